@@ -1,0 +1,166 @@
+// FLTNTF, the explicit member of the single-phase fluid-loop transient
+// routines, and its step loop FLTFIT: each step a hydraulic solution, then
+// one forward-Euler step of the nodes with heat capacity and the relaxation
+// of those without, in steps kept below the stability limit of the explicit
+// method.
+#include <algorithm>
+#include <cstdint>
+
+#include "core/char_pool.h"
+#include "core/control_constants.h"
+#include "core/diagnostics.h"
+#include "core/global_records.h"
+#include "fluid/explicit_step.h"
+#include "fluid/flt_frame.h"
+#include "fluid/fluid_constants.h"
+#include "fluid/fluid_services.h"
+#include "fluid/humid_air.h"
+#include "fluid/required_constants.h"
+#include "fluid/stability_limits.h"
+#include "fluid/step_services.h"
+#include "model/generated_program.h"
+#include "modeldata/event_arrays.h"
+
+namespace {
+
+constexpr const char* kName = "FLTNTF";
+
+// Real words FLTNTF requires, counted from the real top at entry.
+std::int64_t real_requirement(const FltFrame& f) {
+  const std::int64_t nt = f.net.nt, nf = f.net.nf, nl = f.net.nl, lprof = f.ord.lprof;
+  const std::int64_t with_steps = f.rtop + lprof + 9 * nf + 3 * nt + 3;
+  const std::int64_t with_links = f.rtop + lprof + 8 * nf + 2 * nl + nt;
+  return std::max(with_steps, with_links) + f.tl;
+}
+
+// The refusal of NLOOP and RELXCA, whose texts end in their own way.
+void not_specified_short(const FltFrame& f, const char* name, int code) {
+  flt_report(f,
+             std::string("FLTNTF: Control constant ") + name +
+                 " not specified@See User Manual description of FLTNTF for a list of control connstants",
+             4, code);
+}
+
+// The checks of the control constants; false after a refusal. DTIMEI is
+// not needed: the loop sets the steps itself.
+bool checks(const FltFrame& f) {
+  const FlNetwork& n = f.net;
+  if (GLOR.TIMEO >= GLOR.TIMEND) {
+    flt_report(f, "FLTNTF: TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions",
+               4, 1);
+    return false;
+  }
+  flt_outint_default(f, 2);
+  if (SLUNDF(GLOI.NLOOP)) {
+    not_specified_short(f, "NLOOP", 3);
+    return false;
+  }
+  if (n.nt >= 1 && SDUNDF(GLOR.RELXCA)) {
+    not_specified_short(f, "RELXCA", 4);
+    return false;
+  }
+  if (n.nf >= 1) {
+    if (SDUNDF(GLOR.RELXMA)) {
+      fl_not_specified(kName, "RELXMA", 5);
+      return false;
+    }
+    if (SDUNDF(GLOR.FRLXCA)) {
+      fl_not_specified(kName, "FRLXCA", 6);
+      return false;
+    }
+  }
+  // Times that are not finite, and an output interval that does not move
+  // the output time on, would keep the loop from ever reaching TIMEND.
+  if (!fl_require_finite(kName, 9, false)) return false;
+  if (!(GLOR.OUTINT > 0.0)) {
+    fl_not_specified(kName, "OUTINT", 9);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void FLTNTF() {
+  FltFrame f;
+  flt_begin(f, kName);
+  if (!checks(f) || !flt_events(f) || !flt_integer_work(f, false, 7)) {
+    flt_release_solver();
+    return;
+  }
+  flt_order(f);
+  if (!flt_real_work(f, real_requirement(f), 8)) {
+    flt_release_solver();
+    return;
+  }
+  // The loop places the first step and makes the first output itself.
+  GLOR.TIMEN = GLOR.TIMEO;
+  GLOR.TIMEM = GLOR.TIMEO;
+  flt_first_evaluations(f);
+  FFCSGM(f.net, f.ord, f.hflg, f.present);
+  f.clock.nominal = GLOR.TIMEO;
+  FLTFIT(f);
+  flt_finish(f);
+}
+
+void FLTFIT(FltFrame& f) {
+  const FlNetwork& net = f.net;
+  const int nf = net.nf, nl = net.nl;
+  const bool hydraulics = nf >= 1 && nl >= 1;
+
+  gar_CoreGuard core;
+  FltLoopWork work;
+  flt_loop_work(f, core, false, work);
+  const FlHydraulics& w = work.w;
+  const FlStepArrays& s = work.s;
+
+  // Before the first step: the step from the limits the driver found, the
+  // output at TIMEO, the first output time and the first step.
+  flt_loop_start(f, w);
+  GLOR.DTIMEI = fl_explicit_step_limit();
+  GLOR.DTIMEU = std::max(GLOR.DTMIN, std::min(GLOR.DTIMEI, GLOR.DTMAX));
+  OUTPUT();
+  FlClock& clock = f.clock;
+  if (clock.nominal <= GLOR.TIMEN) clock.nominal += GLOR.OUTINT;
+  clock.next = clock.nominal <= GLOR.TIMEND ? clock.nominal : GLOR.TIMEND;
+  LEVTIM(clock.events, "OUTPUT", clock.nev, GLOR.TIMEO, clock.next);
+  fl_place_step(clock);
+  int steps = 1;
+  FlExceedances counts;
+
+  LoopGuard guard("FLTFIT");
+  for (;;) {
+    guard.pass();
+    GLOI.SUMTHL = 0;
+    GLOI.SUMFLL = 0;
+    SNFE(net, work.scratch);
+    STSOLT("");
+    V10001();
+    int hydraulic = -1;
+    if (hydraulics) {
+      hydraulic = flt_hydraulics(f, w);
+      SNFE(net, work.scratch);
+      STSOLT("");
+      V10001();
+      SGMCAL(net.pairs, net.p, net.ftypes, net.nl, net.m, net.nf, net.nt, net.vq, net.tf, net.lcond);
+      GLOR.DTCOUR = kFlHuge;
+      SGCOUR(net, GLOR.DTCOUR);
+    }
+    int iterations = 0;
+    double change = 0.0;
+    FLTNEX(net, s, w.vrate, f.r2, work.lag, iterations, change);
+    GLOI.SUMTHL += iterations;
+    if (f.humid) {
+      // The vapour balance needs the node densities, which only the
+      // hydraulic solution evaluates.
+      if (!hydraulics) SCPRHO(net, w.hrho, work.scratch);
+      HMDNTF(net, GLOR.DTIMEU, w.vrate, w.hrho, s.tnew, s.tfnew, f.r1, f.r2, work.qnew, work.qold);
+      flt_humidity_carried(net);
+    }
+    int accepted = 0;
+    FSTIME(net, clock, f.present, hydraulic, change, s, counts, accepted);
+    if (accepted != 0) ++steps;
+    if (fl_loop_done()) break;
+  }
+  fl_end_warnings(kName, "FLTFIT", counts, steps);
+}
