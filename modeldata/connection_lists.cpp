@@ -441,13 +441,13 @@ std::int64_t chained_list_direct(const PairList (&kinds)[3], const int (&counts)
         const int pa = spa < 0 ? -spa : spa, pb = spb < 0 ? -spb : spb;
         if (pa >= n1) break;
         // A conductor's second end lands anywhere in the list: its write
-        // position is fetched 16 pairs ahead, the word it points to 8.
-        if (j + 16 <= count) {
-          const int sf = p[2 * (j + 16) - 1];
+        // position is fetched 48 pairs ahead, the word it points to 24.
+        if (j + 48 <= count) {
+          const int sf = p[2 * (j + 48) - 1];
           __builtin_prefetch(e + (sf < 0 ? -sf : sf));
         }
-        if (j + 8 <= count) {
-          const int sf = p[2 * (j + 8) - 1];
+        if (j + 24 <= count) {
+          const int sf = p[2 * (j + 24) - 1];
           __builtin_prefetch(out + e[sf < 0 ? -sf : sf], 1);
         }
         int* to = out + e[pa];
