@@ -515,6 +515,12 @@ class LinkRuns {
 
   std::int64_t first_of(const Kind& k, int node) const { return node > lo_ ? k.ends[node - 1 - lo_] : 0; }
 
+  // Records a node word is fetched ahead of its use.
+  static constexpr int kAhead = 32;
+  static void fetch_node_word(const int* s, int v, int lo, int hi) {
+    if (v >= lo && v <= hi) __builtin_prefetch(s + 2 * std::int64_t{v});
+  }
+
   bool build_kind(plat::Vec1<const int> recs, int nrec, plat::Vec1<const int> head1, plat::Vec1<const int> head2,
                   int t) {
     Kind& kind = kinds_[t - 1];
@@ -531,6 +537,9 @@ class LinkRuns {
       const std::int64_t node_word = 2 * e, next_word = e == 1 ? 1 : 3;
       for (int rec = nrec; rec >= 1; --rec) {
         const std::int64_t o = kRec * (rec - 1LL);
+        // The node words lie all over the model: each is fetched some
+        // records ahead.
+        if (rec > kAhead) fetch_node_word(s, recs(o - kRec * kAhead + node_word), lo, hi);
         const int v = recs(o + node_word);
         if (v < lo || v > hi) continue;
         const int next = recs(o + next_word);
@@ -565,6 +574,12 @@ class LinkRuns {
       const bool negate = e == 1 && t == 3;
       for (int rec = 1; rec <= nrec; ++rec) {
         const std::int64_t o = kRec * (rec - 1LL);
+        // The entry's place, too, is fetched ahead, from its node word.
+        if (rec + kAhead <= nrec) fetch_node_word(s, recs(o + kRec * kAhead + node_word), lo, hi);
+        if (rec + kAhead / 2 <= nrec) {
+          const int u = recs(o + kRec * (kAhead / 2) + node_word);
+          if (u >= lo && u <= hi) __builtin_prefetch(out + 2 * static_cast<std::int64_t>(s[2 * std::int64_t{u}]), 1);
+        }
         const int v = recs(o + node_word);
         if (v < lo || v > hi) continue;
         const int cond = recs(o + 5);
