@@ -15,7 +15,8 @@
 // links, node-copy list, compact lists), their ratio, and checks the
 // compact lists. The last line gives the largest ratio at the largest size
 // and the growth exponent of the load time between the two largest sizes
-// (load time ~ N^exponent), the larger of the two layouts.
+// (load time ~ N^exponent), the larger of the two layouts, with the growth
+// of the file read of that layout beside it.
 //
 // This program is its own model program: it supplies the five blocks.
 #include <algorithm>
@@ -135,17 +136,26 @@ int main(int argc, char** argv) {
     if (with_one) one.push_back(measure("one model", n, spacecraft::one_model(net)));
     if (with_sub) sub.push_back(measure("submodels", n, spacecraft::submodels(net)));
   }
-  double ratio = 0, growth = 0;
+  // The growth of the read over the same sizes goes beside the load's: on a
+  // machine whose caches hold the smaller file but not the larger, even
+  // reading the bytes grows faster than N.
+  double ratio = 0, growth = 0, read_growth = 0;
   for (const auto* rs : {&one, &sub}) {
     if (rs->empty()) continue;
     ratio = std::max(ratio, rs->back().load / rs->back().read);
     if (sizes.size() >= 2) {
-      const double nn = static_cast<double>(sizes.back()) / sizes[sizes.size() - 2];
-      growth = std::max(growth, std::log((*rs)[rs->size() - 1].load / (*rs)[rs->size() - 2].load) / std::log(nn));
+      const double nn = std::log(static_cast<double>(sizes.back()) / sizes[sizes.size() - 2]);
+      const Result& a = (*rs)[rs->size() - 2];
+      const Result& b = rs->back();
+      if (std::log(b.load / a.load) / nn > growth) {
+        growth = std::log(b.load / a.load) / nn;
+        read_growth = std::log(b.read / a.read) / nn;
+      }
     }
   }
-  std::printf("load/read at %d nodes %.2f, load time growth N^%.2f from %d to %d nodes\n", sizes.back(), ratio,
-              growth, sizes.size() >= 2 ? sizes[sizes.size() - 2] : sizes.back(), sizes.back());
+  std::printf("load/read at %d nodes %.2f, load time growth N^%.2f (file read N^%.2f) from %d to %d nodes\n",
+              sizes.back(), ratio, growth, read_growth, sizes.size() >= 2 ? sizes[sizes.size() - 2] : sizes.back(),
+              sizes.back());
   std::remove((std::string(kModel) + ".MDB").c_str());
   std::remove((std::string(kModel) + ".acd").c_str());
   return 0;
