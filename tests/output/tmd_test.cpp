@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 
@@ -737,8 +738,13 @@ TEST_F(TmdTest, SlicesWrittenBeforeAKillDuringTheCloseReadBack) {
   const auto close_us =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
   ASSERT_EQ(check_slices(25), "");
+  // The kills are spread over twice the close's time; when the machine is
+  // busy a child may well close before its kill arrives, so each child that
+  // closed halves the spread, and the kills go on (a bounded number) until
+  // one has come before its close ended.
+  std::int64_t spread_us = 2 * close_us;
   int killed = 0;
-  for (int iteration = 0; iteration < 30; ++iteration) {
+  for (int iteration = 0; iteration < 30 || (killed == 0 && iteration < 400); ++iteration) {
     const int n = 1 + static_cast<int>(rng() % 35);
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -761,12 +767,13 @@ TEST_F(TmdTest, SlicesWrittenBeforeAKillDuringTheCloseReadBack) {
     ASSERT_GT(::poll(&p, 1, 10000), 0);
     ASSERT_EQ(::read(fds[0], &written, sizeof written), static_cast<ssize_t>(sizeof written));
     ::close(fds[0]);
-    ::usleep(static_cast<useconds_t>(rng() % static_cast<unsigned>(2 * close_us + 1)));
+    ::usleep(static_cast<useconds_t>(rng() % static_cast<unsigned>(spread_us + 1)));
     ::kill(pid, SIGKILL);
     int ws = 0;
     ::waitpid(pid, &ws, 0);
     ASSERT_TRUE(WIFSIGNALED(ws) || (WIFEXITED(ws) && WEXITSTATUS(ws) == 0)) << "status " << ws;
     if (WIFSIGNALED(ws)) ++killed;
+    else spread_us /= 2;
     EXPECT_EQ(check_slices(written), "") << "iteration " << iteration << ", " << written << " slices written, "
                                          << (WIFSIGNALED(ws) ? "killed" : "closed");
     std::filesystem::remove("KILL.TMD.tmp");
