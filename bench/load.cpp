@@ -147,8 +147,9 @@ int main(int argc, char** argv) {
       const double nn = std::log(static_cast<double>(sizes.back()) / sizes[sizes.size() - 2]);
       const Result& a = (*rs)[rs->size() - 2];
       const Result& b = rs->back();
-      if (std::log(b.load / a.load) / nn > growth) {
-        growth = std::log(b.load / a.load) / nn;
+      const double g = std::log(b.load / a.load) / nn;
+      if (g > growth) {
+        growth = g;
         read_growth = std::log(b.read / a.read) / nn;
       }
     }
