@@ -200,10 +200,11 @@ TEST_F(ParameterRunTest, PerCaseListingsAndCsvTables) {
   EXPECT_EQ(t1[3], "1,Two words, 0.0000E+00, 4.100000E+01");
 }
 
-// A case name reaches file names only through the stem, which keeps letters,
-// digits, ".", "_", "+" and "-" and no run of points: with a folder named
-// like the case's stem present, every file of the case still lands in the run
-// folder, and the name itself is unchanged in the banner and the table.
+// A case name reaches file names only through the stem, in which "/" (like a
+// blank or a control character) becomes "-": with a folder named like the
+// case's stem up to its first "/" present, every file of the case still lands
+// in the run folder, and the name itself is unchanged in the banner and the
+// table.
 TEST_F(ParameterRunTest, CaseNamesNeverLeadOutOfTheRunFolder) {
   namespace fs = std::filesystem;
   auto entries = [&] {
@@ -227,7 +228,7 @@ TEST_F(ParameterRunTest, CaseNamesNeverLeadOutOfTheRunFolder) {
   EXPECT_EQ(o.status, 0) << o.out;
   EXPECT_EQ(o.err, "[E x/../../escape 10]");
   EXPECT_EQ(entries(), before);
-  const std::string stem = "run/PARMOD_PAR0001_x-------escape";
+  const std::string stem = "run/PARMOD_PAR0001_x-..-..-escape";
   for (const char* ext : {".out", ".csv", ".GFF", ".TMD"}) EXPECT_TRUE(dir.exists(stem + ext)) << ext;
   EXPECT_NE(dir.read(stem + ".out").find(banner(1, "!FINAL", "x/../../escape")), std::string::npos);
   const auto t = lines_of(dir.read(stem + ".csv"));

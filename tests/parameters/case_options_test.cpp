@@ -178,15 +178,20 @@ TEST_F(OptionsTest, FileStems) {
       {9999, "", "THERMALM_PAR9999"},
       {5, " lead", "THERMALM_PAR0005_-lead"},
       {12, "ABCDEFGHIJKLMNOPQRSTUVWX", "THERMALM_PAR0012_ABCDEFGHIJKLMNOPQRSTUVWX"},
-      // Only letters, digits, ".", "_", "+" and "-" reach a file name; a run
-      // of points is no point at all, so no name leads into another folder.
-      {1, "x/../../escape", "THERMALM_PAR0001_x-------escape"},
-      {2, "..", "THERMALM_PAR0002_--"},
-      {3, "v1.2_a+b-c", "THERMALM_PAR0003_v1.2_a+b-c"},
-      {4, "a...b.c", "THERMALM_PAR0004_a---b.c"},
-      {6, "C:\\temp\\x", "THERMALM_PAR0006_C--temp-x"},
-      {7, std::string("a\0b\tc*?\"<>|'\xe9", 13), "THERMALM_PAR0007_a-b-c--------"},
+      // Blanks become "-", and so do "/" and control characters, which could
+      // lead out of the run folder or cut the name; every other character of
+      // the name is kept, points and runs of points among them (the name
+      // never stands alone as a file name).
+      {9, "Relabel Q=5", "THERMALM_PAR0009_Relabel-Q=5"},
+      {1, "x/../../escape", "THERMALM_PAR0001_x-..-..-escape"},
       {8, "/abs", "THERMALM_PAR0008_-abs"},
+      {2, "..", "THERMALM_PAR0002_.."},
+      {10, ".", "THERMALM_PAR0010_."},
+      {3, "v1.2_a+b-c", "THERMALM_PAR0003_v1.2_a+b-c"},
+      {4, "a...b.c", "THERMALM_PAR0004_a...b.c"},
+      {6, "C:\\temp\\x (2)", "THERMALM_PAR0006_C:\\temp\\x-(2)"},
+      {7, std::string("a\0b\tc\x7f*?\"<>|'\xe9", 14), "THERMALM_PAR0007_a-b-c-*?\"<>|'\xe9"},
+      {11, "tab at end\t", "THERMALM_PAR0011_tab-at-end-"},
   };
   for (const Case& c : cases) {
     int ierr = -1;
