@@ -580,18 +580,21 @@ void report_build_failure(std::string_view text, int m, std::string_view routine
   SETERX(msg, 4, 2, routine);
 }
 
-// The fatal diagnostic of SPCSA for a fault of the lists of model m that
-// the builders rely on (the run ends).
-void report_list_fault(int m, std::string_view problem, const std::string& info, int code) {
+// The diagnostic of SPCSA for a fault of the lists of model m that the
+// builders rely on (fatal unless a severity is given).
+void report_list_fault(int m, std::string_view problem, const std::string& info, int code, int severity = 4) {
   SETERX(std::string(problem) + "@Building the connection lists of model " +
              std::string(plat::trimmed(gar_modelnames(m).view())) + " (" + std::to_string(m) + ")@" + info +
              "@Loading the model database",
-         4, code, "SPCSA");
+         severity, code, "SPCSA");
 }
 
 // Reports the first fault of a model's node-pair lists (the counts of the
 // conductors touching fluid nodes before the order of the pairs); false
-// when there is none.
+// when there is none. A count below the pairs' would leave conductors out
+// of the fluid lists and is refused; a count above them only makes the
+// scans run to the end of their pair lists, which loses nothing, and gets a
+// warning naming the list.
 bool report_pair_fault(int m, const PairFault& f, const PairList (&kinds)[3], plat::Vec1<const int> fluidcounts) {
   static constexpr const char* kKind[3] = {"GL", "GR", "GF"};
   auto stored = [&](int k) { return k + 1 <= fluidcounts.size() ? fluidcounts(k + 1) : 0; };
@@ -600,13 +603,14 @@ bool report_pair_fault(int m, const PairFault& f, const PairList (&kinds)[3], pl
     return "pair " + std::to_string(j) + " (" + std::to_string(kinds[k].a(j)) + ", " +
            std::to_string(kinds[k].b(j)) + ")";
   };
+  auto counts = [&](int k) {
+    return std::string(kKind[k]) + " conductors touching fluid nodes: " + std::to_string(stored(k)) +
+           " by list 66 item " + std::to_string(70 + k) + ", " + std::to_string(f.fluid[k]) + " in list " +
+           std::to_string(69 + k);
+  };
   for (int k = 0; k < 3; ++k) {
-    if (f.fluid[k] == stored(k)) continue;
-    report_list_fault(m, "Count of conductors touching fluid nodes is wrong",
-                      std::string(kKind[k]) + " conductors touching fluid nodes: " + std::to_string(stored(k)) +
-                          " by list 66 item " + std::to_string(70 + k) + ", " + std::to_string(f.fluid[k]) +
-                          " in list " + std::to_string(69 + k),
-                      5);
+    if (f.fluid[k] <= stored(k)) continue;
+    report_list_fault(m, "Count of conductors touching fluid nodes is wrong", counts(k), 5);
     return true;
   }
   switch (f.what) {
@@ -622,6 +626,11 @@ bool report_pair_fault(int m, const PairFault& f, const PairList (&kinds)[3], pl
                         4);
       return true;
     case PairFault::None: break;
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (f.fluid[k] == stored(k)) continue;
+    report_list_fault(m, "Count of conductors touching fluid nodes is too large",
+                      counts(k) + "; the lists are scanned to their ends", 7, 2);
   }
   return false;
 }

@@ -7,13 +7,15 @@
 // node: a conductor pair list not sorted by first node or with a GL or GR
 // pair written in reverse (the connection lists would leave a conductor out
 // at one end or at both), counts of the conductors touching fluid nodes
-// (list 66, items 70 to 72) that differ from the pair lists (the conductors
-// would be left out of the fluid lists), and node numbers out of order.
+// (list 66, items 70 to 72) below the pair lists' (the conductors would be
+// left out of the fluid lists), and node numbers out of order. Counts above
+// the pairs' lose nothing and only warn.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -425,14 +427,35 @@ TEST_F(WrittenModels, MiscountedConductorsTouchingFluidNodesAreRefused) {
   const Case cases[] = {
       {{0, 0, 0}, "GL conductors touching fluid nodes: 0 by list 66 item 70, 4 in list 69"},
       {{3, 0, 0}, "GL conductors touching fluid nodes: 3 by list 66 item 70, 4 in list 69"},
-      {{4, 4, 0}, "GR conductors touching fluid nodes: 4 by list 66 item 71, 3 in list 70"},
-      {{4, 3, 1}, "GF conductors touching fluid nodes: 1 by list 66 item 72, 0 in list 71"},
+      {{4, 2, 0}, "GR conductors touching fluid nodes: 2 by list 66 item 71, 3 in list 70"},
+      {{5, 2, 1}, "GR conductors touching fluid nodes: 2 by list 66 item 71, 3 in list 70"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.info);
     write_ring(c.touching);
     expect_refused(run_ring(), "Count of conductors touching fluid nodes is wrong" + action + c.info + context, 5);
   }
+}
+
+// Counts above the pairs' lose nothing: the ring runs to the same bits as
+// with the true counts, after a warning for each list counted too high.
+TEST_F(WrittenModels, OvercountedConductorsTouchingFluidNodesRunAsTheTrueCounts) {
+  write_ring({4, 3, 0});
+  const Outcome exact = run_ring();
+  ASSERT_EQ(exact.status, 0) << exact.out;
+  const std::string want = dir.read("result.txt");
+  std::filesystem::remove(dir.path() / "result.txt");
+  write_ring({5, 4, 1});
+  const Outcome over = run_ring();
+  ASSERT_EQ(over.status, 0) << over.out;
+  EXPECT_EQ(dir.read("result.txt"), want);
+  // One warning per list counted too high (the box wraps its rows).
+  for (const char* info :
+       {"list 66 item 70, 4 in list 69", "list 66 item 71, 3 in list 70", "list 66 item 72, 0 in list 71"}) {
+    EXPECT_NE(over.out.find(info), std::string::npos) << info << "\n" << over.out;
+  }
+  EXPECT_NE(over.out.find("Count of conductors touching fluid nodes is \n"), std::string::npos) << over.out;
+  EXPECT_NE(over.out.find("(SPCSA,   7)"), std::string::npos);
 }
 
 // Node numbers out of order (or used twice) would be looked up by bisection

@@ -490,9 +490,9 @@ TEST_F(Pcs, PairsTheBuildersCannotTakeAreRefusedNamingTheListAndThePair) {
        "Count of conductors touching fluid nodes is wrong" + action +
            "GL conductors touching fluid nodes: 0 by list 66 item 70, 1 in list 69" + context,
        5},
-      {"counted conductors that are not there", 2, 1, {}, {}, {1, 0, 0},
+      {"an overcount beside an undercount: the undercount is refused", 2, 1, {{101, 2}}, {}, {0, 1, 0},
        "Count of conductors touching fluid nodes is wrong" + action +
-           "GL conductors touching fluid nodes: 1 by list 66 item 70, 0 in list 69" + context,
+           "GL conductors touching fluid nodes: 0 by list 66 item 70, 1 in list 69" + context,
        5},
   };
   // clang-format on
@@ -507,6 +507,23 @@ TEST_F(Pcs, PairsTheBuildersCannotTakeAreRefusedNamingTheListAndThePair) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out, spcsa_box(c.message, c.code));
   }
+}
+
+// A count above the pairs' loses no conductor (the scans run to the ends of
+// their lists): the build goes on after a warning naming the list.
+TEST_F(Pcs, CountOfConductorsTouchingFluidNodesAboveThePairsIsAWarning) {
+  alloc({.nt = 2, .nf = 1});
+  one_model_nodes(2, 0, 0, 0, 1);
+  gar_fluidnodenums(1) = 101;
+  gar_modelnames(1) = "MAIN";
+  reset_message_counters();
+  const SpcsaEnd end = spcsa_end(0, 0, 0, false, {1, 0, 0});
+  EXPECT_EQ(end.exit_status, -1);
+  EXPECT_EQ(end.out, tna_test::seterx_box_alone("Count of conductors touching fluid nodes is too large@Building the "
+                                                "connection lists of model MAIN (1)@GL conductors touching fluid "
+                                                "nodes: 1 by list 66 item 70, 0 in list 69; the lists are scanned "
+                                                "to their ends@Loading the model database",
+                                                2, 7, "SPCSA"));
 }
 
 TEST_F(Pcs, ConductorToAFluidNodeAppearsInBothLists) {
