@@ -758,6 +758,32 @@ void LOADEF(LoadSection& s, int& status) {
   md_fluidnodebase(m + 1) = base + nf;
 }
 
+// The status letters of the `links` mass-flow links after link `base`, read
+// from list `key` (223 the model's own links, 228 those to other models):
+// every kernel tells an active link ("A") from an inactive one ("I") and
+// knows no other letter, so a link left without either (the list missing,
+// or a wrong letter) is reported naming the model, the link and the list;
+// false then, and the load fails.
+static bool link_statuses_known(const LoadSection& s, int key, int base, int links) {
+  for (int l = 1; l <= links; ++l) {
+    const std::string_view letter = gar_massflowlinkstatuses(base + l).view();
+    if (letter == "A" || letter == "I") continue;
+    const std::string model(gar_modelnames(s.m).trimmed());
+    const std::string link =
+        key == 223 ? "Link " + std::to_string(l) + " of the model (nodes " +
+                         std::to_string(gar_massflowlinkcondnodepairs(2 * (base + l) - 1)) + " to " +
+                         std::to_string(gar_massflowlinkcondnodepairs(2 * (base + l))) + ")"
+                   : "Link " + std::to_string(l) + " between models (record " + std::to_string(l) + " of list 224)";
+    const std::string found = s.present(key) ? "has the status letter \"" + std::string(letter) + "\""
+                                             : "has no status letter: list " + std::to_string(key) + " is missing";
+    SETERX("Mass-flow link neither active nor inactive@Loading the fluid links of model " + model + "@" + link +
+               " " + found + "; list " + std::to_string(key) + " gives each link \"A\" (active) or \"I\" (inactive)",
+           3, 2, "LOADFF");
+    return false;
+  }
+  return true;
+}
+
 void LOADFF(LoadSection& s, int& status) {
   status = 0;
   const int m = s.m, nl = flag(33);
@@ -787,7 +813,9 @@ void LOADFF(LoadSection& s, int& status) {
   if (s.present(223)) {
     status = read_texts(s, 223, base, nl, 1, gar_massflowlinkstatuses, count);
     status = checked(status, count, links);
+    if (status != 0) return;
   }
+  if (!link_statuses_known(s, 223, base, links)) status = 1;
 }
 
 void LOADGF(LoadSection& s, int& status) {
@@ -814,6 +842,7 @@ void LOADGF(LoadSection& s, int& status) {
   if (status == 0 && s.present(228) && read_texts(s, 228, base, nl, 1, gar_massflowlinkstatuses, count) != 0) {
     status = 1;
   }
+  if (status == 0 && !link_statuses_known(s, 228, base, std::min(s.mf_link_words / 4, nl - base))) status = 1;
 }
 
 void LOADFN(LoadSection& s, int& status) {

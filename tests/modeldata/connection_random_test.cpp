@@ -265,7 +265,9 @@ Built build(const std::vector<Spec>& specs, Gen& g) {
         words.push_back(s.fl[b - 1]);
         out.edges.push_back({3, lbase + l + 1, fb[m] + a, fb[m] + b});
       }
-      md.ints(219, words).reals(220, std::vector<double>(nown, 0.1));
+      md.ints(219, words)
+          .reals(220, std::vector<double>(nown, 0.1))
+          .texts(223, 1, std::vector<std::string>(nown, "A"));
     }
     const int ninter = static_cast<int>(s.interflows.size());
     if (ninter > 0) {

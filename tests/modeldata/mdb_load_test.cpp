@@ -435,7 +435,7 @@ mdbw::Database fluid_link_database(int far_model, int far_node) {
   m.ints(201, {101, 102});
   for (int k = 202; k <= 215; ++k) m.reals(k, {1.0, 2.0});
   m.texts(216, 24, {"WATER", "WATER"}).texts(217, 24, {"F1", "F2"}).texts(218, 1, {"D", "D"});
-  m.ints(219, {101, 102}).reals(220, {0.2});
+  m.ints(219, {101, 102}).reals(220, {0.2}).texts(223, 1, {"A"});
   m.ints(224, {0, 102, far_model, far_node}).reals(225, {0.3}).texts(228, 1, {"A"});
   for (int k : {231, 233, 234, 235, 236, 237, 238}) m.reals(k, {0.5, 0.5});
   m.texts(232, 4, {"SP", "SP"}).texts(239, 4, {"PH", "PH"});
@@ -511,6 +511,58 @@ TEST_F(Load, MassFlowLinkToANodeThatIsNotThere) {
     EXPECT_NE(got.find("(LOADUP,   1)"), std::string::npos) << got;
     TearDown();
   }
+}
+
+// Every kernel knows a link as active ("A") or inactive ("I") only: a link
+// left without either letter (its status list missing, or another letter)
+// is refused at the load, naming the model, the link and the list, instead
+// of ending a later solution in a zero pivot far from the mistake.
+TEST_F(Load, MassFlowLinkWithoutAStatusLetterIsRefused) {
+  const std::string main24 = "MFLINK" + std::string(18, ' ');
+  struct Case {
+    const char* what;
+    void (*change)(mdbw::Model&);
+    const char* info;
+    const char* step;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"list 223 left out", [](mdbw::Model& m) { m.lists.erase(223); },
+       "Link 1 of the model (nodes 101 to 102) has no status letter: list 223 is missing; list 223 gives each link "
+       "\"A\" (active) or \"I\" (inactive)", "FLUID CONDUCTORS"},
+      {"a letter of neither kind", [](mdbw::Model& m) { m.texts(223, 1, {"B"}); },
+       "Link 1 of the model (nodes 101 to 102) has the status letter \"B\"; list 223 gives each link \"A\" "
+       "(active) or \"I\" (inactive)", "FLUID CONDUCTORS"},
+      {"list 228 left out", [](mdbw::Model& m) { m.lists.erase(228); },
+       "Link 1 between models (record 1 of list 224) has no status letter: list 228 is missing; list 228 gives "
+       "each link \"A\" (active) or \"I\" (inactive)", "FLUID INTER-MODEL LINKS"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    set_flags(kFluidLinkFlags);
+    mdbw::Database db = fluid_link_database(1, 5);
+    c.change(db.models[0]);
+    EXPECT_EQ(load(db, "MFLINK"), 101);
+    const std::string got = dir_.read("listing.txt");
+    const std::string box = tna_test::seterx_box_alone(
+        std::string("Mass-flow link neither active nor inactive@Loading the fluid links of model MFLINK@") + c.info,
+        3, 2, "LOADFF");
+    EXPECT_NE(got.find(box.substr(box.find("@@@@"))), std::string::npos) << got << "--- want:\n" << box;
+    std::string want =
+        fatal_box("Error in reading model " + main24 + "(  1)@" + c.step + "  Zerror =  1", 5, "LOADB ");
+    want.replace(want.find("MESSAGE    1"), 12, "MESSAGE    2");
+    EXPECT_TRUE(ends_with(got, want)) << got;
+    TearDown();
+  }
+  // An inactive link loads.
+  SetUp();
+  set_flags(kFluidLinkFlags);
+  mdbw::Database db = fluid_link_database(1, 5);
+  db.models[0].texts(223, 1, {"I"});
+  ASSERT_EQ(load(db, "MFLINK"), 0) << listing();
+  EXPECT_EQ(gar_massflowlinkstatuses(1), "I");
 }
 
 TEST_F(Load, BrokenFluidSectionsNameTheirLoader) {
