@@ -23,8 +23,19 @@ docs/MODEL_DATABASE.md:
     file of pair_files or loop_files;
   - its lists of the global control constants are those of
     core/control_constants.h.
+docs/CASE_DATA.md and docs/HEATERS_AND_CYCLES.md:
+  - the analysis-case writer, the orbit of BATTERY and the database of
+    BATTERY: the database is the one battery_files writes (but the clock),
+    the program is examples/battery/battery.cpp, and it runs on the Python
+    files to the listing it gives on those of battery_files; the same orbit
+    written as orbital arcs and as one waveband gives the same listing; the
+    writer's least file serves PAIR as write_least_acd's does;
+  - the listing's node tables and the heater's line are those the guide
+    prints, the steady state meets the radiator's balance and the periodic
+    state ends where it starts.
 
 usage: guide_test.py SOURCE_DIR BUILD_DIR BUILD_TYPE SANITIZED PLATE PLATE_FILES PAIR PAIR_FILES LOOP LOOP_FILES
+                     BATTERY BATTERY_FILES
 Exit status 0 when every check holds, 1 otherwise.
 """
 import os
@@ -134,9 +145,6 @@ def check_database_blocks(source, examples, work):
     check(ns["GLOI_NAMES"] == header_names(source, "TNA_GLOI_LIST"), "GLOI_NAMES differ from core/control_constants.h")
     check(ns["GLOR_NAMES"] == header_names(source, "TNA_GLOR_LIST"), "GLOR_NAMES differ from core/control_constants.h")
 
-    def without_clock(data):  # the date and time of the first record
-        return data[:4 + 44] + data[4 + 69:]
-
     for name, program, files in examples:
         here = os.path.join(written, name)
         os.makedirs(here)
@@ -154,17 +162,124 @@ def check_database_blocks(source, examples, work):
     os.chdir(work)
 
 
+def without_clock(data):
+    """A database's bytes without the date and time of its first record."""
+    return data[:4 + 44] + data[4 + 69:]
+
+
+def document_blocks(source, name, language):
+    return code_blocks(os.path.join(source, "docs", name), language)
+
+
+def node_tables(lines):
+    """(time, module, {node: [values as printed]}) of every node table."""
+    tables = []
+    for line in lines:
+        m = re.match(r"\s+TIMEN =\s+(\S+)\s+MODULE (\S+)", line)
+        if m:
+            tables.append((float(m.group(1)), m.group(2), {}))
+            continue
+        fields = line.split()
+        if tables and len(fields) > 2 and fields[0].isdigit() and re.fullmatch(r"-?\d+\.\d+", fields[-1]):
+            numbers = []
+            for field in reversed(fields):
+                if not re.fullmatch(r"-?\d+\.\d+", field):
+                    break
+                numbers.insert(0, float(field))
+            tables[-1][2][int(fields[0])] = numbers
+    return tables
+
+
+def markdown_table(path, first_header):
+    """The rows of the Markdown table whose first header cell is first_header."""
+    rows, inside = [], False
+    with open(path) as f:
+        for line in f:
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            if line.startswith("|") and cells[0] == first_header:
+                inside = True
+            elif inside and line.startswith("|"):
+                if not set(cells[0]) <= set("-"):
+                    rows.append(cells)
+            elif inside:
+                break
+    return rows
+
+
+def check_battery_blocks(source, work, battery, battery_files, pair, pair_files):
+    """The analysis-case and heater guides on the worked example BATTERY."""
+    ns = {}
+    written = os.path.join(work, "battery-written")
+    os.makedirs(written)
+    os.chdir(written)
+    for name in ("MODEL_DATABASE.md", "CASE_DATA.md", "HEATERS_AND_CYCLES.md"):
+        for block in document_blocks(source, name, "python"):
+            exec(block, ns)
+    cpp = [b for b in document_blocks(source, "HEATERS_AND_CYCLES.md", "cpp") if "model BATTERY" in b]
+    with open(os.path.join(source, "examples", "battery", "battery.cpp")) as f:
+        check(cpp == [f.read()], "the program of docs/HEATERS_AND_CYCLES.md is not examples/battery/battery.cpp")
+
+    reference = os.path.join(work, "battery-files")
+    want = listing(battery, battery_files, reference)
+    with open(os.path.join(reference, "BATTERY.MDB"), "rb") as f:
+        theirs = f.read()
+    with open("BATTERY.MDB", "rb") as f:
+        mine = f.read()
+    check(without_clock(mine) == without_clock(theirs), "the guide's BATTERY.MDB is not that of battery_files")
+    for acd in ("BATTERY.acd", "BATTERY-arcs.acd", "BATTERY-bands.acd"):
+        here = os.path.join(work, "battery-" + acd)
+        os.makedirs(here)
+        shutil.copy("BATTERY.MDB", here)
+        shutil.copy(acd, os.path.join(here, "BATTERY.acd"))
+        check(listing(battery, None, here) == want, f"BATTERY on the guide's {acd} prints another listing")
+
+    # The least file of the writer serves as write_least_acd's does.
+    least = os.path.join(work, "pair-least")
+    pair_want = listing(pair, pair_files, os.path.join(work, "pair-reference"))
+    os.makedirs(least)
+    shutil.copy(os.path.join(work, "pair-reference", "PAIR.MDB"), least)
+    ns["write_acd"](os.path.join(least, "PAIR.acd"), {})
+    check(listing(pair, None, least) == pair_want, "PAIR with write_acd's least file prints another listing")
+
+    # The guide's numbers.
+    doc = os.path.join(source, "docs", "HEATERS_AND_CYCLES.md")
+    tables = node_tables(want)
+    printed = [[m, f"{t:.0f}", f"{n[1][0]:.2f}", f"{n[1][1]:.2f}", f"{n[2][0]:.2f}", f"{n[2][3]:.2f}"]
+               for t, m, n in tables]
+    shown = markdown_table(doc, "Solution")
+    check(shown == printed, f"docs/HEATERS_AND_CYCLES.md shows the results {shown}, the listing has {printed}")
+    texts = [[line.rstrip() for line in b.splitlines()] for b in document_blocks(source, "HEATERS_AND_CYCLES.md", "text")]
+    heater = [line for line in want if "BATTERY HEATER:" in line]
+    check(texts[-1] == heater, f"the heater's line of the guide is not the listing's {heater}")
+    stripped = [line.rstrip() for line in want]
+    cycle = texts[0]
+    check(any(stripped[i:i + len(cycle)] == cycle for i in range(len(stripped))),
+          f"the listing has no cycle report {cycle}")
+    if len(tables) == 8:
+        steady, start, end = tables[0][2], tables[1][2], tables[-1][2]
+        battery_t, heater_w, radiator_t = steady[1][0], steady[1][1], steady[2][0]
+        lost = 0.5 * (battery_t - radiator_t)
+        radiated = 0.15 * 5.6704e-8 * ((radiator_t + 273.15) ** 4 - 3.15 ** 4)
+        check(battery_t == 8.0 and abs(heater_w - (lost - 2.0)) < 0.01 and abs(40.0 + lost - radiated) < 0.1,
+              f"the steady state {steady} does not hold the battery at 8 C in balance")
+        check(abs(start[1][0] - end[1][0]) <= 0.01 and abs(start[2][0] - end[2][0]) <= 0.02,
+              f"the orbit after SOLCYC is not periodic: {start} to {end}")
+    os.chdir(work)
+
+
 def main():
-    if len(sys.argv) != 11:
+    if len(sys.argv) != 13:
         print(__doc__)
         return 2
     source, build = (os.path.abspath(a) for a in sys.argv[1:3])
     build_type = sys.argv[3]
     sanitized = sys.argv[4] == "1"
-    plate, plate_files, pair, pair_files, loop, loop_files = (os.path.abspath(a) for a in sys.argv[5:])
+    plate, plate_files, pair, pair_files, loop, loop_files, battery, battery_files = (
+        os.path.abspath(a) for a in sys.argv[5:])
     with tempfile.TemporaryDirectory() as work:
         check_program_blocks(source, build, build_type, sanitized, plate, plate_files, work)
         check_database_blocks(source, [("PAIR", pair, pair_files), ("LOOP", loop, loop_files)], work)
+        check_battery_blocks(source, work, battery, battery_files, pair, pair_files)
         os.chdir("/")
     if FAILURES:
         print("\n".join(FAILURES))
