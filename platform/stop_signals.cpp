@@ -1,7 +1,9 @@
 #include "platform/stop_signals.h"
 #include "platform/process_state.h"
 
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 
 #include <signal.h>
 
@@ -10,18 +12,37 @@ namespace {
 
 // Written only by the handler, read by the run between two steps.
 volatile std::sig_atomic_t g_stop_signal = 0;
+// When the stop was requested (monotonic clock, milliseconds). Only the
+// handler reads and writes it, and the handler never runs inside itself: each
+// of the two signals is blocked while either one's handler runs.
+volatile long long g_requested_at = 0;
 bool g_watching = false;
 
-// Async-signal-safe: it sets the flag, or on a second signal restores the
-// default action and raises the signal again, which then ends the process as
-// soon as the handler returns (the signal is blocked while it runs).
+long long monotonic_milliseconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Async-signal-safe (clock_gettime, sigaction and raise are). The first
+// signal records the stop request and its time. A later one is the same
+// request, except a SIGINT kForceAfterMilliseconds or more after it: that one
+// restores the default action and raises the signal again, which ends the
+// process as soon as the handler returns and unblocks it.
 extern "C" void on_stop_signal(int sig) {
-  if (g_stop_signal != 0) {
-    std::signal(sig, SIG_DFL);
+  const int saved_errno = errno;
+  const long long now = monotonic_milliseconds();
+  if (g_stop_signal == 0) {
+    g_requested_at = now;
+    g_stop_signal = sig;
+  } else if (sig == SIGINT && now - g_requested_at >= kForceAfterMilliseconds) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
     std::raise(sig);
-    return;
   }
-  g_stop_signal = sig;
+  errno = saved_errno;
 }
 
 void watch(int sig) {
@@ -30,6 +51,8 @@ void watch(int sig) {
   struct sigaction act {};
   act.sa_handler = on_stop_signal;
   sigemptyset(&act.sa_mask);
+  sigaddset(&act.sa_mask, SIGTERM);
+  sigaddset(&act.sa_mask, SIGINT);
   // Restart interrupted reads and writes: a signal must not turn into an I/O
   // error of the file being written.
   act.sa_flags = SA_RESTART;
@@ -59,6 +82,9 @@ std::string_view signal_name(int sig) {
 
 // The handlers, once installed, stay: they only set the flag.
 namespace {
-void reset_stop_signal() { plat::g_stop_signal = 0; }
+void reset_stop_signal() {
+  plat::g_stop_signal = 0;
+  plat::g_requested_at = 0;
+}
 }  // namespace
 TNA_PROCESS_STATE("platform/stop_signals", reset_stop_signal)

@@ -3,15 +3,29 @@
 // A batch system's time limit (SIGTERM) or Ctrl-C (SIGINT) must not kill a
 // run in the middle of a write: after watch_stop_signals() the first such
 // signal only records its number, and the run ends at its next stop-request
-// check through the normal close-down. A second signal ends the process at
-// once, with the signal's own default action. A signal that was ignored when
-// the process started (a job started with nohup or in the background) stays
-// ignored.
+// check through the normal close-down (exit status 1).
+//
+// Once a stop is requested, further signals are the same request, so that the
+// close-down runs to its end: GNU timeout sends its SIGTERM twice (to the
+// command and to its process group), a batch system may send SIGTERM to every
+// process of a job, and a terminal's Ctrl-C under a wrapper that forwards it
+// arrives twice too. The one exception forces an interactive run that does
+// not come to its stop: a SIGINT that arrives kForceAfterMilliseconds or more
+// after the request ends the process at once, with the signal's default
+// action (press Ctrl-C again after a second). SIGTERM never forces; SIGKILL,
+// which batch systems send after their grace period, is the force there.
+//
+// A signal that was ignored when the process started (a job started with
+// nohup or in the background) stays ignored.
 #pragma once
 
 #include <string_view>
 
 namespace plat {
+
+// A SIGINT this long after the stop request ends the process at once; one
+// sooner is a copy of the same request.
+inline constexpr long long kForceAfterMilliseconds = 1000;
 
 // Installs the handlers of SIGTERM and SIGINT. Calling it again does nothing
 // more.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <hdf5.h>
+
 #include "casedata/status_flag.h"
 #include "child_run.h"
 #include "core/control_constants.h"
@@ -24,6 +27,7 @@
 #include "modeldata/global_arrays.h"
 #include "modeldata/node_lists.h"
 #include "output/node_tables.h"
+#include "output/tmd_requests.h"
 #include "parameters/parameter_cases.h"
 #include "platform/units.h"
 #include "support/state_test.h"
@@ -110,6 +114,8 @@ void note_blocks() {
   };
 }
 
+struct StopDelivery;
+
 class ParameterRunTest : public tna_test::StateTest {
  protected:
   void SetUp() override {
@@ -123,6 +129,9 @@ class ParameterRunTest : public tna_test::StateTest {
       run_model();
     });
   }
+  // Runs a transient that the signals of `d` stop after five steps, and
+  // checks how it ended and what it left.
+  void stop_by_signal(const StopDelivery& d);
   tna_test::ScratchDir dir{"parrun"};
 };
 
@@ -393,30 +402,66 @@ TEST_F(ParameterRunTest, CsvWriteFailureEndsTheRunWithStatus1) {
   EXPECT_FALSE(dir.exists("PARMOD.COM"));
 }
 
-// A batch system's time limit in the middle of a transient: the run ends at
-// the next step through the close-down, and nothing it wrote is lost.
-TEST_F(ParameterRunTest, TerminationSignalEndsATransientThroughTheCloseDown) {
+// How a stop by signal reaches a run that has made five steps.
+struct StopDelivery {
+  const char* what;
+  int signal;          // the signal sent, which the listing names
+  int copies;          // sent one right after the other ("at once")
+  bool to_group;       // a copy also to the run's process group, as GNU timeout sends it
+  bool raised_in_run;  // the run raises each copy itself, so that each is taken on its own
+  bool until_end;      // sent again every millisecond until the run has ended
+};
+
+const StopDelivery kStopDeliveries[] = {
+    {"one SIGTERM", SIGTERM, 1, false, false, false},
+    {"two SIGTERMs at once", SIGTERM, 2, false, false, false},
+    {"SIGTERM to the run and its group, as timeout sends it", SIGTERM, 1, true, false, false},
+    {"two SIGTERMs, each taken on its own", SIGTERM, 2, false, true, false},
+    {"SIGTERM every millisecond into the close-down", SIGTERM, 1, false, false, true},
+    {"two SIGINTs at once, as a forwarded Ctrl-C", SIGINT, 2, false, false, false},
+};
+
+// Whether the child has ended (without reaping it).
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// A batch system's time limit (or GNU timeout, or Ctrl-C) in the middle of a
+// transient: the run ends at the next step through the close-down, however
+// many copies of the signal arrive and whenever they arrive, and nothing it
+// wrote is lost.
+void ParameterRunTest::stop_by_signal(const StopDelivery& d) {
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    if (e.path().filename() != "PARMOD.MDB" && e.path().filename() != "PARMOD.acd") std::filesystem::remove(e);
+  }
   cases("$PARAMETERS,CSV_ENTITIES=(T1),OUTPUT_FROM=VARIABLES2\n");
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const Outcome o = runtest::in_child_while(
       [&] {
         ::close(ready[0]);
+        if (d.to_group && ::setpgid(0, 0) != 0) ::_exit(96);
         tna_test::model.execution = [] {
-          // Steps of 1 towards a time the run never reaches.
+          // Steps of 1 towards a time the run never reaches, an output
+          // time every other step.
           GLOR.TIMEO = 0.0;
           GLOR.TIMEND = 1e9;
-          GLOR.OUTINT = 1e9;
+          GLOR.OUTINT = 2.0;
           GLOR.DTIMEI = GLOR.DTMIN = GLOR.DTMAX = 1.0;
           GLOR.DTPMAX = GLOR.DTROCA = 1e10;
           GLOR.RELXCA = 1e-6;
           SLCRNC();
         };
+        tna_test::model.outputs = [] { DMPTMD(" ", "NODES", 1, " "); };
         tna_test::model.variables2 = [&] {
-          if (GLOI.STEPCT == 5) {
-            const char c = 1;
-            if (::write(ready[1], &c, 1) != 1) ::_exit(97);
+          if (GLOI.STEPCT != 5) return;
+          if (d.raised_in_run) {
+            for (int k = 0; k < d.copies; ++k) std::raise(d.signal);
+            return;
           }
+          const char c = 1;
+          if (::write(ready[1], &c, 1) != 1) ::_exit(97);
         };
         run_model();
       },
@@ -424,13 +469,21 @@ TEST_F(ParameterRunTest, TerminationSignalEndsATransientThroughTheCloseDown) {
         ::close(ready[1]);
         pollfd p{ready[0], POLLIN, 0};
         char c = 0;
-        if (::poll(&p, 1, 60000) == 1 && ::read(ready[0], &c, 1) == 1) ::kill(pid, SIGTERM);
+        if (!d.raised_in_run && ::poll(&p, 1, 60000) == 1 && ::read(ready[0], &c, 1) == 1) {
+          for (int k = 0; k < d.copies; ++k) ::kill(pid, d.signal);
+          if (d.to_group) ::kill(-pid, d.signal);
+          for (int ms = 0; d.until_end && !has_ended(pid) && ms < 60000; ++ms) {
+            ::kill(pid, d.signal);
+            ::usleep(1000);
+          }
+        }
         ::close(ready[0]);
       });
   EXPECT_EQ(o.signal, 0);
   EXPECT_EQ(o.status, 1) << o.out;
   // The listing says why and ends whole.
-  const std::string stop = "\n\n *** RUN STOPPED BY SIGNAL SIGTERM ***\n\n\n";
+  const std::string stop =
+      "\n\n *** RUN STOPPED BY SIGNAL " + std::string(d.signal == SIGTERM ? "SIGTERM" : "SIGINT") + " ***\n\n\n";
   ASSERT_GE(o.out.size(), stop.size()) << o.out;
   EXPECT_EQ(o.out.substr(o.out.size() - stop.size()), stop);
   // Scratch files removed, the monitor closed with its EXIT row.
@@ -454,9 +507,22 @@ TEST_F(ParameterRunTest, TerminationSignalEndsATransientThroughTheCloseDown) {
     EXPECT_EQ(t[i].substr(0, 11), "0,ORIGINAL,") << t[i];
     EXPECT_EQ(t[i].size(), t[3].size()) << t[i];
   }
+  // The TMD file closed (a file still open for writing does not open
+  // plainly) and compacted, its copy renamed.
+  EXPECT_FALSE(dir.exists("PARMOD.TMD.tmp"));
+  const hid_t tmd = H5Fopen((dir.path() / "PARMOD.TMD").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  EXPECT_GE(tmd, 0);
+  if (tmd >= 0) H5Fclose(tmd);
 }
 
-// A process killed outright (SIGKILL, a second signal) has no close-down:
+TEST_F(ParameterRunTest, TerminationSignalEndsATransientThroughTheCloseDown) {
+  for (const StopDelivery& d : kStopDeliveries) {
+    SCOPED_TRACE(d.what);
+    stop_by_signal(d);
+  }
+}
+
+// A process killed outright (SIGKILL, a forcing SIGINT) has no close-down:
 // the CSV rows it wrote are on disk all the same.
 TEST_F(ParameterRunTest, CsvRowsAreOnDiskAsSoonAsWritten) {
   cases("$PARAMETERS,CSV_ENTITIES=(T1),OUTPUT_FROM=VARIABLES2\n");

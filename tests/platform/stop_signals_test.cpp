@@ -1,5 +1,6 @@
 // Termination signals as a stop request: the first only records its number,
-// a second ends the process at once, an ignored signal stays ignored. Each
+// further ones are the same request, except a SIGINT a second or more after
+// it, which ends the process at once; an ignored signal stays ignored. Each
 // case runs in a child process, for the handlers are process-wide.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,21 +9,27 @@
 
 #include <csignal>
 #include <functional>
+#include <vector>
 
 #include "platform/stop_signals.h"
 
 namespace {
 
-// Runs fn in a child; returns its exit status, or 1000 + the signal that
-// ended it.
-int in_child(const std::function<int()>& fn) {
+pid_t start_child(const std::function<int()>& fn) {
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(fn());
+  return pid;
+}
+
+// The exit status of a child, or 1000 + the signal that ended it.
+int end_of(pid_t pid) {
   int ws = 0;
   ::waitpid(pid, &ws, 0);
   if (WIFSIGNALED(ws)) return 1000 + WTERMSIG(ws);
   return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
 }
+
+int in_child(const std::function<int()>& fn) { return end_of(start_child(fn)); }
 
 TEST(StopSignals, FirstSignalIsRecordedNotFatal) {
   for (const int sig : {SIGTERM, SIGINT}) {
@@ -37,19 +44,38 @@ TEST(StopSignals, FirstSignalIsRecordedNotFatal) {
   }
 }
 
-TEST(StopSignals, SecondSignalEndsTheProcessAtOnce) {
+// Signals after the first, each delivered on its own (raise returns after
+// the handler ran): copies of the request, or a forced end.
+TEST(StopSignals, LaterSignalsAreTheSameRequestButALateSigintForces) {
   struct Case {
-    int first, second;
+    std::vector<int> signals;  // raised in this order
+    bool late;                 // the last one a little more than the force delay after the first
+    int expected;              // exit status: 0 still running with the first signal recorded; 1000 + signal
   };
-  for (const Case c : {Case{SIGTERM, SIGTERM}, Case{SIGTERM, SIGINT}, Case{SIGINT, SIGTERM}}) {
-    SCOPED_TRACE(c.second);
-    EXPECT_EQ(in_child([c] {
-                plat::watch_stop_signals();
-                std::raise(c.first);
-                std::raise(c.second);
-                return 4;  // still alive
-              }),
-              1000 + c.second);
+  const Case cases[] = {
+      {{SIGTERM, SIGTERM, SIGTERM}, false, 0},  // timeout, a batch system
+      {{SIGTERM, SIGTERM}, true, 0},            // SIGTERM never forces
+      {{SIGINT, SIGINT}, false, 0},             // one Ctrl-C forwarded by a wrapper
+      {{SIGTERM, SIGINT}, false, 0},
+      {{SIGINT, SIGTERM}, true, 0},
+      {{SIGINT, SIGINT}, true, 1000 + SIGINT},  // Ctrl-C again: forced
+      {{SIGTERM, SIGINT}, true, 1000 + SIGINT},
+  };
+  // The children run side by side, so that the waits overlap.
+  std::vector<pid_t> children;
+  for (const Case& c : cases) {
+    children.push_back(start_child([c] {
+      plat::watch_stop_signals();
+      for (std::size_t i = 0; i < c.signals.size(); ++i) {
+        if (c.late && i + 1 == c.signals.size()) ::usleep((plat::kForceAfterMilliseconds + 100) * 1000);
+        std::raise(c.signals[i]);
+      }
+      return plat::stop_signal() == c.signals.front() ? 0 : 3;
+    }));
+  }
+  for (std::size_t k = 0; k < children.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(end_of(children[k]), cases[k].expected);
   }
 }
 
