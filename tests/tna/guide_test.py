@@ -34,8 +34,16 @@ docs/CASE_DATA.md and docs/HEATERS_AND_CYCLES.md:
     prints, the steady state meets the radiator's balance and the periodic
     state ends where it starts.
 
+docs/PARAMETER_CASES.md:
+  - the plate's parameter file runs and writes the files the guide names;
+  - the database, the analysis-case file and the parameter file of UNIT
+    are those unit_files writes (the database but the clock), the program
+    is examples/unit/unit.cpp, and its CSV table is the one shown; in
+    every row the tied foot has the box's base temperature, the box's two
+    GL carry POWER and the mount what reaches the base.
+
 usage: guide_test.py SOURCE_DIR BUILD_DIR BUILD_TYPE SANITIZED PLATE PLATE_FILES PAIR PAIR_FILES LOOP LOOP_FILES
-                     BATTERY BATTERY_FILES
+                     BATTERY BATTERY_FILES UNIT UNIT_FILES
 Exit status 0 when every check holds, 1 otherwise.
 """
 import os
@@ -267,19 +275,82 @@ def check_battery_blocks(source, work, battery, battery_files, pair, pair_files)
     os.chdir(work)
 
 
+def check_parameter_blocks(source, work, unit, unit_files, plate, plate_files):
+    """The parameter-case guide on the plate and on the worked example UNIT."""
+    doc = "PARAMETER_CASES.md"
+    texts = document_blocks(source, doc, "text")
+    plate_cases = [b for b in texts if b.startswith("$PARAMETERS")]
+    unit_cases = [b for b in texts if b.startswith("# Parameter cases of UNIT")]
+    tables = [b for b in texts if b.startswith("Parameter case number,")]
+    check(len(plate_cases) == 1 and len(unit_cases) == 1 and len(tables) == 1,
+          f"docs/{doc}: {len(plate_cases)} plate, {len(unit_cases)} UNIT parameter files, {len(tables)} tables")
+    if FAILURES:
+        return
+    here = os.path.join(work, "plate-cases")
+    os.makedirs(here)
+    subprocess.run([plate_files], cwd=here, check=True, stdout=subprocess.DEVNULL)
+    with open(os.path.join(here, "PLATE.PAR"), "w") as f:
+        f.write(plate_cases[0])
+    listing(plate, None, here)
+    for name in ("PLATE_PAR0000_ORIGINAL.out", "PLATE_PAR0001_Better-joint.out", "PLATE_PAR0002_Short.out",
+                 "PLATE_PAR.csv"):
+        check(os.path.exists(os.path.join(here, name)), f"the plate's parameter cases wrote no {name}")
+
+    ns = {}
+    written = os.path.join(work, "unit-written")
+    os.makedirs(written)
+    os.chdir(written)
+    for name in ("GENERATED_PROGRAM.md", "MODEL_DATABASE.md", doc):
+        for block in document_blocks(source, name, "python"):
+            exec(block, ns)
+    with open("UNIT.PAR", "w") as f:
+        f.write(unit_cases[0])
+    cpp = [b for b in document_blocks(source, doc, "cpp") if "model UNIT" in b]
+    with open(os.path.join(source, "examples", "unit", "unit.cpp")) as f:
+        check(cpp == [f.read()], f"the program of docs/{doc} is not examples/unit/unit.cpp")
+    reference = os.path.join(work, "unit-files")
+    want = listing(unit, unit_files, reference)
+    with open(os.path.join(reference, "UNIT.MDB"), "rb") as f:
+        theirs = f.read()
+    with open("UNIT.MDB", "rb") as f:
+        check(without_clock(f.read()) == without_clock(theirs), "the guide's UNIT.MDB is not that of unit_files")
+    with open(os.path.join(reference, "UNIT.PAR")) as f:
+        check(f.read() == unit_cases[0], "the guide's UNIT.PAR is not that of unit_files")
+    check(listing(unit, None, written) == want, "UNIT on the guide's files prints another listing")
+    with open("UNIT_PAR.csv") as f:
+        rows = f.read().splitlines()[2:]
+    check(rows == tables[0].splitlines(), f"docs/{doc} shows another table than UNIT_PAR.csv:\n" + "\n".join(rows))
+
+    # The balances of every row.
+    for row in rows[1:]:
+        cells = row.split(",")
+        name = cells[1]
+        v = {h: float(c) for h, c in zip(["T1", "T2", "FOOT", "SENSOR", "GL2", "GF", "MOUNT", "POWER"], cells[3:])}
+        sensor = 1.5 if name == "Sensor heated" else 0.0
+        gf = 0.0 if name == "Weaker paths" else v["GF"]
+        carried = (2.0 + v["GL2"]) * (v["T1"] - v["T2"])
+        mount = v["MOUNT"] * (v["T2"] - 20.0)
+        check(v["FOOT"] == v["T2"], f"case {name}: the tied foot is not at the base's temperature")
+        check(abs(carried - v["POWER"]) < 1e-4 * v["POWER"], f"case {name}: the box's GL carry {carried} W")
+        check(abs(mount - (v["POWER"] + sensor + gf * (v["T1"] - v["T2"]))) < 1e-4 * v["POWER"],
+              f"case {name}: the mount carries {mount} W")
+    os.chdir(work)
+
+
 def main():
-    if len(sys.argv) != 13:
+    if len(sys.argv) != 15:
         print(__doc__)
         return 2
     source, build = (os.path.abspath(a) for a in sys.argv[1:3])
     build_type = sys.argv[3]
     sanitized = sys.argv[4] == "1"
-    plate, plate_files, pair, pair_files, loop, loop_files, battery, battery_files = (
+    plate, plate_files, pair, pair_files, loop, loop_files, battery, battery_files, unit, unit_files = (
         os.path.abspath(a) for a in sys.argv[5:])
     with tempfile.TemporaryDirectory() as work:
         check_program_blocks(source, build, build_type, sanitized, plate, plate_files, work)
         check_database_blocks(source, [("PAIR", pair, pair_files), ("LOOP", loop, loop_files)], work)
         check_battery_blocks(source, work, battery, battery_files, pair, pair_files)
+        check_parameter_blocks(source, work, unit, unit_files, plate, plate_files)
         os.chdir("/")
     if FAILURES:
         print("\n".join(FAILURES))
