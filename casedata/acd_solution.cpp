@@ -34,6 +34,7 @@
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "platform/units.h"
 
 namespace {
 
@@ -741,7 +742,11 @@ void acds_open(std::string_view name) {
     fatal(msg, 1, "(acds)OpenFile");
   }
   mfilename = file;
-  mfileid = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  // Only a regular file is opened: the open of a pipe blocks until something
+  // writes to it, and a device may never end.
+  bool regular = false;
+  plat::io::inquire_regular(file, regular);
+  mfileid = regular ? H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT) : -1;
   if (mfileid < 0) {
     mfileid = -1;
     fatal("Cannot open ACD file@Initialising ACD Solution Manager@ACD file name: " + file + "@", 2,

@@ -335,11 +335,13 @@ void acda_open(std::string_view name, int length) {
   }
   mfilename = file;
   // A missing file is told by asking for it: a failed open costs HDF5 its
-  // error stack, many times the price of the question. (The question ignores
-  // trailing blanks, so a name cut to end in one goes to HDF5 as it is.)
-  bool exists = true;
-  if (!file.empty() && file.back() != ' ') plat::io::inquire_exists(file, exists);
-  mfileid = exists ? H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT) : -1;
+  // error stack, many times the price of the question. Only a regular file
+  // is opened: the open of a pipe blocks until something writes to it, and a
+  // device may never end. (The question ignores trailing blanks, so a name
+  // cut to end in one goes to HDF5 as it is.)
+  bool regular = true;
+  if (!file.empty() && file.back() != ' ') plat::io::inquire_regular(file, regular);
+  mfileid = regular ? H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT) : -1;
   if (mfileid < 0) {
     mfileid = -1;
     ERRNEW("Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: " + file + "@", 1, 2, "(acda)OpenFile");

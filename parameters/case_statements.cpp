@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t kLine = 256;
+constexpr std::size_t kLine = kParLine;
 
 std::string cut(std::string s, std::size_t n) {
   if (s.size() > n) s.resize(n);
@@ -92,7 +92,15 @@ void PARRD(int parameter_unit, int print_unit, plat::TextRef command, int& eof, 
   std::size_t p = 0;
   for (;;) {
     buf.assign(kLine, ' ');
-    eof = plat::io::read_line(parameter_unit, raw);
+    eof = plat::io::read_line(parameter_unit, raw, kLine);
+    if (eof == plat::io::kLineTooLong) {
+      // A line that does not end (a device, a runaway file) cannot be passed
+      // over to read the next statement: the case ends as at a read error.
+      ist = 1;
+      eof = 1;
+      SETERX("Line longer than 256 characters", 3, ist, "PARRD");
+      return;
+    }
     if (eof > 0) {
       ist = 1;
       SETERX("Error reading from Parameter case file", 3, 1, "PARRD");

@@ -8,6 +8,7 @@
 // removed before a statement is split.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "platform/text.h"
@@ -23,6 +24,11 @@
 // on print_unit as " <command> <text>".
 void PARRD(int parameter_unit, int print_unit, plat::TextRef command, int& eof, plat::TextRef text, int& length,
            int& ist);
+
+// Characters of a record of the parameter-case file: a line is read keeping
+// these and the first character after them that is not a blank or a tab,
+// which is all par_line_too_long needs of the rest.
+inline constexpr std::size_t kParLine = 256;
 
 // Whether a line of the parameter-case file holds text beyond the 256
 // characters of a record: a character other than a blank or tab after column

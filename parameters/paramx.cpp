@@ -54,7 +54,8 @@ void read_error(int ios, int code) {
 int next_text_line(int unit, int& quote, plat::TextRef line, int& length) {
   std::string raw;
   for (;;) {
-    const int ios = plat::io::read_line(unit, raw);
+    const int ios = plat::io::read_line(unit, raw, kParLine);
+    if (ios == plat::io::kLineTooLong) return kLineTooLong;
     if (ios != 0) return ios;
     if (par_line_too_long(raw, quote)) return kLineTooLong;
     plat::Text<256> buffer;

@@ -434,20 +434,35 @@ std::string file_name(int unit) {
   return u && !u->is_stdout ? u->name : std::string();
 }
 
-int inquire_exists(std::string_view file, bool& exists) {
-  exists = false;
+namespace {
+// Whether the named file exists and whether it is a regular file; a file
+// served from memory is one. Status 0 or the enquiry's error number.
+int inquire_file(std::string_view file, bool& exists, bool& regular) {
+  exists = regular = false;
   const std::string name(trimmed(file));
   if (name.empty()) return 0;
   if (served(name)) {
-    exists = true;
+    exists = regular = true;
     return 0;
   }
   struct stat sb {};
   if (::stat(name.c_str(), &sb) == 0) {
     exists = true;
+    regular = S_ISREG(sb.st_mode);
     return 0;
   }
   return (errno == ENOENT || errno == ENOTDIR) ? 0 : errno;
+}
+}  // namespace
+
+int inquire_exists(std::string_view file, bool& exists) {
+  bool regular;
+  return inquire_file(file, exists, regular);
+}
+
+int inquire_regular(std::string_view file, bool& regular) {
+  bool exists;
+  return inquire_file(file, exists, regular);
 }
 
 int remove_file(std::string_view file) {
@@ -503,7 +518,7 @@ bool has_partial(int unit) {
 
 int end_line(int unit) { return write_line(unit, {}); }
 
-int read_line(int unit, std::string& line) {
+int read_line(int unit, std::string& line, std::size_t keep) {
   line.clear();
   Unit* u = find(unit);
   if (!u) return kNotConnected;
@@ -512,10 +527,20 @@ int read_line(int unit, std::string& line) {
   if (int st = prepare_read(*u)) return st;
   int c;
   bool any = false;
+  bool tail_kept = false;
+  std::size_t length = 0;
   while ((c = get_char(*u)) != EOF) {
     any = true;
     if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+    // Nothing past the limits is stored, so a line that never ends costs no
+    // memory, and past kLongestLine no more time either.
+    if (++length > kLongestLine) return kLineTooLong;
+    if (line.size() < keep) {
+      line.push_back(static_cast<char>(c));
+    } else if (!tail_kept && c != ' ' && c != '\t') {
+      line.push_back(static_cast<char>(c));
+      tail_kept = true;
+    }
   }
   if (!any) return read_error(*u) ? EIO : kEnd;
   if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -28,6 +28,7 @@ constexpr int kBadRecord = 5002;     // record framing corrupt or truncated
 constexpr int kNotConnected = 5003;  // the unit is not connected to a file
 constexpr int kWrongForm = 5004;     // formatted transfer on an unformatted unit or the reverse
 constexpr int kBadSpecifier = 5005;  // unknown open status or form
+constexpr int kLineTooLong = 5006;   // a formatted line that has not ended within kLongestLine characters
 constexpr int kStdoutUnit = 6;
 
 enum class Form { Formatted, Unformatted };
@@ -55,6 +56,11 @@ bool blank_zero(int unit);
 std::string file_name(int unit);
 // Whether the named file exists; status 0 or the enquiry's error number.
 int inquire_exists(std::string_view file, bool& exists);
+// Whether the named file exists and is a regular file (links followed): not
+// a directory, a pipe, a device or a socket, whose open or read may block or
+// never end. Status 0 or the enquiry's error number; a missing file is no
+// error (regular stays false).
+int inquire_regular(std::string_view file, bool& regular);
 // Deletes a file by name; status 0 when it is gone afterwards.
 int remove_file(std::string_view file);
 
@@ -83,7 +89,15 @@ int write_partial(int unit, std::string_view text);
 int end_line(int unit);
 // Whether a non-advancing write left the unit's current record open.
 bool has_partial(int unit);
-int read_line(int unit, std::string& line);
+// Reads the next line. At most `keep` of its characters are stored; after
+// them blanks and tabs are passed over and the first other character, when
+// there is one, is stored as well, so that a caller tells a line whose tail
+// is blank from one whose tail holds text (and sees how that text starts);
+// the rest of the line is read and dropped. A line that has not ended within
+// kLongestLine characters gives kLineTooLong, with the characters kept so
+// far; the unit then stands inside that line.
+constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+int read_line(int unit, std::string& line, std::size_t keep = kLongestLine);
 
 // Unformatted transfers of whole records.
 int write_record(int unit, const void* data, std::size_t n);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -588,6 +589,10 @@ TEST_F(ParameterRunTest, FilesThatFailEndWithTheReadingBanner) {
        "Line longer than 256 characters"},
       {"$PARAMETERS\n!FINAL='A'\nCHANGE T1 = 5" + std::string(250, ' ') + "0\n", "[I][E ORIGINAL 10]",
        "Line longer than 256 characters"},
+      // A statement line that does not end within the longest line a file
+      // may hold cannot be passed over: the case ends unrun.
+      {"$PARAMETERS\n!FINAL='A'\nCHANGE T1 = 5" + std::string(plat::io::kLongestLine, '0') + "\n!FINAL='B'\n",
+       "[I][E ORIGINAL 10]", "Line longer than 256 characters"},
       // A statement in error: the case does not run, nor any after it.
       {"$PARAMETERS\n!FINAL='A'\nCHANGE T1 = 'X'\n!FINAL='B'\n", "[I][E ORIGINAL 10]",
        "Assigned value is not recognised as a real"},
@@ -601,6 +606,28 @@ TEST_F(ParameterRunTest, FilesThatFailEndWithTheReadingBanner) {
     EXPECT_NE(o.out.find(f.message), std::string::npos) << o.out;
     EXPECT_NE(o.out.find(kReadFailure), std::string::npos) << o.out;
   }
+}
+
+// A parameter file that never ends its first line (a link to a device)
+// fails as a line too long, at once and without taking memory for the line:
+// under a limit of the address space that the line would soon exceed.
+TEST_F(ParameterRunTest, AFileThatNeverEndsALineFailsInBoundedMemory) {
+  std::filesystem::create_symlink("/dev/zero", "PARMOD.PAR");
+  const Outcome o = runtest::in_child_while(
+      [] {
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlimit limit{std::size_t{1} << 30, std::size_t{1} << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+#endif
+        note_blocks();
+        run_model();
+      },
+      [](pid_t) {}, 60);
+  EXPECT_EQ(o.signal, 0);
+  EXPECT_EQ(o.status, 1) << o.out;
+  EXPECT_EQ(o.err, "");
+  EXPECT_NE(o.out.find("Line longer than 256 characters"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find(kReadFailure), std::string::npos) << o.out;
 }
 
 TEST_F(ParameterRunTest, InitialisePrefixIsAnInitialCase) {

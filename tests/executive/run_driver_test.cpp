@@ -4,10 +4,13 @@
 // runs in a child process whose standard output goes to a file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,17 +193,43 @@ TEST_F(RunTest, ParameterFileGivesASnapshotThatTheCloseDownDeletes) {
   EXPECT_TRUE(dir.exists("RUNMOD.PAR"));
 }
 
-TEST_F(RunTest, MissingCaseFileIsFatalAfterTheMonitorOpened) {
-  write_database();
-  const Outcome o = in_child(run_model);
-  EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.out.find("Initialising ACD Arrays Load"), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("Initialising ACD Solution Manager"), std::string::npos) << o.out;
-  EXPECT_EQ(o.out.find("PROGRAM FAILS"), std::string::npos);
-  EXPECT_FALSE(dir.exists("RUNMOD.DMP"));
-  const auto mon = lines_of(dir.read("RUNMOD.MON"));
-  ASSERT_EQ(mon.size(), 2u);
-  EXPECT_EQ(mon[1].substr(8), ",  EXIT");
+// A case file that is missing, or that is no regular file (a pipe, whose
+// open would wait for a writer for ever; a device, whose reading never ends;
+// a folder), cannot be opened: the arrays load says so, and the set-up ends
+// the run with its fatal box once the monitor is open.
+TEST_F(RunTest, CaseFileThatIsMissingOrNoRegularFileIsFatalAfterTheMonitorOpened) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"missing", [] {}},
+      {"a pipe", [] { ASSERT_EQ(::mkfifo("RUNMOD.acd", 0644), 0); }},
+      {"a link to a device", [] { std::filesystem::create_symlink("/dev/zero", "RUNMOD.acd"); }},
+      {"a folder", [] { std::filesystem::create_directory("RUNMOD.acd"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_database();
+    c.make();
+    const Outcome o = runtest::in_child_while(
+        run_model, [](pid_t) {}, 60);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    const std::size_t arrays = o.out.find("Initialising ACD Arrays Load");
+    const std::size_t manager = o.out.find("Initialising ACD Solution Manager");
+    ASSERT_NE(arrays, std::string::npos) << o.out;
+    ASSERT_NE(manager, std::string::npos) << o.out;
+    EXPECT_LT(arrays, manager);
+    EXPECT_NE(o.out.find("ACD file name: RUNMOD.acd", manager), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("PROGRAM FAILS"), std::string::npos);
+    EXPECT_FALSE(dir.exists("RUNMOD.DMP"));
+    const auto mon = lines_of(dir.read("RUNMOD.MON"));
+    ASSERT_EQ(mon.size(), 2u);
+    EXPECT_EQ(mon[1].substr(8), ",  EXIT");
+    std::filesystem::remove("RUNMOD.acd");
+    std::filesystem::remove("RUNMOD.MON");
+  }
 }
 
 TEST_F(RunTest, RunFileThatCannotBeOpenedGivesItsBoxThenTheBanner) {

@@ -77,6 +77,85 @@ TEST(Units, ReadsLinesWithLfOrCrLfEndsAndReportsEndOfFile) {
   close_unit(23);
 }
 
+// A line read with a limit keeps that many characters and the first other
+// than a blank or tab after them; the line after it reads whole.
+TEST(Units, ALineReadWithALimitKeepsItsHeadAndHowItsTailStarts) {
+  tna_test::ScratchDir d("units");
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string kept;
+  };
+  const std::string head(8, 'h');
+  const Case cases[] = {
+      {"shorter than the limit", "abc", "abc"},
+      {"exactly the limit", head, head},
+      {"blank tail", head + "  \t  ", head},
+      {"text after blanks", head + "   #comment", head + "#"},
+      {"text at once", head + "xyz", head + "x"},
+      {"CR LF end after a blank tail", head + "   \r", head},
+      {"CR LF end after text", head + "  ab\r", head + "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("in.txt", c.line + "\nnext\n");
+    ASSERT_EQ(open_unit(23, "in.txt", Form::Formatted, "OLD"), 0);
+    std::string l;
+    EXPECT_EQ(read_line(23, l, head.size()), 0);
+    EXPECT_EQ(l, c.kept);
+    EXPECT_EQ(read_line(23, l, head.size()), 0);
+    EXPECT_EQ(l, "next");
+    close_unit(23);
+  }
+}
+
+// A line that does not end within kLongestLine characters is refused: a
+// device that never ends a line costs neither memory nor endless time.
+TEST(Units, ALineThatDoesNotEndIsRefused) {
+  tna_test::ScratchDir d("units");
+  write_file("long.txt", std::string(kLongestLine, 'x') + "\nnext\n" + std::string(kLongestLine + 1, 'y'));
+  ASSERT_EQ(open_unit(23, "long.txt", Form::Formatted, "OLD"), 0);
+  std::string l;
+  EXPECT_EQ(read_line(23, l), 0);
+  EXPECT_EQ(l.size(), kLongestLine);
+  EXPECT_EQ(read_line(23, l, 4), 0);
+  EXPECT_EQ(l, "next");
+  EXPECT_EQ(read_line(23, l, 4), kLineTooLong);
+  EXPECT_EQ(l, "yyyyy");
+  close_unit(23);
+
+  ASSERT_EQ(open_unit(24, "/dev/zero", Form::Formatted, "OLD"), 0);
+  EXPECT_EQ(read_line(24, l, 256), kLineTooLong);
+  EXPECT_EQ(l.size(), 257u);
+  close_unit(24);
+}
+
+TEST(Units, OnlyARegularFileIsRegular) {
+  tna_test::ScratchDir d("units");
+  write_file("plain.txt", "x");
+  std::filesystem::create_directory("folder");
+  std::filesystem::create_symlink("plain.txt", "link.txt");
+  std::filesystem::create_symlink("/dev/zero", "zero.txt");
+  std::filesystem::create_symlink("missing.txt", "dangling.txt");
+  struct Case {
+    const char* name;
+    bool exists, regular;
+  };
+  const Case cases[] = {
+      {"plain.txt  ", true, true},    {"link.txt", true, true},   {"folder", true, false},
+      {"zero.txt", true, false},      {"/dev/null", true, false}, {"missing.txt", false, false},
+      {"dangling.txt", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool exists = !c.exists, regular = !c.regular;
+    EXPECT_EQ(inquire_exists(c.name, exists), 0);
+    EXPECT_EQ(inquire_regular(c.name, regular), 0);
+    EXPECT_EQ(exists, c.exists);
+    EXPECT_EQ(regular, c.regular);
+  }
+}
+
 TEST(Units, NonAdvancingWritesJoinOneRecord) {
   tna_test::ScratchDir d("units");
   ASSERT_EQ(open_unit(24, "na.txt", Form::Formatted, "UNKNOWN"), 0);
