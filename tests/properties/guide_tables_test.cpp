@@ -1,0 +1,159 @@
+// The tables of docs/PROPERTIES.md against the library: the valid range of
+// every table per fluid, and the water-vapour enthalpies and specific heats
+// at 1 bar that show the error of a superheated vapour.
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "properties/data/tables.h"
+#include "properties/properties.h"
+#include "property_fixture.h"
+
+namespace {
+
+using prop_test::PropertyTest;
+
+const std::string kGuide = tna_test::data_path("../../docs/PROPERTIES.md");
+
+// The cells of the Markdown table rows that follow the header row whose
+// first cell is `first`, by the rows' first cells.
+std::map<std::string, std::vector<std::string>> table_rows(const std::string& first) {
+  std::ifstream in(kGuide);
+  std::map<std::string, std::vector<std::string>> rows;
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '|') {
+      if (inside) break;
+      continue;
+    }
+    std::vector<std::string> cells;
+    std::stringstream s(line.substr(1));
+    std::string cell;
+    while (std::getline(s, cell, '|')) {
+      const auto b = cell.find_first_not_of(' '), e = cell.find_last_not_of(' ');
+      cells.push_back(b == std::string::npos ? "" : cell.substr(b, e - b + 1));
+    }
+    if (cells.empty()) continue;
+    if (cells[0] == first) {
+      inside = true;
+    } else if (inside && cells[0].find_first_not_of('-') != std::string::npos) {
+      rows[cells[0]] = std::vector<std::string>(cells.begin() + 1, cells.end());
+    }
+  }
+  return rows;
+}
+
+// The numbers of a cell in order; "equation of state" stands for no table.
+std::vector<double> numbers(const std::string& cell) {
+  std::vector<double> out;
+  static const std::regex number(R"(-?\d+(\.\d+)?)");
+  for (auto it = std::sregex_iterator(cell.begin(), cell.end(), number); it != std::sregex_iterator(); ++it)
+    out.push_back(std::stod(it->str()));
+  return out;
+}
+
+using prop_data::DensityTable;
+using prop_data::PressureTable;
+using prop_data::TemperatureTable;
+
+std::vector<double> range(const TemperatureTable& t) { return {t.t0, t.t2}; }
+std::vector<double> range(const PressureTable& t) { return {t.ranges[0].lower, t.ranges[t.count - 1].upper}; }
+std::vector<double> range(const DensityTable& t) { return {t.ranges[0].x0, t.ranges[t.count - 1].x1}; }
+
+template <class... T>
+std::vector<double> ranges(const T&... t) {
+  std::vector<double> out;
+  (..., [&] {
+    const std::vector<double> r = range(t);
+    out.insert(out.end(), r.begin(), r.end());
+  }());
+  return out;
+}
+
+// The tables of one fluid, column by column of the guide's table; the vapour
+// cp of a fluid with an equation of state has no range.
+struct FluidTables {
+  std::string fluid;
+  std::vector<std::vector<double>> columns;
+};
+
+std::vector<FluidTables> library() {
+  using namespace prop_data;
+  return {
+      {"WATER",
+       {ranges(kPTS02), ranges(kPETH01, kPETH02), ranges(kPCP01, kPCND01, kPVSC01), ranges(kPCP02, kPCND02, kPVSC02),
+        ranges(kPRHO01, kPRHO02)}},
+      {"AMMONIA",
+       {ranges(kPTS16), ranges(kPETH15, kPETH16), ranges(kPCP15, kPCND15, kPVSC15),
+        ranges(kPCP16, kPCND16, kPVSC16), ranges(kPRHO15, kPRHO16)}},
+      {"R11",
+       {ranges(kPTS04), ranges(kPETH03, kPETH04), ranges(kPCP03, kPCND03, kPVSC03), ranges(kPCND04, kPVSC04),
+        ranges(kPRHO03, kPRHO04)}},
+      {"R114",
+       {ranges(kPTS12), ranges(kPETH11, kPETH12), ranges(kPCP11, kPCND11, kPVSC11), ranges(kPCND12, kPVSC12),
+        ranges(kPRHO11, kPRHO12)}},
+      {"R12",
+       {ranges(kPTS06), ranges(kPETH05, kPETH06), ranges(kPCP05, kPCND05, kPVSC05), ranges(kPCND06, kPVSC06),
+        ranges(kPRHO05, kPRHO06)}},
+      {"R21",
+       {ranges(kPTS08), ranges(kPETH07, kPETH08), ranges(kPCP07, kPCND07, kPVSC07), ranges(kPCP08, kPCND08, kPVSC08),
+        ranges(kPRHO07, kPRHO08)}},
+      {"R22",
+       {ranges(kPTS10), ranges(kPETH09, kPETH10), ranges(kPCP09, kPCND09, kPVSC09), ranges(kPCND10, kPVSC10),
+        ranges(kPRHO09, kPRHO10)}},
+      {"R502",
+       {ranges(kPTS14), ranges(kPETH13, kPETH14), ranges(kPCP13, kPCND13, kPVSC13), ranges(kPCND14, kPVSC14),
+        ranges(kPRHO13, kPRHO14)}},
+  };
+}
+
+TEST(PropertiesGuide, RangesAreThoseOfTheLibrarysTables) {
+  const auto rows = table_rows("Fluid");
+  ASSERT_EQ(rows.size(), 8u) << kGuide;
+  for (const FluidTables& f : library()) {
+    SCOPED_TRACE(f.fluid);
+    ASSERT_TRUE(rows.count(f.fluid));
+    const std::vector<std::string>& cells = rows.at(f.fluid);
+    ASSERT_EQ(cells.size(), f.columns.size());
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const std::vector<double> shown = numbers(cells[c]);
+      ASSERT_EQ(shown.size(), f.columns[c].size()) << cells[c];
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        // Printed to at most three decimals.
+        EXPECT_NEAR(shown[i], f.columns[c][i], 5e-4 + 1e-9 * shown[i]) << cells[c];
+      }
+    }
+    // Only the fluids whose vapour has an equation of state say so.
+    const bool eos = f.columns[3].size() == 4;
+    EXPECT_EQ(cells[3].find("equation of state") != std::string::npos, eos) << cells[3];
+  }
+}
+
+using PropertiesGuideValues = PropertyTest;
+
+TEST_F(PropertiesGuideValues, SuperheatedWaterAtOneBarIsAsShown) {
+  const auto rows = table_rows("T (C)");
+  ASSERT_EQ(rows.size(), 4u) << kGuide;
+  GLOR.TABS = 273.15;
+  GLOR.PABS = 0.0;
+  const int water = FTYPEI("WATER");
+  for (const auto& [t, cells] : rows) {
+    SCOPED_TRACE(t);
+    ASSERT_EQ(cells.size(), 4u);
+    const double tc = std::stod(t);
+    const double h = XENTH(1.0e5, tc, 1.0, water, 0), cp = XCP(1.0e5, tc, 1.0, water, 0);
+    EXPECT_NEAR(std::stod(cells[0]), h, 0.5);
+    EXPECT_NEAR(std::stod(cells[3]), cp, 0.05);
+    // The error against the reference enthalpy, as printed.
+    EXPECT_NEAR(std::stod(cells[2]), 100.0 * (h / std::stod(cells[1]) - 1.0), 0.005);
+  }
+  // Within the cp table: no warning.
+  EXPECT_EQ(listing().find("WARNING"), std::string::npos);
+}
+
+}  // namespace
