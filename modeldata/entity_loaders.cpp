@@ -52,8 +52,102 @@ int skip_lists(const LoadSection& s, int first, int last) {
   return st;
 }
 
-// A list that must hold `expected` items: the reader's status, or 1 on a count mismatch.
-int checked(int st, int count, int expected) { return st != 0 ? st : (count != expected ? 1 : 0); }
+std::string items(std::int64_t n, std::string_view noun = "item") {
+  return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
+
+// Status 1 of a list whose count differs from the count it must have, with
+// the info that names both: "List 3 holds 1 item, 2 expected: one for each
+// node of list 1" ("is missing" for a list the section does not hold).
+int count_fault(LoadSection& s, int key, std::int64_t count, std::int64_t expected, std::string_view why) {
+  const std::string list = "List " + std::to_string(key);
+  s.set_info((count != 0 || s.present(key) ? list + " holds " + items(count) + ", " : list + " is missing, ") +
+             std::to_string(expected) + " expected: " + std::string(why));
+  return 1;
+}
+
+// A list that must hold `expected` items: the reader's status, or 1 on a
+// count mismatch (with its info).
+int checked(LoadSection& s, int st, int key, int count, int expected, std::string_view why) {
+  if (st != 0) return st;
+  return count != expected ? count_fault(s, key, count, expected, why) : 0;
+}
+
+// The FLAGS word that sizes the array a list is read into (0: several,
+// named by `words`) and the places one unit of it gives.
+struct Room {
+  int word;
+  int per = 1;
+  const char* words = nullptr;
+};
+Room room_of(int key) {
+  if (key <= 13 || (key >= 72 && key <= 74) || (key >= 96 && key <= 98)) return {1};
+  if ((key >= 201 && key <= 218) || (key >= 231 && key <= 239)) return {32};
+  if ((key >= 52 && key <= 54) || (key >= 56 && key <= 58) || key == 64 || key == 65) return {19};
+  // clang-format off
+  switch (key) {
+    case 14: case 18: case 22: case 26: return {2};
+    case 15: case 19: case 23: case 27: return {4};
+    case 16: case 20: case 24: case 28: return {3};
+    case 17: case 21: return {5};
+    case 69: return {2, 2};
+    case 70: return {4, 2};
+    case 71: return {3, 2};
+    case 34: return {5, 2};
+    case 45: case 47: case 49: return {0, 1, "words 6, 7 and 9"};
+    case 46: return {7};
+    case 48: return {6};
+    case 50: return {9};
+    case 51: return {8};
+    case 55: return {18};
+    case 59: return {21};
+    case 60: return {20};
+    case 61: return {22};
+    case 68: return {0, 1, "words 10, 11, 13 and 14"};
+    case 107: case 108: return {40};
+    case 219: return {33, 2};
+    case 224: return {33, 5};
+    default: return {33};  // 220 .. 228: one place per link
+  }
+  // clang-format on
+}
+
+// The info of the last list read that failed in the reader: the key or
+// type it met, or the places its items would take beyond the room.
+std::string list_fault_info() {
+  const mdbr::ListFault& f = mdbr::last_list_fault();
+  const std::string list = "List " + std::to_string(f.list);
+  if (f.status == 1) {
+    if (f.found_key != f.expected) {
+      return (f.chunk ? "Chunk " + std::to_string(f.expected) + " of " + list + " expected, a list keyed "
+                      : list + " expected, list ") +
+             std::to_string(f.found_key) + " found: the list directory and the lists of the file differ";
+    }
+    const char* kind = f.kind == 'c' ? "a character list has a type of 0 or less"
+                                     : (f.kind == 'r' ? "a real list has a type of 0 or more (7 chunked)"
+                                                      : "an integer list has a type of 0 or more (7 chunked)");
+    return list + " has the type " + std::to_string(f.found_type) + (f.chunk ? " in a chunk" : "") + "; " + kind;
+  }
+  if (f.status != 2) return "";
+  const std::int64_t first = f.first, places = first < 1 ? 0 : std::max<std::int64_t>(0, f.limit - first + 1);
+  std::string text = list + (f.list == 35 ? " (the same-node list, read with the main model)" : "") + " holds " +
+                     items(f.items) + ", room for " + std::to_string(places);
+  if (f.list == 35 || f.list == 66) {
+    // Read into the load's work space in the integer dynamic core.
+    if (f.list == 35)
+      text += ": 2 for each word of the node-copy list, FLAGS word 25 = " + std::to_string(FLAGS(25));
+    if (places < f.items && (f.list == 66 || places < 2LL * FLAGS(25)))
+      text += "; the load's work space in the dynamic core (FLAGS word 28 = " + std::to_string(FLAGS(28)) +
+              ") is too small for the counts of FLAGS words 1 to 4, 25, 32 and 33";
+    return text;
+  }
+  if (first > 1 && !f.chunk) text += " after the " + std::to_string(first - 1) + " of the models before";
+  const Room room = room_of(f.list);
+  if (room.word == 0) return text + " (FLAGS " + room.words + ")";
+  text += " (FLAGS word " + std::to_string(room.word) + " = " + std::to_string(FLAGS(room.word));
+  if (room.per > 1) text += ", " + std::to_string(room.per) + " places each" + (f.list == 224 ? ", and 1" : "");
+  return text + ")";
+}
 
 // The per-node lists that follow a leading node-number list: each at `base`
 // with capacity `cap`, each holding exactly n items.
@@ -65,13 +159,14 @@ struct NodeList {
   plat::Array1<plat::Text<1>>* t1 = nullptr;
 };
 
-int read_node_list(const LoadSection& s, const NodeList& l, int base, int cap, int n) {
+// `why` says what the count n is ("one for each node of list 1").
+int read_node_list(LoadSection& s, const NodeList& l, int base, int cap, int n, std::string_view why) {
   int count = 0, st = 0;
   if (l.reals) st = read_reals(s, l.key, base, cap, *l.reals, count);
   else if (l.t24) st = read_texts(s, l.key, base, cap, 24, *l.t24, count);
   else if (l.t4) st = read_texts(s, l.key, base, cap, 4, *l.t4, count);
   else st = read_texts(s, l.key, base, cap, 1, *l.t1, count);
-  return checked(st, count, n);
+  return checked(s, st, l.key, count, n, why);
 }
 
 // A view of `room` words of the integer core from word `first`, cut at the
@@ -81,22 +176,29 @@ plat::Vec1<int> core_from(std::int64_t first, std::int64_t room) {
   return core().from(first, std::min<std::int64_t>(room, dystor() - first + 1));
 }
 
-// Runs the steps of a group in order; the first failure writes its context.
+// Runs the steps of a group in order; the first failure writes its context,
+// and its info when the step has not: what the list reader met.
 struct Group {
   LoadSection& s;
   int& status;
   std::size_t width;
   bool step(void (*loader)(LoadSection&, int&), std::string_view context) {
     if (status != 0) return false;
+    mdbr::clear_list_fault();
     loader(s, status);
-    if (status != 0) s.set_context(context, width);
-    return status == 0;
+    return done(context);
   }
   bool skip(int first, int last, std::string_view context) {
     if (status != 0) return false;
+    mdbr::clear_list_fault();
     status = skip_lists(s, first, last);
-    if (status != 0) s.set_context(context, width);
-    return status == 0;
+    return done(context);
+  }
+  bool done(std::string_view context) {
+    if (status == 0) return true;
+    s.set_context(context, width);
+    s.set_info(list_fault_info());
+    return false;
   }
 };
 
@@ -132,7 +234,7 @@ void LOADE(LoadSection& s, int& status) {
       {13, nullptr, nullptr, nullptr, &gar_thermalnodestatuses},
   };
   for (const auto& l : lists) {
-    status = read_node_list(s, l, base, nt, s.tn);
+    status = read_node_list(s, l, base, nt, s.tn, "one for each node of list 1");
     if (status != 0) return;
   }
   md_thermalnodebase(m + 1) = base + s.tn;
@@ -170,7 +272,8 @@ void LOADF(LoadSection& s, int& status) {
       if (status != 0) return;
     }
     if (k.slot(m) + count != k.slot(m + 1)) {
-      status = 1;
+      status = count_fault(s, k.act_key, count, k.slot(m + 1) - k.slot(m),
+                           "one for each value of list " + std::to_string(k.value_key));
       return;
     }
   }
@@ -226,7 +329,8 @@ void LOADH(LoadSection& s, int& status) {
         return;
       }
     }
-    if (count != k.expected) status = 1;
+    if (count != k.expected)
+      status = count_fault(s, k.key, count, k.expected, "one for each value of list " + std::to_string(k.key - 4));
   }
 }
 
@@ -271,7 +375,11 @@ void LOADI(LoadSection& s, int& status) {
     plat::Vec1<int> work = core_from(at, 5 * n + 1);
     if (work.size() < 5 * n + 1) return false;
     int st = 0;
+    mdbr::clear_list_fault();
     SGTLNK(static_cast<int>(work.size()), static_cast<int>(n), work, st, orientation, first_cond, m, key, s.unit);
+    if (st != 0 && mdbr::last_list_fault().status == 0)
+      s.set_info("List " + std::to_string(key) + " must hold 4 integers for each value of list " +
+                 std::to_string(key - 8) + ", " + std::to_string(4 * n) + " in all");
     return st == 0;
   };
 
@@ -283,7 +391,7 @@ void LOADI(LoadSection& s, int& status) {
     }
     hw(kGlUsed) += static_cast<int>(5 * gl);
   } else if (gl > 0) {
-    status = 1;
+    status = count_fault(s, 30, 0, 4 * gl, "4 for each value of list 22");
     return;
   }
 
@@ -295,7 +403,7 @@ void LOADI(LoadSection& s, int& status) {
     }
     hw(kGrUsed) += static_cast<int>(5 * gr);
   } else if (gr > 0) {
-    status = 1;
+    status = count_fault(s, 31, 0, 4 * gr, "4 for each value of list 23");
     return;
   }
 
@@ -317,7 +425,7 @@ void LOADI(LoadSection& s, int& status) {
     hw(kGfUsed) += static_cast<int>(5 * gf);
     hw(kGfStart) = static_cast<int>(c_start);
   } else if (gf > 0) {
-    status = 1;
+    status = count_fault(s, 32, 0, 4 * gf, "4 for each value of list 24");
   }
 }
 
@@ -327,14 +435,14 @@ void LOADJ(LoadSection& s, int& status) {
   const int base = md_vfaccondbase(m);
   const int nv = md_vfaccondbase(m + 1) - base;
   if (!s.present(34)) {
-    if (nv != 0) status = 1;
+    if (nv != 0) status = count_fault(s, 34, 0, 2 * nv, "2 for each value of list 17");
     return;
   }
   int count = 0;
   status = read_ints(s, 34, 2 * base, 2 * flag(5), gar_vfaccondnodepairs.view(), count);
   if (status != 0) return;
   if (count != 2 * nv) {
-    status = 1;
+    status = count_fault(s, 34, count, 2 * nv, "2 for each value of list 17");
     return;
   }
   if (count == 0) return;
@@ -365,7 +473,12 @@ static void load_same_node_list(LoadSection& s, int& status) {
   int count = 0;
   status = read_ints(s, 35, start - 1, cap, core(), count);
   if (status != 0) return;
-  if (count < 4 || gar_dynamiccoreint(start) < 4 || gar_dynamiccoreint(start) > count) status = 1;
+  if (count < 4 || gar_dynamiccoreint(start) < 4 || gar_dynamiccoreint(start) > count) {
+    s.set_info("List 35 (the same-node list, read with the main model) holds " + items(count, "integer") +
+               " and gives its length as " + std::to_string(count >= 1 ? gar_dynamiccoreint(start) : 0) +
+               ": at least 4, and no more than it holds");
+    status = 1;
+  }
 }
 
 void LOADC1(LoadSection& s, int& status) {
@@ -409,7 +522,7 @@ void LOADL(LoadSection& s, int& status) {
       if (status != 0) return;
     }
     if (count != ni) {
-      status = 1;
+      status = count_fault(s, 46, count, ni, "one for each name of list 45");
       return;
     }
     md_intuserconstbase(m + 1) = base + count;
@@ -434,7 +547,7 @@ void LOADL(LoadSection& s, int& status) {
       if (status != 0) return;
     }
     if (count != nr) {
-      status = 1;
+      status = count_fault(s, 48, count, nr, "one for each name of list 47");
       return;
     }
     md_realuserconstbase(m + 1) = base + count;
@@ -457,7 +570,7 @@ void LOADL(LoadSection& s, int& status) {
       if (status != 0) return;
     }
     if (count != nc) {
-      status = 1;
+      status = count_fault(s, 50, count, nc, "one for each name of list 49");
       return;
     }
     md_charuserconstbase(m + 1) = base + count;
@@ -470,6 +583,8 @@ void LOADL(LoadSection& s, int& status) {
       if (status != 0) return;
     }
     if ((count > 0) != (nc > 0)) {
+      s.set_info("List 51 holds " + items(count) + " of character values, list 49 names " +
+                 items(nc, "character constant") + ": both or neither");
       status = 1;
       return;
     }
@@ -525,7 +640,12 @@ void LOADM(LoadSection& s, int& status) {
     {
       const std::int64_t at = std::int64_t{rb[2]} + own_ints;
       const auto n = static_cast<std::int64_t>(file_ints.size());
-      if (at + n > std::min<std::int64_t>(nai, gar_arrayvaluesint.size())) return 2;
+      if (at + n > std::min<std::int64_t>(nai, gar_arrayvaluesint.size())) {
+        s.set_info("The " + items(n, "integer array value") + " of the analysis-case file, after " +
+                   std::to_string(at) + ", find room for " + std::to_string(std::max<std::int64_t>(0, nai - at)) +
+                   " (FLAGS word 21 = " + std::to_string(nai) + ")");
+        return 2;
+      }
       for (std::int64_t i = 0; i < n; ++i) gar_arrayvaluesint(at + 1 + i) = file_ints[static_cast<std::size_t>(i)];
       rb[6] = static_cast<int>(at + n);
     }
@@ -536,7 +656,12 @@ void LOADM(LoadSection& s, int& status) {
     {
       const std::int64_t at = std::int64_t{rb[3]} + own_reals;
       const auto n = static_cast<std::int64_t>(file_reals.size());
-      if (at + n > std::min<std::int64_t>(nar, gar_arrayvaluesreal.size())) return 2;
+      if (at + n > std::min<std::int64_t>(nar, gar_arrayvaluesreal.size())) {
+        s.set_info("The " + items(n, "real array value") + " of the analysis-case file, after " +
+                   std::to_string(at) + ", find room for " + std::to_string(std::max<std::int64_t>(0, nar - at)) +
+                   " (FLAGS word 20 = " + std::to_string(nar) + ")");
+        return 2;
+      }
       for (std::int64_t i = 0; i < n; ++i) gar_arrayvaluesreal(at + 1 + i) = file_reals[static_cast<std::size_t>(i)];
       rb[7] = static_cast<int>(at + n);
     }
@@ -558,9 +683,22 @@ void LOADM(LoadSection& s, int& status) {
       if (st != 0) return st;
       pos += pointers[4];
     }
-    if ((names[1] + names[2] + names[3] > 0 && !s.present(55)) || pointers[1] != names[1] ||
-        pointers[2] != names[2] || pointers[3] != names[3] || pointers[4] != names[4] ||
-        (names[3] > 0 && !s.present(61))) {
+    if (names[1] + names[2] + names[3] > 0 && !s.present(55)) {
+      s.set_info("List 55 is missing: lists 52 to 54 name " + items(names[1] + names[2] + names[3], "array") +
+                 ", whose descriptors it holds");
+      return 2;
+    }
+    for (int g = 1; g <= 4; ++g) {
+      const int key = g == 4 ? 65 : 55 + g;
+      if (pointers[g] != names[g]) {
+        count_fault(s, key, pointers[g], names[g],
+                    "one for each name of list " + std::to_string(g == 4 ? 64 : 51 + g));
+        return 2;
+      }
+    }
+    if (names[3] > 0 && !s.present(61)) {
+      s.set_info("List 61 is missing: list 54 names " + items(names[3], "character array") +
+                 ", whose values it holds");
       return 2;
     }
     if (acd_arrays >= 1) {
@@ -584,6 +722,7 @@ void LOADM(LoadSection& s, int& status) {
 void LOADP(LoadSection& s, int& status) {
   status = 0;
   if (!s.present(66)) {
+    s.set_info("List 66 is missing: every section holds it");
     status = 1;
     return;
   }
@@ -592,7 +731,7 @@ void LOADP(LoadSection& s, int& status) {
   status = read_ints(s, 66, start - 1, dystor(), core(), count);
   if (status != 0) return;
   if (count != kIdCardItems) {
-    status = 1;
+    status = count_fault(s, 66, count, kIdCardItems, "the items of every list 66");
     return;
   }
   for (int i = 0; i < 3; ++i) s.fluid_touch[static_cast<std::size_t>(i)] = gar_dynamiccoreint(start - 1 + 70 + i);
@@ -614,6 +753,7 @@ void LOADQ(LoadSection& s, int& status) {
   status = 0;
   const int m = s.m;
   if (!s.present(68)) {
+    s.set_info("List 68 is missing: every section holds it");
     status = 1;
     return;
   }
@@ -626,7 +766,17 @@ void LOADQ(LoadSection& s, int& status) {
   if (status != 0) return;
   // The main model carries every constant; a submodel at least its local ones.
   // A list of any other length leaves the constants unset: a load error.
-  if ((m == 1 && count != n) || (m > 1 && count < w10 + w11)) {
+  if (m == 1 && count != n) {
+    status =
+        count_fault(s, 68, count, n,
+                    "the main model's constants, FLAGS words 10, 11, 13 and 14 = " + std::to_string(w10) + ", " +
+                        std::to_string(w11) + ", " + std::to_string(w13) + " and " + std::to_string(w14));
+    return;
+  }
+  if (m > 1 && count < w10 + w11) {
+    s.set_info("List 68 holds " + items(count) + ", at least " + std::to_string(w10 + w11) +
+               " expected: a submodel's local constants, FLAGS words 10 and 11 = " + std::to_string(w10) + " and " +
+               std::to_string(w11));
     status = 1;
     return;
   }
@@ -674,7 +824,7 @@ static void load_thermal_triple(LoadSection& s, int& status, const int (&keys)[3
   for (int i = 0; i < 3; ++i) {
     int count = 0;
     status = read_reals(s, keys[i], base, flag(1), *arrays[i], count);
-    status = checked(status, count, s.tn);
+    status = checked(s, status, keys[i], count, s.tn, "one for each node of list 1");
     if (status != 0) return;
   }
 }
@@ -702,7 +852,7 @@ void LOADNA(LoadSection& s, int& status) {
   status = read_texts(s, 107, base, nal, 18, gar_nodealiasnames, na);
   if (status != 0) return;
   status = read_ints(s, 108, base, nal, gar_nodealiasnumbers.view(), count);
-  status = checked(status, count, na);
+  status = checked(s, status, 108, count, na, "one for each name of list 107");
   if (status != 0) return;
   md_nodealiasbase(m + 1) = base + na;
 }
@@ -752,7 +902,7 @@ void LOADEF(LoadSection& s, int& status) {
       {218, nullptr, nullptr, nullptr, &gar_fluidnodestatuses},
   };
   for (const auto& l : lists) {
-    status = read_node_list(s, l, base, nf_all, nf);
+    status = read_node_list(s, l, base, nf_all, nf, "one for each node of list 201");
     if (status != 0) return;
   }
   md_fluidnodebase(m + 1) = base + nf;
@@ -762,13 +912,11 @@ void LOADEF(LoadSection& s, int& status) {
 // from list `key` (223 the model's own links, 228 those to other models):
 // every kernel tells an active link ("A") from an inactive one ("I") and
 // knows no other letter, so a link left without either (the list missing,
-// or a wrong letter) is reported naming the model, the link and the list;
-// false then, and the load fails.
-static bool link_statuses_known(const LoadSection& s, int key, int base, int links) {
+// or a wrong letter) fails the load, the info naming the link and the list.
+static bool link_statuses_known(LoadSection& s, int key, int base, int links) {
   for (int l = 1; l <= links; ++l) {
     const std::string_view letter = gar_massflowlinkstatuses(base + l).view();
     if (letter == "A" || letter == "I") continue;
-    const std::string model(gar_modelnames(s.m).trimmed());
     const std::string link =
         key == 223 ? "Link " + std::to_string(l) + " of the model (nodes " +
                          std::to_string(gar_massflowlinkcondnodepairs(2 * (base + l) - 1)) + " to " +
@@ -776,9 +924,8 @@ static bool link_statuses_known(const LoadSection& s, int key, int base, int lin
                    : "Link " + std::to_string(l) + " between models (record " + std::to_string(l) + " of list 224)";
     const std::string found = s.present(key) ? "has the status letter \"" + std::string(letter) + "\""
                                              : "has no status letter: list " + std::to_string(key) + " is missing";
-    SETERX("Mass-flow link neither active nor inactive@Loading the fluid links of model " + model + "@" + link +
-               " " + found + "; list " + std::to_string(key) + " gives each link \"A\" (active) or \"I\" (inactive)",
-           3, 2, "LOADFF");
+    s.set_info(link + " " + found + "; list " + std::to_string(key) +
+               " gives each link \"A\" (active) or \"I\" (inactive)");
     return false;
   }
   return true;
@@ -801,18 +948,18 @@ void LOADFF(LoadSection& s, int& status) {
   const int links = words / 2;
   int count = 0;
   status = read_reals(s, 220, base, nl, gar_massflowlinkflowrates, count);
-  status = checked(status, count, links);
+  status = checked(s, status, 220, count, links, "one for each node pair of list 219");
   if (status != 0) return;
   status = skip_lists(s, 221, 221);
   if (status != 0) return;
   if (s.present(222)) {
     status = read_reals(s, 222, base, nl, gar_massflowlinkfittinglosses, count);
-    status = checked(status, count, links);
+    status = checked(s, status, 222, count, links, "one for each node pair of list 219");
     if (status != 0) return;
   }
   if (s.present(223)) {
     status = read_texts(s, 223, base, nl, 1, gar_massflowlinkstatuses, count);
-    status = checked(status, count, links);
+    status = checked(s, status, 223, count, links, "one for each node pair of list 219");
     if (status != 0) return;
   }
   if (!link_statuses_known(s, 223, base, links)) status = 1;
@@ -829,6 +976,10 @@ void LOADGF(LoadSection& s, int& status) {
   int st = 0;
   SCOMII(0, static_cast<int>(area.size()), 224, s.unit, area, s.mf_link_words, st);
   if (st != 0 || area.size() == 0 || hw(kMfLimit) < at + 5 * (s.mf_link_words / 4)) {
+    if (st == 0)
+      s.set_info("List 224 holds " + items(s.mf_link_words / 4, "link") + " between models, room for " +
+                 std::to_string(std::max<std::int64_t>(0, (hw(kMfLimit) - at) / 5)) +
+                 " in the load's work space (FLAGS word 33 = " + std::to_string(nl) + ")");
     status = 1;
     return;
   }
@@ -863,7 +1014,7 @@ void LOADFN(LoadSection& s, int& status) {
         {239, nullptr, nullptr, &gar_fluidnodestatedescriptors},
     };
     for (const auto& l : lists) {
-      if (read_node_list(s, l, base, nf_all, nf) != 0) {
+      if (read_node_list(s, l, base, nf_all, nf, "one for each node of list 201") != 0) {
         status = 1;
         return;
       }

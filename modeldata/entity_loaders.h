@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/array.h"
 #include "platform/text.h"
@@ -69,6 +71,12 @@ struct LoadSection {
   plat::Text<256> context;
   void set_context(std::string_view text, std::size_t width) {
     context = text.substr(0, std::min(width, text.size()));
+  }
+  // What the failing step found: the list and the counts that decided
+  // (empty when none); the first failure's stays.
+  std::string info;
+  void set_info(std::string text) {
+    if (info.empty()) info = std::move(text);
   }
 
   // Clears what one section hands on (the directory included).

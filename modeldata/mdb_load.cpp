@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/char_pool.h"
@@ -94,16 +95,51 @@ void set_core_header() {
   hw(kMfLimit) = clamp(w11);
 }
 
+// The ends of the conductors between models on thermal and on fluid nodes,
+// counted over the resolved link records (word 2 and 4 of each record, a
+// global node index, fluid nodes after the NT thermal ones).
+struct LinkEnds {
+  std::int64_t thermal = 0, fluid = 0;
+};
+LinkEnds link_ends(int nt) {
+  using namespace ldh;
+  LinkEnds e;
+  const std::pair<int, int> areas[3] = {{kGlStart, kGlUsed}, {kGrStart, kGrUsed}, {kGfStart, kGfUsed}};
+  for (const auto& [start, used] : areas) {
+    for (std::int64_t r = hw(start); r + 4 < std::int64_t{hw(start)} + hw(used) && r + 4 <= dystor(); r += 5) {
+      for (int w : {1, 3}) (gar_dynamiccoreint(r + w) > nt ? e.fluid : e.thermal) += 1;
+    }
+  }
+  return e;
+}
+
+// The info of a connection list too short for the conductors between models.
+std::string list_words_info(int word, std::int64_t need, std::int64_t ends, const char* kind, int len) {
+  return "The " + std::string(kind) + " connection lists with the " + std::to_string(ends) +
+         " ends of conductors between models on " + kind + " nodes (2 words each) take " + std::to_string(need) +
+         " words: FLAGS word " + std::to_string(word) + " = " + std::to_string(len) + ", at least " +
+         std::to_string(need) + (word == 24 ? " and the node-copy list" : "") + " needed";
+}
+
 // One submodel section: list directory, the three groups, the per-model
 // connection-list builders and the closing marker.
 void LOADC(LoadSection& s, int& status) {
   status = 0;
   s.begin_section(s.m);
   int count = 0;
+  mdbr::clear_list_fault();
   SCOMII(0, kDirectoryWords, s.m, s.unit, plat::Vec1<int>(s.directory.data(), kDirectoryWords), count, status);
   if (status != 0) {
     status = 1;
     s.set_context("MODEL DIRECTORY", 24);
+    const mdbr::ListFault& f = mdbr::last_list_fault();
+    if (f.status == 1 && f.found_key != f.expected) {
+      s.set_info("The list directory keyed " + std::to_string(s.m) +
+                 " (the model's number) expected, a list keyed " + std::to_string(f.found_key) + " found");
+    } else if (f.status == 2) {
+      s.set_info("The list directory holds " + std::to_string(f.items) + " integers, room for " +
+                 std::to_string(kDirectoryWords) + " (2 for each of the 290 lists)");
+    }
     return;
   }
   LOADC1(s, status);
@@ -144,6 +180,8 @@ void LOADC(LoadSection& s, int& status) {
   if (found != 1) {
     s.set_context("MARKER BLOCK", 24);
     status = st != 0 ? st : 5;
+    s.set_info("The record after the section's last list begins with " + std::to_string(st) +
+               ", not the marker -1, 0, 0, 0: the file holds a list the list directory does not name");
   }
 }
 
@@ -296,9 +334,21 @@ void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
       LOADC(s, status);
       if (status != 0) break;
       if (m == nm) {
-        if (hw(kMfWaiting) != 0) status = 5;
+        if (hw(kMfWaiting) != 0) {
+          status = 5;
+          fail_context("FLUID INTER-MODEL LINKS");
+          s.set_info(std::to_string(hw(kMfWaiting) / 5) +
+                     " mass-flow links between models (list 224) never met their far end: a link names a model "
+                     "after its own, or a node that model does not hold");
+        }
       } else {
         LOADD(plat::Vec1<const int>(s.skip_table.data(), 3 * kSkipColumns), 3, kSkipColumns, unit, status);
+        if (status != 0) {
+          fail_context("SKIP BLOCK");
+          s.set_info(
+              "The skip block after the section (the records list 66 items 77 to 205 ask for) is not "
+              "followed by the marker -1, 0, 0, 0");
+        }
       }
       if (status != 0) break;
     }
@@ -315,14 +365,21 @@ void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
       SLKALL(dystor(), dir, nm, nf, nt, gar_thermalnodenums.view(), gar_fluidnodenums.view(),
              CTextVec1(gar_modelnames), core, status);
       if (status == 0) SLKPTS(dystor(), nf, nt, core, status);
+      // The words the lists will take with the conductors between models:
+      // two for each end on a node of the list's kind.
+      const LinkEnds ends = status == 0 ? link_ends(nt) : LinkEnds{};
+      const std::int64_t need_thermal = s.pcs_used + 2 * ends.thermal, need_fluid = s.fpcs_used + 2 * ends.fluid;
       if (nt > 0 && status == 0) {
         SLKCTR(dystor(), lenold, s.pcs_used, nf, nt, core, gar_pcsthermalold.view(), gar_pcsptrsthermalold.view(),
                status);
+        if (status == 11) s.set_info(list_words_info(24, need_thermal, ends.thermal, "thermal", lenold));
       }
       if (nf > 0 && status == 0) {
         SFLCTR(dystor(), lenfluid, s.fpcs_used, nf, nt, core, gar_pcsfluid.view(), gar_pcsptrsfluid.view(), status);
+        if (status == 11) s.set_info(list_words_info(35, need_fluid, ends.fluid, "fluid", lenfluid));
       }
       if (status == 11) fail_context("PCS STORAGE ERROR");
+      else if (status != 0) fail_context("UPDATE INTER-MODEL LINKS");
     }
     // The node-copy list: its length from the same-node list read with the
     // main model (checked there to lie within what was read).
@@ -333,6 +390,11 @@ void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
     if (status == 0) {
       if (lenold < std::int64_t{s.pcs_used} + l) {
         status = 2;
+        fail_context("PCS STORAGE ERROR");
+        s.set_info("The thermal connection lists take " + std::to_string(s.pcs_used) +
+                   " words and the node-copy list " + std::to_string(l) +
+                   " (list 35): FLAGS word 24 = " + std::to_string(lenold) + ", at least " +
+                   std::to_string(std::int64_t{s.pcs_used} + l) + " needed");
       } else {
         auto copy_list = gar_pcsthermalold.view().from(lenold - l + 1, l);
         SREDSP(dir, core.from(same, 2 * std::int64_t{l}), l, copy_list, status, gar_thermalnodenums.view());
@@ -343,6 +405,12 @@ void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
             std::vector<int> scratch(static_cast<std::size_t>(l));
             SUPINV(l, copy_list, plat::Vec1<int>(scratch.data(), l));
           }
+        }
+        if (status != 0) {
+          fail_context("NODE-COPY LIST");
+          s.set_info(
+              "The tied-node groups of list 35 (main model) name a node no model holds, a target twice or "
+              "a ring of copies, or differ from the number of groups the list gives");
         }
       }
     }
@@ -387,7 +455,8 @@ void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
 
   if (status != 0) {
     SETERX("Error in reading model " + std::string(failed_name.view()) + "(" + field(failed_model, 3) + ")@" +
-               std::string(s.context.trimmed()) + "  Zerror = " + field(status, 2),
+               std::string(s.context.trimmed()) + "  Zerror = " + field(status, 2) +
+               (s.info.empty() ? "" : "@" + s.info),
            4, 5, "LOADB ");
   }
 }

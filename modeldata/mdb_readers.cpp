@@ -7,9 +7,39 @@
 
 #include "core/diagnostics.h"
 #include "platform/process.h"
+#include "platform/process_state.h"
 #include "platform/units.h"
 
 namespace {
+
+mdbr::ListFault& fault_record() {
+  static mdbr::ListFault fault;
+  return fault;
+}
+
+void note_key_fault(int list, char kind, bool chunk, int expected, int found_key, int found_type) {
+  mdbr::ListFault& f = fault_record();
+  f = mdbr::ListFault{};
+  f.status = 1;
+  f.list = list;
+  f.kind = kind;
+  f.chunk = chunk;
+  f.expected = expected;
+  f.found_key = found_key;
+  f.found_type = found_type;
+}
+
+void note_room_fault(int list, char kind, bool chunk, std::int64_t first, std::int64_t items, std::int64_t limit) {
+  mdbr::ListFault& f = fault_record();
+  f = mdbr::ListFault{};
+  f.status = 2;
+  f.list = list;
+  f.kind = kind;
+  f.chunk = chunk;
+  f.first = first;
+  f.items = items;
+  f.limit = limit;
+}
 
 constexpr int kChunked = 7;
 
@@ -82,6 +112,7 @@ void read_keyed_list(int base, int capacity, int key, int unit, plat::Vec1<T> a,
     if (hkey != expected || htype < 0 || (chunked && htype == kChunked)) {
       // A chunk is always a plain list: a chunked list inside a chunked list is refused.
       status = 1;
+      note_key_fault(key, words_per_item == 1 ? 'i' : 'r', chunked, expected, hkey, htype);
     } else if (htype == kChunked) {
       auto& rec = record_buffer();
       int n = 0;
@@ -100,6 +131,7 @@ void read_keyed_list(int base, int capacity, int key, int unit, plat::Vec1<T> a,
       const std::int64_t n = std::max(0, hlength / words_per_item);
       if (next < 1 || next + n - 1 > limit) {
         status = 2;
+        note_room_fault(key, words_per_item == 1 ? 'i' : 'r', chunked, next, n, limit);
       } else {
         if (n == 0) {
           DBQRSK(1, unit, st);
@@ -118,6 +150,9 @@ void read_keyed_list(int base, int capacity, int key, int unit, plat::Vec1<T> a,
 }  // namespace
 
 namespace mdbr {
+
+const ListFault& last_list_fault() { return fault_record(); }
+void clear_list_fault() { fault_record() = ListFault{}; }
 
 std::string read_error_message(std::string_view connected_name, int unit, int error) {
   const std::string name = fixed(connected_name, 256);
@@ -204,6 +239,7 @@ void SCOMZZ(int base, int capacity, int key, int unit, int item_len, TextVec1 a,
   DBQRII(4, unit, hdr, st);
   if (hdr(1) != key || hdr(2) > 0) {
     status = 1;
+    note_key_fault(key, 'c', false, key, hdr(1), hdr(2));
     return;
   }
   const std::int64_t n = std::max<std::int64_t>(0, (static_cast<std::int64_t>(hdr(3)) + item_len - 1) / item_len);
@@ -212,6 +248,7 @@ void SCOMZZ(int base, int capacity, int key, int unit, int item_len, TextVec1 a,
   const std::int64_t limit = std::min<std::int64_t>(capacity, a.size());
   if (base < 0 || static_cast<std::int64_t>(base) + n > limit) {
     status = 2;
+    note_room_fault(key, 'c', false, std::int64_t{base} + 1, n, limit);
     return;
   }
   if (n == 0) {
@@ -272,3 +309,5 @@ void DBCOPZ(int ntot, int n, int from, int to, TextVec1 a, int& status) {
     a(from + k).fill_blank();
   }
 }
+
+TNA_PROCESS_STATE("modeldata/mdb_readers", mdbr::clear_list_fault)

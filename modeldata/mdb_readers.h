@@ -11,6 +11,7 @@
 // the file claims.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,21 @@ void DBCOPI(int ntot, int n, int from, int to, plat::Vec1<int> a, int& status);
 void DBCOPZ(int ntot, int n, int from, int to, TextVec1 a, int& status);
 
 namespace mdbr {
+// What the last keyed-list read that failed with status 1 or 2 met, so that
+// the load can name the mistake: the key it expected (a chunk's number
+// inside a chunked list) and the header it found instead, or the places the
+// list's items would take beyond the room given.
+struct ListFault {
+  int status = 0;      // 0 none since the last clear; 1 key or type; 2 room
+  int list = 0;        // the key the caller asked for
+  char kind = 'i';     // 'i' integer, 'r' real, 'c' character list
+  bool chunk = false;  // a chunk of a chunked list failed (expected = its number)
+  int expected = 0, found_key = 0, found_type = 0;
+  std::int64_t first = 0, items = 0, limit = 0;  // status 2: places first..first+items-1, room up to limit
+};
+const ListFault& last_list_fault();
+void clear_list_fault();
+
 // The message texts of a failed read (200 characters; 300 for the real reader),
 // exposed so that their exact layout can be checked.
 std::string read_error_message(std::string_view connected_name, int unit, int error);

@@ -546,13 +546,8 @@ TEST_F(Load, MassFlowLinkWithoutAStatusLetterIsRefused) {
     c.change(db.models[0]);
     EXPECT_EQ(load(db, "MFLINK"), 101);
     const std::string got = dir_.read("listing.txt");
-    const std::string box = tna_test::seterx_box_alone(
-        std::string("Mass-flow link neither active nor inactive@Loading the fluid links of model MFLINK@") + c.info,
-        3, 2, "LOADFF");
-    EXPECT_NE(got.find(box.substr(box.find("@@@@"))), std::string::npos) << got << "--- want:\n" << box;
-    std::string want =
-        fatal_box("Error in reading model " + main24 + "(  1)@" + c.step + "  Zerror =  1", 5, "LOADB ");
-    want.replace(want.find("MESSAGE    1"), 12, "MESSAGE    2");
+    const std::string want =
+        fatal_box("Error in reading model " + main24 + "(  1)@" + c.step + "  Zerror =  1@" + c.info, 5, "LOADB ");
     EXPECT_TRUE(ends_with(got, want)) << got;
     TearDown();
   }
@@ -574,12 +569,16 @@ TEST_F(Load, BrokenFluidSectionsNameTheirLoader) {
   };
   // clang-format off
   const Case cases[] = {
-      {"pressures one short", [](mdbw::Model& m) { m.reals(205, {1.0}); }, "FLUID NODE PROPS"},
+      {"pressures one short", [](mdbw::Model& m) { m.reals(205, {1.0}); },
+       "FLUID NODE PROPS  Zerror =  1@List 205 holds 1 item, 2 expected: one for each node of list 201"},
       {"flow rates of two links for one pair", [](mdbw::Model& m) { m.reals(220, {0.2, 0.3}); },
-       "FLUID CONDUCTORS"},
+       "FLUID CONDUCTORS  Zerror =  1@List 220 holds 2 items, 1 expected: one for each node pair of list 219"},
       {"inter-model link records beyond 5 NL + 1 integers",
-       [](mdbw::Model& m) { m.ints(224, {0, 102, 1, 5, 0, 102, 1, 5, 0, 102, 1, 5}); }, "FLUID INTER-MODEL LINKS"},
-      {"flow areas one short", [](mdbw::Model& m) { m.reals(233, {0.5}); }, "NEW FLUID NODE ENTITIES"},
+       [](mdbw::Model& m) { m.ints(224, {0, 102, 1, 5, 0, 102, 1, 5, 0, 102, 1, 5}); },
+       "FLUID INTER-MODEL LINKS  Zerror =  1@List 224 holds 12 items, room for 11 (FLAGS word 33 = 2, 5 places "
+       "each, and 1)"},
+      {"flow areas one short", [](mdbw::Model& m) { m.reals(233, {0.5}); },
+       "NEW FLUID NODE ENTITIES  Zerror =  1@List 233 holds 1 item, 2 expected: one for each node of list 201"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -588,8 +587,7 @@ TEST_F(Load, BrokenFluidSectionsNameTheirLoader) {
     mdbw::Database db = fluid_link_database(1, 5);
     c.change(db.models[0]);
     EXPECT_EQ(load(db, "MFLINK"), 101) << c.what;
-    const std::string want =
-        fatal_box("Error in reading model " + main24 + "(  1)@" + c.context + "  Zerror =  1", 5, "LOADB ");
+    const std::string want = fatal_box("Error in reading model " + main24 + "(  1)@" + c.context, 5, "LOADB ");
     const std::string got = dir_.read("listing.txt");
     EXPECT_TRUE(ends_with(got, want)) << c.what << "\n" << got;
     TearDown();
@@ -628,9 +626,11 @@ TEST_F(Load, NodeAliasesAndGvNodePairs) {
       EXPECT_EQ(md_nodealiasbase(3), 2);
     } else {
       EXPECT_EQ(result, 101) << variant;
-      const std::string context = variant == 1 ? "GV NODE PAIRS" : "NODE ALIASES";
-      const std::string want =
-          fatal_box("Error in reading model " + name24 + "(  1)@" + context + "  Zerror =  1", 5, "LOADB ");
+      const std::string context =
+          variant == 1
+              ? "GV NODE PAIRS  Zerror =  1@List 34 is missing, 2 expected: 2 for each value of list 17"
+              : "NODE ALIASES  Zerror =  1@List 108 holds 1 item, 2 expected: one for each name of list 107";
+      const std::string want = fatal_box("Error in reading model " + name24 + "(  1)@" + context, 5, "LOADB ");
       EXPECT_TRUE(ends_with(got, want)) << variant << "\n" << got;
     }
     TearDown();
@@ -665,59 +665,94 @@ TEST_F(Load, BrokenFilesEndWithTheirExactBox) {
       {"one submodel too few", [](mdbw::Database& db) { db.models_field = 1; },
        "Different number of submodels in MDB file and fortran", 3, "LOADB "},
       {"missing marker", [](mdbw::Database& db) { db.models[0].marker = {{0, 0, 0, 0}}; },
-       "Error in reading model " + name24 + "(  1)@MARKER BLOCK  Zerror =  5", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@MARKER BLOCK  Zerror =  5" +
+           "@The record after the section's last list begins with 0, not the marker -1, 0, 0, 0: the file holds a list the list directory does not name", 5, "LOADB "},
       {"marker replaced by another record",
        [](mdbw::Database& db) { db.models[1].marker = {{7, 0, 0, 0}}; },
-       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@MARKER BLOCK  Zerror =  7", 5, "LOADB "},
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@MARKER BLOCK  Zerror =  7" +
+           "@The record after the section's last list begins with 7, not the marker -1, 0, 0, 0: the file holds a list the list directory does not name", 5, "LOADB "},
       {"control constants one short (no longer ignored)",
        [](mdbw::Database& db) {
          auto v = load_harness::control_constants(true);
          v.pop_back();
          db.models[0].control_constants(v);
        },
-       "Error in reading model " + name24 + "(  1)@CONTROL CONSTANTS  Zerror =  1", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@CONTROL CONSTANTS  Zerror =  1" +
+           "@List 68 holds 75 items, 76 expected: the main model's constants, FLAGS words 10, 11, 13 and 14 = 0, 2, 49 and 25", 5, "LOADB "},
       {"submodel control constants without its locals",
        [](mdbw::Database& db) { db.models[1].control_constants({3.0}); },
-       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@CONTROL CONSTANTS  Zerror =  1", 5, "LOADB "},
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@CONTROL CONSTANTS  Zerror =  1" +
+           "@List 68 holds 1 item, at least 2 expected: a submodel's local constants, FLAGS words 10 and 11 = 0 and 2", 5, "LOADB "},
       {"temperatures shorter than the node list",
        [](mdbw::Database& db) { db.models[1].reals(2, {1.0}); },
-       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@NODAL PROPERTIES  Zerror =  1", 5, "LOADB "},
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@NODAL PROPERTIES  Zerror =  1" +
+           "@List 2 holds 1 item, 2 expected: one for each node of list 1", 5, "LOADB "},
       {"GL values beyond the generated count",
        [](mdbw::Database& db) { db.models[0].reals(14, {1, 2, 3, 4}); },
-       "Error in reading model " + name24 + "(  1)@SIMPLE CONDUCTORS  Zerror =  2", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@SIMPLE CONDUCTORS  Zerror =  2" +
+           "@List 14 holds 4 items, room for 3 (FLAGS word 2 = 3)", 5, "LOADB "},
       {"inter-model values without node pairs", [](mdbw::Database& db) { db.models[0].lists.erase(30); },
-       "Error in reading model " + name24 + "(  1)@INTER-MODEL NODE PAIRS  Zerror =  1", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@INTER-MODEL NODE PAIRS  Zerror =  1" +
+           "@List 30 is missing, 4 expected: 4 for each value of list 22", 5, "LOADB "},
       {"a list missing: the next key does not match", [](mdbw::Database& db) { db.models[0].list(46).fault.key = 47; },
-       "Error in reading model " + name24 + "(  1)@USER CONSTANTS  Zerror =  1", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@USER CONSTANTS  Zerror =  1" +
+           "@List 46 expected, list 47 found: the list directory and the lists of the file differ", 5, "LOADB "},
       {"no ID card", [](mdbw::Database& db) { db.models[1].list(66).in_directory = false; },
-       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@ID CARD INFO  Zerror =  1", 5, "LOADB "},
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@ID CARD INFO  Zerror =  1" +
+           "@List 66 is missing: every section holds it", 5, "LOADB "},
       {"same-node list longer than it holds", [](mdbw::Database& db) { db.models[0].ints(35, {40, 0, 0, 0}); },
-       "Error in reading model " + name24 + "(  1)@SKIP LIST 35  Zerror =  1", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@SKIP LIST 35  Zerror =  1" +
+           "@List 35 (the same-node list, read with the main model) holds 4 integers and gives its length as 40: at least 4, and no more than it holds", 5, "LOADB "},
       {"same-node list beyond the generated program's bound (12 integers, room for 8)",
        [](mdbw::Database& db) { db.models[0].same_node_list({{{1, 1}, {{1, 2}, {2, 10}}}}); },
-       "Error in reading model " + name24 + "(  1)@SKIP LIST 35  Zerror =  2", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@SKIP LIST 35  Zerror =  2" +
+           "@List 35 (the same-node list, read with the main model) holds 12 items, room for 8: 2 for each word of the node-copy list, FLAGS word 25 = 4", 5, "LOADB "},
       {"list directory of another model", [](mdbw::Database& db) { db.models[1].directory_fault.key = 1; },
-       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@MODEL DIRECTORY  Zerror =  1", 5, "LOADB "},
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@MODEL DIRECTORY  Zerror =  1" +
+           "@The list directory keyed 2 (the model's number) expected, a list keyed 1 found", 5, "LOADB "},
       {"GL activities without GL values", [](mdbw::Database& db) { db.models[1].lists.erase(14); },
-       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@SIMPLE CONDUCTORS  Zerror =  1", 5, "LOADB "},
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@SIMPLE CONDUCTORS  Zerror =  1" +
+           "@List 18 holds 1 item, 0 expected: one for each value of list 14", 5, "LOADB "},
       {"inter-model GL activities for two links of one",
        [](mdbw::Database& db) { db.models[0].texts(26, 1, {"A", "A"}); },
-       "Error in reading model " + name24 + "(  1)@INTER-MODEL COND FLAGS  Zerror =  1", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@INTER-MODEL COND FLAGS  Zerror =  1" +
+           "@List 26 holds 2 items, 1 expected: one for each value of list 22", 5, "LOADB "},
       {"empty character pool with a character constant",
        [](mdbw::Database& db) { db.models[0].texts(51, 133, {}); },
-       "Error in reading model " + name24 + "(  1)@USER CONSTANTS  Zerror =  1", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@USER CONSTANTS  Zerror =  1" +
+           "@List 51 holds 0 items of character values, list 49 names 1 character constant: both or neither", 5, "LOADB "},
       {"integer constant names without their values", [](mdbw::Database& db) { db.models[0].lists.erase(46); },
-       "Error in reading model " + name24 + "(  1)@USER CONSTANTS  Zerror =  1", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@USER CONSTANTS  Zerror =  1" +
+           "@List 46 is missing, 2 expected: one for each name of list 45", 5, "LOADB "},
       {"array names without an info list", [](mdbw::Database& db) { db.models[0].lists.erase(55); },
-       "Error in reading model " + name24 + "(  1)@ARRAYS  Zerror =  2", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@ARRAYS  Zerror =  2" +
+           "@List 55 is missing: lists 52 to 54 name 1 array, whose descriptors it holds", 5, "LOADB "},
       {"array name without its pointer", [](mdbw::Database& db) { db.models[0].lists.erase(56); },
-       "Error in reading model " + name24 + "(  1)@ARRAYS  Zerror =  2", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@ARRAYS  Zerror =  2" +
+           "@List 56 is missing, 1 expected: one for each name of list 52", 5, "LOADB "},
       {"ID card one item short", [](mdbw::Database& db) { db.models[0].list(66).ints.pop_back(); },
-       "Error in reading model " + name24 + "(  1)@ID CARD INFO  Zerror =  1", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@ID CARD INFO  Zerror =  1" +
+           "@List 66 holds 204 items, 205 expected: the items of every list 66", 5, "LOADB "},
       {"incident planet flux one value short", [](mdbw::Database& db) { db.models[0].reals(73, {1.0, 2.0}); },
-       "Error in reading model " + name24 + "(  1)@ENTITIES QAI, QEI AND QSI  Zerror =  1", 5, "LOADB "},
+       "Error in reading model " + name24 + "(  1)@ENTITIES QAI, QEI AND QSI  Zerror =  1" +
+           "@List 73 holds 2 items, 3 expected: one for each node of list 1", 5, "LOADB "},
+      {"FLAGS word 1 one short", [](mdbw::Database&) { FLAGS(1) -= 1; },
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@NODAL PROPERTIES  Zerror =  2@List 1 holds 2 items, room for 1 after "
+           "the 3 of the models before (FLAGS word 1 = 4)", 5, "LOADB "},
+      {"FLAGS word 24 one short (the node-copy list does not fit)", [](mdbw::Database&) { FLAGS(24) = 47; },
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@PCS STORAGE ERROR  Zerror =  2@The thermal connection lists take 46 "
+           "words and the node-copy list 2 (list 35): FLAGS word 24 = 47, at least 48 needed", 5, "LOADB "},
+      {"a tied node that is not there",
+       [](mdbw::Database& db) {
+         db.models[0].same_node_list({{{1, 1}, {{1, 9}}}});
+         FLAGS(25) = 10;
+       },
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@NODE-COPY LIST  Zerror =  1@The tied-node groups of list 35 (main "
+           "model) name a node no model holds, a target twice or a ring of copies, or differ from the number of "
+           "groups the list gives", 5, "LOADB "},
       {"y coordinates one value short", [](mdbw::Database& db) { db.models[1].reals(97, {1.0}); },
-       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@ENTITIES FX, FY & FZ  Zerror =  1", 5,
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@ENTITIES FX, FY & FZ  Zerror =  1" +
+           "@List 97 holds 1 item, 2 expected: one for each node of list 1", 5,
        "LOADB "},
   };
   // clang-format on
@@ -757,7 +792,9 @@ TEST_F(Load, ThirdModelLoadsAfterTwoSkipBlocksAndNamesItselfWhenItFails) {
     } else {
       EXPECT_EQ(load(db, load_harness::kModel), 101);
       const std::string want = fatal_box(
-          "Error in reading model THIRD" + std::string(19, ' ') + "(  3)@ID CARD INFO  Zerror =  1", 5, "LOADB ");
+          "Error in reading model THIRD" + std::string(19, ' ') +
+              "(  3)@ID CARD INFO  Zerror =  1@List 66 holds 204 items, 205 expected: the items of every list 66",
+          5, "LOADB ");
       const std::string got = dir_.read("listing.txt");
       EXPECT_TRUE(ends_with(got, want)) << got;
     }
