@@ -1,5 +1,6 @@
 #include "parameters/csv_columns.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,26 @@ std::string short_write_message(int ios) {
 std::string long_write_message(int ios) {
   return "Error writing to csv file@Fortran I/O error code" + filesvc::int_field(ios, 10) +
          " returned. Possible causes are network error, disc full," + " or record being written is too long.";
+}
+
+bool selected(plat::Vec1<const int> list, int n, int key) {
+  return n > 0 && std::binary_search(list.data(), list.data() + n, key);
+}
+
+void write_no_value(int unit, std::string_view routine, int& ierr) {
+  ierr = 0;
+  int ios = 0;
+  WRITEH(unit, ",U", ios, 2);
+  if (ios != 0) {
+    ierr = 1;
+    SETERX(long_write_message(ios), 3, 1, routine);
+  }
+}
+
+void warn_no_column(std::string_view item, std::string_view routine) {
+  SETERX("Item selects entities without a column in the CSV table@Their values are not written@" +
+             std::string(plat::trimmed(item)),
+         2, 4, routine);
 }
 
 }  // namespace csv
@@ -455,7 +476,8 @@ void ENTNTP(std::string_view name, int& thermal, int& fluid, int& ierr) {
   fluid = kind == 0 || kind == -1 ? 1 : 0;
 }
 
-void PRHNOD(std::string_view name, std::string_view noderef, int model, int unit, int& ierr) {
+void PRHNOD(std::string_view name, std::string_view noderef, int model, int unit, int& ierr,
+            std::vector<int>* columns) {
   ierr = 0;
   gar_CoreGuard core;
   long long shortfall = 0;
@@ -486,6 +508,7 @@ void PRHNOD(std::string_view name, std::string_view noderef, int model, int unit
       ierr = 2;
       SETERX(csv::short_write_message(ios), 3, 2, "PRHNOD");
     }
+    if (columns != nullptr) columns->push_back(node);
   }
 }
 
@@ -569,7 +592,8 @@ void PRCUDE(int code, plat::Vec1<const int> list, int n, int unit, int& ierr) {
   if (st1 != 0 || st2 != 0) ierr = 1;
 }
 
-void PRCNOD(int code, std::string_view noderef, std::string_view item, int model, int unit, int& ierr) {
+void PRCNOD(int code, std::string_view noderef, std::string_view item, int model, int unit, int& ierr,
+            csv::ItemColumns* columns) {
   ierr = 0;
   gar_CoreGuard core;
   long long shortfall = 0;
@@ -584,28 +608,39 @@ void PRCNOD(int code, std::string_view noderef, std::string_view item, int model
   int n = 0;
   PARNDS(noderef, model, nt + nf, list, n, ierr);
   if (ierr != 0) return;
-  const plat::Vec1<const int> clist = list;
-  if (code < 0) {
-    int st = 0;
-    PRCUDE(code, clist, n, unit, st);
-    if (st != 0) ierr = 3;
-    return;
-  }
-  if (code < 1 || code > 36) {
+  if (code >= 0 && (code < 1 || code > 36)) {
     ierr = 2;
     SETERX("Invalid or unrecognised entity type@" + std::string(plat::trimmed(item)), 3, 2, "PRCNOD");
     return;
   }
-  const NodeArrays a = node_arrays(code);
-  int st1 = 0, st2 = 0;
-  if (a.character) {
-    if (ENTYP(code) >= 0) PRCWNZ(clist, n, nt, a.tchar, unit, st1, a.length);
-    if (ENTYP(code) <= 0) PRCWFZ(clist, n, nf, nt, a.fchar, unit, st2, a.length);
+  // The values of the nodes of a list: the thermal writer over it, then the
+  // fluid writer (both run); status 1 when either failed.
+  const NodeArrays a = code > 0 ? node_arrays(code) : NodeArrays{};
+  auto write_values = [&](plat::Vec1<const int> nodes, int count, int& status) {
+    status = 0;
+    int st1 = 0, st2 = 0;
+    if (code < 0) {
+      PRCUDE(code, nodes, count, unit, st1);
+    } else if (a.character) {
+      if (ENTYP(code) >= 0) PRCWNZ(nodes, count, nt, a.tchar, unit, st1, a.length);
+      if (ENTYP(code) <= 0) PRCWFZ(nodes, count, nf, nt, a.fchar, unit, st2, a.length);
+    } else {
+      if (ENTYP(code) >= 0) PRCWNR(nodes, count, nt, a.treal, unit, st1);
+      if (ENTYP(code) <= 0) PRCWFR(nodes, count, nf, nt, a.freal, unit, st2);
+    }
+    if (st1 != 0 || st2 != 0) status = 1;
+  };
+  const plat::Vec1<const int> clist = list;
+  int st = 0;
+  if (columns == nullptr) {
+    write_values(clist, n, st);
   } else {
-    if (ENTYP(code) >= 0) PRCWNR(clist, n, nt, a.treal, unit, st1);
-    if (ENTYP(code) <= 0) PRCWFR(clist, n, nf, nt, a.freal, unit, st2);
+    // A node the quantity does not apply to never has a column.
+    const int kind = ENTYP(code);
+    auto applies = [&](int node) { return node <= nt ? kind >= 0 : kind <= 0; };
+    csv::write_columns(*columns, clist, n, applies, write_values, item, "PRCNOD", unit, st);
   }
-  if (st1 != 0 || st2 != 0) ierr = 3;
+  if (st != 0) ierr = 3;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "parameters/csv_conductors.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -104,6 +105,7 @@ struct ConductorHeadings {
   bool twoway;  // a two-way kind: a pair with both nodes in both lists is named once
   std::string_view mnem, routine;
   int unit;
+  std::vector<int>* columns;  // the conductor of each column written, when given
 
   // Entry b of conductor n in node a's sub-list (a_in_b: a is also in the
   // second list; reversed: the name reads (b, a)). False after a failure,
@@ -131,6 +133,7 @@ struct ConductorHeadings {
       return false;
     }
     found = 1;
+    if (columns != nullptr) columns->push_back(n);
     return true;
   }
 };
@@ -139,11 +142,12 @@ struct ConductorHeadings {
 
 void PRHGNP(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, int nb, int seq,
             plat::Vec1<const int> pcs, plat::Mat2<const int> pcsptrs, int first, int last, int slot,
-            std::string_view mnem, int nf, int nt, int part, int unit, int& ierr, int& found) {
+            std::string_view mnem, int nf, int nt, int part, int unit, int& ierr, int& found,
+            std::vector<int>* columns) {
   ierr = 0;
   const int nall = nt + nf;
-  const ConductorHeadings headings{lista, na,       listb, nb, nall, first, last, seq, slot, part == 1 || part == 3,
-                                   mnem,  "PRHGNP", unit};
+  const ConductorHeadings headings{
+      lista, na, listb, nb, nall, first, last, seq, slot, part == 1 || part == 3, mnem, "PRHGNP", unit, columns};
   for (int i = 1; i <= na; ++i) {
     const int a = lista(i);
     if (a > nt) break;
@@ -162,11 +166,11 @@ void PRHGNP(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
 void PRHGFP(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, int nb, int seq,
             plat::Vec1<const int> linkpairs, plat::Vec1<const int> pcsf, plat::Vec1<const int> pcsptrsf, int first,
             int last, int kind, int slot, std::string_view mnem, int nf, int nt,
-            plat::Vec1<const plat::Text<1>> statuses, int unit, int& ierr, int& found) {
+            plat::Vec1<const plat::Text<1>> statuses, int unit, int& ierr, int& found, std::vector<int>* columns) {
   ierr = 0;
   const int nall = nt + nf;
-  const ConductorHeadings headings{lista, na,       listb, nb, nall, first, last, seq, slot, kind == 2 || kind == 3,
-                                   mnem,  "PRHGFP", unit};
+  const ConductorHeadings headings{
+      lista, na, listb, nb, nall, first, last, seq, slot, kind == 2 || kind == 3, mnem, "PRHGFP", unit, columns};
   LoopGuard guard("PRHGFP");
   for (int i = 1; i <= na; ++i) {
     const int a = lista(i);
@@ -193,7 +197,7 @@ void PRHGFP(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
 
 void PRHGGV(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, int nb, int seq,
             plat::Vec1<const int> pairs, int first, int last, int model1, std::string_view head, int unit, int& ierr,
-            int& found) {
+            int& found, std::vector<int>* columns) {
   ierr = 0;
   std::string path;
   if (!model_path(model1, path)) {
@@ -206,7 +210,7 @@ void PRHGGV(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
   const plat::Vec1<const int> range =
       count >= 1 && 2 * last <= pairs.size() ? pairs.from(2 * first - 1, 2 * count) : plat::Vec1<const int>();
   auto pair_is = [&](int item, int a, int b) { return pairs(2 * item - 1) == a && pairs(2 * item) == b; };
-  auto write = [&](int a, int b, int k) {
+  auto write = [&](int a, int b, int k, int item) {
     const std::string name = ",\"" + std::string(head) + "(" + node_text(a, l) + "," + node_text(b, l) + suffix(k);
     const int ios = write_piece(unit, name);
     if (ios != 0) {
@@ -215,6 +219,7 @@ void PRHGGV(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
       return;
     }
     found = 1;
+    if (columns != nullptr) columns->push_back(item);
   };
   for (int i = 1; i <= na; ++i) {
     const int a = lista(i);
@@ -232,9 +237,9 @@ void PRHGGV(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
       const int at = first + pos - 1;
       if (seq > 0) {
         const int item = at + seq - 1;
-        if (item <= last && pair_is(item, a, b)) write(a, b, seq);
+        if (item <= last && pair_is(item, a, b)) write(a, b, seq, item);
       } else {
-        for (int item = at, k = 1; item <= last && pair_is(item, a, b); ++item, ++k) write(a, b, k);
+        for (int item = at, k = 1; item <= last && pair_is(item, a, b); ++item, ++k) write(a, b, k, item);
       }
     }
   }
@@ -281,7 +286,8 @@ std::string item_text(std::string_view head, std::string_view condref) {
 
 }  // namespace
 
-void PRHCND(int code, std::string_view condref, std::string_view head, int model, int unit, int& ierr) {
+void PRHCND(int code, std::string_view condref, std::string_view head, int model, int unit, int& ierr,
+            std::vector<int>* columns) {
   ierr = 0;
   gar_CoreGuard core;
   int found = 0;
@@ -301,14 +307,15 @@ void PRHCND(int code, std::string_view condref, std::string_view head, int model
       if (code == 44) std::swap(a, b), std::swap(na, nb);
       int st1 = 0, st2 = 0;
       if (code == 45) {
-        PRHGGV(a, na, b, nb, r.seq, gar_vfaccondnodepairs.view(), first, last, r.mfirst, head, unit, st1, found);
+        PRHGGV(a, na, b, nb, r.seq, gar_vfaccondnodepairs.view(), first, last, r.mfirst, head, unit, st1, found,
+               columns);
       } else {
         if (k->sublist != 0)
           PRHGNP(a, na, b, nb, r.seq, gar_pcsthermal.view(), thermal_ptrs(), first, last, k->slot, k->mnem, nf, nt,
-                 k->sublist, unit, st1, found);
+                 k->sublist, unit, st1, found, columns);
         PRHGFP(a, na, b, nb, r.seq, gar_massflowlinkcondnodepairs.view(), gar_pcsfluid.view(),
                gar_pcsptrsfluid.view(), first, last, k->fluidkind, k->slot, k->mnem, nf, nt,
-               gar_thermalnodestatuses.view(), unit, st2, found);
+               gar_thermalnodestatuses.view(), unit, st2, found, columns);
       }
       ierr = st1 != 0 ? st1 : st2;
     }
@@ -319,7 +326,8 @@ void PRHCND(int code, std::string_view condref, std::string_view head, int model
   }
 }
 
-void PRCCND(int code, std::string_view condref, std::string_view item, int model, int unit, int& ierr) {
+void PRCCND(int code, std::string_view condref, std::string_view item, int model, int unit, int& ierr,
+            csv::ItemColumns* columns) {
   ierr = 0;
   gar_CoreGuard core;
   const CondKind* k = cond_kind(code);
@@ -364,6 +372,17 @@ void PRCCND(int code, std::string_view condref, std::string_view item, int model
              st);
     PARGFP(a, na, b, nb, r.seq, gar_massflowlinkcondnodepairs.view(), gar_pcsfluid.view(), gar_pcsptrsfluid.view(),
            first, last, k->fluidkind, k->slot, nf, nt, out, nout, st);
+  }
+  if (columns != nullptr) {
+    // The collected list is this call's own work space: sorted, it answers
+    // which columns are still selected.
+    std::sort(out.data(), out.data() + nout);
+    auto write_values = [&](plat::Vec1<const int> list, int count, int& status) {
+      PRCWTR(list, count, values, unit, status);
+    };
+    csv::write_columns(
+        *columns, out, nout, [](int) { return true; }, write_values, item, "PRCCND", unit, ierr);
+    return;
   }
   PRCWTR(out, nout, values, unit, ierr);
   if (ierr == 0 && nout == 0) {

@@ -1,6 +1,9 @@
 #include "parameters/csv_tables.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
@@ -10,6 +13,7 @@
 #include "parameters/csv_columns.h"
 #include "parameters/csv_conductors.h"
 #include "platform/format.h"
+#include "platform/process_state.h"
 #include "platform/units.h"
 
 void WRITEH(int unit, std::string_view text, int& ios, int len) {
@@ -97,8 +101,24 @@ void end_line(int unit) {
   plat::io::flush_unit(unit);
 }
 
+// The columns of the heading last written on each unit: the entity list and
+// default submodel it was written for and, for every item the heading wrote
+// whole, in list order, the columns it gave. Rows of the same list write
+// these items and columns only, so that every value stands under its own
+// column's name for as long as the table is open.
+struct TableColumns {
+  std::string list;
+  int model = 0;
+  std::vector<ItemColumns> items;
+};
+std::map<int, TableColumns> g_tables;
+
+void reset_tables() { g_tables.clear(); }
+
 }  // namespace
 }  // namespace csv
+
+TNA_PROCESS_STATE("parameters/csv_tables", csv::reset_tables)
 
 void PARHDC(std::string_view list, int model, int unit, int& ierr) {
   ierr = 0;
@@ -106,6 +126,10 @@ void PARHDC(std::string_view list, int model, int unit, int& ierr) {
                         plat::trimmed(JOBINF.jobname.view()), plat::trimmed(JOBINF.date.view()),
                         plat::trimmed(JOBINF.time.view()));
   plat::io::write_line(unit, "");
+  csv::TableColumns& table = csv::g_tables[unit];
+  table.list.assign(plat::trimmed(list));
+  table.model = model;
+  table.items.clear();
   std::string_view inside;
   if (!csv::list_inside(list, inside)) {
     ierr = 1;
@@ -123,10 +147,11 @@ void PARHDC(std::string_view list, int model, int unit, int& ierr) {
   std::string name;
   csv::for_each_item(inside, [&](std::string_view item) {
     const csv::ItemClass k = csv::classify(item, name);
+    csv::ItemColumns columns;
     int st = 0;
     switch (k.kind) {
-      case csv::ItemKind::Node: PRHNOD(k.name, k.ref, model, unit, st); break;
-      case csv::ItemKind::Conductor: PRHCND(k.code, k.ref, k.head, model, unit, st); break;
+      case csv::ItemKind::Node: PRHNOD(k.name, k.ref, model, unit, st, &columns.keys); break;
+      case csv::ItemKind::Conductor: PRHCND(k.code, k.ref, k.head, model, unit, st, &columns.keys); break;
       case csv::ItemKind::Array: PRHARR(item, model, unit, st); break;
       case csv::ItemKind::Constant: PRHCST(item, model, unit, st); break;
     }
@@ -135,6 +160,9 @@ void PARHDC(std::string_view list, int model, int unit, int& ierr) {
       SETERX("Error processing CSV_ENTITIES at @" + std::string(item), 3, 3, "PARHDC");
       return false;
     }
+    columns.sorted = columns.keys;
+    std::sort(columns.sorted.begin(), columns.sorted.end());
+    table.items.push_back(std::move(columns));
     return true;
   });
   csv::end_line(unit);
@@ -163,13 +191,26 @@ void PARCSV(std::string_view list, int ncase, int model, int unit, int& ierr) {
     SETERX(csv::short_write_message(ios), 3, 2, "PARCSV");
     return;
   }
+  // A row of the list the table's heading was written for keeps to the
+  // heading's items and columns; any other list is written as it resolves.
+  const auto open = csv::g_tables.find(unit);
+  csv::TableColumns* const table =
+      open != csv::g_tables.end() && open->second.list == plat::trimmed(list) && open->second.model == model
+          ? &open->second
+          : nullptr;
+  std::size_t index = 0;
   std::string name;
   csv::for_each_item(inside, [&](std::string_view item) {
+    csv::ItemColumns* columns = nullptr;
+    if (table != nullptr) {
+      if (index >= table->items.size()) return false;  // the heading ended before this item
+      columns = &table->items[index++];
+    }
     const csv::ItemClass k = csv::classify(item, name);
     int st = 0;
     switch (k.kind) {
-      case csv::ItemKind::Node: PRCNOD(k.code, k.ref, item, model, unit, st); break;
-      case csv::ItemKind::Conductor: PRCCND(k.code, k.ref, item, model, unit, st); break;
+      case csv::ItemKind::Node: PRCNOD(k.code, k.ref, item, model, unit, st, columns); break;
+      case csv::ItemKind::Conductor: PRCCND(k.code, k.ref, item, model, unit, st, columns); break;
       case csv::ItemKind::Array: PRCARR(item, model, unit, st); break;
       case csv::ItemKind::Constant: PRCCST(item, model, unit, st); break;
     }

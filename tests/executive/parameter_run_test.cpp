@@ -387,6 +387,25 @@ TEST_F(ParameterRunTest, OneCsvTableForTheRunAndOutputsFromVariables2) {
   EXPECT_EQ(t[8].substr(0, 4), "2,B,");
 }
 
+// A case that renames a node chosen by its label: the table keeps the
+// columns of its heading, the renamed node's column holds "U" and T2 stays
+// under its own name; the restored label selects the node again.
+TEST_F(ParameterRunTest, CsvColumnsStayThoseOfTheHeadingWhenACaseRenamesANode) {
+  cases(
+      "$PARAMETERS,CSV_ENTITIES=(C:'O',T2)\n"
+      "!FINAL='Relabel'\n"
+      "CHANGE L1 = 'EINS'\n"
+      "!INITIAL='Back'\n");
+  const Outcome o = run();
+  EXPECT_EQ(o.status, 0) << o.out;
+  const auto t = lines_of(dir.read("PARMOD_PAR.csv"));
+  ASSERT_EQ(t.size(), 6u) << dir.read("PARMOD_PAR.csv");
+  EXPECT_EQ(t[2], "Parameter case number,Parameter case name,Time,C1,C2,T2");
+  EXPECT_EQ(t[3], "0,ORIGINAL, 0.0000E+00, 1.000000E+00, 1.000000E+00, 2.000000E+01");
+  EXPECT_EQ(t[4], "1,Relabel, 0.0000E+00,U, 1.000000E+00, 2.000000E+01");
+  EXPECT_EQ(t[5], "2,Back, 0.0000E+00, 1.000000E+00, 1.000000E+00, 2.000000E+01");
+}
+
 TEST_F(ParameterRunTest, CsvWriteFailureEndsTheRunWithStatus1) {
   cases("$PARAMETERS,CSV_ENTITIES=(T1)\n");
   const Outcome o = in_child([] {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,10 +218,11 @@ class CsvTest : public tna_test::StateTest {
     std::string text;
     int code;
     std::string routine;
+    int severity = 3;
   };
   std::string boxes(const std::vector<Msg>& msgs) {
     const std::string s = tna_test::printed(dir_, [&] {
-      for (const Msg& m : msgs) SETERX(m.text, 3, m.code, m.routine);
+      for (const Msg& m : msgs) SETERX(m.text, m.severity, m.code, m.routine);
     });
     reset_message_counters();
     return s;
@@ -230,6 +232,20 @@ class CsvTest : public tna_test::StateTest {
     return dir_.read("table.csv");
   }
   void check_top() { EXPECT_EQ(FLAGS(36), 1) << "work space given back"; }
+  // The status of the heading of `list`, or of a row of it in a table whose
+  // heading was written for another list, so that the row resolves every
+  // item itself (a row of the heading's own list writes only the items the
+  // heading wrote).
+  int heading_or_row(const std::string& list, bool header) {
+    int ierr = -1;
+    if (header) {
+      PARHDC(list, 1, kCsv, ierr);
+      return ierr;
+    }
+    PARHDC("()", 1, kCsv, ierr);
+    PARCSV(list, 1, 1, kCsv, ierr);
+    return ierr;
+  }
 
   tna_test::ScratchDir dir_{"csv"};
 };
@@ -270,6 +286,101 @@ TEST_F(CsvTest, HeadingAndRowsOfEveryItemKind) {
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(listing(), "");
   EXPECT_EQ(table(), golden("csv_table.csv"));
+}
+
+// The columns of a table are those of its heading, whatever the references
+// select when a row is written: a case renames a node chosen by its label,
+// or changes the character constant that holds a node set, between the
+// heading and the row. A column whose node or conductor is no longer
+// selected gets "U"; a newly selected one gets no column, and the first row
+// that meets it warns; items the heading did not reach get no values. Every
+// case writes two rows after its change, the second one alike and silent.
+TEST_F(CsvTest, ColumnsStayThoseOfTheHeading) {
+  auto label = [](int node, const char* text) { gar_thermalnodelabels(node) = text; };
+  auto set_mode = [](const char* text) {
+    std::string pool = text;
+    pool.push_back('\0');
+    gar_userconstvalueschar(1) = pool;
+  };
+  const std::string warning =
+      "Item selects entities without a column in the CSV table@Their values are not written@";
+  struct Case {
+    std::string list;
+    std::function<void()> before, change;
+    std::string header, values;  // after the three fixed columns
+    std::vector<Msg> messages;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      // Node 3 renamed: its column keeps its place with "U", T3 and NCOUNT stay under their names.
+      {"(C:'PLATE',T3,NCOUNT)", [&] { label(3, "PLATE B"); }, [&] { label(3, "PLAIN B"); },
+       ",C1,C3,T3,NCOUNT", ", 1.010000E+02,U, 3.000000E+01,         7", {}},
+      // A character constant that holds the node set changes.
+      {"(T:MODE,GAIN)", [&] { set_mode("#3-4"); }, [&] { set_mode("#4"); },
+       ",T3,T4,GAIN", ",U, 4.000000E+01, 2.500000E+00", {}},
+      // A fluid node leaves the selection; the thermal one stays.
+      {"(T:'TANK')", [&] { label(4, "TANK 4"); }, [] { gar_fluidnodelabels(1) = "DRAIN"; },
+       ",T4,T10", ", 4.000000E+01,U", {}},
+      // A node joins the selection: no column, one warning.
+      {"(C:'PLATE',GAIN)", [] {}, [&] { label(4, "PLATE D"); },
+       ",C1,GAIN", ", 1.010000E+02, 2.500000E+00", {{warning + "C:'PLATE'", 4, "PRCNOD", 2}}},
+      // A heading that selected no node gives the item no column at all.
+      {"(T:'NONE',GAIN)", [] {}, [&] { label(2, "NONE"); },
+       ",GAIN", ", 2.500000E+00", {{warning + "T:'NONE'", 4, "PRCNOD", 2}}},
+      // The conductor of a column is found from its other end now: its value
+      // stays in its column; the one no longer selected gets "U".
+      {"(GL('EDGE',*),GAIN)", [&] { label(3, "EDGE"); }, [&] { label(3, "X"), label(4, "EDGE"); },
+       ",\"GL(3,4)\",\"GL(3,SUB1:4)\",GAIN", ", 2.500000E-01,U, 2.500000E+00", {}},
+      {"(GL('EDGE',*))", [&] { label(4, "EDGE"); }, [&] { label(3, "EDGE"); },
+       ",\"GL(4,3)\"", ", 2.500000E-01", {{warning + "GL('EDGE',*)", 4, "PRCCND", 2}}},
+      // A heading that stopped at an item: its rows stop there too.
+      {"(T1,ENBNDM,T3)", [] {}, [] {},
+       ",T1", ", 1.000000E+01",
+       {{"Unrecognised entity reference@ENBNDM", 4, "PRHCST"}, {"Error processing CSV_ENTITIES at @ENBNDM", 3, "PARHDC"}}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    build_model();
+    listing();
+    reset_message_counters();
+    ASSERT_EQ(plat::io::open_unit(kCsv, "table.csv", plat::io::Form::Formatted, "UNKNOWN"), 0);
+    c.before();
+    int ierr = -1;
+    PARHDC(c.list, 1, kCsv, ierr);
+    c.change();
+    for (int row = 1; row <= 2; ++row) {
+      int st = -1;
+      PARCSV(c.list, row, 1, kCsv, st);
+      EXPECT_EQ(st, 0);
+    }
+    check_top();
+    const std::string got = listing();
+    EXPECT_EQ(got, boxes(c.messages));
+    const std::string fixed = "Parameter case number,Parameter case name,Time";
+    EXPECT_EQ(table(), "NORVEK 2020;  MODEL CSVJOB;  TIME 10 December 2026  13:46:52\n\n" + fixed + c.header +
+                           "\n1,Hot case, 1.0000E+03" + c.values + "\n2,Hot case, 1.0000E+03" + c.values + "\n");
+  }
+}
+
+// A new heading, as a table per case starts, takes the selection as it is
+// then; the rows of the list of another heading are written as they resolve.
+TEST_F(CsvTest, EachHeadingFixesItsOwnColumns) {
+  constexpr std::string_view kLabels = "(C:'PLATE')";
+  int ierr = -1;
+  PARHDC(kLabels, 1, kCsv, ierr);
+  gar_thermalnodelabels(4) = "PLATE D";
+  PARCSV(kLabels, 1, 1, kCsv, ierr);
+  listing();
+  PARHDC(kLabels, 1, kCsv, ierr);
+  PARCSV(kLabels, 2, 1, kCsv, ierr);
+  PARCSV("(C:'PLATE',T1)", 3, 1, kCsv, ierr);
+  EXPECT_EQ(listing(), "");
+  const std::string heading = "NORVEK 2020;  MODEL CSVJOB;  TIME 10 December 2026  13:46:52\n\n";
+  const std::string fixed = "Parameter case number,Parameter case name,Time";
+  EXPECT_EQ(table(), heading + fixed + ",C1\n1,Hot case, 1.0000E+03, 1.010000E+02\n" + heading + fixed +
+                         ",C1,C4\n2,Hot case, 1.0000E+03, 1.010000E+02, 1.040000E+02\n"
+                         "3,Hot case, 1.0000E+03, 1.010000E+02, 1.040000E+02, 1.000000E+01\n");
 }
 
 TEST_F(CsvTest, EmptyListsAndEmptyItemsGiveTheFixedColumnsOnly) {
@@ -335,14 +446,7 @@ TEST_F(CsvTest, ItemWriterMessages) {
   for (const Case& c : cases) {
     listing();
     reset_message_counters();
-    int ierr = 0;
-    if (c.header) {
-      PARHDC(c.list, 1, kCsv, ierr);
-      EXPECT_EQ(ierr, 3) << c.list;
-    } else {
-      PARCSV(c.list, 1, 1, kCsv, ierr);
-      EXPECT_EQ(ierr, 0) << c.list;
-    }
+    EXPECT_EQ(heading_or_row(c.list, c.header), c.header ? 3 : 0) << c.list;
     const std::string got = listing();
     EXPECT_EQ(got, boxes(c.expect)) << c.list;
     check_top();
@@ -382,13 +486,7 @@ TEST_F(CsvTest, NamesLongerThanANameFieldNameNothing) {
   for (const Case& c : cases) {
     listing();
     reset_message_counters();
-    if (c.header) {
-      PARHDC(c.list, 1, kCsv, ierr);
-      EXPECT_EQ(ierr, 3) << c.list;
-    } else {
-      PARCSV(c.list, 1, 1, kCsv, ierr);
-      EXPECT_EQ(ierr, 0) << c.list;
-    }
+    EXPECT_EQ(heading_or_row(c.list, c.header), c.header ? 3 : 0) << c.list;
     const std::string got = listing();
     EXPECT_EQ(got, boxes(c.expect)) << c.list;
     check_top();
