@@ -6,6 +6,7 @@
 #include <hdf5.h>
 
 #include <string>
+#include <vector>
 
 #include "casedata/acd_solution.h"
 #include "core/diagnostics.h"
@@ -50,11 +51,27 @@ void PROGCL() {
   LFIN(kUnitScratch, kUnitSnapshot, kUnitParameters);
   prm_close();
   acds_close();
-  tmd_closeall();  // so that each file is compacted as it is closed
-  H5close();
+  // What the listing and the other units hold reaches their files before
+  // the result files are closed, so that a box written last is not lost
+  // with the process whatever HDF5 does.
+  plat::io::flush_all();
+  const std::vector<std::string> unclosed = tmd_closeall();  // each file compacted as it is closed
+  // HDF5's own close-down would follow pointers into a file it failed to
+  // close; the end of the process releases the library then.
+  if (!tmd_close_failed()) H5close();
+  // A result file that did not close whole ends the run as a failed write
+  // does (the first box ends it: every file is closed by then).
+  for (const std::string& name : unclosed)
+    SETERX("Failed to close file " + name + "@Closing the result files at the end of the run@HDF error", 4, 1,
+           "PROGCL");
 }
 
-void EEXIT(int status) { plat::exit_process(status); }
+void EEXIT(int status) {
+  // HDF5 runs its own close-down at the exit of the process too: it must not
+  // meet a file the library failed to close.
+  if (tmd_close_failed()) plat::exit_process_without_handlers(status);
+  plat::exit_process(status);
+}
 
 void SUCCES() {
   PROGCL();

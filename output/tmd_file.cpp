@@ -3,6 +3,9 @@
 #include "platform/process_state.h"
 
 #include <hdf5.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <array>
@@ -48,9 +51,24 @@ struct TmdSlot {
   // exist), so that its close compacts it.
   std::string name;
   bool swmr = false;
+  // An operation on the file failed: it is closed as it stands, never
+  // compacted (its caller has reported the failure and the run ends).
+  bool failed = false;
+  // A slice did not reach the disk (its flush failed, on a full disk): the
+  // file is not closed at all (close_slot).
+  bool unflushed = false;
+  // Whole slices written: the time extent of every time-dependent data set
+  // between two writes.
+  hsize_t slices = 0;
 };
 
 std::array<TmdSlot, tmd_numslots + 1> slots;  // [0] unused
+
+// Set when HDF5 failed to close a file (a TMD file or the copy of its
+// compaction). The library then still holds the half-closed file, which its
+// own close-down would follow pointers into; the run's close-down leaves the
+// library alone (tmd_close_failed).
+bool close_failed = false;
 
 // Working tables of one creation (rows) and one write (slice buffers).
 TmdConductorTables info;
@@ -831,16 +849,39 @@ herr_t copy_object(hid_t from, const char* name, const H5L_info_t*, void* to) {
   return H5Ocopy(from, name, *static_cast<hid_t*>(to), name, H5P_DEFAULT, H5P_DEFAULT);
 }
 
+// Whether a copy of the closed file `name` fits beside it. The copy holds
+// the same objects without the earlier versions of their chunks, so it is
+// never larger than the file: the file system must have room for the
+// file's size and four of its blocks (for its own), and the process may
+// write a file that large. HDF5 does not survive a copy that runs out of
+// room (it crashes in the copy or in its close-down), so a copy is only
+// begun when it fits.
+bool copy_fits(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return false;
+  const std::size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) != 0) return false;
+  const unsigned long long size = static_cast<unsigned long long>(st.st_size);
+  if (static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < size + 4ULL * fs.f_frsize) return false;
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || size <= limit.rlim_cur;
+}
+
 // Gives the closed file `name` back the space that the earlier versions of
 // its chunks hold: its objects are copied into a new file NAME.tmp (chunks
 // are copied as they are stored, neither inflated nor deflated again, in the
 // same latest format), which then replaces it by a rename. Until the rename
 // the written file is untouched, so a kill during the copy loses nothing
 // (NAME.tmp, an incomplete copy, is then left beside it; the next
-// compaction of that name overwrites it). A copy that fails is removed and
-// the file stays as written, whole but larger: that is no failure of the
-// file, and the library's error report is kept quiet for it.
+// compaction of that name overwrites it). A copy that does not fit
+// (copy_fits) is not begun, and one that fails is removed: the file stays
+// as written, whole but larger. That is no failure of the file, and the
+// library's error report is kept quiet for it. A file whose close failed,
+// or one an operation failed on, is never compacted (close_slot).
 void compact_closed_file(const std::string& name) {
+  if (!copy_fits(name)) return;
   const std::string tmp = name + ".tmp";
   const QuietHdf5Errors quiet;
   const hid_t from = H5Fopen(name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
@@ -854,27 +895,46 @@ void compact_closed_file(const std::string& name) {
       hsize_t at = 0;
       copied = H5Aiterate2(from, H5_INDEX_NAME, H5_ITER_INC, &at, copy_attribute, &to) >= 0 &&
                H5Literate(from, H5_INDEX_NAME, H5_ITER_INC, nullptr, copy_object, &to) >= 0;
-      if (H5Fclose(to) < 0) copied = false;
+      if (H5Fclose(to) < 0) copied = false, close_failed = true;
     }
   }
   if (fapl >= 0) H5Pclose(fapl);
-  if (H5Fclose(from) < 0) copied = false;
+  if (H5Fclose(from) < 0) copied = false, close_failed = true;
   if (made && (!copied || std::rename(tmp.c_str(), name.c_str()) != 0)) std::remove(tmp.c_str());
 }
 
-void close_slot(TmdSlot& s, int& hdferr) {
+// Calls f(id) for the identifier of each time-dependent data set of a slot
+// (-1 for one the file does not have).
+template <class F>
+void for_each_data_set(TmdSlot& s, F f) {
   for (hid_t* id : {&s.timesdatasetid, &s.thermalnodesrealdatasetid, &s.thermalnodesstringdatasetid,
                     &s.thermalnodesintegerdatasetid, &s.fluidnodesrealdatasetid, &s.fluidnodesstringdatasetid,
                     &s.fluidnodesintegerdatasetid, &s.gl_datasetid, &s.gr_datasetid, &s.gf_datasetid,
                     &s.gv_datasetid, &s.m_datasetid, &s.gp_datasetid, &s.muserconstantsrealdatasetid,
                     &s.muserconstantsintdatasetid, &s.muserconstantschardatasetid, &s.mcontrolconstantsrealdatasetid,
                     &s.mcontrolconstantsintdatasetid, &s.mcontrolconstantschardatasetid})
-    close_id(*id, H5Dclose);
+    f(*id);
+}
+
+void close_slot(TmdSlot& s, int& hdferr) {
+  if (s.unflushed) {
+    // The file on disk holds its whole slices, still marked as being
+    // written (read with single-writer read access, as after a kill). A
+    // close would mark it closed and then fail to write the space HDF5 had
+    // set aside beyond what reached the disk, leaving a file that no longer
+    // opens: it is left to the end of the process instead.
+    hdferr = -1;
+    close_failed = true;
+    s = TmdSlot{};
+    return;
+  }
+  for_each_data_set(s, [](hid_t& id) { close_id(id, H5Dclose); });
   close_id(s.datagroup1id, H5Gclose);
   close_id(s.analysisset1id, H5Gclose);
   const herr_t status = H5Fclose(s.fileid);
   hdferr = status < 0 ? static_cast<int>(status) : 0;
-  if (status >= 0 && s.swmr) compact_closed_file(s.name);
+  if (status < 0) close_failed = true;
+  if (status >= 0 && s.swmr && !s.failed) compact_closed_file(s.name);
   s = TmdSlot{};
 }
 
@@ -995,6 +1055,26 @@ void tmdcreatedatasets(int& hdferr) {
   // Every object exists: from here on the file only grows by slices, which
   // the single-writer mode appends so that the file is whole at every write.
   if (hdferr == 0 && ok(H5Fstart_swmr_write(s.fileid), hdferr)) s.swmr = true;
+  if (hdferr != 0) s.failed = true;
+}
+
+// Puts every time-dependent data set of the slot back to its last whole
+// slice: a slice extends each data set before it writes its part, so a
+// slice that failed part-way would leave its fill values (zeros, empty
+// texts) where a reader takes them for data.
+void drop_partial_slice(TmdSlot& s) {
+  for_each_data_set(s, [&](hid_t ds) {
+    if (ds < 0) return;
+    const hid_t space = H5Dget_space(ds);
+    if (space < 0) return;
+    hsize_t dims[3] = {0, 0, 0};
+    const bool read = H5Sget_simple_extent_ndims(space) <= 3 && H5Sget_simple_extent_dims(space, dims, nullptr) >= 1;
+    H5Sclose(space);
+    if (read && dims[0] > s.slices) {
+      dims[0] = s.slices;
+      H5Dset_extent(ds, dims);
+    }
+  });
 }
 
 void tmdwritedata(int& hdferr) {
@@ -1021,8 +1101,21 @@ void tmdwritedata(int& hdferr) {
   if (tmv::wantconductorsflag != 0) conductorslices(s, hdferr);
   if (tmv::wantconstantsflag != 0) constantslices(s, hdferr);
 
+  if (hdferr != 0) drop_partial_slice(s);
   const herr_t status = H5Fflush(s.fileid, H5F_SCOPE_LOCAL);
   if (hdferr == 0 && status < 0) hdferr = static_cast<int>(status);
+  if (hdferr != 0) {
+    // A slice that did not reach the file whole is taken back as well (its
+    // data sets may have reached the file in part).
+    if (status < 0) {
+      drop_partial_slice(s);
+      H5Fflush(s.fileid, H5F_SCOPE_LOCAL);
+      s.unflushed = true;
+    }
+    s.failed = true;
+    return;
+  }
+  ++s.slices;
 }
 
 void tmdclosefile(int fileindex, int& hdferr) {
@@ -1036,12 +1129,21 @@ bool tmd_slotopen(int fileindex) {
   return fileindex >= 1 && fileindex <= tmd_numslots && slots[static_cast<std::size_t>(fileindex)].fileid >= 0;
 }
 
-void tmd_closeall() {
+std::vector<std::string> tmd_closeall() {
+  std::vector<std::string> unclosed;
   for (int k = 1; k <= tmd_numslots; ++k) {
-    int ignored = 0;
-    if (tmd_slotopen(k) && H5Iis_valid(slots[static_cast<std::size_t>(k)].fileid) > 0) tmdclosefile(k, ignored);
+    TmdSlot& s = slots[static_cast<std::size_t>(k)];
+    if (s.fileid < 0 || H5Iis_valid(s.fileid) <= 0) continue;
+    const bool reported = s.failed;
+    const std::string name = s.name;
+    int hdferr = 0;
+    close_slot(s, hdferr);
+    if (hdferr != 0 && !reported) unclosed.push_back(name);
   }
+  return unclosed;
 }
+
+bool tmd_close_failed() { return close_failed; }
 
 void tmd_file_reset_for_tests() {
   for (TmdSlot& s : slots) {
@@ -1056,6 +1158,7 @@ void tmd_file_reset_for_tests() {
 namespace {
 void reset_tmd_file() {
   tmd_file_reset_for_tests();
+  close_failed = false;
   info = TmdConductorTables{};
   for (auto* v : {&datagl, &datagr, &datagf, &datagv, &datam, &datagp}) std::vector<double>().swap(*v);
 }

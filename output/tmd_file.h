@@ -21,7 +21,9 @@
 // holds it elsewhere in the file and the mode never frees the earlier
 // version, so such a file is about seven times its compressed data; a file
 // that is closed (tmdclosefile, tmd_closeall) is compacted: its objects are
-// copied into NAME.tmp, which is then renamed over it.
+// copied into NAME.tmp, which is then renamed over it, when the copy fits
+// (room on the file system, the process's file-size limit) and no operation
+// on the file failed; otherwise it stays as written.
 //
 // Files live in 100 slots: 1..99 for the DMPTMD base names, 100 for the
 // parameter-case file. What to write comes from TmvThermalModelVariables,
@@ -30,7 +32,9 @@
 // (negative) in hdferr, 0 on success.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Number of file slots.
 inline constexpr int tmd_numslots = 100;
@@ -47,16 +51,28 @@ void tmdcreatedatasets(int& hdferr);
 
 // Appends one time slice to every time-dependent data set of the slot's file
 // and flushes it (the flush runs after a failure too). A request whose rows
-// or attributes no longer match the file's data sets is refused with -1.
+// or attributes no longer match the file's data sets is refused with -1. A
+// slice that fails is taken back: every data set is put back to the last
+// whole slice, so that no reader meets a slice of fill values.
 void tmdwritedata(int& hdferr);
 
 // Closes the slot's file, compacts it, and frees the slot; a free slot is
 // left alone and hdferr keeps the caller's value. hdferr is the status of
-// the close: a compaction that fails leaves the file whole as written.
+// the close: a compaction that fails leaves the file whole as written. A
+// file whose last slice did not reach the disk is not closed (hdferr -1): it
+// stays as written, with its whole slices, marked as being written.
 void tmdclosefile(int fileindex, int& hdferr);
 
-// Closes every open file (the close-down, before it closes HDF5).
-void tmd_closeall();
+// Closes every open file (the close-down, before it closes HDF5). Returns
+// the names of the files whose close failed, except those an earlier
+// operation had already failed on (their failure was reported then).
+std::vector<std::string> tmd_closeall();
+
+// Whether HDF5 failed to close a file in this run (a TMD file or the copy
+// that compacts it). The library then still holds the half-closed file, and
+// its own close-down (H5close) would follow pointers into it: the run's
+// close-down leaves the library to the end of the process instead.
+bool tmd_close_failed();
 
 // Whether a slot holds an open file.
 bool tmd_slotopen(int fileindex);

@@ -27,6 +27,14 @@ void exit_process(int status) {
   std::exit(status);
 }
 
+void exit_process_without_handlers(int status) {
+  io::close_all();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (g_exit_throws) throw ProcessExit{status};
+  std::_Exit(status);
+}
+
 void consistency_stop(std::string_view text, int status) {
   io::flush_all();
   std::string line = "STOP ";

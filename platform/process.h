@@ -16,6 +16,11 @@ struct ProcessExit {
 // Flushes and closes every open unit (keeping the files) and ends the process
 // with the given status.
 [[noreturn]] void exit_process(int status);
+// As exit_process, but the process ends without running what libraries
+// registered to run at its exit (atexit handlers, destructors of static
+// objects): for a process that leaves a library in a state its own exit
+// handler cannot take (HDF5 holding a file it failed to close).
+[[noreturn]] void exit_process_without_handlers(int status);
 
 // Internal consistency stop: writes "STOP " and the text on standard error and
 // ends the process with the given status without closing the units.

@@ -7,11 +7,13 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -538,8 +540,11 @@ TEST_F(TmdTest, WriterSlotsAndMismatchedSlices) {
   EXPECT_EQ(err, 0);
   EXPECT_FALSE(tmd_slotopen(5));
   File f("SLOT.TMD");
-  EXPECT_EQ(reals(f.id, at(kData, "times")).size(), 2u);  // the refused slice wrote only its time
+  // The refused slice had extended "times" and written its time: it is
+  // taken back, so every data set holds the one whole slice.
+  EXPECT_EQ(reals(f.id, at(kData, "times")), (std::vector<double>{1.0}));
   EXPECT_EQ(dims_of(f.id, at(kData, "thermalNodesRealData"))[0], 1u);
+  EXPECT_EQ(dims_of(f.id, at(kData, "controlConstantsRealData"))[0], 1u);
 }
 
 // ---------------------------------------------------------------------------
@@ -579,10 +584,11 @@ herr_t collect_name(hid_t, const char* name, const H5L_info_t*, void* names) {
 }
 
 // What is wrong with the first `n` slices of KILL.TMD (empty when nothing):
-// every time-dependent data set must hold them and read back whole, with the
-// values set_slice gave them. A file left by a killed run is still marked as
-// open for writing, so it is read as a concurrent reader would.
-std::string check_slices(int n) {
+// every time-dependent data set must hold them (exactly them when `exact`)
+// and read back whole, with the values set_slice gave them. A file left by a
+// killed run is still marked as open for writing, so it is read as a
+// concurrent reader would.
+std::string check_slices(int n, bool exact = false) {
   // One read of each piece: a concurrent reader would retry a block whose
   // checksum fails, waiting for the writer to finish it; a killed writer
   // never will.
@@ -614,7 +620,8 @@ std::string check_slices(int n) {
     H5Sclose(space);
     H5Tclose(type);
     H5Dclose(ds);
-    if (dims[0] < static_cast<hsize_t>(n)) return name + " holds " + std::to_string(dims[0]) + " slices";
+    if (exact ? dims[0] != static_cast<hsize_t>(n) : dims[0] < static_cast<hsize_t>(n))
+      return name + " holds " + std::to_string(dims[0]) + " slices";
     if (read < 0) return name + " does not read back";
   }
   const auto times = reals(fid, at(kData, "times"));
@@ -723,6 +730,65 @@ TEST_F(TmdTest, ClosedFileIsCompactedWithEverySlice) {
       }
     }
   }
+}
+
+// A full disk, here a file-size limit (writes past it fail, SIGXFSZ
+// ignored): the slice that meets it is refused with its box and taken back
+// whole, so the file holds exactly the slices written before it, never one
+// of fill values; it is closed as it stands, not compacted. When HDF5
+// cannot close the file, tmd_close_failed says so, for the close-down to
+// leave the library alone. Each limit stops a different part of the file:
+// its creation, its first slices, a slice in a later chunk.
+TEST_F(TmdTest, SliceThatMeetsAFullDiskIsTakenBack) {
+  int failed_slices = 0;
+  for (const rlim_t kib : {4, 8, 12, 16, 20, 24, 32, 40, 48, 64, 80}) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    tmd_requests_reset_for_tests();
+    std::remove("KILL.TMD");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{kib * 1024, kib * 1024};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+      int report[3] = {0, 0, 0};  // slices written, whether a slice failed, whether the close failed
+      try {
+        for (; report[0] < 200; ++report[0]) {
+          set_slice(report[0]);
+          DMPTMD(" ", kAll, 1, "KILL");
+        }
+      } catch (const plat::ProcessExit& e) {
+        report[1] = e.status;
+      }
+      tmd_requests_reset_for_tests();  // the close-down's close
+      report[2] = tmd_close_failed() ? 1 : 0;
+      if (::write(fds[1], report, sizeof report) != sizeof report) ::_exit(3);
+      ::_exit(0);  // without HDF5's own close-down
+    }
+    ::close(fds[1]);
+    int report[3] = {-1, -1, -1};
+    const ssize_t got = ::read(fds[0], report, sizeof report);
+    ::close(fds[0]);
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+    ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "status " << ws;
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof report));
+    const int written = report[0];
+    ASSERT_EQ(report[1], 1) << "no write failed";
+    const std::string printed = listing();
+    EXPECT_NE(printed.find("@@@@  FATAL ERROR"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(" KILL.TMD\n"), std::string::npos) << printed;
+    if (written >= 1) {
+      ++failed_slices;
+      EXPECT_NE(printed.find("Error writing data to KILL.TMD"), std::string::npos) << printed;
+      EXPECT_EQ(check_slices(written, true), "") << written << " slices written";
+    }
+    EXPECT_FALSE(std::filesystem::exists("KILL.TMD.tmp"));
+  }
+  EXPECT_GE(failed_slices, 5);  // the limits stopped slices, not only creations
 }
 
 // A kill while the file is closed and compacted: the written file stays in
