@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "casedata/status_flag.h"
 #include "core/char_pool.h"
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
@@ -41,6 +42,22 @@ void next_step_end(GearState& g, double limit) {
   if (GLOR.TIMEN > GLOR.TIMEO + GLOR.DTIMEU) GLOR.TIMEN = (GLOR.TIMEN + GLOR.TIMEO) / 2.0;
   GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
   GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
+}
+
+// Length of the first step of a call: DTIMEI bounded by DTMIN and DTMAX, an
+// undefined DTIMEI counting as DTMAX.
+double first_step_length() {
+  const double dtimei = (std::isnan(GLOR.DTIMEI) || SDUNDF(GLOR.DTIMEI)) ? GLOR.DTMAX : GLOR.DTIMEI;
+  const double dt = smaller(dtimei, GLOR.DTMAX);
+  return GLOR.DTMIN > dt ? GLOR.DTMIN : dt;
+}
+
+// Slab 9 from the temperatures the step has just given the solved nodes (a
+// NaN for the others), so that a restart can tell them from temperatures the
+// user's statements set afterwards.
+void note_step_temperatures(GearState& g) {
+  constexpr double none = std::numeric_limits<double>::quiet_NaN();
+  for (int i = 1; i <= g.net.nt; ++i) g.slab(9, i) = g.solved(i) ? g.net.t(i) : none;
 }
 
 // Largest |x(i)| / w(i) over the solved nodes, x being slab s.
@@ -86,22 +103,24 @@ bool at_end(GearState& g) {
 
 void S5PRED(GearState& g) {
   g.C(1) = 1.0;
-  if (g.hist == 0) return;
-  const double tn = GLOR.TIMEN, to = GLOR.TIMEO;
-  LoopGuard guard("S5PRED");
-  for (int i = 1; i <= g.k; ++i) {
-    g.C(i + 1) = g.C(i) * (tn - g.TH(GearState::ring(g.r - i + 1))) / (to - g.TH(GearState::ring(g.r - i)));
-    const double ci = g.C(i + 1);
-    const int s = GearState::ring(g.r - i);
-    for (int j = 1; j <= g.net.nt; ++j) {
-      guard.pass();
-      if (g.solved(j)) g.net.t(j) = g.net.t(j) + ci * g.slab(s, j);
+  if (g.hist != 0) {
+    const double tn = GLOR.TIMEN, to = GLOR.TIMEO;
+    LoopGuard guard("S5PRED");
+    for (int i = 1; i <= g.k; ++i) {
+      g.C(i + 1) = g.C(i) * (tn - g.TH(GearState::ring(g.r - i + 1))) / (to - g.TH(GearState::ring(g.r - i)));
+      const double ci = g.C(i + 1);
+      const int s = GearState::ring(g.r - i);
+      for (int j = 1; j <= g.net.nt; ++j) {
+        guard.pass();
+        if (g.solved(j)) g.net.t(j) = g.net.t(j) + ci * g.slab(s, j);
+      }
+    }
+    if (g.evalcount > g.k && g.k <= 5) {
+      const int i = g.k + 1;
+      g.C(i + 1) = g.C(i) * (tn - g.TH(GearState::ring(g.r - i + 1))) / (to - g.TH(GearState::ring(g.r - i)));
     }
   }
-  if (g.evalcount > g.k && g.k <= 5) {
-    const int i = g.k + 1;
-    g.C(i + 1) = g.C(i) * (tn - g.TH(GearState::ring(g.r - i + 1))) / (to - g.TH(GearState::ring(g.r - i)));
-  }
+  note_step_temperatures(g);
 }
 
 void S5CHCK(GearState& g) {
@@ -250,6 +269,10 @@ void S5STUP(GearState& g) {
 }
 
 void s5_start(GearState& g) {
+  // The letters as they stand now are the ones the history starts with.
+  g.letters.start(g.net);
+  g.nd = g.letters.solved;
+  if (stat_getstatst() != 0) stat_setstatst(0);
   const double tabs = GLOR.TABS;
   for (int i = 1; i <= g.net.nt; ++i) {
     g.slab(1, i) = g.net.t(i) + tabs;
@@ -261,6 +284,35 @@ void s5_start(GearState& g) {
   g.hist = g.evalcount = g.converged = g.stop = 0;
   g.alpha = 0.0;
   for (double& c : g.c) c = 0.0;
+}
+
+bool s5_statuses(GearState& g) {
+  // Node letters changed without the flag are taken as they are, without a
+  // restart; a flag that changed no letter costs nothing.
+  bool moved = g.letters.read_nodes(g.net);
+  g.nd = g.letters.solved;
+  if (stat_getstatst() == 0) return false;
+  stat_setstatst(0);
+  if (g.letters.read_conductors(g.net)) moved = true;
+  if (!moved) return false;
+  // Take back what the step gave: a temperature the user's statements set
+  // since (a held node set to its hold value) differs from it and stays.
+  const double tabs = GLOR.TABS;
+  for (int i = 1; i <= g.net.nt; ++i)
+    if (g.slab(9, i) == g.net.t(i)) g.net.t(i) = g.slab(g.r, i) - tabs;
+  // The history starts again from the accepted solution at TIMEO (with the
+  // temperatures the user's statements set), with the new statuses.
+  g.TH(1) = GLOR.TIMEO;
+  for (int i = 2; i <= 8; ++i) g.TH(i) = 0.0;
+  s5_start(g);
+  // The new step: as the first step of a call, never longer than the step
+  // that was being taken; taken from the accepted solution (the prediction
+  // of a history one level deep).
+  const double first = first_step_length();
+  if (first < GLOR.DTIMEU) GLOR.DTIMEU = first;
+  next_step_end(g, GLOR.TIMEND);
+  S5PRED(g);
+  return true;
 }
 
 void s5_passes(GearState& g, void (*corrector)(GearState&), std::string_view loop) {
@@ -327,10 +379,8 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   g.tout = std::isnan(g.tout0) ? GLOR.TIMEND : smaller(g.tout0, GLOR.TIMEND);
   LEVTIM(g.events, "OUTPUT", g.nev, GLOR.TIMEO, g.tout);
 
-  // First step; an undefined DTIMEI counts as DTMAX.
-  const double dtimei = (std::isnan(GLOR.DTIMEI) || SDUNDF(GLOR.DTIMEI)) ? GLOR.DTMAX : GLOR.DTIMEI;
-  const double dt = smaller(dtimei, GLOR.DTMAX);
-  GLOR.DTIMEU = GLOR.DTMIN > dt ? GLOR.DTMIN : dt;
+  // First step.
+  GLOR.DTIMEU = first_step_length();
   next_step_end(g, g.tout);
 
   loop(g);

@@ -14,11 +14,30 @@
 // Only nodes of status "D" are integrated; every other node keeps what the
 // user's blocks and the node-copy list set. A connection to a fluid node is
 // a boundary at that fluid node's temperature.
+//
+// Status changes. Which nodes are solved is read from the status letters
+// after each VARIABLES1 of the corrector and kept for the rest of the step:
+// the history update, the outputs interpolated in the step, the order and
+// step choice and the next prediction work on the nodes the step was solved
+// for, also when VARIABLES2 or the outputs' VARIABLES1 changed a letter.
+// The history of a node that was not solved holds its past temperatures,
+// not differences, and a history that spans a change of the network holds
+// the kink of the change; so when the status-changed flag is set and a
+// node's status class (solved, boundary, absent) or a conductor's activity
+// did change, the corrector that sees it restarts the history from the last
+// accepted solution, as at the start of a call: order 1, one level, no
+// prediction, and a step no longer than the first step of a call. The
+// temperatures the step itself gave the nodes (prediction, corrector
+// passes) go back to the accepted solution; a temperature the user's
+// statements set stays. A flag that changed no letter is cleared and
+// costs nothing; letters that change at every pass end the run after
+// NLOOP passes with the corrector's failure.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "thermal/letter_watch.h"
 #include "thermal/thermal_network.h"
 #include "thermal/thermal_views.h"
 
@@ -36,9 +55,19 @@ struct GearState {
   // The work space W(1 .. lenw): slab s holds W(s*nt + 1 .. s*nt + nt);
   // slabs 1..8 history ring (absolute temperatures in the newest,
   // differences in the others), 9 history term, 10 residual / increment, 11
-  // error weights, 12 onwards the corrector's matrix or diagonal.
+  // error weights, 12 onwards the corrector's matrix or diagonal. Outside
+  // the corrector's use of it (from the prediction to the next VARIABLES1
+  // of the corrector, and from each corrector update to the next) slab 9
+  // holds the temperature the step last gave each solved node, a NaN for
+  // every other node: a node whose temperature still equals it was not set
+  // by the user's statements since.
   std::int64_t lenw = 0;
   ThReals w;
+
+  // The letters the step is solved with: the node letters read at the
+  // start and after each VARIABLES1 of the corrector, the activity letters
+  // at the start and when the status-changed flag is set.
+  ThLetterWatch letters;
 
   // The routine that runs ("SLGEAR" or "SLGRDJ"): names its own messages.
   std::string_view name = "SLGEAR";
@@ -71,7 +100,7 @@ struct GearState {
   double& C(int i) { return c[i]; }
   // Value i of slab s.
   double& slab(int s, int i) { return w(static_cast<std::int64_t>(s) * net.nt + i); }
-  bool solved(int i) const { return net.tstat(i).c[0] == 'D'; }
+  bool solved(int i) const { return letters.is_solved(i); }
 };
 
 // Step loop of SLGEAR: sets up the history and runs passes of prediction,
@@ -95,10 +124,19 @@ void S5OUTP(GearState& g);
 // Order and step choice.
 void S5ORDR(GearState& g);
 
-// History set-up of a step loop: slab 1 from the temperatures, weights 1.0,
-// differences 0.0, order 1, empty coefficient store (the history times are
-// set by the caller).
+// History set-up of a step loop: the solved nodes from the status letters
+// (the status-changed flag cleared), slab 1 from the temperatures, weights
+// 1.0, differences 0.0, order 1, empty coefficient store (the history times
+// are set by the caller).
 void s5_start(GearState& g);
+// Right after each VARIABLES1 of a corrector: reads the solved nodes from
+// the status letters again. When the status-changed flag is set it clears
+// it and, if a node's class or a conductor's activity changed, takes back
+// the temperatures the step gave, restarts the history at TIMEO from the
+// accepted solution and the step at no more than the first step of a call,
+// and returns true: the corrector then starts again with VARIABLES1 for the
+// new step.
+bool s5_statuses(GearState& g);
 // Passes of prediction, the given corrector and the error test until
 // TIMEND or a stop; after pass 2,000,000,001 the fatal message names the
 // routine in g.name and reports from `loop`.

@@ -44,13 +44,8 @@ void s5_history(GearState& g, bool all) {
 
 void S5JINT(GearState& g, int& status) {
   status = 0;
-  int nd = 0;
-  LoopGuard guard("S5JINT");
-  for (int i = 1; i <= g.net.nt; ++i) {
-    guard.pass();
-    if (g.solved(i)) ++nd;
-  }
-  g.nd = nd;
+  // The solved nodes were counted when the pass read the statuses.
+  const int nd = g.nd;
   for (int j = 1; j <= g.net.nt; ++j) g.slab(9, j) = 0.0;
   const std::int64_t need = 13LL * g.net.nt + static_cast<std::int64_t>(nd) * (nd - 1);
   if (g.lenw < need) {
@@ -184,10 +179,17 @@ void s5_conv(GearState& g, int& done, std::string_view routine, double prev) {
     GLOR.RELXCC = 0.0;
     q = 0;
     for (int i = 1; i <= g.net.nt; ++i) {
-      if (!g.solved(i)) continue;
+      // Slab 9, whose history term this pass has used, takes the
+      // temperatures the pass gives, for a restart to tell them from the
+      // user's.
+      if (!g.solved(i)) {
+        g.slab(9, i) = std::numeric_limits<double>::quiet_NaN();
+        continue;
+      }
       ++q;
       const double d = g.slab(10, g.bynode ? i : q);
       g.net.t(i) = g.net.t(i) + d;
+      g.slab(9, i) = g.net.t(i);
       if (std::fabs(d) > GLOR.RELXCC) {
         GLOR.RELXCC = std::fabs(d);
         GLOI.NRLXCC = i;
@@ -209,6 +211,11 @@ void s5_conv(GearState& g, int& done, std::string_view routine, double prev) {
     return;
   }
   done = 1;
+  s5_failed(g, routine);
+}
+
+void s5_failed(GearState& g, std::string_view routine) {
+  g.converged = 0;
   std::string text(g.name);
   text.append(": Failed to converge within NLOOP iterations");
   SETERX(trf_padded(text, kMessageLength), 4, 1, routine);
@@ -222,6 +229,12 @@ void S5CORR(GearState& g) {
     guard.pass();
     GLOI.LOOPCT = (p == 1 ? 0 : GLOI.LOOPCT) + 1;
     V10001();
+    if (s5_statuses(g)) {
+      // Letters that change at every pass never let the step converge.
+      if (GLOI.LOOPCT < GLOI.NLOOP) continue;
+      s5_failed(g, "S5CONV");
+      return;
+    }
     int status = 0;
     S5JINT(g, status);
     if (status != 0) return;

@@ -17,13 +17,15 @@
 #include "thermal/gear.h"
 #include "thermal/thermal_views.h"
 
-// One step's corrector: passes of VARIABLES1, S5JINT, S5JCLC, S5FACT, S5MATS
-// and S5CONV until converged; a pass that cannot converge ends the run.
+// One step's corrector: passes of VARIABLES1, the statuses (s5_statuses,
+// which may restart the history and the step), S5JINT, S5JCLC, S5FACT,
+// S5MATS and S5CONV until converged; a pass that cannot converge ends the
+// run.
 void S5CORR(GearState& g);
 
-// Counts the solved nodes, checks the work space for the matrix and forms
-// alpha and the history term H (slab 9). status 0, or 1 after the fatal
-// shortage report.
+// Checks the work space for the matrix of the solved nodes (counted when
+// the pass read the statuses) and forms alpha and the history term H (slab
+// 9). status 0, or 1 after the fatal shortage report.
 void S5JINT(GearState& g, int& status);
 // History term and alpha for every node (all) or the solved nodes only.
 void s5_history(GearState& g, bool all);
@@ -50,3 +52,6 @@ void S5CONV(GearState& g, int& done);
 // and comes from `routine`. An unconverged pass whose largest increment
 // exceeds `prev` (it grew) is done without a report.
 void s5_conv(GearState& g, int& done, std::string_view routine, double prev);
+// The corrector's fatal "<name>: Failed to converge within NLOOP iterations"
+// from `routine` (converged flag 0).
+void s5_failed(GearState& g, std::string_view routine);

@@ -70,6 +70,14 @@ void S6CORR(GearState& g) {
     guard.pass();
     GLOI.LOOPCT = (p == 1 ? 0 : GLOI.LOOPCT) + 1;
     V10001();
+    if (s5_statuses(g)) {
+      // A new step: its passes start again from no previous increment.
+      // Letters that change at every pass never let the step converge.
+      g.prev = 1.0e11;
+      if (GLOI.LOOPCT < GLOI.NLOOP) continue;
+      s5_failed(g, "S6CONV");
+      return;
+    }
     S6JINT(g);
     S6JCLC(g);
     for (int i = 1; i <= g.net.nt; ++i) g.slab(10, i) = g.solved(i) ? g.slab(10, i) / g.slab(12, i) : 0.0;

@@ -265,13 +265,13 @@ TEST_F(ResultBits, ForwardBackwardVariables1EveryPass) {
 TEST_F(ResultBits, Gear) {
   model();
   SLGEAR();
-  expect(0x7a99007fbb8f8e5cULL, 80);
+  expect(0xd6948439d9668a90ULL, 80);
 }
 
 TEST_F(ResultBits, GearWithJacobian) {
   model();
   SLGRDJ();
-  expect(0xe92bde7a0e04edc1ULL, 80);
+  expect(0x69549b293bc912a7ULL, 80);
 }
 
 TEST_F(ResultBits, Modal) {

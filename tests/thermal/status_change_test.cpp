@@ -1,0 +1,354 @@
+// Status and activity changes while a transient routine runs. The two-node
+// model: nodes 1 and 2 of 100 J/K from 0 C, 20 W into node 1, GL 1 W/K
+// between them and from node 2 to a sink at 0 C. From 50 s to 100 s the
+// user's statements hold node 1 (status "B", keeping its temperature or set
+// to 50 C), make it inactive ("X"), or switch the conductor between the
+// nodes off ("I"), each time setting the status-changed flag; the change is
+// made in VARIABLES1 or in VARIABLES2. Every routine must follow the exact
+// piecewise solution through the change and after it, the cyclic routine
+// its exact periodic state.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "thermal/crank_nicolson.h"
+#include "thermal/cyclic.h"
+#include "thermal/explicit_forward.h"
+#include "thermal/forward_backward.h"
+#include "thermal/gear.h"
+#include "thermal/modal.h"
+#include "thermal/slgrdj.h"
+#include "transient_fixture.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The exact solution: x = (T1, T2, 1) follows x' = M x, M constant in each
+// phase, so x(t) = exp(M t) x(0), taken by scaling and squaring of the
+// Taylor series (to rounding for these 3 x 3 matrices).
+
+using Mat = std::array<std::array<double, 3>, 3>;
+
+Mat multiply(const Mat& a, const Mat& b) {
+  Mat c{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
+  return c;
+}
+
+Mat identity() {
+  Mat m{};
+  for (int i = 0; i < 3; ++i) m[i][i] = 1.0;
+  return m;
+}
+
+Mat expm(Mat m, double t) {
+  double norm = 0.0;
+  for (auto& row : m)
+    for (double& v : row) {
+      v *= t;
+      norm = std::max(norm, std::fabs(v));
+    }
+  int squarings = 0;
+  while (norm > 0.05) {
+    norm /= 2.0;
+    ++squarings;
+  }
+  const double scale = std::ldexp(1.0, -squarings);
+  for (auto& row : m)
+    for (double& v : row) v *= scale;
+  Mat sum = identity(), term = identity();
+  for (int n = 1; n <= 20; ++n) {
+    term = multiply(term, m);
+    for (auto& row : term)
+      for (double& v : row) v /= n;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) sum[i][j] += term[i][j];
+  }
+  for (int s = 0; s < squarings; ++s) sum = multiply(sum, sum);
+  return sum;
+}
+
+std::array<double, 3> apply(const Mat& m, const std::array<double, 3>& x) {
+  std::array<double, 3> y{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) y[i] += m[i][j] * x[j];
+  return y;
+}
+
+enum class Change { Hold, HoldAt50, Inactive, ConductorOff };
+
+const char* name(Change c) {
+  switch (c) {
+    case Change::Hold: return "hold";
+    case Change::HoldAt50: return "hold at 50 C";
+    case Change::Inactive: return "inactive";
+    case Change::ConductorOff: return "conductor off";
+  }
+  return "";
+}
+
+constexpr double kCap = 100.0, kQ = 20.0, kG = 1.0, kFrom = 50.0, kTo = 100.0, kHeld = 50.0;
+
+// The rates of the model, with or without the change in force.
+Mat rates(Change c, bool changed) {
+  const bool node1_solved = !changed || c == Change::ConductorOff;
+  // Node 2 sees node 1 unless node 1 is inactive or the conductor is off.
+  const double g12 = changed && (c == Change::Inactive || c == Change::ConductorOff) ? 0.0 : kG;
+  Mat m{};
+  if (node1_solved) m[0] = {-g12 / kCap, g12 / kCap, kQ / kCap};
+  m[1] = {g12 / kCap, -(g12 + kG) / kCap, 0.0};
+  return m;
+}
+
+// Map of the state over [a, b] (a phase boundary never inside).
+Mat phase_map(Change c, double a, double b) {
+  const bool changed = a >= kFrom && a < kTo;
+  Mat m = expm(rates(c, changed), b - a);
+  return m;
+}
+
+// The hold at 50 C sets node 1 to 50 C when the change begins.
+Mat at_change(Change c) {
+  Mat s = identity();
+  if (c == Change::HoldAt50) s[0] = {0.0, 0.0, kHeld};
+  return s;
+}
+
+// Map of the state from 0 to t. A change made in VARIABLES2 at 50 s shows
+// in the output at 50 s already (`shown_at_from`), one made in VARIABLES1
+// from the next step on.
+Mat exact_map(Change c, double t, bool shown_at_from = false) {
+  Mat m = phase_map(c, 0.0, std::min(t, kFrom));
+  if (t > kFrom || (shown_at_from && t == kFrom)) {
+    m = multiply(at_change(c), m);
+    m = multiply(phase_map(c, kFrom, std::min(t, kTo)), m);
+  }
+  if (t > kTo) m = multiply(phase_map(c, kTo, t), m);
+  return m;
+}
+
+std::array<double, 3> exact(Change c, double t, bool shown_at_from) {
+  return apply(exact_map(c, t, shown_at_from), {0.0, 0.0, 1.0});
+}
+
+// The periodic state at the start of a period of `period` seconds: x = P x.
+std::array<double, 2> periodic(Change c, double period) {
+  const Mat p = exact_map(c, period);
+  const double a = 1.0 - p[0][0], b = -p[0][1], d = -p[1][0], e = 1.0 - p[1][1];
+  const double det = a * e - b * d;
+  return {(p[0][2] * e - b * p[1][2]) / det, (a * p[1][2] - d * p[0][2]) / det};
+}
+
+// ---------------------------------------------------------------------------
+
+struct Out {
+  double time, t1, t2;
+};
+
+class StatusChange : public cn_test::Transient {
+ protected:
+  // The two-node model, with event times at the ends of the change so that
+  // steps end there, and the change made by the statements of `block`.
+  void model(Change c, bool in_variables2) {
+    net_ = tna_test::Network();
+    net_.node(1, 'D', 0.0, kQ).node(2, 'D', 0.0).node(3, 'B', 0.0);
+    g12_ = net_.gl(1, 2, kG);
+    net_.gl(2, 3, kG);
+    build(net_, 20000);
+    gar_thermalnodecapacitances(1) = kCap;
+    gar_thermalnodecapacitances(2) = kCap;
+    g12_ = net_.gl_index(g12_);
+    arrays({{5, {kFrom}}, {5, {kTo}}});
+    // The change is in force over the step from TIMEO to TIMEN when its
+    // middle lies inside it (VARIABLES1), or from the end of the step just
+    // accepted on (VARIABLES2).
+    if (in_variables2) {
+      tna_test::model.variables2 = [this, c] { set(c, GLOR.TIMEN >= kFrom && GLOR.TIMEN < kTo); };
+    } else {
+      tna_test::model.variables1 = [this, c] {
+        const double mid = 0.5 * (GLOR.TIMEO + GLOR.TIMEN);
+        set(c, mid >= kFrom && mid < kTo);
+      };
+    }
+  }
+  // Puts the change in force or takes it back; the flag is set when a
+  // letter changed.
+  void set(Change c, bool changed) {
+    bool moved = false;
+    auto letter = [&](plat::Text<1>& l, const char* want) {
+      if (l.trimmed() != want) {
+        l = want;
+        moved = true;
+      }
+    };
+    switch (c) {
+      case Change::Hold:
+      case Change::HoldAt50:
+        letter(gar_thermalnodestatuses(1), changed ? "B" : "D");
+        // Set once, when the hold begins: the routine must keep it.
+        if (moved && changed && c == Change::HoldAt50) gar_thermalnodetemps(1) = kHeld;
+        break;
+      case Change::Inactive: letter(gar_thermalnodestatuses(1), changed ? "X" : "D"); break;
+      case Change::ConductorOff: letter(gar_linearcondacts(g12_), changed ? "I" : "A"); break;
+    }
+    if (moved) stat_setstatst(1);
+  }
+  void record() {
+    tna_test::model.outputs = [this] {
+      outs_.push_back({GLOR.TIMEN, gar_thermalnodetemps(1), gar_thermalnodetemps(2)});
+    };
+  }
+
+  tna_test::Network net_;
+  int g12_ = 0;
+  std::vector<Out> outs_;
+};
+
+constexpr double kEnd = 150.0, kPeriodOfCycle = 150.0;
+
+struct Routine {
+  const char* name;
+  void (*run)();
+  double relxca, dtimei, dtmax;
+  // Largest error against the exact solution at the outputs (or the exact
+  // periodic state): each routine's own error without a change, within a
+  // factor of two (SLGEAR and SLGRDJ 1.2E-4 K, reached before 50 s; 2.4E-4 K
+  // for the hold at 50 C, whose weights are larger).
+  double tol;
+  bool cyclic;  // SOLCYC over the routine: its periodic state
+};
+
+// clang-format off
+const Routine kRoutines[] = {
+    // The reference, which reads the flag after each VARIABLES1.
+    {"SLCRNC", SLCRNC, 1e-9, 0.25, 0.25, 5e-5, false},
+    {"SLGEAR", SLGEAR, 1e-7, 1e-3, 5.0, 5e-4, false},
+    {"SLGRDJ", SLGRDJ, 1e-7, 1e-3, 5.0, 5e-4, false},
+    {"SOLCYC over SLGRDJ",
+     [] { SOLCYC("SLGRDJ", 1e-6, 1e10, kPeriodOfCycle, 200, " ", "NONE"); }, 1e-7, 1e-3, 5.0, 5e-4, true},
+};
+// clang-format on
+
+constexpr Change kChanges[] = {Change::Hold, Change::HoldAt50, Change::Inactive, Change::ConductorOff};
+
+TEST_F(StatusChange, EveryRoutineFollowsTheExactSolutionThroughTheChange) {
+  for (const Routine& r : kRoutines) {
+    for (Change c : kChanges) {
+      for (bool v2 : {false, true}) {
+        SCOPED_TRACE(std::string(r.name) + ", " + name(c) + (v2 ? " in VARIABLES2" : " in VARIABLES1"));
+        SetUp();
+        outs_.clear();
+        model(c, v2);
+        record();
+        GLOR.TIMEO = 0.0;
+        GLOR.TIMEND = kEnd;
+        GLOR.OUTINT = 10.0;
+        GLOR.RELXCA = r.relxca;
+        GLOR.DTIMEI = r.dtimei;
+        GLOR.DTMAX = r.dtmax;
+        GLOR.DTMIN = 1e-6;
+        GLOI.NLOOP = 50;
+        try {
+          r.run();
+        } catch (const plat::ProcessExit&) {
+          ADD_FAILURE() << listing();
+          TearDown();
+          continue;
+        }
+        if (r.cyclic) {
+          // Converged, to the periodic state at the start of the period.
+          EXPECT_EQ(box_count(), 0) << listing();
+          const auto x = periodic(c, kPeriodOfCycle);
+          EXPECT_NEAR(gar_thermalnodetemps(1), x[0], r.tol);
+          EXPECT_NEAR(gar_thermalnodetemps(2), x[1], r.tol);
+          TearDown();
+          continue;
+        }
+        ASSERT_EQ(outs_.size(), 16u);
+        double worst = 0.0, when = 0.0;
+        for (const Out& o : outs_) {
+          const auto x = exact(c, o.time, v2);
+          const double e = std::max(std::fabs(o.t1 - x[0]), std::fabs(o.t2 - x[1]));
+          if (e > worst) {
+            worst = e;
+            when = o.time;
+          }
+        }
+        EXPECT_LT(worst, r.tol) << "at " << when;
+        TearDown();
+      }
+    }
+  }
+}
+
+// The Gear routines restart their history only for a real change: a flag
+// set at every VARIABLES1 without a letter changing leaves every output to
+// the bit; letters that change at every pass (node 1 held and released in
+// turn) never let a step converge and end the run with the corrector's own
+// message after NLOOP passes.
+TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
+  struct Case {
+    const char* name;
+    void (*run)();
+    const char* failure;
+    const char* routine;
+  };
+  const Case cases[] = {
+      {"SLGEAR", SLGEAR, "SLGEAR: Failed to converge within NLOOP iterations", "S5CONV"},
+      {"SLGRDJ", SLGRDJ, "SLGRDJ: Failed to converge within NLOOP iterations", "S6CONV"},
+  };
+  auto setup = [] {
+    GLOR.TIMEO = 0.0;
+    GLOR.TIMEND = 150.0;
+    GLOR.OUTINT = 10.0;
+    GLOR.RELXCA = 1e-7;
+    GLOR.DTIMEI = 1e-3;
+    GLOR.DTMAX = 5.0;
+    GLOR.DTMIN = 1e-6;
+    GLOI.NLOOP = 20;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Out> runs[2];
+    for (int flagged = 0; flagged < 2; ++flagged) {
+      SetUp();
+      outs_.clear();
+      model(Change::Hold, false);
+      tna_test::model.variables1 = flagged ? std::function<void()>([] { stat_setstatst(1); }) : nullptr;
+      record();
+      setup();
+      c.run();
+      runs[flagged] = outs_;
+      TearDown();
+    }
+    ASSERT_EQ(runs[0].size(), 16u);
+    ASSERT_EQ(runs[1].size(), runs[0].size());
+    for (std::size_t k = 0; k < runs[0].size(); ++k) {
+      EXPECT_EQ(runs[1][k].t1, runs[0][k].t1) << runs[0][k].time;
+      EXPECT_EQ(runs[1][k].t2, runs[0][k].t2) << runs[0][k].time;
+    }
+
+    SetUp();
+    model(Change::Hold, false);
+    tna_test::model.variables1 = [] {
+      gar_thermalnodestatuses(1) = gar_thermalnodestatuses(1).c[0] == 'D' ? "B" : "D";
+      stat_setstatst(1);
+    };
+    setup();
+    EXPECT_THROW(c.run(), plat::ProcessExit);
+    const std::string l = listing();
+    EXPECT_TRUE(cn_test::has_message(l, c.failure)) << l;
+    EXPECT_TRUE(cn_test::has_reference(l, c.routine, 1)) << l;
+    EXPECT_EQ(GLOI.LOOPCT, 20);
+    TearDown();
+  }
+}
+
+}  // namespace
