@@ -36,6 +36,8 @@ docs/CASE_DATA.md and docs/HEATERS_AND_CYCLES.md:
 
 docs/PARAMETER_CASES.md:
   - the plate's parameter file runs and writes the files the guide names;
+  - the loop's file of fluid references is read and applied without an
+    error;
   - the database, the analysis-case file and the parameter file of UNIT
     are those unit_files writes (the database but the clock), the program
     is examples/unit/unit.cpp, and its CSV table is the one shown; in
@@ -275,15 +277,17 @@ def check_battery_blocks(source, work, battery, battery_files, pair, pair_files)
     os.chdir(work)
 
 
-def check_parameter_blocks(source, work, unit, unit_files, plate, plate_files):
+def check_parameter_blocks(source, work, unit, unit_files, plate, plate_files, loop, loop_files):
     """The parameter-case guide on the plate and on the worked example UNIT."""
     doc = "PARAMETER_CASES.md"
     texts = document_blocks(source, doc, "text")
-    plate_cases = [b for b in texts if b.startswith("$PARAMETERS")]
+    plate_cases = [b for b in texts if b.startswith("$PARAMETERS") and "CHECK" not in b]
+    loop_cases = [b for b in texts if b.startswith("$PARAMETERS, CHECK")]
     unit_cases = [b for b in texts if b.startswith("# Parameter cases of UNIT")]
     tables = [b for b in texts if b.startswith("Parameter case number,")]
-    check(len(plate_cases) == 1 and len(unit_cases) == 1 and len(tables) == 1,
-          f"docs/{doc}: {len(plate_cases)} plate, {len(unit_cases)} UNIT parameter files, {len(tables)} tables")
+    check(len(plate_cases) == 1 and len(loop_cases) == 1 and len(unit_cases) == 1 and len(tables) == 1,
+          f"docs/{doc}: {len(plate_cases)} plate, {len(loop_cases)} loop, {len(unit_cases)} UNIT parameter files, "
+          f"{len(tables)} tables")
     if FAILURES:
         return
     here = os.path.join(work, "plate-cases")
@@ -295,6 +299,17 @@ def check_parameter_blocks(source, work, unit, unit_files, plate, plate_files):
     for name in ("PLATE_PAR0000_ORIGINAL.out", "PLATE_PAR0001_Better-joint.out", "PLATE_PAR0002_Short.out",
                  "PLATE_PAR.csv"):
         check(os.path.exists(os.path.join(here, name)), f"the plate's parameter cases wrote no {name}")
+
+    here = os.path.join(work, "loop-cases")
+    os.makedirs(here)
+    subprocess.run([loop_files], cwd=here, check=True, stdout=subprocess.DEVNULL)
+    with open(os.path.join(here, "LOOP.PAR"), "w") as f:
+        f.write(loop_cases[0])
+    checked = listing(loop, None, here)
+    statements = [re.sub(r"\s+#.*", "", line).split(None, 1)[1].replace(" ", "") for line in loop_cases[0].splitlines()[2:]]
+    echoed = [line[9:].replace(" ", "") for line in checked if line[1:8].strip() in ("CHANGE", "SCALE", "OFF", "ON")]
+    check(echoed == statements and not any(line.startswith("@") for line in checked),
+          f"the loop's fluid references were not all applied: {echoed}")
 
     ns = {}
     written = os.path.join(work, "unit-written")
@@ -350,7 +365,7 @@ def main():
         check_program_blocks(source, build, build_type, sanitized, plate, plate_files, work)
         check_database_blocks(source, [("PAIR", pair, pair_files), ("LOOP", loop, loop_files)], work)
         check_battery_blocks(source, work, battery, battery_files, pair, pair_files)
-        check_parameter_blocks(source, work, unit, unit_files, plate, plate_files)
+        check_parameter_blocks(source, work, unit, unit_files, plate, plate_files, loop, loop_files)
         os.chdir("/")
     if FAILURES:
         print("\n".join(FAILURES))
