@@ -467,13 +467,18 @@ std::int64_t chained_list_direct(const PairList (&kinds)[3], const int (&counts)
   return w;
 }
 
+// Set by pcs_stepwise_builds_only: every chained list built stepwise.
+bool stepwise_only = false;
+
 // The chained form of a model's thermal local list (see
 // chained_list_stepwise), by the direct build where the list is of its case.
 std::int64_t chained_list(const PairList (&kinds)[3], const int (&counts)[3], const NodeSlice& th,
                           const NodeSlice& fl, const Buckets& matrix, int* out, std::int64_t cap, PairFault& fault,
                           int* starts, int start_base) {
-  const std::int64_t w = chained_list_direct(kinds, counts, th, fl, matrix, out, cap, fault, starts, start_base);
-  if (w != -2) return w;
+  if (!stepwise_only) {
+    const std::int64_t w = chained_list_direct(kinds, counts, th, fl, matrix, out, cap, fault, starts, start_base);
+    if (w != -2) return w;
+  }
   return chained_list_stepwise(kinds, counts, th, fl, matrix, out, cap, fault, starts, start_base);
 }
 
@@ -1496,7 +1501,12 @@ void SCOPYD(plat::Vec1<const double> a, int n, int& status, plat::Vec1<double> b
   for (std::int64_t i = 1; i <= k; ++i) b(i) = a(i);
 }
 
+void pcs_stepwise_builds_only(bool on) { stepwise_only = on; }
+
 namespace {
-void reset_chained_note() { chained_note = {}; }
+void reset_builders() {
+  chained_note = {};
+  stepwise_only = false;
+}
 }  // namespace
-TNA_PROCESS_STATE("modeldata/connection_lists", reset_chained_note)
+TNA_PROCESS_STATE("modeldata/connection_lists", reset_builders)

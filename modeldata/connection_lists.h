@@ -52,6 +52,15 @@
 void SPCSA(plat::Vec1<const int> listdir, int dim1, int m, int nglwords, int ngrwords, int ngfwords,
            plat::Vec1<const int> fluidcounts, int& fill, int& present, int& locallen, int& status);
 
+// A model whose conductors touch no fluid node gets the chained form of the
+// thermal list, built by one of two builders that give the same words and
+// node starts: straight into its place when every node of every pair is one
+// of the model's thermal nodes and the list fits, else stepwise through
+// buckets per node. With on, every chained list is built stepwise, so that
+// tests can hold the two to each other on one database; the reset of the
+// process state turns it off again.
+void pcs_stepwise_builds_only(bool on);
+
 // The same for the fluid local list of model m in gar_pcsfluid (its mass-flow
 // links from gar_massflowlinkcondnodepairs, still as node numbers).
 // Failure: "Failed to create FPCS for model " + model number, status := 4.

@@ -5,7 +5,10 @@
 // both of its ends with its sign (a GF entry negative at the conductor's
 // first node), tied targets are folded into their sources, fluid lists hold
 // their conductors and mass-flow links, and every link's node pair runs in
-// the link's own direction.
+// the link's own direction. Every database is loaded twice, the chained
+// thermal lists once built stepwise only and once as a load builds them
+// (straight into place where they can be): the two hold the same words and
+// node starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -368,6 +371,52 @@ void set_flags(const Built& b, const Lengths& l) {
   SPRSIZ(2) = 3;
 }
 
+// Loads the database with the given lengths, the chained thermal lists built
+// stepwise only when asked (else straight into place where they can be);
+// the listing goes to listing.txt. Returns the load's status.
+int load(const Built& b, const Lengths& l, bool stepwise) {
+  gar_deallocate_all();
+  reset_message_counters();
+  set_flags(b, l);
+  pcs_stepwise_builds_only(stepwise);
+  EXPECT_EQ(plat::io::open_unit(6, "listing.txt", plat::io::Form::Formatted, "UNKNOWN"), 0);
+  const int st = load_harness::load_database(b.db, b.db.name);
+  pcs_stepwise_builds_only(false);
+  acda_close();
+  plat::io::close_unit(6);
+  return st;
+}
+
+// The thermal lists a load left: the linked list's words and node starts,
+// and the compact form made from them.
+struct ThermalLists {
+  std::vector<int> words, starts, compact, pointers;
+};
+
+ThermalLists thermal_lists_loaded() {
+  ThermalLists t;
+  auto take = [](const auto& a, std::vector<int>& v) { v.assign(a.data(), a.data() + a.size()); };
+  take(gar_pcsthermalold, t.words);
+  take(gar_pcsptrsthermalold, t.starts);
+  take(gar_pcsthermal, t.compact);
+  take(gar_pcsptrsthermal, t.pointers);
+  return t;
+}
+
+// Fails naming the first word where the lists of the two builds differ.
+void expect_same_lists(const ThermalLists& direct, const ThermalLists& stepwise) {
+  auto same = [](const char* what, const std::vector<int>& a, const std::vector<int>& b) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    const auto d = std::mismatch(a.begin(), a.end(), b.begin());
+    EXPECT_TRUE(d.first == a.end()) << what << " word " << (d.first - a.begin()) + 1 << ": " << *d.first
+                                    << " built in place, " << *d.second << " built stepwise";
+  };
+  same("linked list", direct.words, stepwise.words);
+  same("node starts", direct.starts, stepwise.starts);
+  same("compact list", direct.compact, stepwise.compact);
+  same("compact pointers", direct.pointers, stepwise.pointers);
+}
+
 // Sub-lists of fluid node j through the iterator (all neighbours included).
 std::array<Entries, 4> fluid_lists_of(int j) {
   std::array<Entries, 4> out;
@@ -446,13 +495,12 @@ void RandomPcs::check(unsigned seed, int scale, Reached& reached) {
     }
     tied += static_cast<int>(b.tied.size());
 
-    gar_deallocate_all();
-    reset_message_counters();
-    set_flags(b, generous(b));
-    ASSERT_EQ(plat::io::open_unit(6, "listing.txt", plat::io::Form::Formatted, "UNKNOWN"), 0);
-    const int st = load_harness::load_database(b.db, b.db.name);
-    acda_close();
-    ASSERT_EQ(st, 0) << tna_test::close_listing(dir_);
+    // The chained lists built stepwise first, then as a load builds them:
+    // the same words and node starts.
+    ASSERT_EQ(load(b, generous(b), true), 0) << dir_.read("listing.txt");
+    const ThermalLists stepwise = thermal_lists_loaded();
+    ASSERT_EQ(load(b, generous(b), false), 0) << dir_.read("listing.txt");
+    expect_same_lists(thermal_lists_loaded(), stepwise);
 
     const int nt = b.nt;
     auto fold = [&](int v) {
@@ -515,17 +563,11 @@ TEST_F(RandomPcs, DocumentedLeastListLengthsAndCoreAreExactlyEnough) {
     Gen g(seed);
     const Built b = build(generate(g), g);
     const Lengths least = documented(b);
-    auto load = [&](const Lengths& l) {
-      gar_deallocate_all();
-      reset_message_counters();
-      set_flags(b, l);
-      EXPECT_EQ(plat::io::open_unit(6, "listing.txt", plat::io::Form::Formatted, "UNKNOWN"), 0);
-      const int st = load_harness::load_database(b.db, b.db.name);
-      acda_close();
-      plat::io::close_unit(6);
-      return st;
-    };
-    ASSERT_EQ(load(least), 0) << dir_.read("listing.txt");
+    // Enough for the stepwise build of the chained lists too.
+    ASSERT_EQ(load(b, least, true), 0) << dir_.read("listing.txt");
+    const ThermalLists stepwise = thermal_lists_loaded();
+    ASSERT_EQ(load(b, least, false), 0) << dir_.read("listing.txt");
+    expect_same_lists(thermal_lists_loaded(), stepwise);
     // The load reports the lengths it found: the node-copy list in word 25.
     EXPECT_EQ(FLAGS(25), least.w25);
     for (int word : {24, 25, 35, 28}) {
@@ -533,7 +575,9 @@ TEST_F(RandomPcs, DocumentedLeastListLengthsAndCoreAreExactlyEnough) {
       int& w = word == 24 ? l.w24 : word == 25 ? l.w25 : word == 35 ? l.w35 : l.w28;
       if (w == 0) continue;  // no fluid node: the fluid list has no words to spare
       --w;
-      EXPECT_NE(load(l), 0) << "word " << word << " one less than " << w + 1;
+      for (const bool stepwise_only : {false, true})
+        EXPECT_NE(load(b, l, stepwise_only), 0)
+            << "word " << word << " one less than " << w + 1 << (stepwise_only ? ", built stepwise" : "");
     }
     if (b.nf > 0) ++fluid;
     if (HasFailure()) return;
