@@ -11,6 +11,7 @@
 #include "core/global_records.h"
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/node_copies.h"
 #include "thermal/gear_jacobian.h"
 #include "thermal/transient_frame.h"
 
@@ -196,6 +197,9 @@ void S5OUTP(GearState& g) {
     for (int j = 1; j <= g.net.nt; ++j)
       if (g.solved(j)) g.net.t(j) = g.net.t(j) + l * g.slab(s, j);
   }
+  // Tied targets take their sources' temperatures at the output time too
+  // (the copy made after the step stands for its end).
+  if (g.net.lencopy >= 2) SSNCNT(g.net.lenthermal, g.net.lencopy, g.net.nt, g.net.pcs, g.net.t);
   const double kept = GLOR.TIMEN;
   GLOR.TIMEN = tout;
   V10001();

@@ -119,7 +119,8 @@ void S5TSET(GearState& g, double h);
 void S5STUP(GearState& g);
 // History update with the accepted solution at TIMEN.
 void S5STAK(GearState& g);
-// Interpolated output at the next output time.
+// Interpolated output at the next output time; tied targets take their
+// sources' interpolated temperatures for it.
 void S5OUTP(GearState& g);
 // Order and step choice.
 void S5ORDR(GearState& g);

@@ -265,13 +265,13 @@ TEST_F(ResultBits, ForwardBackwardVariables1EveryPass) {
 TEST_F(ResultBits, Gear) {
   model();
   SLGEAR();
-  expect(0xd6948439d9668a90ULL, 80);
+  expect(0xf701f2ba21e27002ULL, 80);
 }
 
 TEST_F(ResultBits, GearWithJacobian) {
   model();
   SLGRDJ();
-  expect(0x69549b293bc912a7ULL, 80);
+  expect(0x3e7b5fd20954a9b3ULL, 80);
 }
 
 TEST_F(ResultBits, Modal) {

@@ -25,6 +25,7 @@
 #include "thermal/forward_backward.h"
 #include "thermal/gear.h"
 #include "thermal/modal.h"
+#include "thermal/slgrdj.h"
 #include "thermal/steady_state.h"
 #include "tools/fuzz/load_harness.h"
 #include "tools/mdb_writer.h"
@@ -190,6 +191,37 @@ TEST_F(WholeRun, RcNodesAndTwoNodeSystemFollowTheirClosedForms) {
         EXPECT_LT(ratio, 1.25 * want) << errors[0] << " " << errors[1];
       }
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A tied node prints its source's temperature at every output, under every
+// routine: the two-node system with node 4 (solved at 50 C with C = 2 and
+// G = 0.5 to the boundary before the tie makes it a "C" node) tied to node
+// 1. Outputs every 0.7 s, which the Gear routines' steps do not hit: their
+// outputs are interpolated.
+TEST_F(WholeRun, TiedNodeEqualsItsSourceAtEveryOutput) {
+  const Routine routines[] = {
+      kRoutines[0], kRoutines[1], kRoutines[2], kRoutines[3], {"SLGRDJ", SLGRDJ, 0, 1e-6, 0.0, 0.0, 1e-3, 0.0},
+      kRoutines[4]};
+  for (const Routine& r : routines) {
+    SCOPED_TRACE(r.name);
+    tna_test::Network net;
+    two_nodes().build(net);
+    net.node(4, 'D', 50.0);
+    net.gl(4, 3, 0.5);
+    net.tie(1, {4});
+    cn_test::build_with_caps(net, {{1, 4.0}, {2, 6.0}, {4, 2.0}});
+    cn_test::give_core(8000, 101, 101);
+    times(10.0, 0.7, 0.1);
+    GLOR.RELXCA = r.relxca;
+    if (r.dtimei > 0.0) GLOR.DTIMEI = r.dtimei;
+    fresh_listing();
+    const std::vector<Out> outs = run(r);
+    ASSERT_EQ(outs.size(), 16u);
+    const auto source = static_cast<std::size_t>(net.index(1) - 1),
+               tied = static_cast<std::size_t>(net.index(4) - 1);
+    for (const Out& o : outs) EXPECT_EQ(o.t[tied], o.t[source]) << "at " << o.time;
   }
 }
 
