@@ -8,6 +8,7 @@
 #include "core/control_constants.h"
 #include "core/global_records.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/units.h"
 
 namespace {
@@ -23,13 +24,6 @@ FatalEnd g_fatal_end = nullptr;
 constexpr int kListingUnit = 6;
 constexpr int kTraceUnit = 13;
 constexpr std::size_t kLabelWidth = 27;
-
-// Integer right-aligned in `width` columns, asterisks when it does not fit.
-std::string right_aligned(long long value, std::size_t width) {
-  std::string s = std::to_string(value);
-  if (s.size() > width) return std::string(width, '*');
-  return std::string(width - s.size(), ' ') + s;
-}
 
 // The look of one of the two boxes.
 struct BoxStyle {
@@ -135,7 +129,7 @@ void print_box(BoxWriter& w, const BoxStyle& style, long long counter, std::stri
       .append("@")
       .append(style.top_dashes, '-')
       .append(" | MESSAGE ")
-      .append(right_aligned(counter, 4))
+      .append(plat::int_field(counter, 4))
       .append(" |-");
   w.write_row();
   w.blank_row();
@@ -164,7 +158,7 @@ void print_box(BoxWriter& w, const BoxStyle& style, long long counter, std::stri
       .append("(")
       .append(routine)
       .append(", ")
-      .append(right_aligned(code, 3))
+      .append(plat::int_field(code, 3))
       .append(")");
   w.write_row();
   w.blank_row();

@@ -34,8 +34,8 @@ std::string field(std::string_view s, std::size_t n) {
 std::string file_error_tail(std::string_view shown, int unit, int error) {
   std::string m;
   m.append("File name = \"").append(shown).append("\",");
-  m.append("  Unit no.=").append(filesvc::int_field(unit, 3)).append(",");
-  m.append("  Fortran I/O error =").append(filesvc::int_field(error, 4));
+  m.append("  Unit no.=").append(plat::int_field(unit, 3)).append(",");
+  m.append("  Fortran I/O error =").append(plat::int_field(error, 4));
   m.append(13, ' ').append("For an explanation: see your Fortran Manual");
   return m;
 }
@@ -43,12 +43,6 @@ std::string file_error_tail(std::string_view shown, int unit, int error) {
 }  // namespace
 
 namespace filesvc {
-
-std::string int_field(long long value, int width) {
-  std::string s = std::to_string(value);
-  if (static_cast<int>(s.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
-  return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
-}
 
 std::string_view shown_name(std::string_view connected_name) {
   const auto b = connected_name.find(']');

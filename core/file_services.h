@@ -55,7 +55,4 @@ std::string close_message(std::string_view connected_name, int unit, int error);
 // The shown part of a connected file name: after the first "]" (from the start
 // when there is none) up to the character before the first blank.
 std::string_view shown_name(std::string_view connected_name);
-// Integer right-aligned in `width` columns, asterisks when it does not fit
-// (the fixed-width integer field of the system's messages).
-std::string int_field(long long value, int width);
 }  // namespace filesvc

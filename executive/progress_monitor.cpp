@@ -118,7 +118,7 @@ std::string real_field(double v) {
   return mantissa + ebuf;
 }
 
-std::string int_field(int v) { return filesvc::int_field(v, 10); }
+std::string int_field(int v) { return plat::int_field(v, 10); }
 
 }  // namespace prm
 

@@ -15,6 +15,7 @@
 #include "model/generated_program.h"
 #include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
+#include "platform/text.h"
 #include "properties/properties.h"
 
 namespace {
@@ -34,15 +35,13 @@ void node_properties(const FlNetwork& net, const FlHydraulics& w, const char* ro
 // The zero-pivot report of the pressure solution for fluid node k, met in
 // solver routine `routine`.
 std::string zero_pivot_message(int k, std::string_view routine) {
-  char num[32];
-  const int len = std::snprintf(num, sizeof num, "%9d", static_cast<int>(gar_fluidnodenums(k)));
   std::string text(GLOC.MODULE.view());
   text.append(": Zero divide in matrix solution for pressure@Error ocurred in routine ")
       .append(routine)
       .append(" : Check boundary node definitions : Model=")
       .append(gar_modelnames(SMODND(k)).view())
       .append(",Node=")
-      .append(len > 9 ? std::string(9, '*') : std::string(num));
+      .append(plat::int_field(gar_fluidnodenums(k), 9));
   text.resize(170, ' ');
   return text;
 }

@@ -25,17 +25,11 @@
 #include "modeldata/load_work.h"
 #include "modeldata/mdb_readers.h"
 #include "modeldata/node_index.h"
+#include "platform/text.h"
 
 namespace {
 
 inline int sgn(long long x) { return x < 0 ? -1 : 1; }
-
-// Integer right-aligned in `width` columns, asterisks when it does not fit.
-std::string iw(long long v, int width) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
-  return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
-}
 
 bool list_present(plat::Vec1<const int> dir, int dim1, int key) {
   const std::int64_t w = static_cast<std::int64_t>(dim1) * (key - 1) + 2;
@@ -581,7 +575,7 @@ int scanning_kind(const PairList& pl, int count, int s, const NodeSlice& th, con
 }
 
 void report_build_failure(std::string_view text, int m, std::string_view routine) {
-  const std::string msg = std::string(text) + iw(m, 3);
+  const std::string msg = std::string(text) + plat::int_field(m, 3);
   SETERX(msg, 4, 2, routine);
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/diagnostics.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 #define TNA_X1(name, T, n) plat::Array1<T> name;
 #define TNA_X2(name, T, r, c) plat::Array2<T> name;
@@ -121,12 +122,7 @@ void gar_deallocate_all() {
 // ---------------------------------------------------------------------------
 // Work space.
 
-std::string gar_count9(std::int64_t n) {
-  char buf[32];
-  const int len = std::snprintf(buf, sizeof buf, "%9lld", static_cast<long long>(n));
-  if (len > 9) return std::string(9, '*');
-  return std::string(buf, static_cast<std::size_t>(len));
-}
+std::string gar_count9(std::int64_t n) { return plat::int_field(n, 9); }
 
 std::string gar_worktext(std::string_view routine, std::int64_t shortfall, std::string_view ending) {
   std::string t(routine);

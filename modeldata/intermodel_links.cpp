@@ -26,16 +26,11 @@
 #include "modeldata/load_work.h"
 #include "modeldata/mdb_readers.h"
 #include "modeldata/node_index.h"
+#include "platform/text.h"
 
 namespace {
 
 constexpr int kRec = 5;
-
-std::string iw(long long v, int width) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
-  return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
-}
 
 std::string text24(std::string_view s) {
   std::string t(s.substr(0, std::min<std::size_t>(24, s.size())));
@@ -239,8 +234,8 @@ void SLKALL(int worklen, plat::Mat2<int> directory, int nm, int /*nf*/, int nt, 
   worklen = static_cast<int>(std::min<std::int64_t>(worklen, work.size()));
   auto report = [&](int i) {
     const std::string name = (i >= 1 && i <= modelnames.size()) ? text24(modelnames.view(i)) : text24("");
-    const std::string msg = "Error in reading model " + name + "(" + iw(i, 3) + ")@" + "UPDATE INTER-MODEL LINKS" +
-                            "  Zerror = " + iw(status, 2);
+    const std::string msg = "Error in reading model " + name + "(" + plat::int_field(i, 3) + ")@" + "UPDATE INTER-MODEL LINKS" +
+                            "  Zerror = " + plat::int_field(status, 2);
     SETERX(msg, 4, 1, "SLKALL");
   };
   // The result of SLKUPD for models 1..nm in turn, in one pass over the

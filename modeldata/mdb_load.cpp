@@ -22,6 +22,7 @@
 #include "modeldata/load_work.h"
 #include "modeldata/mdb_readers.h"
 #include "modeldata/node_index.h"
+#include "platform/text.h"
 #include "platform/units.h"
 
 namespace {
@@ -61,7 +62,7 @@ int read_first_record(int unit, FirstRecord& r) {
 constexpr std::string_view kReadError = "Fortran read error - unable to read from MDB file";
 
 // An integer right-aligned in `width` columns, asterisks when it does not fit.
-std::string field(long long v, int width) { return filesvc::int_field(v, width); }
+std::string field(long long v, int width) { return plat::int_field(v, width); }
 
 // Header of the integer dynamic core while the load runs (link areas,
 // same-node list, mass-flow link area). Only the header is set: every other

@@ -8,6 +8,7 @@
 #include "core/diagnostics.h"
 #include "platform/process.h"
 #include "platform/process_state.h"
+#include "platform/text.h"
 #include "platform/units.h"
 
 namespace {
@@ -158,8 +159,8 @@ std::string read_error_message(std::string_view connected_name, int unit, int er
   const std::string name = fixed(connected_name, 256);
   std::string m = "File input error has occurred@File name = \"";
   m.append(filesvc::shown_name(name)).append("\",");
-  m.append("  Unit no.=").append(filesvc::int_field(unit, 3)).append(",");
-  m.append("  Fortran I/O error =").append(filesvc::int_field(error, 4));
+  m.append("  Unit no.=").append(plat::int_field(unit, 3)).append(",");
+  m.append("  Fortran I/O error =").append(plat::int_field(error, 4));
   m.append(13, ' ').append("For an explanation: see your Fortran Manual");
   return fixed(m, 200);
 }
@@ -170,8 +171,8 @@ std::string real_read_error_message(std::string_view connected_name, int unit, i
       "File input error has occurred@Reading double precision data from the model data file@"
       "Try pre-processing again@File name = \"";
   m.append(before_blank(name)).append("\",");
-  m.append("  Unit no.=").append(filesvc::int_field(unit, 3)).append(",");
-  m.append("  Fortran I/O error =").append(filesvc::int_field(error, 4));
+  m.append("  Unit no.=").append(plat::int_field(unit, 3)).append(",");
+  m.append("  Fortran I/O error =").append(plat::int_field(error, 4));
   m.append("<NL>For an explanation: see your Fortran Manual");
   return fixed(m, 300);
 }

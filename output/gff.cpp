@@ -22,6 +22,7 @@
 #include "modeldata/global_arrays.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "platform/units.h"
 
 namespace {
@@ -48,7 +49,7 @@ constexpr std::string_view kViewFactorWriteError =
 
 void write_failure(std::string_view wording, int status, std::string_view routine, int code) {
   std::string m(wording);
-  m += filesvc::int_field(status, 6);
+  m += plat::int_field(status, 6);
   SETERX(m, 4, code, routine);
 }
 
@@ -214,7 +215,7 @@ int write_conductor(int rectype, TextVec1 f, std::string_view rfmt, std::string_
 bool node_fields_fit(TextVec1 fields, int need, std::string_view kind, std::string_view routine) {
   if (fields.size() >= need) return true;
   std::string m = " Size of BUFFER in GRECDB is ";
-  m += filesvc::int_field(fields.size(), 5) + ":, need" + filesvc::int_field(need, 5) + " for ";
+  m += plat::int_field(fields.size(), 5) + ":, need" + plat::int_field(need, 5) + " for ";
   m += kind;
   m += ".";
   SETERX(m, 4, 1, routine);
@@ -293,7 +294,7 @@ void STRSPC(CTextVec1 fields, int count, plat::TextRef row, int& length) {
     }
     if (len + t.size() >= room) {
       std::string m = " Size of output buffer too small.   Current length = ";
-      m += filesvc::int_field(static_cast<long long>(room), 6);
+      m += plat::int_field(static_cast<long long>(room), 6);
       SETERX(m, 4, 1, "STRSPC");
       length = static_cast<int>(len);
       return;
@@ -424,7 +425,7 @@ class HeaderWriter {
     line(buf_);
   }
   void numbered(int n) {
-    buf_.assign("  Comment: This is record type ").append(filesvc::int_field(n, 4)).append(" in this file");
+    buf_.assign("  Comment: This is record type ").append(plat::int_field(n, 4)).append(" in this file");
     line(buf_);
   }
   void attribute(std::string_view name, std::string_view type) {
@@ -433,7 +434,7 @@ class HeaderWriter {
   }
   void map(int code, std::string_view text) {
     // A code of three digits (model 100) widens its field.
-    buf_.assign("        Map: ").append(code < 100 ? filesvc::int_field(code, 2) : std::to_string(code));
+    buf_.assign("        Map: ").append(code < 100 ? plat::int_field(code, 2) : std::to_string(code));
     buf_.append("  \"").append(text).append("\"");
     line(buf_);
   }
@@ -992,7 +993,7 @@ void PARGFF(std::string_view zents, std::string_view stem, int case_number, int 
     SOPSQ(name, "FORMATTED", "UNKNOWN", unit, st);
     if (st != 0) {
       std::string m = "Cannot open GFF file " + std::string(plat::trimmed(name)) + "@Fortran I/O error ";
-      m += filesvc::int_field(st, 6);
+      m += plat::int_field(st, 6);
       SETERX(m, 4, 2, "PARGFF");
       return;
     }
@@ -1001,7 +1002,7 @@ void PARGFF(std::string_view zents, std::string_view stem, int case_number, int 
     GZBLKS(zents, static_cast<int>(zents.size()), 4, CTextVec1(reinterpret_cast<const char*>(kNames), 4, 10),
            plat::Vec1<int>(g_lblks, 4), ierr);
     plat::Text<100> title;
-    std::string t = "Parameter case " + filesvc::int_field(case_number, 4) + " ";
+    std::string t = "Parameter case " + plat::int_field(case_number, 4) + " ";
     t += GLOC.PARNAM.view();
     title = t;
     GHEADB(unit, JOBINF.jobname.view(), JOBINF.date.view(), JOBINF.time.view(), title.view(),

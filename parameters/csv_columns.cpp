@@ -16,15 +16,16 @@
 #include "parameters/case_texts.h"
 #include "parameters/csv_tables.h"
 #include "platform/format.h"
+#include "platform/text.h"
 
 namespace csv {
 
 std::string short_write_message(int ios) {
-  return "Error writing to csv file@Fortran I/O error code" + filesvc::int_field(ios, 10) + " returned";
+  return "Error writing to csv file@Fortran I/O error code" + plat::int_field(ios, 10) + " returned";
 }
 
 std::string long_write_message(int ios) {
-  return "Error writing to csv file@Fortran I/O error code" + filesvc::int_field(ios, 10) +
+  return "Error writing to csv file@Fortran I/O error code" + plat::int_field(ios, 10) +
          " returned. Possible causes are network error, disc full," + " or record being written is too long.";
 }
 
@@ -247,7 +248,7 @@ void real_field(double value, plat::Text<14>& buf, std::string_view& piece) {
 }
 std::string int_field(int value) {
   if (SUNDCK(value)) return ",U";
-  return "," + filesvc::int_field(value, 10);
+  return "," + plat::int_field(value, 10);
 }
 std::string char_field(std::string_view text) { return ",\"" + std::string(plat::trimmed(text)) + "\""; }
 
@@ -502,7 +503,7 @@ void PRHNOD(std::string_view name, std::string_view noderef, int model, int unit
     const std::string path = path_below_main(node);
     std::string column = "," + quantity;
     if (!path.empty()) column += ":" + path + ":";
-    column += filesvc::int_field(NODNUM(node), 10);
+    column += plat::int_field(NODNUM(node), 10);
     const int ios = write_piece(unit, without_blanks(column));
     if (ios != 0) {
       ierr = 2;

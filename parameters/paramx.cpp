@@ -27,13 +27,6 @@ namespace {
 constexpr int kGffUnit = 14;
 constexpr int kCsvUnit = 11;
 
-// An integer right-aligned in `width` columns, asterisks when it does not fit.
-std::string fixed_int(int value, int width) {
-  std::string s = std::to_string(value);
-  if (static_cast<int>(s.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
-  return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
-}
-
 // Status of next_text_line for a line with text beyond its 256 characters.
 constexpr int kLineTooLong = -1000;
 
@@ -44,7 +37,7 @@ void read_error(int ios, int code) {
     SETERX("Line longer than 256 characters", 3, code, "PARAMX");
     return;
   }
-  SETERX("Error reading from Parameter Case file@ Fortran I/O error " + fixed_int(ios, 4), 3, code, "PARAMX");
+  SETERX("Error reading from Parameter Case file@ Fortran I/O error " + plat::int_field(ios, 4), 3, code, "PARAMX");
 }
 
 // Reads lines until one holds text once blanks and comments are removed;
@@ -75,7 +68,7 @@ void case_banner(int unit, int number, std::string_view type, std::string_view n
   const std::string empty = " #                                      #";
   plat::io::write_line(unit, frame);
   plat::io::write_line(unit, empty);
-  plat::io::write_line(unit, " # Parameter Case No.: " + fixed_int(number, 5) + "            #");
+  plat::io::write_line(unit, " # Parameter Case No.: " + plat::int_field(number, 5) + "            #");
   plat::io::write_line(unit, " # Type: " + std::string(t.view()) + "                       #");
   plat::io::write_line(unit, " # Title: " + std::string(n.view()) + "      #");
   plat::io::write_line(unit, empty);

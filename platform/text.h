@@ -15,6 +15,15 @@
 
 namespace plat {
 
+// The Fortran integer field Iw: value right-aligned in `width` columns,
+// `width` asterisks when it does not fit (a minus sign counts).
+inline std::string int_field(long long value, int width) {
+  std::string s = std::to_string(value);
+  const auto w = static_cast<std::size_t>(width < 0 ? 0 : width);
+  if (s.size() > w) return std::string(w, '*');
+  return std::string(w - s.size(), ' ') + s;
+}
+
 // Length without trailing blanks.
 inline std::size_t len_trim(std::string_view s) {
   std::size_t n = s.size();

@@ -13,20 +13,13 @@
 #include "modeldata/submodel_refs.h"
 #include "output/page_headers.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/units.h"
 
 namespace {
 
 // The solver's single-precision literal 1.0E-37 widened to double.
 constexpr double kTiny = static_cast<double>(1.0e-37f);
-
-// n right-aligned in w columns, or w asterisks when it does not fit.
-std::string int_field(long long n, int w) {
-  char buf[32];
-  const int len = std::snprintf(buf, sizeof buf, "%*lld", w, n);
-  if (len > w) return std::string(static_cast<std::size_t>(w), '*');
-  return buf;
-}
 
 std::string padded(std::string s, std::size_t n) {
   s.resize(n, ' ');
@@ -138,7 +131,7 @@ void S3COND(const ThNetwork& net, ThCInts diagptr, ThCInts dnodemask, ThCInts gf
       r = tan;
       const std::string msg =
           "SOLVFM: Zero diagonal element in conductance matrix@Check for unconnected node, Node=" +
-          int_field(nodenums(n), 8) + ", Model=" + padded(SUBMDN(n, "ALL"), 256);
+          plat::int_field(nodenums(n), 8) + ", Model=" + padded(SUBMDN(n, "ALL"), 256);
       SETERX(padded(msg, 400), 2, 1, "S3COND");
     }
     profile(di) = s;
@@ -307,7 +300,7 @@ void PRTWAR(int n) {
   }
   plat::io::write_line(unit, " TEMPERATURE GREATER THAN 1.0E10 DETECTED");
   plat::io::write_line(unit, "");
-  plat::io::write_line(unit, " AT NODE NUMBER " + int_field(gar_thermalnodenums(n), 10) + " IN SUBMODEL");
+  plat::io::write_line(unit, " AT NODE NUMBER " + plat::int_field(gar_thermalnodenums(n), 10) + " IN SUBMODEL");
   plat::io::write_line(unit, "");
   PRTINF(2) += 4;
 

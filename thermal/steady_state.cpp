@@ -16,6 +16,7 @@
 #include "modeldata/node_copies.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "thermal/energy_balance.h"
 #include "thermal/scratch.h"
 #include "thermal/solver_masks.h"
@@ -26,13 +27,6 @@ namespace {
 std::string padded(std::string s, std::size_t n) {
   s.resize(n, ' ');
   return s;
-}
-
-std::string int_field(long long n, int w) {
-  char buf[32];
-  const int len = std::snprintf(buf, sizeof buf, "%*lld", w, n);
-  if (len > w) return std::string(static_cast<std::size_t>(w), '*');
-  return buf;
 }
 
 template <class T>
@@ -99,7 +93,7 @@ void S3SLVE(S3SlveWork& w, int& status) {
       const std::string msg =
           "Singular submatrix encountered - run aborted@A group of nodes are connected to each other"
           " but not to a boundary - including node" +
-          int_field(NODNUM(n), 10) + " of submodel " + std::string(plat::trimmed(SUBMDN(n, "ALL")));
+          plat::int_field(NODNUM(n), 10) + " of submodel " + std::string(plat::trimmed(SUBMDN(n, "ALL")));
       SETERX(padded(msg, 3000), 4, 1, "S3slve");
       status = 1;
       return;

@@ -150,13 +150,6 @@ TEST(FileMessages, CloseFailureShowsThePartAfterTheBracket) {
   }
 }
 
-TEST(FileMessages, FixedWidthIntegers) {
-  EXPECT_EQ(filesvc::int_field(7, 3), "  7");
-  EXPECT_EQ(filesvc::int_field(-1, 4), "  -1");
-  EXPECT_EQ(filesvc::int_field(1000, 3), "***");
-  EXPECT_EQ(filesvc::int_field(-100, 3), "***");
-}
-
 // ---- SOPSQ / SCLFIL ----
 
 class FileServices : public tna_test::StateTest {

@@ -215,7 +215,7 @@ TEST(TextUtils, SearchesOutsideQuotesAndBrackets) {
 }
 
 TEST(TextUtils, IntegerToTextAgreesWithFortranI11) {
-  // Golden I11 fields written by gfortran (tools/golden/int_fields.f90).
+  // Golden I11, I4 and I3 fields written by gfortran (tools/golden/int_fields.f90).
   std::ifstream in(tna_test::data_path("diagnostics/int_fields.txt"));
   std::string row;
   int checked = 0;
@@ -224,6 +224,10 @@ TEST(TextUtils, IntegerToTextAgreesWithFortranI11) {
     const int value = std::stoi(row.substr(0, bar));
     const std::string i11 = row.substr(bar + 2, 11);
     const std::string digits = i11.substr(i11.find_first_not_of(' '));
+    // The one helper of the integer field, at the three widths of the table.
+    EXPECT_EQ(plat::int_field(value, 11), i11) << value;
+    EXPECT_EQ(plat::int_field(value, 4), row.substr(bar + 2 + 11 + 1, 4)) << value;
+    EXPECT_EQ(plat::int_field(value, 3), row.substr(bar + 2 + 11 + 1 + 4 + 1, 3)) << value;
 
     std::string expected_itoc = digits;
     if (expected_itoc.size() < 10) expected_itoc.resize(10, ' ');

@@ -308,8 +308,8 @@ std::string run_to_fatal_end(const std::function<void()>& read, int& exit_status
 
 std::string expected_message(const std::string& name, int unit, int io) {
   std::string m = "File input error has occurred@File name = \"" + name +
-                  "\",  Unit no.=" + filesvc::int_field(unit, 3) +
-                  ",  Fortran I/O error =" + filesvc::int_field(io, 4) +
+                  "\",  Unit no.=" + plat::int_field(unit, 3) +
+                  ",  Fortran I/O error =" + plat::int_field(io, 4) +
                   "             For an explanation: see your Fortran Manual";
   m.resize(200, ' ');
   return m;

@@ -342,7 +342,7 @@ TEST_F(GffTest, WriteFailuresAreReported) {
   const int status = std::stoi(st->substr(st->find('=') + 1));
   EXPECT_GT(status, 0);
   EXPECT_EQ(got,
-            box("Error writing data for NORVEK neutral file : Fortran IO status = " + filesvc::int_field(status, 6),
+            box("Error writing data for NORVEK neutral file : Fortran IO status = " + plat::int_field(status, 6),
                 1, "GHEADB"));
 
   // A unit closed under the writer: the first data line fails (code 9).
@@ -353,7 +353,7 @@ TEST_F(GffTest, WriteFailuresAreReported) {
   GLOR.TIMEN = 2.0;
   const auto got2 = fatal([&] { PARGFF(kBlank, "GONE", 1, 14); });
   EXPECT_EQ(got2, box("Error writing data for NORVEK neutral file : Fortran IO status = " +
-                          filesvc::int_field(plat::io::kNotConnected, 6),
+                          plat::int_field(plat::io::kNotConnected, 6),
                       9, "GTNODA"));
   // Nothing of the failed block reached the file.
   EXPECT_EQ(data_digits(file_lines("GONE.GFF")), "1234567");
@@ -381,7 +381,7 @@ TEST_F(GffTest, CharacterConstantLongerThanItsField) {
   gar_userconstvalueschar(2) = std::string_view(pool).substr(kPoolElementLength);
   const auto got = fatal([&] { PARGFF("CONSTANTS", "L", 1, 14); });
   EXPECT_EQ(got, box("Error writing data for NORVEK neutral file : Fortran IO status = " +
-                         filesvc::int_field(plat::io::kInternalOverflow, 6),
+                         plat::int_field(plat::io::kInternalOverflow, 6),
                      5, "GCUCTS"));
   // The integer and real sections before it were written whole.
   EXPECT_EQ(data_digits(file_lines("L.GFF")), "12");
@@ -400,7 +400,7 @@ TEST_F(GffTest, RealFormatThatDoesNotFitTheField) {
   const auto got = fatal([&] { PARGFF("CONSTANTS", "R", 1, 14); });
   // The time field is the first write of the first writer.
   EXPECT_EQ(got, box("Error writing data for NORVEK neutral file : Fortran IO status = " +
-                         filesvc::int_field(plat::io::kInternalOverflow, 6),
+                         plat::int_field(plat::io::kInternalOverflow, 6),
                      2, "GIUCTS"));
 }
 
