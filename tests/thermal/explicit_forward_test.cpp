@@ -240,33 +240,6 @@ TEST_F(Frwd, UndefinedNloopMeansOnePassAndNoWarning) {
   EXPECT_EQ(GLOR.RELXCA, 1.0e10);
   EXPECT_EQ(GLOI.LOOPCT, 1);
   EXPECT_TRUE(box_text(listing()).empty()) << listing();
-
-  // Also when no solution is computed.
-  GLOI.NLOOP = kUndefined;
-  GLOR.RELXCA = 1e-9;
-  GLOR.TIMEO = 5.0;
-  GLOR.TIMEND = 5.0;
-  GLOR.TIMEN = 1.0;
-  GLOR.TIMEM = 2.0;
-  const double t1 = gar_thermalnodetemps(1);
-  fresh_listing();
-  tna_test::model.record = true;
-  SLFRWD();
-  EXPECT_EQ(GLOI.NLOOP, 1);
-  EXPECT_EQ(GLOR.RELXCA, 1.0e10);
-  EXPECT_TRUE(tna_test::model.calls.empty());
-  EXPECT_EQ(gar_thermalnodetemps(1), t1);
-  EXPECT_EQ(GLOR.TIMEO, 5.0);
-  EXPECT_EQ(GLOR.TIMEN, 1.0);
-  EXPECT_EQ(GLOR.TIMEM, 2.0);
-  const std::string l = listing();
-  EXPECT_TRUE(has_message(l,
-                          "SLFRWD: TIMEND is not greater than TIMEO@See Engineering Manual for control constant "
-                          "definitions"))
-      << l;
-  EXPECT_TRUE(has_reference(l, "SLFRWD", 1));
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 7);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 11);
 }
 
 // ---------------------------------------------------------------------------

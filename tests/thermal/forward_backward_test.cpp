@@ -418,31 +418,6 @@ TEST_F(Fwbk, FewUnconvergedStepsGiveTheUpToTenPercentWarning) {
 // ---------------------------------------------------------------------------
 // Checks, temperature errors, the dynamic core.
 
-TEST_F(Fwbk, TimendNotAfterTimeoComputesNothing) {
-  tna_test::Network net;
-  rc(net, 100.0, 0.0, 2.0);
-  build(net, {{1, 10.0}});
-  GLOR.TIMEO = 10.0;
-  GLOR.TIMEND = 10.0;
-  GLOR.TIMEN = 3.0;
-  GLOR.TIMEM = 4.0;
-  tna_test::model.record = true;
-  SLFWBK();
-  EXPECT_TRUE(tna_test::model.calls.empty());
-  EXPECT_EQ(GLOR.TIMEO, 10.0);
-  EXPECT_EQ(GLOR.TIMEN, 3.0);
-  EXPECT_EQ(GLOR.TIMEM, 4.0);
-  EXPECT_EQ(T(net, 1), 100.0);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 7);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 11);
-  const std::string l = listing();
-  EXPECT_TRUE(has_message(l,
-                          "SLFWBK: TIMEND is not greater than TIMEO@See Engineering Manual for control constant "
-                          "definitions"));
-  EXPECT_TRUE(has_reference(l, "SLFWBK", 1));
-  EXPECT_TRUE(GLOC.SOLVER.blank());
-}
-
 TEST_F(Fwbk, CoreTopsStandAboveTheBlocksWhileRunningAndReturn) {
   tna_test::Network net;
   net.node(1, 'D', 1.0).node(2, 'D', 2.0).node(3, 'B', 0.0);

@@ -446,27 +446,6 @@ TEST_F(GearSolution, ModelWithoutSolvedNodesGrowsTheStepTenfoldToDtmax) {
 // ---------------------------------------------------------------------------
 // Messages, failures and the work space.
 
-TEST_F(GearSolution, EndNotAfterStartCallsNoBlockAndKeepsEverything) {
-  tna_test::Network net;
-  rc_network(net);
-  build(net, {{1, 10.0}});
-  GLOR.TIMEO = 10.0;
-  GLOR.TIMEND = 10.0;
-  tna_test::model.record = true;
-  SLGEAR();
-  EXPECT_TRUE(tna_test::model.calls.empty());
-  EXPECT_EQ(GLOR.TIMEO, 10.0);
-  EXPECT_EQ(GLOR.TIMEN, 0.0);
-  EXPECT_EQ(gar_thermalnodetemps(1), 100.0);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 1);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 20);
-  const std::string l = listing();
-  EXPECT_TRUE(has_message(l,
-                          "SLGEAR: TIMEND is not greater than TIMEO@See Engineering Manual for control constant "
-                          "definitions"));
-  EXPECT_TRUE(has_reference(l, "SLGEAR", 1));
-}
-
 TEST_F(GearSolution, NloopOneEndsTheRunWhenTheFirstIncrementIsLarge) {
   tna_test::Network net;
   rc_network(net);

@@ -389,27 +389,6 @@ TEST_F(Modal, DtpmaxRejectsThenAcceptsAtTheSmallestStep) {
 // ---------------------------------------------------------------------------
 // Messages.
 
-TEST_F(Modal, TimendNotAfterTimeo) {
-  tna_test::Network net;
-  net.node(1, 'D', 1.0).node(2, 'D', 2.0);
-  net.gl(1, 2, 1.0);
-  build(net, {{1, 1.0}, {2, 1.0}});
-  GLOR.TIMEO = 5.0;
-  GLOR.TIMEND = 5.0;
-  GLOR.TIMEN = 7.0;
-  tna_test::model.record = true;
-  SLMODE();
-  EXPECT_TRUE(tna_test::model.calls.empty());
-  EXPECT_EQ(GLOR.TIMEN, 7.0);
-  EXPECT_EQ(FLAGS(29), 5);
-  EXPECT_EQ(FLAGS(36), 5);
-  const std::string out = listing();
-  EXPECT_TRUE(has_message(out,
-                          "SLMODE: TIMEND is not greater than TIMEO@See Engineering Manual for control "
-                          "constant definitions"));
-  EXPECT_TRUE(has_reference(out, "SLMODE", 1));
-}
-
 TEST_F(Modal, WorkSpaceJustEnoughAndGivenBack) {
   tna_test::Network net;
   for (int i = 1; i <= 10; ++i) net.node(i, 'D', 1.0 * i);

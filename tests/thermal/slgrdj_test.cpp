@@ -174,8 +174,6 @@ TEST_F(SlgrdjSolution, MessagesNameSlgrdj) {
     const char* routine;
     void (*setup)();
   } cases[] = {
-      {"SLGRDJ: TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions", 1,
-       "SLGRDJ", [] { GLOR.TIMEND = 0.0; }},
       {"SLGRDJ: Control constant NLOOP not specified@See User Manual description of SLGRDJ for a list of required "
        "control constants",
        3, "SLGRDJ", [] { GLOI.NLOOP = kUndefined; }},

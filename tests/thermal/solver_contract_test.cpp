@@ -2,7 +2,8 @@
 // and one row per routine: a short dynamic core ends the run naming the
 // missing words; the first missing required control constant ends the run;
 // an undefined OUTINT becomes TIMEND - TIMEO with its message, giving outputs
-// at the start and the end only; a second run gives the same bits. Each row
+// at the start and the end only; a TIMEND not after TIMEO computes nothing
+// and releases SOLVER; a second run gives the same bits. Each row
 // starts from the control constants that routine's own tests start from.
 #include <gtest/gtest.h>
 
@@ -586,6 +587,109 @@ const OutintRow kOutintRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Routines, OutintDefault, ::testing::ValuesIn(kOutintRows), row_name<OutintRow>);
+
+// ---------------------------------------------------------------------------
+// TIMEND not after TIMEO: the routine says so (severity 3, code 1) and
+// computes nothing. No block runs; the clock, the steps and the
+// temperatures stay as they were; both stack tops are back, the event list
+// included; MODULE names the routine and SOLVER is released: blank after a
+// run of the routine's own, untouched inside a cyclic run.
+
+struct EndRow {
+  const char* name;
+  void (*start)();
+  void (*setup)(tna_test::Network&);  // network and core
+  void (*run)();
+  void (*then)();  // the routine's own further checks, or null
+};
+
+using EndNotAfterStart = Contract<EndRow>;
+
+TEST_P(EndNotAfterStart, ComputesNothingAndReleasesSolver) {
+  const EndRow& row = GetParam();
+  struct Case {
+    const char* what;
+    double timend;
+    const char* solver;        // SOLVER before the call
+    const char* solver_after;  // and after it
+  };
+  const Case cases[] = {
+      {"TIMEND = TIMEO, after a steady state", 5.0, "SSTH", ""},
+      {"TIMEND before TIMEO, in a cyclic run", 4.0, "CYTH", "CYTH"},
+  };
+  const std::string text =
+      std::string(row.name) +
+      ": TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_run();
+    row.start();
+    fresh_listing();
+    tna_test::Network network;
+    row.setup(network);
+    cn_test::user_arrays({{6, {1.0}}});  // an event list to take and give back
+    GLOR.TIMEO = 5.0;
+    GLOR.TIMEND = c.timend;
+    GLOR.TIMEN = 7.0;
+    GLOR.TIMEM = 8.0;
+    GLOR.DTIMEU = 0.25;
+    const double dtimei = GLOR.DTIMEI;
+    GLOC.SOLVER = c.solver;
+    const int rtop = FLAGS(FLAGS_NEXTDYNAMICCOREREAL), itop = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
+    std::vector<double> temps;
+    push_temps(temps);
+    tna_test::model.record = true;
+
+    row.run();
+
+    EXPECT_TRUE(tna_test::model.calls.empty());
+    EXPECT_EQ(GLOR.TIMEO, 5.0);
+    EXPECT_EQ(GLOR.TIMEND, c.timend);
+    EXPECT_EQ(GLOR.TIMEN, 7.0);
+    EXPECT_EQ(GLOR.TIMEM, 8.0);
+    EXPECT_EQ(GLOR.DTIMEU, 0.25);
+    EXPECT_EQ(GLOR.DTIMEI, dtimei);
+    std::vector<double> after;
+    push_temps(after);
+    EXPECT_EQ(after, temps);
+    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), rtop);
+    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), itop);
+    EXPECT_EQ(GLOC.MODULE.trimmed(), row.name);
+    EXPECT_EQ(GLOC.SOLVER.trimmed(), c.solver_after);
+    const std::string l = listing();
+    EXPECT_TRUE(has_message(l, text)) << l;
+    EXPECT_TRUE(has_reference(l, row.name, 1));
+    EXPECT_EQ(tna_test::count_boxes(l), 1u) << l;
+    if (row.then != nullptr) row.then();
+  }
+}
+
+const EndRow kEndRows[] = {
+    {"SLCRNC", transient_constants, crnc_network, [] { SLCRNC(); }, nullptr},
+    {"SLFWBK", stepping_constants,
+     [](tna_test::Network& net) {
+       rc_node(net);
+       give_core(4000, 7, 11);
+     },
+     [] { SLFWBK(); }, nullptr},
+    {"SLFRWD", stepping_constants,
+     [](tna_test::Network& net) {
+       rc_node(net);
+       give_core(4000, 7, 11);
+       GLOI.NLOOP = kUndefined;
+     },
+     [] { SLFRWD(); },
+     [] {
+       // An undefined NLOOP still becomes one pass, RELXCA 1.0E10 with it.
+       EXPECT_EQ(GLOI.NLOOP, 1);
+       EXPECT_EQ(GLOR.RELXCA, 1.0e10);
+     }},
+    {"SLGEAR", gear_constants, gear_network, [] { SLGEAR(); }, nullptr},
+    {"SLGRDJ", slgrdj_constants, gear_network, [] { SLGRDJ(); }, nullptr},
+    {"SLMODE", modal_constants, modal_network, [] { SLMODE(); }, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Routines, EndNotAfterStart, ::testing::ValuesIn(kEndRows), row_name<EndRow>);
 
 // ---------------------------------------------------------------------------
 // Repeatability: a second run from the same start gives the same bits. Each

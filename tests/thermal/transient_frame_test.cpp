@@ -145,32 +145,6 @@ TEST_F(Frame, EventTimesPullBack) {
 // ---------------------------------------------------------------------------
 // The frame run through SLCRNC.
 
-TEST_F(Frame, EndNotAfterStartOnlyWarns) {
-  tna_test::Network net;
-  net.node(1, 'D', 10.0).node(2, 'B', 0.0);
-  net.gl(1, 2, 1.0);
-  build(net);
-  arrays({{6, {1.0}}});
-  GLOR.TIMEO = 5.0;
-  GLOR.TIMEND = 5.0;
-  GLOR.TIMEN = 7.0;
-  GLOR.TIMEM = 8.0;
-  tna_test::model.record = true;
-  SLCRNC();
-  EXPECT_TRUE(tna_test::model.calls.empty());
-  EXPECT_EQ(GLOR.TIMEO, 5.0);
-  EXPECT_EQ(GLOR.TIMEN, 7.0);
-  EXPECT_EQ(GLOR.TIMEM, 8.0);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 101);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 101);
-  EXPECT_EQ(GLOC.SOLVER.trimmed(), "");
-  EXPECT_EQ(GLOC.MODULE.trimmed(), "SLCRNC");
-  const std::string l = listing();
-  EXPECT_TRUE(has_message(
-      l, "SLCRNC: TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions"));
-  EXPECT_TRUE(has_reference(l, "SLCRNC", 1));
-}
-
 // First step length and output times with and without events; the stack
 // tops are back after the run.
 TEST_F(Frame, FirstStepOutputsAndEvents) {
