@@ -54,21 +54,21 @@ constexpr int kHumidAir = 4;
 
 // The inputs of node k that its completion reads: geometry, the heat and
 // mass sources, for humid air the relative humidity, and the two state
-// values its descriptor gives. A node whose descriptor is not recognised
-// keeps its state (FGEIND reports it); only its geometry and sources are
-// checked.
+// values its descriptor gives. Undefined values are settled first (both
+// forms the one undefined value) and completed or passed as the Part of
+// each says: an undefined FLA is taken from FD, an undefined FM is no
+// source, an undefined source value only warns. The geometry is completed
+// as far as it goes and not judged here: FINITS may be called again after
+// statements that set it, and a node whose geometry no solution uses
+// needs none; the solution routines refuse what they use at their start.
+// A node whose descriptor is not recognised keeps its state (FGEIND
+// reports it); only its geometry and sources are checked.
 bool inputs_possible(const FlNetwork& net, int k, Form form) {
+  fl_settle_undefined(net, k);
   if (!fl_require_finite_values(
           kFinits, net, k,
           {{"FD", net.fd(k)}, {"FL", net.fl(k)}, {"FLA", net.fla(k)}, {"FM", net.fm(k)}, {"FQ", net.fq(k)}}))
     return false;
-  if (SDUNDF(net.fla(k))) {
-    if (SDUNDF(net.fd(k)) || !(net.fd(k) > 0.0))
-      return fl_refuse_geometry(kFinits, net, k, "FD", net.fd(k), "must be above zero where FLA is not given");
-  } else if (!(net.fla(k) > 0.0)) {
-    return fl_refuse_geometry(kFinits, net, k, "FLA", net.fla(k), "must be above zero");
-  }
-  if (net.fl(k) < 0.0) return fl_refuse_geometry(kFinits, net, k, "FL", net.fl(k), "must not be negative");
 
   const bool humid = net.fluid_code(k) == kHumidAir;
   if (humid) {

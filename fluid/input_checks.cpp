@@ -1,7 +1,10 @@
 #include "fluid/input_checks.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/char_pool.h"
 #include "core/control_constants.h"
@@ -27,6 +30,13 @@ std::string action(std::string_view routine) {
 }
 
 }  // namespace
+
+double fl_undefined() {
+  const std::int32_t words[2] = {SKUNDF(), 0};
+  double v = 0.0;
+  std::memcpy(&v, words, sizeof v);
+  return v;
+}
 
 void fl_node_box(std::string_view routine, int severity, int code, std::string_view problem, std::string_view what,
                  std::string_view info, int node) {
@@ -121,6 +131,7 @@ bool fl_check_links(std::string_view routine, const FlNetwork& net, int first, i
     if (a == b)
       return link_box(routine, kFlCheckLinkEnds, "Mass-flow link joins impossible nodes",
                       "Both ends are " + fluid_node_text(net, a) + ": a link joins two different fluid nodes", l);
+    if (!net.link_active(l)) continue;
     const FlNamedValue values[] = {
         {"M", net.m(l)}, {"GP", net.gp(l)}, {"Pressure source", net.psrc(l)}, {"Its derivative", net.psrcd(l)}};
     for (const FlNamedValue& v : values)
@@ -136,18 +147,29 @@ bool fl_check_links(std::string_view routine, const FlNetwork& net, int first, i
 
 namespace {
 
-bool check_node(std::string_view routine, const FlNetwork& net, int k) {
+// Whether the solution uses the geometry of fluid node k: `linked` (an end
+// of an active link: flow area, diameter and length in its momentum), or a
+// storage term (its volume), which every status has but "R" and "K" (held
+// enthalpy) and "H" (no capacity). FLTNTS has no other use for it; the
+// stability figure of the other routines takes the capacity of every node
+// but "H" from its volume (a node of no volume would give no step).
+bool geometry_used(std::string_view routine, const FlNetwork& net, int k, bool linked) {
+  const char st = net.fstat(k).c[0];
+  if (linked || st != 'H') {
+    if (linked || routine != "FLTNTS") return true;
+  }
+  return st != 'R' && st != 'K' && st != 'H';
+}
+
+bool check_node(std::string_view routine, const FlNetwork& net, int k, bool linked) {
+  fl_settle_undefined(net, k);
   if (!fl_require_finite_values(routine, net, k,
                                 {{"T", net.tf(k)},
                                  {"P", net.p(k)},
                                  {"FE", net.fe(k)},
                                  {"VQ", net.vq(k)},
                                  {"FM", net.fm(k)},
-                                 {"FQ", net.fq(k)},
-                                 {"FD", net.fd(k)},
-                                 {"FL", net.fl(k)},
-                                 {"FLA", net.fla(k)},
-                                 {"VOL", net.vol(k)}}))
+                                 {"FQ", net.fq(k)}}))
     return false;
   if (net.fm(k) > 0.0 &&
       !fl_require_finite_values(routine, net, k, {{"FR", net.fr(k)}, {"FH", net.fh(k)}, {"FW", net.fw(k)}}))
@@ -164,10 +186,15 @@ bool check_node(std::string_view routine, const FlNetwork& net, int k) {
     return fl_refuse_range(routine, net, k, "P", net.p(k), "P + PABS must be above zero");
   if (!(net.tf(k) + net.tabs() > 0.0))
     return fl_refuse_range(routine, net, k, "T", net.tf(k), "T + TABS must be above zero");
+  if (!geometry_used(routine, net, k, linked)) return true;
+  if (!fl_require_finite_values(routine, net, k,
+                                {{"FD", net.fd(k)}, {"FL", net.fl(k)}, {"FLA", net.fla(k)}, {"VOL", net.vol(k)}}))
+    return false;
   if (SDUNDF(net.fla(k)))
     return refuse_node(routine, kFlCheckGeometry, "Fluid node geometry impossible",
                        "FLA is not defined: FINITS has not completed the node", net.global(k));
   if (!(net.fla(k) > 0.0)) return fl_refuse_geometry(routine, net, k, "FLA", net.fla(k), "must be above zero");
+  if (net.fd(k) < 0.0) return fl_refuse_geometry(routine, net, k, "FD", net.fd(k), "must not be negative");
   if (net.fl(k) < 0.0) return fl_refuse_geometry(routine, net, k, "FL", net.fl(k), "must not be negative");
   return true;
 }
@@ -218,9 +245,25 @@ bool check_thermal_side(std::string_view routine, const FlNetwork& net, int k) {
 
 }  // namespace
 
+void fl_settle_undefined(const FlNetwork& net, int k) {
+  for (FlReals v : {net.tf, net.p, net.fe, net.vq, net.fd, net.fl, net.fla, net.vol, net.fm, net.fr, net.fh, net.fw,
+                    net.phi, net.w}) {
+    if (SDUNDF(v(k))) v(k) = fl_undefined();
+  }
+  // FQ is written by the user's blocks only, never by the solution.
+  if (SDUNDF(net.fq(k))) gar_fluidnodeheatsources(k) = fl_undefined();
+}
+
 bool fl_check_solution_inputs(std::string_view routine, const FlNetwork& net) {
+  // The ends of the active links: their geometry is used whatever their status.
+  std::vector<char> linked(static_cast<std::size_t>(std::max(net.nf, 0)) + 1, 0);
+  for (int l = 1; l <= net.nl; ++l) {
+    if (!net.link_active(l)) continue;
+    for (int k : {net.first(l), net.second(l)})
+      if (k >= 1 && k <= net.nf) linked[static_cast<std::size_t>(k)] = 1;
+  }
   for (int k = 1; k <= net.nf; ++k)
-    if (!check_node(routine, net, k)) return false;
+    if (!check_node(routine, net, k, linked[static_cast<std::size_t>(k)] != 0)) return false;
   if (!fl_check_links(routine, net, 1, net.nl)) return false;
   for (int k = 1; k <= net.nf; ++k)
     if (!check_thermal_side(routine, net, k)) return false;

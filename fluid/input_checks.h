@@ -90,18 +90,40 @@ struct FlNamedValue {
 bool fl_require_finite_values(std::string_view routine, const FlNetwork& net, int k,
                               std::initializer_list<FlNamedValue> values);
 
+// ---- Undefined values ---------------------------------------------------------
+
+// A real is undefined when its first (low-address) 32-bit word holds the
+// marker, whatever its other word holds; with the marker in both words its
+// bits are a non-number. Every undefined real value of fluid node k that
+// FINITS or a solution reads (T, P, FE, VQ, FD, FL, FLA, VOL, FM, FQ, FR,
+// FH, FW, PHI, W) is written with its other word 0, so that both forms are
+// the one undefined value: each test of a value asks SDUNDF first and only
+// a defined value can then be refused as not finite, and the completion
+// and the solution compute with the same bits whichever form the model
+// gave (the form with 0, a tiny number, is the one the solutions always
+// took as it stands).
+void fl_settle_undefined(const FlNetwork& net, int k);
+// The undefined real: the marker in its first word, 0 in the other.
+double fl_undefined();
+
 // ---- Whole checks ------------------------------------------------------------
 
 // Links first..last (1..NL): both ends fluid nodes of the model and two
-// different ones (code 24); M, GP, the pressure source and its derivative
-// finite, GP not negative (code 25).
+// different ones (code 24); for an active link ("A"; the kernels skip the
+// others), M, GP, the pressure source and its derivative finite, GP not
+// negative (code 25).
 bool fl_check_links(std::string_view routine, const FlNetwork& net, int first, int last);
 
-// The inputs a fluid-loop solution routine reads, for every fluid node:
-// T, P, FE, VQ, FM, FQ, FD, FL, FLA, VOL finite, and with a mass source (FM
-// > 0) FR, FH, FW; for "AIRW" nodes PHI and W finite and not negative; P +
-// PABS and T + TABS above zero; VQ in [0, 1] but for "AIRW"; FLA defined and
-// above zero, FL not negative; then every link (fl_check_links); then the
+// The inputs a fluid-loop solution routine reads, for every fluid node
+// (undefined values settled first, fl_settle_undefined, and taken as they
+// stand): T, P, FE, VQ, FM, FQ finite, and with a mass source (FM > 0) FR,
+// FH, FW; for "AIRW" nodes PHI and W finite and not negative; P + PABS and
+// T + TABS above zero; VQ in [0, 1] but for "AIRW"; and for a node whose
+// geometry is used (an end of an active link, a node with a storage term:
+// any status but "R", "K" and "H", and but for FLTNTS any node but "H",
+// whose volume gives the stability figure) FD, FL, FLA, VOL finite, FLA
+// defined and above zero, FD and FL not negative; then every link
+// (fl_check_links); then the
 // active conductors between fluid nodes and thermal nodes (GL, GR, GF with
 // a positive number; thermal neighbours of status "X" are skipped, as the
 // solution skips them) finite, and the temperature of each thermal

@@ -3,6 +3,8 @@
 // failures.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -484,6 +486,96 @@ TEST_F(FinitsTest, InvalidSubmodelReferenceIsFatal) {
     EXPECT_TRUE(has_reference(out, "FINITS", 2));
     EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 1);
   }
+}
+
+// A real is undefined whatever its second word holds. A model may write
+// the marker in both words (its bits then a non-number): FLA, FM, FQ and FR
+// undefined that way complete the node exactly as with a second word of 0,
+// bit for bit, as the Part of each says (FLA from FD, no source, the warning
+// of a source without its temperature), with no refusal.
+TEST_F(FinitsTest, UndefinedValuesCompleteTheNodeWhateverTheirSecondWord) {
+  auto undefined = [](std::int32_t second) {
+    const std::int32_t words[2] = {SKUNDF(), second};
+    double v = 0.0;
+    std::memcpy(&v, words, sizeof v);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    void (*set)(const FlNetwork&, double);
+    bool warns;  // FGEIND's warning of the source without its value
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"FLA", [](const FlNetwork& n, double u) { n.fla(1) = u; }, false},
+      {"FM", [](const FlNetwork& n, double u) { n.fm(1) = u; }, false},
+      {"FQ", [](const FlNetwork&, double u) { gar_fluidnodeheatsources(1) = u; }, false},
+      {"FR of a source", [](const FlNetwork& n, double u) { n.fm(1) = 0.01; n.fr(1) = u; }, true},
+  };
+  // clang-format on
+  auto node_bits = [&] {
+    std::vector<double> v;
+    for (FlCReals a : {FlCReals(net.tf), FlCReals(net.p), FlCReals(net.fe), FlCReals(net.vq), FlCReals(net.fd),
+                       FlCReals(net.fl), FlCReals(net.fla), FlCReals(net.vol), FlCReals(net.fm), net.fq,
+                       FlCReals(net.fr), FlCReals(net.fh), FlCReals(net.fw)})
+      v.push_back(a(1));
+    return v;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<double>> completed;
+    for (std::int32_t second : {0, 2147483647}) {
+      gar_deallocate_all();
+      fresh_listing();
+      tna_test::FluidModel fm = tna_test::chain(2);
+      build(fm);
+      c.set(net, undefined(second));
+      FINITS(" ", -1);
+      const std::string out = listing();
+      EXPECT_EQ(out.find("FATAL"), std::string::npos) << out;
+      EXPECT_EQ(out.find("(FGEIND,   1)") != std::string::npos, c.warns) << out;
+      completed.push_back(node_bits());
+      EXPECT_EQ(net.frg(1), "LIQ");
+    }
+    ASSERT_EQ(completed[0].size(), completed[1].size());
+    EXPECT_EQ(std::memcmp(completed[0].data(), completed[1].data(), completed[0].size() * sizeof(double)), 0);
+    EXPECT_TRUE(std::isfinite(completed[1][6]) && completed[1][6] > 0.0);  // FLA
+  }
+}
+
+// FINITS keeps no state between calls: the call of the INITIAL frame may
+// meet a node whose geometry the statements after it set (FD 0, FLA
+// undefined), and the statements' own FINITS completes it. The run is then
+// the run of the same geometry given in the database, bit for bit.
+TEST_F(FinitsTest, GeometrySetByStatementsAfterTheFirstCallIsCompletedByTheSecond) {
+  std::vector<std::vector<double>> runs;
+  for (const bool by_statements : {false, true}) {
+    gar_deallocate_all();
+    fresh_listing();
+    tna_test::FluidModel fm = tna_test::ring(4, true);
+    if (by_statements) fm.node(3).fd = 0.0;
+    build(fm);
+    tna_test::fluid_controls();
+    GLOR.TIMEND = 10.0;
+    GLOR.OUTINT = 10.0;
+    GLOR.DTIMEI = 1.0;
+    GLOR.DTMAX = 1.0;
+    gar_massflowlinkpressuresources(1) = 500.0;
+    tna_test::model.initial = [&] {
+      if (!by_statements) return;
+      net.fd(3) = 0.01;
+      net.fla(3) = tna_test::undefined_real();
+      FINITS(" ", -1);
+    };
+    IN0001();
+    FLTNTS();
+    EXPECT_EQ(listing().find("@@@@"), std::string::npos) << listing();
+    std::vector<double> r;
+    for (int k = 1; k <= net.nf; ++k) r.insert(r.end(), {net.tf(k), net.p(k), net.fla(k), net.vol(k)});
+    for (int l = 1; l <= net.nl; ++l) r.push_back(net.m(l));
+    runs.push_back(r);
+  }
+  EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(double)), 0);
 }
 
 }  // namespace

@@ -99,19 +99,24 @@ std::vector<Row> rows() {
       {"FQ", kFinits, Base::kRing, [](const FlNetwork&) { gar_fluidnodeheatsources(3) = -kInf; }, {"FQ = -Infinity", kNode3}, 21},
       {"FR of a source", kFinits, Base::kRing,
        [](const FlNetwork& n) { n.fm(2) = 0.01; n.fr(2) = kNaN; }, {"FR = NaN", kNode2}, 21},
-      {"FD zero, FLA from it", kFinits, Base::kRing, [](const FlNetwork& n) { n.fd(2) = 0.0; },
-       {"Fluid node geometry impossible", "FD = 0.00000", "must be above zero where FLA is not given", kNode2}, 23},
-      {"FD negative, FLA from it", kFinits, Base::kRing, [](const FlNetwork& n) { n.fd(3) = -0.01; },
-       {"Fluid node geometry impossible", "FD = -.100000E-01", kNode3}, 23},
-      {"FD undefined, FLA from it", kFinits, Base::kRing,
-       [](const FlNetwork& n) { n.fd(2) = tna_test::undefined_real(); },
-       {"Fluid node geometry impossible", "must be above zero where FLA is not given", kNode2}, 23},
-      {"FLA zero", kFinits, Base::kRing, [](const FlNetwork& n) { n.fla(2) = 0.0; },
+      // Geometry is completed by FINITS as far as it goes (it may be called
+      // again once statements set it) and refused by the routines that use
+      // it, at their start: FLA from an FD of zero, or from an undefined FD,
+      // is no flow area.
+      {"FD zero, FLA from it", kAll, Base::kRing,
+       [](const FlNetwork& n) { n.fd(2) = 0.0; n.fla(2) = tna_test::undefined_real(); FINITS(" ", -1); },
        {"Fluid node geometry impossible", "FLA = 0.00000", "must be above zero", kNode2}, 23},
-      {"FLA negative", kFinits, Base::kRing, [](const FlNetwork& n) { n.fla(3) = -1.0e-4; },
+      {"FD undefined, FLA from it", kAll, Base::kRing,
+       [](const FlNetwork& n) {
+         n.fd(2) = tna_test::undefined_real();
+         n.fla(2) = tna_test::undefined_real();
+         FINITS(" ", -1);
+       },
+       {"Fluid node geometry impossible", "FLA = 0.00000", kNode2}, 23},
+      {"FD negative", kAll, Base::kRing, [](const FlNetwork& n) { n.fd(3) = -0.01; },
+       {"Fluid node geometry impossible", "FD = -.100000E-01", "must not be negative", kNode3}, 23},
+      {"FLA negative", kAll, Base::kRing, [](const FlNetwork& n) { n.fla(3) = -1.0e-4; },
        {"FLA = -.100000E-03", kNode3}, 23},
-      {"FL negative", kFinits, Base::kRing, [](const FlNetwork& n) { n.fl(2) = -1.0; },
-       {"Fluid node geometry impossible", "FL = -1.00000", "must not be negative", kNode2}, 23},
       {"FD not a number", kFinits, Base::kRing, [](const FlNetwork& n) { n.fd(2) = kNaN; },
        {"Fluid node value is not a finite number", "FD = NaN", kNode2}, 21},
       {"FL infinite", kFinits, Base::kRing, [](const FlNetwork& n) { n.fl(3) = kInf; }, {"FL = Infinity"}, 21},
@@ -199,20 +204,21 @@ std::vector<Row> rows() {
        {"Control constant DTMAX is not greater than zero"}, 29},
       // Constants that are not finite: the routine's refusal of non-finite
       // times (code 0: 10 for FLTNTS, 9 for FLTNTF and FGENFI, 12 for FLTMTS).
+      // A constant the routine reads but does not require says so.
       {"GRAVZ not a number", kFlt, Base::kRing, [](const FlNetwork&) { GLOR.GRAVZ = kNaN; },
-       {"Control constant GRAVZ not specified"}, 0},
+       {"Control constant GRAVZ is not a finite number", "GRAVZ = NaN"}, 0},
       {"GRAVZ not a number", kFgenfi, Base::kRing, [](const FlNetwork&) { GLOR.GRAVZ = kNaN; },
-       {"FGENFI: Control constant gravz not specified"}, 0},
+       {"FGENFI: Control constant gravz is not a finite number"}, 0},
       {"DAMPT infinite", kFlt, Base::kRing, [](const FlNetwork&) { GLOR.DAMPT = kInf; },
-       {"Control constant DAMPT not specified"}, 0},
+       {"Control constant DAMPT is not a finite number", "DAMPT = Infinity"}, 0},
       {"RELXCA not a number", kFlt, Base::kRing, [](const FlNetwork&) { GLOR.RELXCA = kNaN; },
        {"Control constant RELXCA not specified"}, 0},
       {"PABS not a number", kFgenfi, Base::kRing, [](const FlNetwork&) { GLOR.PABS = kNaN; },
-       {"Control constant pabs not specified"}, 0},
+       {"Control constant pabs is not a finite number"}, 0},
       {"DTPMAX not a number", kFlt, Base::kRing, [](const FlNetwork&) { GLOR.DTPMAX = kNaN; },
-       {"Control constant DTPMAX not specified"}, 0},
+       {"Control constant DTPMAX is not a finite number"}, 0},
       {"RLCOUR not a number", kFltntf, Base::kRing, [](const FlNetwork&) { GLOR.RLCOUR = kNaN; },
-       {"FLTNTF: Control constant RLCOUR not specified"}, 0},
+       {"FLTNTF: Control constant RLCOUR is not a finite number"}, 0},
       {"PHI not a number", kFlt, Base::kHumid, [](const FlNetwork& n) { n.phi(2) = kNaN; },
        {"Fluid node value is not a finite number", "PHI = NaN", kNode2}, 21},
       {"PHI negative", kFlt, Base::kHumid, [](const FlNetwork& n) { n.phi(3) = -0.5; },
@@ -397,6 +403,80 @@ TEST_F(HostileInputs, SaturatedVapourAtItsSaturationTemperatureStaysVapour) {
     r.call();
     EXPECT_EQ(GLOR.TIMEO, 1.0);
     EXPECT_EQ(listing().find("@@@@"), std::string::npos) << listing();
+  }
+}
+
+// Values a node or link never uses, and undefined values, are no reason to
+// refuse a model: each row runs its routines on a model that holds them and
+// on its twin without them, and the two end with the same bits. (FGENFI
+// takes no fluid node without an active link: its pressure matrix would be
+// singular, whatever the link's values.)
+TEST_F(HostileInputs, UnusedAndUndefinedValuesRunAsTheirTwins) {
+  struct Twin {
+    const char* what;
+    unsigned routines;
+    void (*add)(tna_test::FluidModel&, bool odd);  // before build
+    void (*after)(const FlNetwork&, bool odd);     // after FINITS
+  };
+  // clang-format off
+  const Twin twins[] = {
+      // A held node ("R") joined by a conductor only: FLTNTS uses no flow
+      // area or volume of it (the other routines' stability figure does).
+      {"held node joined by a GL only", kFltnts,
+       [](tna_test::FluidModel& fm, bool odd) {
+         tna_test::FluidNodeSpec& r = fm.fluid(5);
+         r.status = 'R';
+         r.t = 40.0;
+         if (odd) r.fd = 0.0;
+         fm.gl(100, 5, 2.0);
+       },
+       nullptr},
+      // An inactive link: every kernel skips it.
+      {"inactive link of GP -1", kFlt,
+       [](tna_test::FluidModel& fm, bool) { fm.fluid(5); fm.link(3, 5, 0.0, 'I'); },
+       [](const FlNetwork&, bool odd) { gar_massflowlinkfittinglosses(5) = odd ? -1.0 : 1.0e20; }},
+      // DTPMAX is read, not required; undefined with the marker in both words.
+      {"DTPMAX undefined, both words the marker", kFlt, nullptr,
+       [](const FlNetwork&, bool odd) {
+         const std::int32_t words[2] = {2147483647, odd ? 2147483647 : 0};
+         std::memcpy(&GLOR.DTPMAX, words, sizeof words);
+         GLOR.DTMIN = 1.0;  // a tiny DTPMAX would halve every step down to DTMIN
+       }},
+  };
+  // clang-format on
+  for (const Twin& t : twins) {
+    for (const Routine& r : kRuns) {
+      if ((t.routines & r.bit) == 0) continue;
+      SCOPED_TRACE(std::string(r.name) + ": " + t.what);
+      std::vector<std::vector<double>> ends;
+      for (const bool odd : {false, true}) {
+        gar_deallocate_all();
+        fresh_listing();
+        tna_test::FluidModel fm = tna_test::ring(4, true);
+        fm.thermal(100, 'D', 30.0, 500.0);
+        fm.gl(100, 2, 5.0);
+        for (int h = 0; h < 4; ++h) fm.link_spec(h).gp = 1.0e20;
+        if (t.add) t.add(fm, odd);
+        build(fm);
+        gar_thermalnodeheatsourcesinternal(1) = 50.0;
+        gar_massflowlinkpressuresources(1) = 2000.0;
+        controls();
+        FINITS(" ", -1);
+        if (t.after) t.after(net, odd);
+        try {
+          r.call();
+        } catch (const plat::ProcessExit& e) {
+          ADD_FAILURE() << "exit " << e.status << "\n" << listing();
+        }
+        EXPECT_EQ(GLOR.TIMEO, 1.0);
+        // No refusal (an undefined DTPMAX, a tiny number, warns of the steps it limits).
+        EXPECT_EQ(listing().find("FATAL"), std::string::npos) << listing();
+        std::vector<double> v;
+        for (FlReals a : {net.tf, net.p, net.fe, net.m, net.t}) v.insert(v.end(), a.begin(), a.end());
+        ends.push_back(v);
+      }
+      EXPECT_EQ(std::memcmp(ends[0].data(), ends[1].data(), ends[0].size() * sizeof(double)), 0);
+    }
   }
 }
 
