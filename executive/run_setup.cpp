@@ -1,6 +1,8 @@
 // The run driver MAINA and the run set-up LSETUP.
 #include <hdf5.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "casedata/acd_solution.h"
@@ -33,6 +35,21 @@ TextVec1 run_name_view() { return TextVec1(run_names[0].data(), kRunNames, 40); 
 std::string_view run_name(int i) { return run_names[i - 1].trimmed(); }
 
 void put(std::string_view line) { plat::io::write_line(6, line); }
+
+// The longest array a count of gar_allocate can give.
+constexpr std::int64_t kLongestArray = std::numeric_limits<std::int32_t>::max();
+
+// A count of gar_allocate formed in 64 bits from the model's sizes. One past
+// the longest array ends the run with a box naming the array, before
+// anything is allocated.
+int array_count(std::int64_t count, std::string_view array) {
+  if (count <= kLongestArray) return static_cast<int>(count);
+  SETERX("Model too large for its arrays@Allocating the global arrays@" + std::string(array) + ": " +
+             std::to_string(count) + " elements, more than the " + std::to_string(kLongestArray) +
+             " an array can hold",
+         4, 1, "MAINA");
+  return 0;  // not reached: severity 4 ends the run
+}
 
 }  // namespace
 
@@ -140,15 +157,17 @@ void MAINA(std::string_view name, int length) {
   int nreal = 0;
   acda_getnumberofarrayvalues(nint, nreal);
   acda_close();
-  FLAGS(21) += nint;
-  FLAGS(20) += nreal;
+  FLAGS(21) = array_count(std::int64_t{FLAGS(21)} + nint, "Integer array elements");
+  FLAGS(20) = array_count(std::int64_t{FLAGS(20)} + nreal, "Real array elements");
+  const int lpcsth_count = array_count(
+      4 * (std::int64_t{FLAGS(2)} + std::int64_t{FLAGS(3)} + std::int64_t{FLAGS(4)}), "Thermal connection list");
 
-  int larrinfo = FLAGS(18), dystor = FLAGS(28), mdrows = 18, lpcsfluid = FLAGS(35),
-      lpcsth = 4 * (FLAGS(2) + FLAGS(3) + FLAGS(4)), lpcsold = FLAGS(24), narrays = FLAGS(19), ncc = FLAGS(17),
-      nucn = FLAGS(16), ncharel = FLAGS(22), ncharuc = FLAGS(9), ncharpool = FLAGS(8), ngf = FLAGS(3),
-      nf = FLAGS(32), nintel = FLAGS(21), nintuc = FLAGS(7), ngl = FLAGS(2), nl = FLAGS(33), nalias = FLAGS(40),
-      ngr = FLAGS(4), nrealel = FLAGS(20), nrealuc = FLAGS(6), nm = FLAGS(26), nt = FLAGS(1), nchent = SPRSIZ(3),
-      nintent = SPRSIZ(4), nrealent = SPRSIZ(5), ngv = FLAGS(5);
+  int larrinfo = FLAGS(18), dystor = FLAGS(28), mdrows = 18, lpcsfluid = FLAGS(35), lpcsth = lpcsth_count,
+      lpcsold = FLAGS(24), narrays = FLAGS(19), ncc = FLAGS(17), nucn = FLAGS(16), ncharel = FLAGS(22),
+      ncharuc = FLAGS(9), ncharpool = FLAGS(8), ngf = FLAGS(3), nf = FLAGS(32), nintel = FLAGS(21),
+      nintuc = FLAGS(7), ngl = FLAGS(2), nl = FLAGS(33), nalias = FLAGS(40), ngr = FLAGS(4), nrealel = FLAGS(20),
+      nrealuc = FLAGS(6), nm = FLAGS(26), nt = FLAGS(1), nchent = SPRSIZ(3), nintent = SPRSIZ(4),
+      nrealent = SPRSIZ(5), ngv = FLAGS(5);
   gar_allocate(larrinfo, dystor, mdrows, lpcsfluid, lpcsth, lpcsold, narrays, ncc, nucn, ncharel, ncharuc, ncharpool,
                ngf, nf, nintel, nintuc, ngl, nl, nalias, ngr, nrealel, nrealuc, nm, nt, nchent, nintent, nrealent,
                ngv);

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "platform/memory.h"
 
@@ -68,7 +67,7 @@ class Array1 {
   explicit Array1(std::int64_t n, const T& v = T()) : d_(static_cast<std::size_t>(n < 0 ? 0 : n), v) {}
 
   void allocate(std::int64_t n, const T& v = T()) { d_.assign(static_cast<std::size_t>(n < 0 ? 0 : n), v); }
-  void deallocate() { Storage().swap(d_); }
+  void deallocate() { d_.release(); }
   bool empty() const { return d_.empty(); }
 
   T& operator()(std::int64_t i) {
@@ -94,7 +93,7 @@ class Array1 {
   Vec1<T> from(std::int64_t first) { return view().from(first); }
 
  private:
-  using Storage = std::vector<T, ArrayAllocator<T>>;
+  using Storage = ArrayStorage<T>;
   Storage d_;
 };
 
@@ -135,7 +134,7 @@ class Array2 {
     d_.assign(static_cast<std::size_t>(r_ * c_), v);
   }
   void deallocate() {
-    Storage().swap(d_);
+    d_.release();
     r_ = c_ = 0;
   }
 
@@ -161,7 +160,7 @@ class Array2 {
   Vec1<T> flat() { return Vec1<T>(d_.data(), size()); }
 
  private:
-  using Storage = std::vector<T, ArrayAllocator<T>>;
+  using Storage = ArrayStorage<T>;
   Storage d_;
   std::int64_t r_ = 0, c_ = 0;
 };

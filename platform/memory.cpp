@@ -1,24 +1,33 @@
 #include "platform/memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
 namespace plat {
 namespace {
 
-// `bytes` rounded up to whole large pages; 0 when that overflows.
-std::size_t whole_pages(std::size_t bytes) {
-  const std::size_t rounded = (bytes + (kLargePageBytes - 1)) & ~(kLargePageBytes - 1);
+// `bytes` rounded up to a multiple of `page` (a power of two); 0 when that
+// overflows.
+std::size_t rounded_up(std::size_t bytes, std::size_t page) {
+  const std::size_t rounded = (bytes + (page - 1)) & ~(page - 1);
   return rounded < bytes ? 0 : rounded;
+}
+
+// The system's own page size.
+std::size_t small_page() {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return page > 0 ? static_cast<std::size_t>(page) : std::size_t{4096};
 }
 
 }  // namespace
 
 void* map_large_pages(std::size_t bytes) {
-  const std::size_t size = whole_pages(bytes);
-  // One page more than needed, so that an aligned run of `size` bytes lies
-  // inside; the ends before and after it are given back at once.
+  const std::size_t size = rounded_up(bytes, small_page());
+  // One large page more than needed, so that a run of `size` bytes from a
+  // large-page boundary lies inside; the ends before and after it are given
+  // back at once.
   const std::size_t span = size + kLargePageBytes;
   if (size == 0 || span < size) return nullptr;
   void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -29,14 +38,17 @@ void* map_large_pages(std::size_t bytes) {
   if (start > base) ::munmap(raw, start - base);
   if (base + span > end) ::munmap(reinterpret_cast<void*>(end), base + span - end);
 #if defined(MADV_HUGEPAGE)
-  // Only a hint: without huge pages the mapping works as well.
-  ::madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+  // Only a hint, and only for whole large pages: a huge page across the end
+  // of the array would be made resident whole by the use of its last
+  // elements. Without huge pages the mapping works as well.
+  const std::size_t whole = bytes & ~(kLargePageBytes - 1);
+  if (whole > 0) ::madvise(reinterpret_cast<void*>(start), whole, MADV_HUGEPAGE);
 #endif
   return reinterpret_cast<void*>(start);
 }
 
 void unmap_large_pages(void* p, std::size_t bytes) noexcept {
-  if (p) ::munmap(p, whole_pages(bytes));
+  if (p) ::munmap(p, rounded_up(bytes, small_page()));
 }
 
 }  // namespace plat

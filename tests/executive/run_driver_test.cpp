@@ -20,9 +20,11 @@
 #include "core/global_records.h"
 #include "executive/run_driver.h"
 #include "model/generated_program.h"
+#include "modeldata/acd_fixture.h"
 #include "modeldata/global_arrays.h"
 #include "platform/process.h"
 #include "platform/units.h"
+#include "support/listing.h"
 #include "support/state_test.h"
 #include "support/test_env.h"
 #include "support/test_model.h"
@@ -81,16 +83,20 @@ void write_database(int prgfbk = 1) {
   db.write("RUNMOD.MDB");
 }
 
-// What the entry of the generated program does.
-[[noreturn]] void run_model() {
+// What the entry of the generated program does, with the sizes of the
+// model's FLAGS changed by `resize` when given.
+[[noreturn]] void run_sized(const std::function<void()>& resize) {
   static constexpr int flags[41] = {2, 1, 0,  0, 0, 0,   0,    0, 0, 0, 2, 0, 49, 25, 16, 0, 92, 0, 0, 0, 0,
                                     0, 0, 64, 2, 1, 133, 1000, 1, 0, 0, 0, 0, 0,  0,  1,  0, 0,  0, 0, 0};
   for (int i = 1; i <= 41; ++i) FLAGS(i) = flags[i - 1];
+  if (resize) resize();
   SVMNAM(kName);
   for (int i = 1; i <= 5; ++i) SPRSIZ(i) = i == 1 ? 1 : (i == 2 ? 3 : 0);
   MAINA(kName, 24);
   SUCCES();
 }
+
+[[noreturn]] void run_model() { run_sized({}); }
 
 class RunTest : public tna_test::StateTest {
  protected:
@@ -278,6 +284,45 @@ TEST_F(RunTest, RunFileThatCannotBeOpenedGivesItsBoxThenTheBanner) {
     }
     ::rmdir(c.blocked);
     for (const char* f : {"RUNMOD.MON", "RUNMOD.TRA", "RUNMOD.PAR", "RUNMOD.COM", "RUNMOD.DMP"}) std::remove(f);
+  }
+}
+
+// An array count past the longest array, formed from the model's sizes and
+// the analysis-case file's array values, ends the run with a box naming the
+// array before anything is allocated.
+TEST_F(RunTest, ArrayCountsPastTheLongestArrayEndTheRunWithABox) {
+  struct Case {
+    const char* array;
+    const char* count;
+    std::function<void()> resize;
+    int file_reals, file_ints;  // array values the analysis-case file announces
+  };
+  const Case cases[] = {
+      {"Thermal connection list", "2400000000", [] { FLAGS(2) = FLAGS(3) = FLAGS(4) = 200'000'000; }, 0, 0},
+      {"Thermal connection list", "2147483648", [] { FLAGS(2) = 536'870'912; }, 0, 0},
+      {"Real array elements", "2500000000", [] { FLAGS(20) = 2'000'000'000; }, 500'000'000, 0},
+      {"Integer array elements", "2147483648", [] { FLAGS(21) = 2'147'483'647; }, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    write_database();
+    const hid_t f = H5Fcreate("RUNMOD.acd", H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    acd_fixture::Faults announced;
+    announced.announced_values = c.file_reals;
+    acd_fixture::write_arrays(f, {}, {}, c.file_ints, announced);
+    H5Fclose(f);
+    const Outcome o = in_child([&] { run_sized(c.resize); });
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    const auto boxes = tna_test::boxes_of(o.out);
+    ASSERT_EQ(boxes.size(), 1u) << o.out;
+    EXPECT_EQ(boxes[0], (tna_test::Box{"FATAL ERROR", "Model too large for its arrays", "MAINA", 1}));
+    const std::string text = tna_test::box_text(o.out);
+    EXPECT_NE(text.find(std::string(c.array) + ": " + c.count + " elements, more than the 2147483647"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(dir.exists("RUNMOD.MON"));  // nothing set up
+    std::filesystem::remove("RUNMOD.acd");
   }
 }
 

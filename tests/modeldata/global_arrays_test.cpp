@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/units.h"
 #include "support/state_test.h"
@@ -85,6 +86,24 @@ TEST_F(GlobalArrays, ExampleModelGetsTheExtentsItsSizesImply) {
   // Generated statements index the arrays one-based.
   gar_thermalnodetemps(130) = 20.5;
   EXPECT_EQ(gar_thermalnodetemps.data()[129], 20.5);
+}
+
+// The dynamic core of a large DYSTOR costs memory only where the routines
+// that borrow it write: allocation writes none of its 10^8 words of each
+// kind (1.2 GB).
+TEST_F(GlobalArrays, DynamicCoreCostsMemoryOnlyWhereItIsUsed) {
+  if (!plat::kMapLargeArrays) GTEST_SKIP() << "the address sanitizer build takes every array from the heap";
+  FLAGS(28) = 100'000'000;
+  const std::size_t before = tna_test::resident_bytes();
+  allocate_from_flags();
+  EXPECT_LT(tna_test::resident_bytes(), before + (std::size_t{32} << 20));
+  ASSERT_EQ(gar_dynamiccorereal.size(), 100'000'000);
+  ASSERT_EQ(gar_dynamiccoreint.size(), 100'000'000);
+  EXPECT_EQ(gar_dynamiccorereal(100'000'000), 0.0);
+  EXPECT_EQ(gar_dynamiccoreint(50'000'000), 0);
+  gar_dynamiccorereal(1) = 1.0;
+  gar_dynamiccoreint(100'000'000) = 1;
+  EXPECT_LT(tna_test::resident_bytes(), before + (std::size_t{32} << 20));
 }
 
 TEST_F(GlobalArrays, ModelDirectorySlotsNameTheRowsOfTheDirectory) {

@@ -32,4 +32,11 @@ bool ScratchDir::exists(const std::string& name) const { return std::filesystem:
 
 std::string data_path(const std::string& rel) { return std::string(TNA_TEST_DATA_DIR_SUPPORT) + "/" + rel; }
 
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace tna_test

@@ -1,6 +1,7 @@
 // Helpers shared by the tests: a scratch directory per test and exit capture.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -22,5 +23,8 @@ class ScratchDir {
 
 // Path of a committed test data file.
 std::string data_path(const std::string& rel);
+
+// Bytes of this process that are resident in memory now.
+std::size_t resident_bytes();
 
 }  // namespace tna_test
