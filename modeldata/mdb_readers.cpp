@@ -18,25 +18,27 @@ mdbr::ListFault& fault_record() {
   return fault;
 }
 
-void note_key_fault(int list, char kind, bool chunk, int expected, int found_key, int found_type) {
+// Starts the record of a failed list read: status, the caller's key and
+// the list's kind; the caller adds what it met.
+mdbr::ListFault& note_fault(int status, int list, char kind, bool chunk) {
   mdbr::ListFault& f = fault_record();
   f = mdbr::ListFault{};
-  f.status = 1;
+  f.status = status;
   f.list = list;
   f.kind = kind;
   f.chunk = chunk;
+  return f;
+}
+
+void note_key_fault(int list, char kind, bool chunk, int expected, int found_key, int found_type) {
+  mdbr::ListFault& f = note_fault(1, list, kind, chunk);
   f.expected = expected;
   f.found_key = found_key;
   f.found_type = found_type;
 }
 
 void note_room_fault(int list, char kind, bool chunk, std::int64_t first, std::int64_t items, std::int64_t limit) {
-  mdbr::ListFault& f = fault_record();
-  f = mdbr::ListFault{};
-  f.status = 2;
-  f.list = list;
-  f.kind = kind;
-  f.chunk = chunk;
+  mdbr::ListFault& f = note_fault(2, list, kind, chunk);
   f.first = first;
   f.items = items;
   f.limit = limit;
