@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "casedata/status_flag.h"
 #include "core/char_pool.h"
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
@@ -139,14 +140,38 @@ void S8SLVE(TrfFrame& frame, const ThNetwork& net, ThReals real_area, ThInts ix)
   w.net = net;
   w.frame = &frame;
   w.ix = ix;
+  w.area = real_area;
+  // The node of each modal number and the absolute temperatures of the
+  // modal nodes: sized for every node, so that a new decomposition after a
+  // status change needs no new storage.
+  std::vector<std::int32_t> node_of;
+  std::vector<double> tabsolute;
+  th_take_scratch(node_of, net.nt);
+  th_take_scratch(tabsolute, net.nt);
+  w.node_of_all = plat::Vec1<std::int32_t>(node_of.data(), net.nt);
+  w.tabsolute_all = view(tabsolute, net.nt);
+  // The letters as they stand after this VARIABLES1 are the ones the
+  // decomposition is made with.
+  if (stat_getstatst() != 0) stat_setstatst(0);
+  w.letters.start(net);
+  if (!s8_decompose(w, true)) return;
+
+  S8TMST(w);
+
+  end_warning("RELXCA", w.nr, w.ns, kTenthSingle, 4);
+  end_warning("DTPMAX", w.np, w.ns, kTenthDouble, 6);
+}
+
+bool s8_decompose(S8Work& w, bool first) {
+  const ThNetwork& net = w.net;
   const int nt = net.nt;
-  S8PTST(nt, net.tstat, net.cap, ix, w.n);
+  S8PTST(nt, net.tstat, net.cap, w.ix, w.n);
   const int n = w.n;
   const std::int64_t nn = static_cast<std::int64_t>(n) * n;
 
   // Carve the layout; views of length 0 when there is no modal node.
   const auto part = [&](std::int64_t offset, std::int64_t length) {
-    return length > 0 ? real_area.from(offset + 1, length) : ThReals();
+    return length > 0 ? w.area.from(offset + 1, length) : ThReals();
   };
   w.k = part(0, nn);
   w.cv = part(nn, n);
@@ -154,36 +179,37 @@ void S8SLVE(TrfFrame& frame, const ThNetwork& net, ThReals real_area, ThInts ix)
   w.p = part(2 * nn + n, n);
   w.a = part(2 * nn + 2 * n, n);
   w.kw = part(2 * nn + 3 * n, nn);
-
-  std::vector<std::int32_t> node_of;
-  std::vector<double> tabsolute;
-  th_take_scratch(node_of, n);
-  th_take_scratch(tabsolute, n);
   {
     LoopGuard guard("S8SLVE");
     for (int i = 1; i <= nt; ++i) {
       guard.pass();
-      if (ix(i) != 0) node_of[static_cast<std::size_t>(ix(i) - 1)] = i;
+      if (w.ix(i) != 0) w.node_of_all(w.ix(i)) = i;
     }
   }
-  w.node_of = ThCInts(node_of.data(), n);
-  w.tabsolute = view(tabsolute, n);
+  w.node_of = ThCInts(w.node_of_all.data(), n);
+  w.tabsolute = ThReals(w.tabsolute_all.data(), n);
 
   // Assembly.
   const plat::Mat2<double> K(w.k.data(), n, n);
   for (int k = 1; k <= n; ++k) {
     const int i = w.node_of(k);
-    S8RCLC(net, ix, i, k, n, K.col(k), w.cv(k), w.p(k));
+    S8RCLC(net, w.ix, i, k, n, K.col(k), w.cv(k), w.p(k));
   }
 
-  int st = 0;
-  SCOPYD(w.k, static_cast<int>(nn), st, w.kw);
-  if (st != 0) {
-    SETERX("SLMODE: Error copying conductance array to work space", 4, 2, "S8SLVE");
-    return;
+  if (first || n >= 2) {
+    int st = 0;
+    SCOPYD(w.k, static_cast<int>(nn), st, w.kw);
+    if (st != 0) {
+      SETERX("SLMODE: Error copying conductance array to work space", 4, 2, "S8SLVE");
+      return false;
+    }
+    LEIGEN(w.cv, n, w.kw, w.phi, st);
+    if (st != 0) return false;
+  } else if (n == 1) {
+    // A single modal node left by a status change: its one mode directly.
+    w.kw(1) = w.k(1) / w.cv(1);
+    w.phi(1) = 1.0 / std::sqrt(w.cv(1));
   }
-  LEIGEN(w.cv, n, w.kw, w.phi, st);
-  if (st != 0) return;
 
   // The tail of Kw, free once the eigenvalues stand in its first n words.
   w.a0 = part(2 * nn + 4 * n, n);
@@ -193,11 +219,7 @@ void S8SLVE(TrfFrame& frame, const ThNetwork& net, ThReals real_area, ThInts ix)
 
   S8PMLT(n, w.phi, w.p, w.scratch);
   S8CSVL(n, w.node_of, net.t, GLOR.TABS, w.cv, w.phi, w.a);
-
-  S8TMST(w);
-
-  end_warning("RELXCA", w.nr, w.ns, kTenthSingle, 4);
-  end_warning("DTPMAX", w.np, w.ns, kTenthDouble, 6);
+  return true;
 }
 
 void S8PTST(int nt, ThCLetters statuses, ThCReals caps, ThInts ix, int& nd) {
@@ -274,11 +296,14 @@ void S8CSVL(int n, ThCInts node_of, ThCReals t, double tabs, ThCReals cv, ThCRea
 // The steps.
 
 void S8TMST(S8Work& w) {
-  const int n = w.n, nt = w.net.nt;
+  const int nt = w.net.nt;
   LoopGuard steps("S8TMST");
   w.done = false;
   while (!w.done) {
     steps.pass();
+    // (The load update after a status change may have made a new
+    // decomposition with another number of modes.)
+    const int n = w.n;
     for (int i = 1; i <= nt; ++i) w.t0(i) = w.net.t(i);
     for (int m = 1; m <= n; ++m) w.a0(m) = w.a(m);
     LoopGuard attempts("S8TMST");
@@ -444,6 +469,20 @@ void S8TIME(S8Work& w, double dmax) {
 
 void S8RHSV(S8Work& w) {
   V10001();
+  // A status or activity changed: the modes of the old network no longer
+  // hold (a held node would go on moving with them). The nodes are
+  // classified again and the decomposition made again from the
+  // temperatures as they stand, with the loads of the next step. A flag
+  // that changed no letter costs nothing.
+  if (stat_getstatst() != 0) {
+    stat_setstatst(0);
+    const bool nodes = w.letters.read_nodes(w.net);
+    const bool conductors = w.letters.read_conductors(w.net);
+    if (nodes || conductors) {
+      s8_decompose(w, false);
+      return;
+    }
+  }
   const int n = w.n;
   const double tabs = GLOR.TABS;
   for (int q = 1; q <= n; ++q) w.tabsolute(q) = w.net.t(w.node_of(q)) + tabs;

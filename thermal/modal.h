@@ -12,6 +12,14 @@
 // without capacitance (arithmetic nodes) are solved after each modal step by
 // a Gauss-Seidel point iteration.
 //
+// A status change (the status-changed flag set and a node's status class or
+// a conductor's activity letter changed) is seen by the load update after
+// an accepted step: the nodes are classified again and the decomposition is
+// made again from the temperatures as they stand, so that a held or
+// inactive node takes no part in the modes and a switched conductor is in
+// K itself. Made again, it also takes one modal node (its own mode) or none
+// (no mode), which the start refuses.
+//
 // Node kinds: modal (status "D", |C| >= 1.0E-37, numbered k = 1..N in node
 // order; ix(i) = k), arithmetic (status "D", |C| < 1.0E-37; ix(i) = 0) and
 // all others (set only by the user's blocks and the node copies).
@@ -32,6 +40,7 @@
 
 #include <cstdint>
 
+#include "thermal/letter_watch.h"
 #include "thermal/thermal_network.h"
 #include "thermal/thermal_views.h"
 #include "thermal/transient_frame.h"
@@ -49,11 +58,17 @@ void SLMODE();
 struct S8Work {
   ThNetwork net;
   TrfFrame* frame = nullptr;
+  ThReals area;     // the real work area; the layout is carved from it for n
   int n = 0;        // number of modal nodes
   ThInts ix;        // modal number of each node, or 0 (nt words)
   ThCInts node_of;  // node index of each modal number (n words)
   ThReals k, cv, phi, p, a, kw, a0, t0, dk, scratch;
   ThReals tabsolute;  // scratch: T + TABS of the modal nodes (n words)
+  // Storage of node_of and tabsolute for up to nt modal nodes.
+  ThInts node_of_all;
+  ThReals tabsolute_all;
+  // The letters the decomposition was made with.
+  ThLetterWatch letters;
   // Counters of the call: accepted steps + 1, steps whose arithmetic
   // iteration ended above RELXCA, steps accepted at the smallest step with a
   // change above DTPMAX.
@@ -65,6 +80,14 @@ struct S8Work {
 // the step loop and the end warnings. real_area: the real block (its length
 // covers the layout above for N = nt); ix: nt integer words.
 void S8SLVE(TrfFrame& frame, const ThNetwork& net, ThReals real_area, ThInts ix);
+
+// Classification, carving of the layout, assembly, eigen-decomposition,
+// projection of the loads and the modal coordinates of the present
+// temperatures. At the start (first) the work space and the eigen-solver
+// refuse fewer than two modal nodes; a decomposition made again after a
+// status change takes one modal node as its own mode and none as no mode.
+// false after a fatal report.
+bool s8_decompose(S8Work& w, bool first);
 
 // nd = number of modal nodes; ix(i) = modal number of node i, or 0.
 void S8PTST(int nt, ThCLetters statuses, ThCReals caps, ThInts ix, int& nd);

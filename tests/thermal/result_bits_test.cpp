@@ -278,7 +278,7 @@ TEST_F(ResultBits, Modal) {
   model();
   GLOR.DTPMAX = 3.0;
   SLMODE();
-  expect(0x7102e4ee0e00c106ULL, 1000);
+  expect(0xbf532963b8f2e33fULL, 1000);
 }
 
 TEST_F(ResultBits, RatesAfterForwardBackward) {

@@ -138,6 +138,9 @@ std::array<double, 3> exact(Change c, double t, bool shown_at_from) {
   return apply(exact_map(c, t, shown_at_from), {0.0, 0.0, 1.0});
 }
 
+// The solution without a change.
+std::array<double, 3> unchanged(double t) { return apply(expm(rates(Change::Hold, false), t), {0.0, 0.0, 1.0}); }
+
 // The periodic state at the start of a period of `period` seconds: x = P x.
 std::array<double, 2> periodic(Change c, double period) {
   const Mat p = exact_map(c, period);
@@ -231,6 +234,8 @@ const Routine kRoutines[] = {
     {"SLCRNC", SLCRNC, 1e-9, 0.25, 0.25, 5e-5, false},
     {"SLGEAR", SLGEAR, 1e-7, 1e-3, 5.0, 5e-4, false},
     {"SLGRDJ", SLGRDJ, 1e-7, 1e-3, 5.0, 5e-4, false},
+    // Exact for a linear network whose loads are constant.
+    {"SLMODE", SLMODE, 1e-9, 1.0, 5.0, 1e-6, false},
     {"SOLCYC over SLGRDJ",
      [] { SOLCYC("SLGRDJ", 1e-6, 1e10, kPeriodOfCycle, 200, " ", "NONE"); }, 1e-7, 1e-3, 5.0, 5e-4, true},
 };
@@ -349,6 +354,46 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
     EXPECT_EQ(GLOI.LOOPCT, 20);
     TearDown();
   }
+}
+
+// The modal routine under a change limit of 0.15 K per step (DTPMAX), node
+// 1 held at 50 C by a statement that sets it at every VARIABLES1 of the
+// hold: the held node takes no part in the modes of the hold, so no step
+// sees it move and none is cut for it. The run takes about the steps of
+// the run without the change and follows the exact solution.
+TEST_F(StatusChange, ModalStepsAreNotCutForAHeldNode) {
+  int steps[2] = {0, 0};
+  for (int changed = 0; changed < 2; ++changed) {
+    SCOPED_TRACE(changed ? "hold at 50 C" : "no change");
+    SetUp();
+    outs_.clear();
+    model(Change::HoldAt50, false);
+    tna_test::model.variables1 = [this, changed] {
+      const double mid = 0.5 * (GLOR.TIMEO + GLOR.TIMEN);
+      const bool held = changed && mid >= kFrom && mid < kTo;
+      set(Change::Hold, held);
+      if (held) gar_thermalnodetemps(1) = kHeld;
+    };
+    tna_test::model.variables2 = [&] { ++steps[changed]; };
+    record();
+    GLOR.TIMEO = 0.0;
+    GLOR.TIMEND = kEnd;
+    GLOR.OUTINT = 10.0;
+    GLOR.RELXCA = 1e-9;
+    GLOR.DTMAX = 5.0;
+    GLOR.DTMIN = 1e-6;
+    GLOR.DTPMAX = 0.15;
+    GLOI.NLOOP = 50;
+    SLMODE();
+    ASSERT_EQ(outs_.size(), 16u);
+    for (const Out& o : outs_) {
+      const auto x = changed ? exact(Change::HoldAt50, o.time, false) : unchanged(o.time);
+      EXPECT_NEAR(o.t1, x[0], 1e-6) << o.time;
+      EXPECT_NEAR(o.t2, x[1], 1e-6) << o.time;
+    }
+    TearDown();
+  }
+  EXPECT_LT(steps[1], 2 * steps[0]) << steps[0];
 }
 
 }  // namespace
