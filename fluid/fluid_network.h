@@ -2,9 +2,9 @@
 // (FlNetwork) of counts, spans over the global arrays and the control
 // constants that the kernels read at every use, and the two model queries
 // FTAIRW (is any fluid node humid air) and FlOrdering (the split of the
-// ordering block of the FLT drivers). The thermal-list iterator STUNPK lives
-// with the other linked-list walks (modeldata/list_walks.h), the fluid-list
-// iterator SFUNPK with the connection lists (modeldata/connection_lists.h).
+// ordering block of the FLT drivers). The thermal-list iterator STUNPK and
+// the fluid-list iterator SFUNPK live with the other linked-list walks
+// (modeldata/list_walks.h).
 //
 // Binding. fl_network() reads FLAGS and the global arrays once and returns
 // the view; a routine binds it at entry (the arrays are allocated once per
@@ -80,7 +80,7 @@
 
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
-#include "modeldata/connection_lists.h"
+#include "modeldata/list_walks.h"
 #include "platform/array.h"
 #include "platform/text.h"
 #include "properties/properties.h"

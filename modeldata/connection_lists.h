@@ -1,6 +1,8 @@
 // Per-node connection lists: the thermal list (PCS) in its linked and compact
-// forms, the fluid list (FPCS), their per-model builders and merge, the
-// mass-flow link update, the compaction and the fluid-list iterator.
+// forms, the fluid list (FPCS), their per-model builders (thermal_list.cpp
+// with thermal_list_chained.cpp, fluid_list.cpp) and merge with the
+// mass-flow link update (list_merge.cpp), and the compaction
+// (list_compaction.cpp). The walks that read the lists are in list_walks.h.
 //
 // Index conventions of every list: thermal nodes 1..NT (FLAGS(1)); fluid
 // nodes 1..NF (FLAGS(32)), written NT + fluid index in the thermal list and
@@ -30,9 +32,6 @@
 // index, signed conductor) each closed by a single 0.
 #pragma once
 
-#include <cstdint>
-
-#include "core/diagnostics.h"
 #include "platform/array.h"
 #include "platform/text.h"
 
@@ -90,58 +89,6 @@ void SIMPCS(int thpresent, int thlen, int flpresent, int fllen, int m, plat::Mat
 // run with a fatal diagnostic.
 void LPCSCN(int lenpcsold, int nt, plat::Vec1<const plat::Text<1>> statuses, plat::Vec1<const int> pcsold,
             plat::Vec1<const int> ptrsold, plat::Vec1<int> pcs, plat::Mat2<int> ptrs);
-
-// Next entry of fluid node `node`'s list. Call first with pos = 0, then again
-// with the same node until neighbour = 0 (then pos = 0). Returns kind (1..4),
-// pos (position of the entry), cond and neighbour. Entries of sub-lists 2..4
-// whose thermal neighbour has status "X" are passed over unless incl != 0.
-// The three size arguments are not read.
-void SFUNPK(int incl, int size1, int size2, int size3, int node, plat::Vec1<const plat::Text<1>> statuses,
-            plat::Vec1<const int> pcsfluid, plat::Vec1<const int> ptrsfluid, int& kind, int& pos, int& cond,
-            int& neighbour);
-
-// The walk of SFUNPK, inline so that a caller walking many lists (the
-// entry range of the fluid routines, fl_entries) folds it into its own
-// loop; the same arguments but the size words. Stops through ERROR naming
-// "SFUNPK" after 2,000,000,000 words read in one call.
-inline void sfunpk_next(int incl, int node, plat::Vec1<const plat::Text<1>> statuses, plat::Vec1<const int> pcsfluid,
-                        plat::Vec1<const int> ptrsfluid, int& kind, int& pos, int& cond, int& neighbour) {
-  std::int64_t p;
-  if (pos == 0) {
-    kind = 1;
-    p = (node >= 1 && node <= ptrsfluid.size()) ? ptrsfluid(node) : 0;
-  } else {
-    p = static_cast<std::int64_t>(pos) + 2;
-  }
-  const std::int64_t len = pcsfluid.size();
-  const std::int64_t nst = statuses.size();
-  LoopGuard guard("SFUNPK");
-  for (;;) {
-    guard.pass();
-    if (p < 1 || p > len) break;
-    const int v = pcsfluid(p);
-    if (v > 0) {
-      if (p + 1 > len) break;
-      if (kind >= 2 && incl == 0 && v <= nst && statuses(v).c[0] == 'X') {
-        p += 2;
-        continue;
-      }
-      neighbour = v;
-      cond = pcsfluid(p + 1);
-      pos = static_cast<int>(p);
-      return;
-    }
-    if (v < 0) {
-      p = -static_cast<std::int64_t>(v);
-      continue;
-    }
-    ++kind;
-    if (kind > 4) break;
-    ++p;
-  }
-  neighbour = 0;
-  pos = 0;
-}
 
 // b(1..n) := a(1..n) in ascending order; status 1 (nothing copied) when n < 1.
 void SCOPYD(plat::Vec1<const double> a, int n, int& status, plat::Vec1<double> b);

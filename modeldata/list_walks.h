@@ -2,7 +2,9 @@
 // start words gar_pcsptrsthermalold): each node's list holds the GL, GR and
 // GF sub-lists (1, 2, 3) of (neighbour, signed conductor) pairs; a negative
 // word is a jump, a zero word ends a sub-list. SUNPAK and SUNPAK2 serve the
-// thermal solution, STUNPK the fluid-loop solution.
+// thermal solution, STUNPK the fluid-loop solution. SFUNPK walks the fluid
+// list (gar_pcsfluid, gar_pcsptrsfluid) in the same way. The list formats are
+// stated in connection_lists.h.
 //
 // Calling order: set pos = 0 and call repeatedly for the same node. Each call
 // returns the next pair (cond, neighbour) and the sub-list it belongs to;
@@ -104,4 +106,56 @@ inline void sunpak2_next(int incl, plat::Vec1<const std::int32_t> mask, int nt, 
                          int& pos, int& cond, int& neighbour) {
   list_walk_next(incl, nt, node, list, ptrs, sublist, pos, cond, neighbour, "SUNPAK2",
                  [&](std::int32_t w) { return mask(w) != 0; });
+}
+
+// Next entry of fluid node `node`'s list. Call first with pos = 0, then again
+// with the same node until neighbour = 0 (then pos = 0). Returns kind (1..4),
+// pos (position of the entry), cond and neighbour. Entries of sub-lists 2..4
+// whose thermal neighbour has status "X" are passed over unless incl != 0.
+// The three size arguments are not read.
+void SFUNPK(int incl, int size1, int size2, int size3, int node, plat::Vec1<const plat::Text<1>> statuses,
+            plat::Vec1<const int> pcsfluid, plat::Vec1<const int> ptrsfluid, int& kind, int& pos, int& cond,
+            int& neighbour);
+
+// The walk of SFUNPK, inline so that a caller walking many lists (the
+// entry range of the fluid routines, fl_entries) folds it into its own
+// loop; the same arguments but the size words. Stops through ERROR naming
+// "SFUNPK" after 2,000,000,000 words read in one call.
+inline void sfunpk_next(int incl, int node, plat::Vec1<const plat::Text<1>> statuses, plat::Vec1<const int> pcsfluid,
+                        plat::Vec1<const int> ptrsfluid, int& kind, int& pos, int& cond, int& neighbour) {
+  std::int64_t p;
+  if (pos == 0) {
+    kind = 1;
+    p = (node >= 1 && node <= ptrsfluid.size()) ? ptrsfluid(node) : 0;
+  } else {
+    p = static_cast<std::int64_t>(pos) + 2;
+  }
+  const std::int64_t len = pcsfluid.size();
+  const std::int64_t nst = statuses.size();
+  LoopGuard guard("SFUNPK");
+  for (;;) {
+    guard.pass();
+    if (p < 1 || p > len) break;
+    const int v = pcsfluid(p);
+    if (v > 0) {
+      if (p + 1 > len) break;
+      if (kind >= 2 && incl == 0 && v <= nst && statuses(v).c[0] == 'X') {
+        p += 2;
+        continue;
+      }
+      neighbour = v;
+      cond = pcsfluid(p + 1);
+      pos = static_cast<int>(p);
+      return;
+    }
+    if (v < 0) {
+      p = -static_cast<std::int64_t>(v);
+      continue;
+    }
+    ++kind;
+    if (kind > 4) break;
+    ++p;
+  }
+  neighbour = 0;
+  pos = 0;
 }

@@ -12,7 +12,6 @@
 #include "fluid/thermal_entries.h"
 #include "every_entry_model.h"
 #include "fluid_fixture.h"
-#include "modeldata/connection_lists.h"
 #include "modeldata/intermodel_links.h"
 #include "modeldata/list_walks.h"
 #include "properties/properties.h"

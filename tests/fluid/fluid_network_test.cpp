@@ -13,7 +13,6 @@
 #include "fluid/fluid_network.h"
 #include "fluid_fixture.h"
 #include "model/generated_program.h"
-#include "modeldata/connection_lists.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
 #include "properties/properties.h"

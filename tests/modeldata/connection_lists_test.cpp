@@ -18,6 +18,7 @@
 #include "modeldata/connection_lists.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/intermodel_links.h"
+#include "modeldata/list_walks.h"
 #include "platform/process.h"
 #include "support/listing.h"
 #include "support/small_model.h"

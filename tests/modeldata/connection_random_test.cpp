@@ -25,6 +25,7 @@
 #include "modeldata/acda_arrays_load.h"
 #include "modeldata/connection_lists.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/list_walks.h"
 #include "modeldata/mdb_load.h"
 #include "platform/process.h"
 #include "platform/units.h"

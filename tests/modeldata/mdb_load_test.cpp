@@ -26,6 +26,7 @@
 #include "modeldata/entity_loaders.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/interpolation.h"
+#include "modeldata/list_walks.h"
 #include "platform/process.h"
 #include "platform/units.h"
 #include "support/listing.h"

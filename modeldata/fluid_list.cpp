@@ -1,0 +1,133 @@
+// The fluid local list of one model (SFPCSA): per fluid node its mass-flow
+// links, then the GL, GR and GF conductors that touch it.
+#include <algorithm>
+#include <vector>
+
+#include "core/global_records.h"
+#include "modeldata/connection_lists.h"
+#include "modeldata/global_arrays.h"
+#include "modeldata/list_build.h"
+
+using namespace listbuild;
+
+void SFPCSA(plat::Vec1<const int> /*listdir*/, int /*dim1*/, int m, int nglwords, int ngrwords, int ngfwords,
+            plat::Vec1<const int> fluidcounts, int& fill, int& present, int& locallen, int& status) {
+  status = 0;
+  present = 0;
+  locallen = 0;
+  const NodeSlice th = thermal_slice(gar_modeldirectory, m);
+  const NodeSlice fl = fluid_slice(gar_modeldirectory, m);
+  const int nfm = fl.n;
+  if (nfm <= 0) return;
+
+  auto fail = [&] {
+    report_build_failure("Failed to create FPCS for model ", m, "SFPCSA");
+    status = 4;
+  };
+
+  const int lbase = md_massflowlinkbase(m);
+  const int nlm = md_massflowlinkbase(m + 1) - lbase;
+  int touch[3] = {0, 0, 0};
+  for (int k = 1; k <= 3 && k <= fluidcounts.size(); ++k) touch[k - 1] = std::max(0, fluidcounts(k));
+  if (nlm <= 0 && touch[0] + touch[1] + touch[2] == 0) return;
+  if (nlm < 0 || lbase < 0 || 2LL * (lbase + nlm) > gar_massflowlinkcondnodepairs.size()) {
+    fail();
+    return;
+  }
+  PairList kinds[3];
+  if (!pair_list(gar_linearcondnodepairs, nglwords, kinds[0]) ||
+      !pair_list(gar_radiativecondnodepairs, ngrwords, kinds[1]) ||
+      !pair_list(gar_fluidiccondnodepairs, ngfwords, kinds[2])) {
+    fail();
+    return;
+  }
+
+  int errors = 0;
+  // Sub-list 1: the model's own mass-flow links, in index order, at both ends.
+  Buckets links;
+  {
+    const PairList lp{plat::Vec1<const int>(gar_massflowlinkcondnodepairs.data() + 2LL * lbase, 2LL * nlm), nlm};
+    std::vector<int> pa(static_cast<std::size_t>(nlm) + 1), pb(static_cast<std::size_t>(nlm) + 1);
+    for (int l = 1; l <= nlm; ++l) {
+      pa[l] = fl.find(lp.a(l));
+      pb[l] = fl.find(lp.b(l));
+    }
+    links.init(nfm);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int l = 1; l <= nlm; ++l) {
+        if (pb[l]) {
+          if (!pa[l]) {
+            if (pass == 0) errors += 5;
+          } else if (pass == 0) {
+            links.count(pb[l]);
+          } else {
+            links.add(pb[l], pa[l], l);
+          }
+        }
+        if (pa[l] && pa[l] != pb[l]) {
+          if (!pb[l]) {
+            if (pass == 0) errors += 5;
+          } else if (pass == 0) {
+            links.count(pa[l]);
+          } else {
+            links.add(pa[l], pb[l], l);
+          }
+        }
+      }
+      if (pass == 0) links.finish_count();
+    }
+  }
+  // Sub-lists 2..4: conductors touching a fluid node, scanned in index order
+  // until the given number of them has been seen.
+  Buckets sub[3];
+  for (int k = 0; k < 3; ++k) {
+    const PairList& pl = kinds[k];
+    sub[k].init(nfm);
+    for (int pass = 0; pass < 2; ++pass) {
+      int left = touch[k];
+      for (int c = 1; c <= pl.n && left > 0; ++c) {
+        const int fa = fl.find(pl.a(c)), fb = fl.find(pl.b(c));
+        if (!fa && !fb) continue;
+        --left;
+        if (fa) {
+          const int t = th.find(pl.b(c));
+          if (!t) {
+            if (pass == 0) errors += 5;
+          } else if (pass == 0) {
+            sub[k].count(fa);
+          } else {
+            sub[k].add(fa, t, c * sgn(static_cast<long long>(pl.b(c)) * kSign[k]));
+          }
+        }
+        if (fb && fb != fa) {
+          const int t = th.find(pl.a(c));
+          if (!t) {
+            if (pass == 0) errors += 5;
+          } else if (pass == 0) {
+            sub[k].count(fb);
+          } else {
+            sub[k].add(fb, t, c * sgn(pl.a(c)));
+          }
+        }
+      }
+      if (pass == 0) sub[k].finish_count();
+    }
+  }
+  if (errors > 10) {
+    fail();
+    return;
+  }
+
+  std::vector<int> loc;
+  for (int j = 1; j <= nfm; ++j) {
+    links.append(j, loc);
+    const int p = static_cast<int>(loc.size()) + 1;
+    loc.push_back(-(p + 1));
+    loc.push_back(0);
+    for (int k = 0; k < 3; ++k) {
+      sub[k].append(j, loc);
+      loc.push_back(0);
+    }
+  }
+  if (!store_local_list(loc, FLAGS(35), gar_pcsfluid.view(), fill, present, locallen)) fail();
+}
