@@ -35,21 +35,44 @@
 #include "platform/array.h"
 #include "platform/text.h"
 
-// Builds the thermal local list of model m at word fill + 1 of
-// gar_pcsthermalold and advances fill by its length (locallen). listdir is
-// the section's list directory (pair k at words dim1 * (k - 1) + 1, + 2; the
-// second non-zero when list k is present); nglwords, ngrwords, ngfwords are
-// the integer counts of the model's GL, GR, GF node pairs (lists 69..71, in
-// gar_linearcondnodepairs, gar_radiativecondnodepairs and
-// gar_fluidiccondnodepairs from element 1); fluidcounts(1..3) the numbers
-// of the model's GL, GR, GF conductors that touch a fluid node (items 70..72
-// of list 66). With list 34 present the radiative pairs end with the
-// NTm (NTm - 1) / 2 pairs of the complete radiative matrix, which belong to
-// the model's own GR range. present := 1 when locallen > 0. On failure the
-// fatal diagnostic "Failed to create PCS for model" + model number is
-// reported and status := 4.
-void SPCSA(plat::Vec1<const int> listdir, int dim1, int m, int nglwords, int ngrwords, int ngfwords,
-           plat::Vec1<const int> fluidcounts, int& fill, int& present, int& locallen, int& status);
+// The load's record of one model's lists, as the builders, the mass-flow
+// link update and the merge take it: the model, the directories, the counts
+// its section loaders found, the node numbers and the link work area; and
+// what they hand on, from model to model (the used words of the two list
+// arrays) and from the builders to the merge (the local lists' lengths).
+struct ModelLists {
+  int m = 0;                       // model number, 1 = the main model
+  plat::Mat2<int> directory;       // the model directory (gar_modeldirectory)
+  plat::Vec1<const int> listdir;   // the section's list directory: pair k at words 2k - 1, 2k,
+                                   // the second non-zero when list k is present
+  int pair_words[3] = {0, 0, 0};   // integers of the model's GL, GR, GF node pairs (lists 69..71,
+                                   // in gar_linearcondnodepairs, gar_radiativecondnodepairs and
+                                   // gar_fluidiccondnodepairs from element 1)
+  int fluid_touch[3] = {0, 0, 0};  // the model's GL, GR, GF conductors that touch a fluid node
+                                   // (items 70..72 of list 66)
+  int mf_link_words = 0;           // integers of the mass-flow link records between models read
+                                   // with the model, at word core(9) + core(10)
+  plat::Vec1<const int> thermalnums, fluidnums;  // every model's node numbers (gar_thermalnodenums,
+                                                 // gar_fluidnodenums), ascending within a model
+  plat::Vec1<int> core;  // the integer dynamic core with its load-time header
+                         // (9 mass-flow link area start, 10 words in use, 11 area limit)
+  int thsize = 0, flsize = 0;  // words of gar_pcsthermalold and gar_pcsfluid the merge may use
+  int thfill = 0, flfill = 0;  // used words of gar_pcsthermalold and gar_pcsfluid
+  int thlen = 0, fllen = 0;    // the model's local lists: the last thlen / fllen used words (0: none)
+};
+
+// The record over the global arrays, for model m with list directory
+// listdir; the fills start at 0.
+ModelLists global_model_lists(int m, plat::Vec1<const int> listdir);
+
+// Builds the thermal local list of model m at word thfill + 1 of
+// gar_pcsthermalold (within its first FLAGS(24) words) and advances thfill
+// by its length thlen. With list 34 present the radiative pairs end with
+// the NTm (NTm - 1) / 2 pairs of the complete radiative matrix, which
+// belong to the model's own GR range. On failure the fatal diagnostic
+// "Failed to create PCS for model" + model number is reported and
+// status := 4.
+void SPCSA(ModelLists& lists, int& status);
 
 // A model whose conductors touch no fluid node gets the chained form of the
 // thermal list, built by one of two builders that give the same words and
@@ -60,29 +83,33 @@ void SPCSA(plat::Vec1<const int> listdir, int dim1, int m, int nglwords, int ngr
 // process state turns it off again.
 void pcs_stepwise_builds_only(bool on);
 
-// The same for the fluid local list of model m in gar_pcsfluid (its mass-flow
-// links from gar_massflowlinkcondnodepairs, still as node numbers).
-// Failure: "Failed to create FPCS for model " + model number, status := 4.
-void SFPCSA(plat::Vec1<const int> listdir, int dim1, int m, int nglwords, int ngrwords, int ngfwords,
-            plat::Vec1<const int> fluidcounts, int& fill, int& present, int& locallen, int& status);
+// The same for the fluid local list of model m in gar_pcsfluid (within its
+// first FLAGS(35) words; its mass-flow links from
+// gar_massflowlinkcondnodepairs, still as node numbers), with flfill and
+// fllen. Failure: "Failed to create FPCS for model " + model number,
+// status := 4.
+void SFPCSA(ModelLists& lists, int& status);
 
 // Converts model m's mass-flow link node pairs to fluid indices and takes in
-// the nlinkwords integers of inter-model mass-flow link records that were
-// read for the model at word core(9) + core(10) of the integer dynamic core
-// (the load-time header: 9 area start, 10 words in use, 11 area limit).
-// Those links get the indices after the model's own links and
+// the mf_link_words integers of mass-flow link records between models read
+// with it. Those links get the indices after the model's own links and
 // md_massflowlinkbase(m + 1) grows by their number. status 1 on failure.
-void LOADUP(int m, plat::Mat2<int> directory, int nlinkwords, plat::Vec1<int> core, int& status);
+void LOADUP(ModelLists& lists, int& status);
 
-// Merges model m's local lists (flags and lengths from SPCSA / SFPCSA) into
-// global form in gar_pcsthermalold / gar_pcsptrsthermalold and
-// gar_pcsfluid / gar_pcsptrsfluid; thfill and flfill are the used lengths of
-// the two arrays (lenpcsold, lenpcsfluid their lengths). The inter-model
-// mass-flow link records waiting in core (see LOADUP) are entered and
-// consumed as their nodes are written. status: that of the block move
-// (-1, 1), or 1 when the list does not fit.
-void SIMPCS(int thpresent, int thlen, int flpresent, int fllen, int m, plat::Mat2<int> directory, int lenpcsold,
-            int lenpcsfluid, int& thfill, int& flfill, plat::Vec1<int> core, int& status);
+// Merges model m's local lists into global form: SLKPCS, then (when it
+// succeeds) SFLPCS.
+void SIMPCS(ModelLists& lists, int& status);
+// The thermal side of the merge: the local list (thlen words) into
+// gar_pcsthermalold with the node starts in gar_pcsptrsthermalold, nodes,
+// conductors and fluid neighbours rebased to their global indices; a node
+// without a local list gets three bare terminators. status: that of the
+// block move (-1, 1), or 1 when the list does not fit.
+void SLKPCS(ModelLists& lists, int& status);
+// The fluid side: the local list (fllen words) into gar_pcsfluid with the
+// node starts in gar_pcsptrsfluid. The mass-flow link records between
+// models waiting in core (see LOADUP) are entered and consumed as their
+// nodes are written. status as SLKPCS.
+void SFLPCS(ModelLists& lists, int& status);
 
 // Builds the compact form from the linked form for nodes 1..nt (status "C"
 // nodes get zero pointers). A linked list that would overflow pcs ends the

@@ -734,7 +734,7 @@ void LOADP(LoadSection& s, int& status) {
     status = count_fault(s, 66, count, kIdCardItems, "the items of every list 66");
     return;
   }
-  for (int i = 0; i < 3; ++i) s.fluid_touch[static_cast<std::size_t>(i)] = gar_dynamiccoreint(start - 1 + 70 + i);
+  for (int i = 0; i < 3; ++i) s.lists.fluid_touch[i] = gar_dynamiccoreint(start - 1 + 70 + i);
   for (int i = 0; i < 3 * kSkipColumns; ++i) {
     s.skip_table[static_cast<std::size_t>(i)] = gar_dynamiccoreint(start - 1 + 77 + i);
   }
@@ -803,9 +803,9 @@ void LOADEM(LoadSection& s, int& status) {
     int* count;
   };
   const Kind kinds[] = {
-      {69, &gar_linearcondnodepairs, 2 * flag(2), &s.pairs_gl},
-      {70, &gar_radiativecondnodepairs, 2 * flag(4), &s.pairs_gr},
-      {71, &gar_fluidiccondnodepairs, 2 * flag(3), &s.pairs_gf},
+      {69, &gar_linearcondnodepairs, 2 * flag(2), &s.lists.pair_words[0]},
+      {70, &gar_radiativecondnodepairs, 2 * flag(4), &s.lists.pair_words[1]},
+      {71, &gar_fluidiccondnodepairs, 2 * flag(3), &s.lists.pair_words[2]},
   };
   for (const auto& k : kinds) {
     *k.count = 0;
@@ -969,15 +969,15 @@ void LOADGF(LoadSection& s, int& status) {
   using namespace ldh;
   status = 0;
   const int m = s.m, nl = flag(33);
-  s.mf_link_words = 0;
+  s.lists.mf_link_words = 0;
   if (!s.present(224)) return;
   const std::int64_t at = std::int64_t{hw(kMfStart)} + hw(kMfWaiting);
   plat::Vec1<int> area = core_from(at, 5 * std::int64_t{nl} + 1);
   int st = 0;
-  SCOMII(0, static_cast<int>(area.size()), 224, s.unit, area, s.mf_link_words, st);
-  if (st != 0 || area.size() == 0 || hw(kMfLimit) < at + 5 * (s.mf_link_words / 4)) {
+  SCOMII(0, static_cast<int>(area.size()), 224, s.unit, area, s.lists.mf_link_words, st);
+  if (st != 0 || area.size() == 0 || hw(kMfLimit) < at + 5 * (s.lists.mf_link_words / 4)) {
     if (st == 0)
-      s.set_info("List 224 holds " + items(s.mf_link_words / 4, "link") + " between models, room for " +
+      s.set_info("List 224 holds " + items(s.lists.mf_link_words / 4, "link") + " between models, room for " +
                  std::to_string(std::max<std::int64_t>(0, (hw(kMfLimit) - at) / 5)) +
                  " in the load's work space (FLAGS word 33 = " + std::to_string(nl) + ")");
     status = 1;
@@ -993,7 +993,7 @@ void LOADGF(LoadSection& s, int& status) {
   if (status == 0 && s.present(228) && read_texts(s, 228, base, nl, 1, gar_massflowlinkstatuses, count) != 0) {
     status = 1;
   }
-  if (status == 0 && !link_statuses_known(s, 228, base, std::min(s.mf_link_words / 4, nl - base))) status = 1;
+  if (status == 0 && !link_statuses_known(s, 228, base, std::min(s.lists.mf_link_words / 4, nl - base))) status = 1;
 }
 
 void LOADFN(LoadSection& s, int& status) {

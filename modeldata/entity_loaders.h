@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "modeldata/connection_lists.h"
 #include "platform/array.h"
 #include "platform/text.h"
 
@@ -55,17 +56,15 @@ struct LoadSection {
   // info list and the integer, real and character values; 5..8 the same
   // positions after this model.
   std::array<int, 9> arraybases{};  // [1..8]
-  // Used lengths of gar_pcsthermalold and gar_pcsfluid.
-  int pcs_used = 0;
-  int fpcs_used = 0;
+  // The model's connection lists: what the section loaders find for them
+  // (pair_words from LOADEM, fluid_touch from LOADP, mf_link_words from
+  // LOADGF) and the used lengths of the list arrays, from model to model.
+  ModelLists lists;
 
   // Handed on within the section.
   int tn = 0;                                      // thermal nodes of the model (LOADE)
   int gl = 0, gr = 0, gf = 0;                      // inter-model conductors (LOADG)
-  int pairs_gl = 0, pairs_gr = 0, pairs_gf = 0;    // node-pair integers of lists 69..71 (LOADEM)
-  std::array<int, 3> fluid_touch{};                // items 70..72 of list 66 (LOADP)
   std::array<int, 3 * kSkipColumns> skip_table{};  // items 77..205 of list 66 (LOADP)
-  int mf_link_words = 0;                           // integers of list 224 (LOADGF)
 
   // What the failing step was doing (256 characters, blank when none).
   plat::Text<256> context;
@@ -84,10 +83,11 @@ struct LoadSection {
     m = model;
     directory.fill(0);
     tn = gl = gr = gf = 0;
-    pairs_gl = pairs_gr = pairs_gf = 0;
-    fluid_touch.fill(0);
+    lists.m = model;
+    lists.listdir = directory_view();
+    for (int k = 0; k < 3; ++k) lists.pair_words[k] = lists.fluid_touch[k] = 0;
+    lists.mf_link_words = 0;
     skip_table.fill(0);
-    mf_link_words = 0;
   }
 };
 

@@ -10,13 +10,15 @@
 
 using namespace listbuild;
 
-void SFPCSA(plat::Vec1<const int> /*listdir*/, int /*dim1*/, int m, int nglwords, int ngrwords, int ngfwords,
-            plat::Vec1<const int> fluidcounts, int& fill, int& present, int& locallen, int& status) {
+void SFPCSA(ModelLists& l, int& status) {
+  const int m = l.m;
+  int& fill = l.flfill;
+  int& locallen = l.fllen;
+  const plat::Vec1<const int> fluidcounts(l.fluid_touch, 3);
   status = 0;
-  present = 0;
   locallen = 0;
-  const NodeSlice th = thermal_slice(gar_modeldirectory, m);
-  const NodeSlice fl = fluid_slice(gar_modeldirectory, m);
+  const NodeSlice th = thermal_slice(l);
+  const NodeSlice fl = fluid_slice(l);
   const int nfm = fl.n;
   if (nfm <= 0) return;
 
@@ -25,8 +27,8 @@ void SFPCSA(plat::Vec1<const int> /*listdir*/, int /*dim1*/, int m, int nglwords
     status = 4;
   };
 
-  const int lbase = md_massflowlinkbase(m);
-  const int nlm = md_massflowlinkbase(m + 1) - lbase;
+  const int lbase = l.directory(md_massflowlinkbase, m);
+  const int nlm = l.directory(md_massflowlinkbase, m + 1) - lbase;
   int touch[3] = {0, 0, 0};
   for (int k = 1; k <= 3 && k <= fluidcounts.size(); ++k) touch[k - 1] = std::max(0, fluidcounts(k));
   if (nlm <= 0 && touch[0] + touch[1] + touch[2] == 0) return;
@@ -35,9 +37,9 @@ void SFPCSA(plat::Vec1<const int> /*listdir*/, int /*dim1*/, int m, int nglwords
     return;
   }
   PairList kinds[3];
-  if (!pair_list(gar_linearcondnodepairs, nglwords, kinds[0]) ||
-      !pair_list(gar_radiativecondnodepairs, ngrwords, kinds[1]) ||
-      !pair_list(gar_fluidiccondnodepairs, ngfwords, kinds[2])) {
+  if (!pair_list(gar_linearcondnodepairs, l.pair_words[0], kinds[0]) ||
+      !pair_list(gar_radiativecondnodepairs, l.pair_words[1], kinds[1]) ||
+      !pair_list(gar_fluidiccondnodepairs, l.pair_words[2], kinds[2])) {
     fail();
     return;
   }
@@ -129,5 +131,5 @@ void SFPCSA(plat::Vec1<const int> /*listdir*/, int /*dim1*/, int m, int nglwords
       loc.push_back(0);
     }
   }
-  if (!store_local_list(loc, FLAGS(35), gar_pcsfluid.view(), fill, present, locallen)) fail();
+  if (!store_local_list(loc, FLAGS(35), gar_pcsfluid.view(), fill, locallen)) fail();
 }

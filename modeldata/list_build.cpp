@@ -18,28 +18,27 @@ int find_node(plat::Vec1<const int> nodes, int n, int key) {
   return (st == 0 && found) ? pos : 0;
 }
 
-NodeSlice thermal_slice(plat::Mat2<int> dir, int m) {
-  const int base = dir(md_thermalnodebase, m);
-  const int n = dir(md_thermalnodebase, m + 1) - base;
-  if (n <= 0 || base < 0 || base + n > gar_thermalnodenums.size()) return {};
-  return {plat::Vec1<const int>(gar_thermalnodenums.data() + base, n), n};
+namespace {
+NodeSlice node_slice(plat::Mat2<int> dir, const gar_ModelDirectorySlot& slot, int m, plat::Vec1<const int> nums) {
+  const int base = dir(slot, m);
+  const int n = dir(slot, m + 1) - base;
+  if (n <= 0 || base < 0 || base + n > nums.size()) return {};
+  return {plat::Vec1<const int>(nums.data() + base, n), n};
+}
+}  // namespace
+
+NodeSlice thermal_slice(const ModelLists& l) {
+  return node_slice(l.directory, md_thermalnodebase, l.m, l.thermalnums);
 }
 
-NodeSlice fluid_slice(plat::Mat2<int> dir, int m) {
-  const int base = dir(md_fluidnodebase, m);
-  const int n = dir(md_fluidnodebase, m + 1) - base;
-  if (n <= 0 || base < 0 || base + n > gar_fluidnodenums.size()) return {};
-  return {plat::Vec1<const int>(gar_fluidnodenums.data() + base, n), n};
-}
+NodeSlice fluid_slice(const ModelLists& l) { return node_slice(l.directory, md_fluidnodebase, l.m, l.fluidnums); }
 
-bool store_local_list(const std::vector<int>& loc, int bound, plat::Vec1<int> array, int& fill, int& present,
-                      int& locallen) {
+bool store_local_list(const std::vector<int>& loc, int bound, plat::Vec1<int> array, int& fill, int& locallen) {
   const std::int64_t len = std::min<std::int64_t>(bound, array.size());
   if (fill < 0 || fill + static_cast<std::int64_t>(loc.size()) > len) return false;
   std::copy(loc.begin(), loc.end(), array.data() + fill);
   locallen = static_cast<int>(loc.size());
   fill += locallen;
-  present = locallen > 0 ? 1 : 0;
   return true;
 }
 
@@ -58,6 +57,19 @@ void report_build_failure(std::string_view text, int m, std::string_view routine
 ChainedNote chained_note;
 
 }  // namespace listbuild
+
+ModelLists global_model_lists(int m, plat::Vec1<const int> listdir) {
+  ModelLists l;
+  l.m = m;
+  l.directory = gar_modeldirectory.view();
+  l.listdir = listdir;
+  l.thermalnums = gar_thermalnodenums.view();
+  l.fluidnums = gar_fluidnodenums.view();
+  l.core = gar_dynamiccoreint.view();
+  l.thsize = static_cast<int>(gar_pcsthermalold.size());
+  l.flsize = static_cast<int>(gar_pcsfluid.size());
+  return l;
+}
 
 namespace {
 void reset_chained_note() { listbuild::chained_note = {}; }

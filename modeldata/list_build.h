@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "modeldata/connection_lists.h"
 #include "modeldata/node_index.h"
 #include "platform/array.h"
 
@@ -54,10 +55,10 @@ struct NodeSlice {
   static int magnitude(int key) { return key < 0 && key != INT_MIN ? -key : key; }
 };
 
-// Model m's thermal and fluid node numbers (empty when the model has none
-// or the directory does not fit the arrays).
-NodeSlice thermal_slice(plat::Mat2<int> dir, int m);
-NodeSlice fluid_slice(plat::Mat2<int> dir, int m);
+// The thermal and fluid node numbers of the record's model (empty when the
+// model has none or the directory does not fit the arrays).
+NodeSlice thermal_slice(const ModelLists& l);
+NodeSlice fluid_slice(const ModelLists& l);
 
 // Entries bucketed by node, in the order they were added per node
 // (a counting pass, then a fill pass).
@@ -98,8 +99,7 @@ struct Buckets {
 
 // Copies a model's finished local list into the list array at fill, within
 // the array's first `bound` words, and advances fill. False when it does not fit.
-bool store_local_list(const std::vector<int>& loc, int bound, plat::Vec1<int> array, int& fill, int& present,
-                      int& locallen);
+bool store_local_list(const std::vector<int>& loc, int bound, plat::Vec1<int> array, int& fill, int& locallen);
 
 // Pairs of one conductor kind of the model being built: pair k = (p(2k-1), p(2k)).
 // The sign a second node's stored number gives an entry's conductor, by

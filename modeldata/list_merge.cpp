@@ -133,14 +133,18 @@ void link_end_missing(int m, const std::string& which, int number) {
 
 }  // namespace
 
-void LOADUP(int m, plat::Mat2<int> directory, int nlinkwords, plat::Vec1<int> core, int& status) {
+void LOADUP(ModelLists& l, int& status) {
+  const int m = l.m;
+  const plat::Mat2<int> directory = l.directory;
+  const int nlinkwords = l.mf_link_words;
+  const plat::Vec1<int> core = l.core;
   status = 0;
   auto md = [&](int slot, int model) { return directory(slot, model); };
   const int fbase = md(md_fluidnodebase, m);
   const int nfm = md(md_fluidnodebase, m + 1) - fbase;
   const int lbase = md(md_massflowlinkbase, m);
   const int nlm = md(md_massflowlinkbase, m + 1) - lbase;
-  const NodeSlice fl = fluid_slice(directory, m);
+  const NodeSlice fl = fluid_slice(l);
   const int nm = static_cast<int>(directory.cols()) - 1;
   auto& pairs = gar_massflowlinkcondnodepairs;
 
@@ -257,42 +261,67 @@ void LOADUP(int m, plat::Mat2<int> directory, int nlinkwords, plat::Vec1<int> co
   }
 }
 
-void SIMPCS(int thpresent, int thlen, int flpresent, int fllen, int m, plat::Mat2<int> directory, int lenpcsold,
-            int lenpcsfluid, int& thfill, int& flfill, plat::Vec1<int> core, int& status) {
-  status = 0;
-  auto md = [&](int slot, int model) { return directory(slot, model); };
-  const int nt = FLAGS(1);
-  const int tbase = md(md_thermalnodebase, m), ntm = md(md_thermalnodebase, m + 1) - tbase;
-  const int fbase = md(md_fluidnodebase, m), nfm = md(md_fluidnodebase, m + 1) - fbase;
-  const int lkbase = md(md_massflowlinkbase, m);
-  const int cbase[3] = {md(md_linearcondbase, m), md(md_radiativecondbase, m), md(md_fluidiccondbase, m)};
+namespace {
 
-  // Moves the local list (len words after fill) to the tail; returns the
-  // tail's first word, or 0 when there is none.
-  auto to_tail = [&](plat::Vec1<int> arr, int total, int present, int len, int& fill) -> int {
-    if (!present || len <= 0) return 0;
-    fill -= len;
-    const int src = fill + 1, tail = total - len + 1;
-    if (src < 1 || tail < src) {
-      status = 1;
+// The directory's bases of the record's model.
+struct ModelBases {
+  int nt, tbase, ntm, fbase, nfm, lkbase;
+  int cbase[3];  // GL, GR, GF
+};
+ModelBases model_bases(const ModelLists& l) {
+  auto md = [&](int slot, int model) { return l.directory(slot, model); };
+  const int m = l.m;
+  ModelBases b{};
+  b.nt = FLAGS(1);
+  b.tbase = md(md_thermalnodebase, m);
+  b.ntm = md(md_thermalnodebase, m + 1) - b.tbase;
+  b.fbase = md(md_fluidnodebase, m);
+  b.nfm = md(md_fluidnodebase, m + 1) - b.fbase;
+  b.lkbase = md(md_massflowlinkbase, m);
+  b.cbase[0] = md(md_linearcondbase, m);
+  b.cbase[1] = md(md_radiativecondbase, m);
+  b.cbase[2] = md(md_fluidiccondbase, m);
+  return b;
+}
+
+// Moves the local list (len words before fill) to the tail of arr(1..total)
+// and sets fill back; returns the tail's first word, 0 when there is no
+// local list, -1 (with status) when the move fails.
+int to_tail(plat::Vec1<int> arr, int total, int len, int& fill, int& status) {
+  if (len <= 0) return 0;
+  fill -= len;
+  const int src = fill + 1, tail = total - len + 1;
+  if (src < 1 || tail < src) {
+    status = 1;
+    return -1;
+  }
+  if (tail > src) {
+    int st = 0;
+    DBCOPI(total, len, src, tail, arr, st);
+    if (st != 0) {
+      status = st;
       return -1;
     }
-    if (tail > src) {
-      int st = 0;
-      DBCOPI(total, len, src, tail, arr, st);
-      if (st != 0) {
-        status = st;
-        return -1;
-      }
-    }
-    return tail;
-  };
+  }
+  return tail;
+}
 
-  // ---- thermal side (SLKPCS) ----
+}  // namespace
+
+void SIMPCS(ModelLists& l, int& status) {
+  SLKPCS(l, status);
+  if (status == 0) SFLPCS(l, status);
+}
+
+void SLKPCS(ModelLists& l, int& status) {
+  status = 0;
+  const auto [nt, tbase, ntm, fbase, nfm, lkbase, cbase] = model_bases(l);
+  int& thfill = l.thfill;
+  const int thlen = l.thlen;
   const ChainedNote note = chained_note;
   chained_note = {};
-  const std::int64_t th_total = std::min<std::int64_t>(lenpcsold, gar_pcsthermalold.size());
-  if (ntm > 0 && thpresent && thlen > 0 && note.list == gar_pcsthermalold.data() && note.fill == thfill - thlen &&
+  const std::int64_t th_total = std::min<std::int64_t>(l.thsize, gar_pcsthermalold.size());
+  if (ntm > 0 && thlen > 0 && note.list == gar_pcsthermalold.data() && note.fill == thfill - thlen &&
       note.len == thlen && note.fill >= 0 && th_total - thlen >= note.fill && tbase >= 0 &&
       tbase + ntm <= gar_pcsptrsthermalold.size()) {
     // The chained local list just built: every sub-list closes with
@@ -335,8 +364,8 @@ void SIMPCS(int thpresent, int thlen, int flpresent, int fllen, int m, plat::Mat
     thfill = static_cast<int>(w);
   } else if (ntm > 0) {
     plat::Vec1<int> arr = gar_pcsthermalold.view();
-    const int total = static_cast<int>(std::min<std::int64_t>(lenpcsold, arr.size()));
-    const int tail = to_tail(arr, total, thpresent, thlen, thfill);
+    const int total = static_cast<int>(std::min<std::int64_t>(l.thsize, arr.size()));
+    const int tail = to_tail(arr, total, thlen, thfill, status);
     if (tail < 0) return;
     if (tbase < 0 || tbase + ntm > gar_pcsptrsthermalold.size()) {
       status = 1;
@@ -392,79 +421,83 @@ void SIMPCS(int thpresent, int thlen, int flpresent, int fllen, int m, plat::Mat
     if (tail) std::fill(arr.data() + (std::max(w, tail) - 1), arr.data() + total, 0);
     thfill = w - 1;
   }
+}
 
-  // ---- fluid side (SFLPCS) ----
-  if (nfm > 0) {
-    plat::Vec1<int> arr = gar_pcsfluid.view();
-    const int total = static_cast<int>(std::min<std::int64_t>(lenpcsfluid, arr.size()));
-    const int tail = to_tail(arr, total, flpresent, fllen, flfill);
-    if (tail < 0) return;
-    if (fbase < 0 || fbase + nfm > gar_pcsptrsfluid.size()) {
+void SFLPCS(ModelLists& l, int& status) {
+  status = 0;
+  const auto [nt, tbase, ntm, fbase, nfm, lkbase, cbase] = model_bases(l);
+  int& flfill = l.flfill;
+  const int fllen = l.fllen;
+  if (nfm <= 0) return;
+  plat::Vec1<int> arr = gar_pcsfluid.view();
+  const int total = static_cast<int>(std::min<std::int64_t>(l.flsize, arr.size()));
+  const int tail = to_tail(arr, total, fllen, flfill, status);
+  if (tail < 0) return;
+  if (fbase < 0 || fbase + nfm > gar_pcsptrsfluid.size()) {
+    status = 1;
+    return;
+  }
+  int r = tail;
+  int w = flfill + 1;
+  LoopGuard guard("SFLPCS");
+  auto limit = [&] { return tail ? r : total + 1; };
+  // Copies one local sub-list: kind 0 links, 1..3 conductors.
+  auto copy_sub = [&](int k) -> bool {
+    for (;;) {
+      guard.pass();
+      if (!in_list(r, total)) return false;
+      const int v = arr(r);
+      if (v > 0) {
+        if (r + 1 > total) return false;
+        const int c = arr(r + 1);
+        r += 2;
+        if (w + 1 >= limit()) return false;
+        if (k == 0) {
+          arr(w) = v + fbase;
+          arr(w + 1) = c + sgn(c) * lkbase;
+        } else {
+          arr(w) = v + tbase;
+          arr(w + 1) = c + sgn(c) * cbase[k - 1];
+        }
+        w += 2;
+      } else if (v < 0) {
+        r = tail + (-v) - 1;
+      } else {
+        ++r;
+        return true;
+      }
+    }
+  };
+  for (int j = 1; j <= nfm; ++j) {
+    gar_pcsptrsfluid(fbase + j) = w;
+    if (tail && !copy_sub(0)) {
       status = 1;
       return;
     }
-    int r = tail;
-    int w = flfill + 1;
-    LoopGuard guard("SFLPCS");
-    auto limit = [&] { return tail ? r : total + 1; };
-    // Copies one local sub-list: kind 0 links, 1..3 conductors.
-    auto copy_sub = [&](int k) -> bool {
-      for (;;) {
-        guard.pass();
-        if (!in_list(r, total)) return false;
-        const int v = arr(r);
-        if (v > 0) {
-          if (r + 1 > total) return false;
-          const int c = arr(r + 1);
-          r += 2;
-          if (w + 1 >= limit()) return false;
-          if (k == 0) {
-            arr(w) = v + fbase;
-            arr(w + 1) = c + sgn(c) * lkbase;
-          } else {
-            arr(w) = v + tbase;
-            arr(w + 1) = c + sgn(c) * cbase[k - 1];
-          }
-          w += 2;
-        } else if (v < 0) {
-          r = tail + (-v) - 1;
-        } else {
-          ++r;
-          return true;
-        }
-      }
-    };
-    for (int j = 1; j <= nfm; ++j) {
-      gar_pcsptrsfluid(fbase + j) = w;
-      if (tail && !copy_sub(0)) {
-        status = 1;
-        return;
-      }
-      if (!SADFLN(fbase + j, core, arr, w, limit())) {
-        status = 1;
-        return;
-      }
-      if (w + 1 >= limit()) {
-        status = 1;
-        return;
-      }
-      arr(w) = -(w + 1);
-      arr(w + 1) = 0;
-      w += 2;
-      for (int k = 1; k <= 3; ++k) {
-        if (tail && !copy_sub(k)) {
-          status = 1;
-          return;
-        }
-        if (w >= limit()) {
-          status = 1;
-          return;
-        }
-        arr(w) = 0;
-        ++w;
-      }
+    if (!SADFLN(fbase + j, l.core, arr, w, limit())) {
+      status = 1;
+      return;
     }
-    if (tail) std::fill(arr.data() + (std::max(w, tail) - 1), arr.data() + total, 0);
-    flfill = w - 1;
+    if (w + 1 >= limit()) {
+      status = 1;
+      return;
+    }
+    arr(w) = -(w + 1);
+    arr(w + 1) = 0;
+    w += 2;
+    for (int k = 1; k <= 3; ++k) {
+      if (tail && !copy_sub(k)) {
+        status = 1;
+        return;
+      }
+      if (w >= limit()) {
+        status = 1;
+        return;
+      }
+      arr(w) = 0;
+      ++w;
+    }
   }
+  if (tail) std::fill(arr.data() + (std::max(w, tail) - 1), arr.data() + total, 0);
+  flfill = w - 1;
 }

@@ -150,28 +150,22 @@ void LOADC(LoadSection& s, int& status) {
   LOADC3(s, status);
   if (status != 0) return;
 
-  const plat::Vec1<const int> touch(s.fluid_touch.data(), 3);
-  int th_present = 0, th_len = 0, fl_present = 0, fl_len = 0;
-  SPCSA(s.directory_view(), 2, s.m, s.pairs_gl, s.pairs_gr, s.pairs_gf, touch, s.pcs_used, th_present, th_len,
-        status);
+  SPCSA(s.lists, status);
   if (status != 0) {
     s.set_context("Failed to create PCS", 24);
     return;
   }
-  SFPCSA(s.directory_view(), 2, s.m, s.pairs_gl, s.pairs_gr, s.pairs_gf, touch, s.fpcs_used, fl_present, fl_len,
-         status);
+  SFPCSA(s.lists, status);
   if (status != 0) {
     s.set_context("Failed to create FPCS", 24);
     return;
   }
-  LOADUP(s.m, gar_modeldirectory.view(), s.mf_link_words, gar_dynamiccoreint.view(), status);
+  LOADUP(s.lists, status);
   if (status != 0) {
     s.set_context("Failed updating F nodes", 24);
     return;
   }
-  SIMPCS(th_present, th_len, fl_present, fl_len, s.m, gar_modeldirectory.view(),
-         static_cast<int>(gar_pcsthermalold.size()), static_cast<int>(gar_pcsfluid.size()), s.pcs_used, s.fpcs_used,
-         gar_dynamiccoreint.view(), status);
+  SIMPCS(s.lists, status);
   if (status != 0) {
     s.set_context("UPDATE PCS", 24);
     return;
@@ -264,6 +258,7 @@ void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
   set_core_header();
   LoadSection s;
   s.unit = unit;
+  s.lists = global_model_lists(1, s.directory_view());
   s.context = "";
 
   FirstRecord first;
@@ -369,14 +364,14 @@ void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
       // The words the lists will take with the conductors between models:
       // two for each end on a node of the list's kind.
       const LinkEnds ends = status == 0 ? link_ends(nt) : LinkEnds{};
-      const std::int64_t need_thermal = s.pcs_used + 2 * ends.thermal, need_fluid = s.fpcs_used + 2 * ends.fluid;
+      const std::int64_t need_thermal = s.lists.thfill + 2 * ends.thermal, need_fluid = s.lists.flfill + 2 * ends.fluid;
       if (nt > 0 && status == 0) {
-        SLKCTR(dystor(), lenold, s.pcs_used, nf, nt, core, gar_pcsthermalold.view(), gar_pcsptrsthermalold.view(),
+        SLKCTR(dystor(), lenold, s.lists.thfill, nf, nt, core, gar_pcsthermalold.view(), gar_pcsptrsthermalold.view(),
                status);
         if (status == 11) s.set_info(list_words_info(24, need_thermal, ends.thermal, "thermal", lenold));
       }
       if (nf > 0 && status == 0) {
-        SFLCTR(dystor(), lenfluid, s.fpcs_used, nf, nt, core, gar_pcsfluid.view(), gar_pcsptrsfluid.view(), status);
+        SFLCTR(dystor(), lenfluid, s.lists.flfill, nf, nt, core, gar_pcsfluid.view(), gar_pcsptrsfluid.view(), status);
         if (status == 11) s.set_info(list_words_info(35, need_fluid, ends.fluid, "fluid", lenfluid));
       }
       if (status == 11) fail_context("PCS STORAGE ERROR");
@@ -389,13 +384,13 @@ void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
     const int l = flag(25);
     const bool began_ok = status == 0;
     if (status == 0) {
-      if (lenold < std::int64_t{s.pcs_used} + l) {
+      if (lenold < std::int64_t{s.lists.thfill} + l) {
         status = 2;
         fail_context("PCS STORAGE ERROR");
-        s.set_info("The thermal connection lists take " + std::to_string(s.pcs_used) +
+        s.set_info("The thermal connection lists take " + std::to_string(s.lists.thfill) +
                    " words and the node-copy list " + std::to_string(l) +
                    " (list 35): FLAGS word 24 = " + std::to_string(lenold) + ", at least " +
-                   std::to_string(std::int64_t{s.pcs_used} + l) + " needed");
+                   std::to_string(std::int64_t{s.lists.thfill} + l) + " needed");
       } else {
         auto copy_list = gar_pcsthermalold.view().from(lenold - l + 1, l);
         SREDSP(dir, core.from(same, 2 * std::int64_t{l}), l, copy_list, status, gar_thermalnodenums.view());

@@ -175,24 +175,23 @@ bool report_node_order(int m, const NodeSlice& slice, int list) {
   return true;
 }
 
-int kind_range(int kind, int m) {
-  switch (kind) {
-    case 1: return md_linearcondbase(m + 1) - md_linearcondbase(m);
-    case 2: return md_radiativecondbase(m + 1) - md_radiativecondbase(m);
-    default: return md_fluidiccondbase(m + 1) - md_fluidiccondbase(m);
-  }
+int kind_range(plat::Mat2<int> dir, int kind, int m) {
+  const int slot = kind == 1 ? md_linearcondbase : kind == 2 ? md_radiativecondbase : md_fluidiccondbase;
+  return dir(slot, m + 1) - dir(slot, m);
 }
 
 }  // namespace
 
-void SPCSA(plat::Vec1<const int> listdir, int dim1, int m, int nglwords, int ngrwords, int ngfwords,
-           plat::Vec1<const int> fluidcounts, int& fill, int& present, int& locallen, int& status) {
+void SPCSA(ModelLists& l, int& status) {
+  const int m = l.m;
+  int& fill = l.thfill;
+  int& locallen = l.thlen;
+  const plat::Vec1<const int> fluidcounts(l.fluid_touch, 3);
   status = 0;
-  present = 0;
   locallen = 0;
   chained_note = {};
-  const NodeSlice th = thermal_slice(gar_modeldirectory, m);
-  const NodeSlice fl = fluid_slice(gar_modeldirectory, m);
+  const NodeSlice th = thermal_slice(l);
+  const NodeSlice fl = fluid_slice(l);
   // Every look-up of a node bisects the model's node numbers.
   if (report_node_order(m, th, 1) || report_node_order(m, fl, 201)) {
     status = 4;
@@ -200,9 +199,9 @@ void SPCSA(plat::Vec1<const int> listdir, int dim1, int m, int nglwords, int ngr
   }
   const int ntm = th.n;
   PairList kinds[3];
-  const bool pairs_ok = pair_list(gar_linearcondnodepairs, nglwords, kinds[0]) &&
-                        pair_list(gar_radiativecondnodepairs, ngrwords, kinds[1]) &&
-                        pair_list(gar_fluidiccondnodepairs, ngfwords, kinds[2]);
+  const bool pairs_ok = pair_list(gar_linearcondnodepairs, l.pair_words[0], kinds[0]) &&
+                        pair_list(gar_radiativecondnodepairs, l.pair_words[1], kinds[1]) &&
+                        pair_list(gar_fluidiccondnodepairs, l.pair_words[2], kinds[2]);
   // The counts of the conductors that touch fluid nodes choose the builder
   // here and bound the fluid list's scan: they must be those of the pairs.
   PairFault fault;
@@ -234,7 +233,7 @@ void SPCSA(plat::Vec1<const int> listdir, int dim1, int m, int nglwords, int ngr
   // The complete radiative matrix of a model with view factors: its
   // NTm (NTm - 1) / 2 conductors end the model's own GR range, so every
   // local index, listed or matrix, stays within the range.
-  const std::int64_t mfull = list_present(listdir, dim1, 34) ? static_cast<std::int64_t>(ntm) * (ntm - 1) / 2 : 0;
+  const std::int64_t mfull = list_present(l.listdir, 2, 34) ? static_cast<std::int64_t>(ntm) * (ntm - 1) / 2 : 0;
   if (mfull > kinds[1].n) {
     fail();
     return;
@@ -242,7 +241,7 @@ void SPCSA(plat::Vec1<const int> listdir, int dim1, int m, int nglwords, int ngr
   const int mcount = static_cast<int>(mfull);
   const int counts[3] = {kinds[0].n, kinds[1].n - mcount, kinds[2].n};
   for (int k = 0; k < 3; ++k) {
-    if (kinds[k].n > kind_range(k + 1, m)) {
+    if (kinds[k].n > kind_range(l.directory, k + 1, m)) {
       fail();
       return;
     }
@@ -271,7 +270,7 @@ void SPCSA(plat::Vec1<const int> listdir, int dim1, int m, int nglwords, int ngr
   if (chained) {
     // Straight into the list array, at fill + 1 and within its first FLAGS(24) words.
     const std::int64_t len = std::min<std::int64_t>(FLAGS(24), gar_pcsthermalold.size());
-    const int tbase = gar_modeldirectory(md_thermalnodebase, m);
+    const int tbase = l.directory(md_thermalnodebase, m);
     int* starts = tbase >= 0 && tbase + std::int64_t{ntm} <= gar_pcsptrsthermalold.size()
                       ? gar_pcsptrsthermalold.data() + tbase
                       : nullptr;
@@ -287,7 +286,6 @@ void SPCSA(plat::Vec1<const int> listdir, int dim1, int m, int nglwords, int ngr
     if (w > 0) chained_note = {gar_pcsthermalold.data(), fill, static_cast<int>(w), starts != nullptr};
     locallen = static_cast<int>(w);
     fill += locallen;
-    present = locallen > 0 ? 1 : 0;
     return;
   }
 
@@ -311,5 +309,5 @@ void SPCSA(plat::Vec1<const int> listdir, int dim1, int m, int nglwords, int ngr
       }
     }
   }
-  if (!store_local_list(loc, FLAGS(24), gar_pcsthermalold.view(), fill, present, locallen)) fail();
+  if (!store_local_list(loc, FLAGS(24), gar_pcsthermalold.view(), fill, locallen)) fail();
 }

@@ -139,6 +139,23 @@ class Pcs : public tna_test::StateTest {
     return 4 * static_cast<int>(raw.size());
   }
 
+  // The load's record of model m with the given numbers of GL, GR and GF
+  // pairs, from the fixture's fill positions.
+  ModelLists lists(int m, const std::vector<int>& dir, std::size_t ngl, std::size_t ngr, std::size_t ngf,
+                   std::array<int, 3> touch) const {
+    ModelLists l = global_model_lists(m, plat::Vec1<const int>(dir.data(), 580));
+    l.thsize = FLAGS(24);
+    l.flsize = FLAGS(35);
+    l.thfill = thfill;
+    l.flfill = flfill;
+    const std::size_t n[3] = {ngl, ngr, ngf};
+    for (int k = 0; k < 3; ++k) {
+      l.pair_words[k] = 2 * static_cast<int>(n[k]);
+      l.fluid_touch[k] = touch[static_cast<std::size_t>(k)];
+    }
+    return l;
+  }
+
   // Builds and merges model m's lists from its own node pairs.
   void model(int m, const Pairs& gl, const Pairs& gr, const Pairs& gf, std::array<int, 3> touch = {0, 0, 0},
              bool gv = false, int mf_words = 0) {
@@ -147,18 +164,19 @@ class Pcs : public tna_test::StateTest {
     put_pairs(gar_fluidiccondnodepairs, gf);
     std::vector<int> dir(580, 0);
     if (gv) dir[2 * 33 + 1] = 1;
-    const plat::Vec1<const int> d(dir.data(), 580), t(touch.data(), 3);
-    int thp = 0, thl = 0, flp = 0, fll = 0, st = 0;
-    const int glw = 2 * static_cast<int>(gl.size()), grw = 2 * static_cast<int>(gr.size()),
-              gfw = 2 * static_cast<int>(gf.size());
-    SPCSA(d, 2, m, glw, grw, gfw, t, thfill, thp, thl, st);
+    ModelLists l = lists(m, dir, gl.size(), gr.size(), gf.size(), touch);
+    l.mf_link_words = mf_words;
+    int st = 0;
+    SPCSA(l, st);
     ASSERT_EQ(st, 0);
-    SFPCSA(d, 2, m, glw, grw, gfw, t, flfill, flp, fll, st);
+    SFPCSA(l, st);
     ASSERT_EQ(st, 0);
-    LOADUP(m, gar_modeldirectory, mf_words, gar_dynamiccoreint, st);
+    LOADUP(l, st);
     ASSERT_EQ(st, 0);
-    SIMPCS(thp, thl, flp, fll, m, gar_modeldirectory, FLAGS(24), FLAGS(35), thfill, flfill, gar_dynamiccoreint, st);
+    SIMPCS(l, st);
     ASSERT_EQ(st, 0);
+    thfill = l.thfill;
+    flfill = l.flfill;
   }
 
   // Tied-node list as the database holds it: groups of a source and targets,
@@ -364,14 +382,20 @@ SpcsaEnd spcsa_end(int gl_words, int gr_words, int gf_words, bool gv, std::array
   std::vector<int> dir(580, 0);
   if (gv) dir[2 * 33 + 1] = 1;
   SpcsaEnd end;
-  int present = 0, len = 0, st = 0;
+  ModelLists l = global_model_lists(1, plat::Vec1<const int>(dir.data(), 580));
+  const int words[3] = {gl_words, gr_words, gf_words};
+  for (int k = 0; k < 3; ++k) {
+    l.pair_words[k] = words[k];
+    l.fluid_touch[k] = touch[static_cast<std::size_t>(k)];
+  }
+  int st = 0;
   testing::internal::CaptureStdout();
   try {
-    SPCSA(plat::Vec1<const int>(dir.data(), 580), 2, 1, gl_words, gr_words, gf_words,
-          plat::Vec1<const int>(touch.data(), 3), end.fill, present, len, st);
+    SPCSA(l, st);
   } catch (const plat::ProcessExit& e) {
     end.exit_status = e.status;
   }
+  end.fill = l.thfill;
   end.out = testing::internal::GetCapturedStdout();
   return end;
 }
@@ -888,12 +912,11 @@ TEST_F(Pcs, MergeInPlaceGivesWhatTheMoveToTheTailGives) {
       put_pairs(gar_radiativecondnodepairs, gr);
       put_pairs(gar_fluidiccondnodepairs, gf);
       std::vector<int> dir(580, 0);
-      const std::array<int, 3> touch = {0, 0, 0};
-      const plat::Vec1<const int> d(dir.data(), 580), t(touch.data(), 3);
-      int thp = 0, thl = 0, st = 0, fill = thfill;
-      SPCSA(d, 2, 2, 6, 4, 4, t, fill, thp, thl, st);
+      ModelLists model2 = lists(2, dir, 3, 2, 2, {0, 0, 0});
+      int st = 0;
+      SPCSA(model2, st);
       ASSERT_EQ(st, 0);
-      ASSERT_EQ(thl, local);
+      ASSERT_EQ(model2.thlen, local);
       // The builder leaves the list and the node starts it wrote; the merge
       // after another build must write every start itself.
       const std::vector<int> built(gar_pcsthermalold.begin(), gar_pcsthermalold.end()),
@@ -902,13 +925,19 @@ TEST_F(Pcs, MergeInPlaceGivesWhatTheMoveToTheTailGives) {
         std::copy(built.begin(), built.end(), gar_pcsthermalold.begin());
         std::copy(built_starts.begin(), built_starts.end(), gar_pcsptrsthermalold.begin());
         if (other_build_between) std::fill(gar_pcsptrsthermalold.begin() + o, gar_pcsptrsthermalold.end(), 0);
-        int f = fill, fl = 0, p = 0, l = 0, s2 = 0;
-        if (other_build_between) SPCSA(d, 2, 3, 0, 0, 0, t, fl, p, l, s2);  // model 3: nothing built
-        SIMPCS(thp, thl, 0, 0, 2, gar_modeldirectory, FLAGS(24), FLAGS(35), f, fl, gar_dynamiccoreint, s2);
+        ModelLists l = model2;
+        l.flfill = 0;
+        int s2 = 0;
+        if (other_build_between) {
+          ModelLists model3 = lists(3, dir, 0, 0, 0, {0, 0, 0});
+          model3.thfill = 0;
+          SPCSA(model3, s2);  // nothing built
+        }
+        SIMPCS(l, s2);
         EXPECT_EQ(s2, 0);
         std::vector<int> out(gar_pcsthermalold.begin(), gar_pcsthermalold.end());
         out.insert(out.end(), gar_pcsptrsthermalold.begin(), gar_pcsptrsthermalold.end());
-        out.push_back(f);
+        out.push_back(l.thfill);
         return out;
       };
       const std::vector<int> in_place = merge(false), moved = merge(true);

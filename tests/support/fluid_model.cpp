@@ -300,7 +300,12 @@ void FluidModel::build(int dystor) {
 
   std::vector<int> listdir(580, 0);
   const plat::Vec1<const int> dir(listdir.data(), 580);
-  int used = 0, fused = 0, status = 0;
+  ModelLists lists = global_model_lists(1, dir);
+  lists.thsize = lpcsold;
+  lists.flsize = lpcsfluid;
+  int& used = lists.thfill;
+  int& fused = lists.flfill;
+  int status = 0;
   plat::Array1<double>* vals[3] = {&gar_linearconds, &gar_radiativeconds, &gar_fluidicconds};
   plat::Array1<plat::Text<1>>* acts[3] = {&gar_linearcondacts, &gar_radiativecondacts, &gar_fluidiccondacts};
   plat::Array1<std::int32_t>* pairs[3] = {&gar_linearcondnodepairs, &gar_radiativecondnodepairs,
@@ -364,16 +369,18 @@ void FluidModel::build(int dystor) {
       ASSERT_EQ(status, 0) << "SLKMOD, model " << m;
       gar_dynamiccoreint(2 * k + 2) += 5 * n;
     }
-    const plat::Vec1<const int> tv(touch, 3);
-    int present = 0, len = 0, fpresent = 0, flen = 0;
-    SPCSA(dir, 2, m, words[0], words[1], words[2], tv, used, present, len, status);
+    lists.m = m;
+    for (int k = 0; k < 3; ++k) {
+      lists.pair_words[k] = words[k];
+      lists.fluid_touch[k] = touch[k];
+    }
+    SPCSA(lists, status);
     ASSERT_EQ(status, 0) << "SPCSA, model " << m;
-    SFPCSA(dir, 2, m, words[0], words[1], words[2], tv, fused, fpresent, flen, status);
+    SFPCSA(lists, status);
     ASSERT_EQ(status, 0) << "SFPCSA, model " << m;
-    LOADUP(m, gar_modeldirectory.view(), 0, gar_dynamiccoreint.view(), status);
+    LOADUP(lists, status);
     ASSERT_EQ(status, 0) << "LOADUP, model " << m;
-    SIMPCS(present, len, fpresent, flen, m, gar_modeldirectory.view(), lpcsold, lpcsfluid, used, fused,
-           gar_dynamiccoreint.view(), status);
+    SIMPCS(lists, status);
     ASSERT_EQ(status, 0) << "SIMPCS, model " << m;
   }
 

@@ -148,16 +148,22 @@ class Network {
     gar_dynamiccoreint(11) = 40;
 
     std::vector<int> listdir(580, 0);
-    const plat::Vec1<const int> dir(listdir.data(), 580), tv(touch, 3);
-    int status = 0, used = 0, fused = 0, present = 0, len = 0, fpresent = 0, flen = 0;
-    SPCSA(dir, 2, 1, 2 * ngl, 2 * ngr, 2 * ngf, tv, used, present, len, status);
+    ModelLists lists = global_model_lists(1, plat::Vec1<const int>(listdir.data(), 580));
+    lists.thsize = lpcsold;
+    lists.flsize = lpcsfluid;
+    const int words[3] = {2 * ngl, 2 * ngr, 2 * ngf};
+    for (int k = 0; k < 3; ++k) {
+      lists.pair_words[k] = words[k];
+      lists.fluid_touch[k] = touch[k];
+    }
+    int status = 0;
+    SPCSA(lists, status);
     ASSERT_EQ(status, 0) << "SPCSA";
-    SFPCSA(dir, 2, 1, 2 * ngl, 2 * ngr, 2 * ngf, tv, fused, fpresent, flen, status);
+    SFPCSA(lists, status);
     ASSERT_EQ(status, 0) << "SFPCSA";
-    LOADUP(1, gar_modeldirectory.view(), 0, gar_dynamiccoreint.view(), status);
+    LOADUP(lists, status);
     ASSERT_EQ(status, 0) << "LOADUP";
-    SIMPCS(present, len, fpresent, flen, 1, gar_modeldirectory.view(), lpcsold, lpcsfluid, used, fused,
-           gar_dynamiccoreint.view(), status);
+    SIMPCS(lists, status);
     ASSERT_EQ(status, 0) << "SIMPCS";
 
     // Tied nodes in the database form: (W, -), (groups, -), then per group
