@@ -45,117 +45,61 @@ namespace gff_test {
 
 inline constexpr int kNT = 5, kNF = 2, kNM = 3, kDystor = 100;
 
-inline double undefined_real() {
-  double x = 0.0;
-  const std::int32_t w[2] = {2147483647, 0};
-  std::memcpy(&x, w, sizeof x);
-  return x;
-}
+using tna_test::undefined_real;
 
 inline void build_model() {
-  gar_deallocate_all();
+  tna_test::SmallModel m;
+  m.models = {{"MAIN", 0}, {"PANEL", 1}, {"LOOP", 1}};
+  m.thermal = {{1, 10, "BASE PLATE", "D"},
+               {1, 20, "", "B"},
+               {2, 1, " PANEL  A", "D"},
+               {2, 2, "EDGE", "C"},
+               {3, 5, "RADIATOR", "X"}};
+  m.fluid = {{3, 100, "INLET", "F"}, {3, 200, "OUTLET", "J"}};
+  m.gl = {{1, 10.0, "A"}, {1, 0.125, "I"}, {2, 3.3e-4, "A"}, {3, 45.0, "A"}, {3, 1.0, "A"}};
+  m.gr = {{1, 1.0e-3, "A"}};
+  m.gf = {{2, 0.75, "A"}};
+  m.gv = {{1, 0.3333, "I", 2, 5}};
+  m.links = {{3, 1, 2, 0.05, 2.5, "A"}};
+  const double u = undefined_real();
+  m.reals = {{1, "GAIN", 1.5}, {2, "EPSP", u}};
+  m.ints = {{1, "NCYCLE", 0.0, 3}, {3, "NPUMP", 0.0, -2}};
+  m.texts = {{1, "MODE", 0.0, 0, "FAST"}, {3, "TAG", 0.0, 0, "  hot  loop "}};
+  m.real_entities = {"FLUX"};
+  m.int_entities = {"COUNT"};
+  m.char_entities = {"TAG"};
+  m.dystor = kDystor;
   // Linked thermal list. Node 1's GL sub-list jumps to its continuation at
   // the end of the list.
-  std::vector<int> th;
-  int ptr[kNT + 1] = {};
-  ptr[1] = 1;
+  std::vector<int>& th = m.linked;
+  std::vector<int>& ptr = m.linked_starts;
+  ptr.push_back(1);
   th.insert(th.end(), {2, 1, 0});  // the last word becomes the jump
   const std::size_t jump = th.size() - 1;
-  ptr[2] = static_cast<int>(th.size()) + 1;
+  ptr.push_back(static_cast<int>(th.size()) + 1);
   th.insert(th.end(), {1, 1, 1, 2, 0, 0, 0});
-  ptr[3] = static_cast<int>(th.size()) + 1;
+  ptr.push_back(static_cast<int>(th.size()) + 1);
   th.insert(th.end(), {1, 3, 0, 1, 1, 0, 5, -1, 0});
-  ptr[4] = static_cast<int>(th.size()) + 1;
+  ptr.push_back(static_cast<int>(th.size()) + 1);
   th.insert(th.end(), {5, 5, 0, 0, 0});
-  ptr[5] = static_cast<int>(th.size()) + 1;
+  ptr.push_back(static_cast<int>(th.size()) + 1);
   th.insert(th.end(), {4, 5, kNT + 1, 4, 0, 0, 3, 1, 0});
   th[jump] = -(static_cast<int>(th.size()) + 1);
   th.insert(th.end(), {2, 2, 3, 3, 0, 3, 1, 0, 0});
   // Fluid list: links (fluid index, link), then GL, GR, GF (internal index,
   // conductor). Fluid node 1's link sub-list ends with a terminator jump.
-  std::vector<int> fl;
-  int fptr[kNF + 1] = {};
-  fptr[1] = 1;
+  std::vector<int>& fl = m.fluid_list;
+  m.fluid_starts.push_back(1);
   fl.insert(fl.end(), {2, 1});
   fl.push_back(-(static_cast<int>(fl.size()) + 2));
   fl.insert(fl.end(), {0, 5, 4, 0, 0, 0});
-  fptr[2] = static_cast<int>(fl.size()) + 1;
+  m.fluid_starts.push_back(static_cast<int>(fl.size()) + 1);
   fl.insert(fl.end(), {1, 1, 0, 0, 0, 0});
+  m.lay();
 
-  FLAGS = FlagsRecord{};
-  FLAGS(1) = kNT;
-  FLAGS(2) = 5;
-  FLAGS(3) = 1;
-  FLAGS(4) = 1;
-  FLAGS(5) = 1;
-  FLAGS(6) = 2;
-  FLAGS(7) = 2;
-  FLAGS(8) = 2;
-  FLAGS(9) = 2;
-  FLAGS(16) = 6;
-  FLAGS(26) = kNM;
-  FLAGS(28) = kDystor;
-  FLAGS(29) = 1;
-  FLAGS(32) = kNF;
-  FLAGS(33) = 1;
-  FLAGS(36) = 1;
-  tna_test::ArraySizes c;
-  c.dystor = kDystor;
-  c.mdrows = 18;
-  c.lpcsfluid = static_cast<int>(fl.size());
-  c.lpcsold = static_cast<int>(th.size());
-  c.nucn = 6;       // user-constant names
-  c.ncharuc = 2;    // character user constants
-  c.ncharpool = 2;  // pool elements
-  c.ngf = 1;        // GF
-  c.nf = kNF;
-  c.nintuc = 2;   // integer user constants
-  c.ngl = 5;      // GL
-  c.nl = 1;       // links
-  c.ngr = 1;      // GR
-  c.nrealuc = 2;  // real user constants
-  c.nm = kNM;
-  c.nt = kNT;
-  c.nchent = 1;
-  c.nintent = 1;
-  c.nrealent = 1;
-  c.ngv = 1;  // GV
-  c.allocate();
-  for (std::size_t k = 0; k < th.size(); ++k) gar_pcsthermalold(static_cast<int>(k) + 1) = th[k];
-  for (int i = 1; i <= kNT; ++i) gar_pcsptrsthermalold(i) = ptr[i];
-  for (std::size_t k = 0; k < fl.size(); ++k) gar_pcsfluid(static_cast<int>(k) + 1) = fl[k];
-  for (int j = 1; j <= kNF; ++j) gar_pcsptrsfluid(j) = fptr[j];
-
-  tna_test::set_column(md_level, {0, 1, 1});
-  tna_test::set_column(md_subtreesize, {3, 1, 1});
-  tna_test::set_column(md_thermalnodebase, {0, 2, 4, 5});
-  tna_test::set_column(md_fluidnodebase, {0, 0, 0, 2});
-  tna_test::set_column(md_linearcondbase, {0, 2, 3, 5});
-  tna_test::set_column(md_radiativecondbase, {0, 1, 1, 1});
-  tna_test::set_column(md_fluidiccondbase, {0, 0, 1, 1});
-  tna_test::set_column(md_vfaccondbase, {0, 1, 1, 1});
-  tna_test::set_column(md_massflowlinkbase, {0, 0, 0, 1});
-  tna_test::set_column(md_realuserconstbase, {0, 1, 2, 2});
-  tna_test::set_column(md_intuserconstbase, {0, 1, 1, 2});
-  tna_test::set_column(md_charuserconstbase, {0, 1, 1, 2});
-  tna_test::set_column(md_realnamebase, {0, 3, 4, 6});
-  tna_test::set_column(md_intnamebase, {1, 4, 4, 6});
-  tna_test::set_column(md_charnamebase, {2, 4, 5, 6});
-  tna_test::set_column(md_charelementbase, {0, 1, 1, 2});
-  const char* names[kNM] = {"MAIN", "PANEL", "LOOP"};
-  for (int m = 1; m <= kNM; ++m) {
-    gar_modelnames(m) = names[m - 1];
-    gar_submodelnames(m) = names[m - 1];
-    gar_modelstatuses(m) = "A";
-  }
-
-  const int tnums[kNT] = {10, 20, 1, 2, 5};
-  const char* tst[kNT] = {"D", "B", "D", "C", "X"};
-  const char* tlab[kNT] = {"BASE PLATE", "", " PANEL  A", "EDGE", "RADIATOR"};
   const char* ttag[kNT] = {"hot", "", " a b ", "edge", "R"};
   const double tflux[kNT] = {1.0e-7, 123456789.0, 0.1, 0.0, -0.000123};
   const int tcount[kNT] = {3, -1, 0, 4, 2147483646};
-  const double u = undefined_real();
   // T C QA QE QI QS QR A ALP EPS QAI QEI QSI X Y Z
   // clang-format off
   const double tr[kNT][16] = {
@@ -172,9 +116,6 @@ inline void build_model() {
       &gar_thermalnodeincidentfluxessolar,  &gar_thermalnodecoordsx,              &gar_thermalnodecoordsy,
       &gar_thermalnodecoordsz};
   for (int i = 1; i <= kNT; ++i) {
-    gar_thermalnodenums(i) = tnums[i - 1];
-    gar_thermalnodestatuses(i) = tst[i - 1];
-    gar_thermalnodelabels(i) = tlab[i - 1];
     for (int k = 0; k < 16; ++k) (*tarr[k])(i) = tr[i - 1][k];
     gar_thermalnodeuserentityvalsreal(i, 1) = tflux[i - 1];
     gar_thermalnodeuserentityvalsint(i, 1) = tcount[i - 1];
@@ -209,9 +150,6 @@ inline void build_model() {
                                     &gar_fluidnodemasssourcespechumidities,
                                     &gar_fluidnodecompliances,
                                     &gar_fluidnodevolumechangerates};
-  const int fnums[kNF] = {100, 200};
-  const char* fst[kNF] = {"F", "J"};
-  const char* flab[kNF] = {"INLET", "OUTLET"};
   const char* ftyp[kNF] = {"WATER", "AMMONIA"};
   const char* freg[kNF] = {"LAM", "TURB"};
   const char* fdesc[kNF] = {"L", "V"};
@@ -219,9 +157,6 @@ inline void build_model() {
   const double fflux[kNF] = {2.0, 0.0};
   const int fcount[kNF] = {7, -7};
   for (int j = 1; j <= kNF; ++j) {
-    gar_fluidnodenums(j) = fnums[j - 1];
-    gar_fluidnodestatuses(j) = fst[j - 1];
-    gar_fluidnodelabels(j) = flab[j - 1];
     gar_fluidnodefluidtypes(j) = ftyp[j - 1];
     gar_fluidnodeflowregimes(j) = freg[j - 1];
     gar_fluidnodestatedescriptors(j) = fdesc[j - 1];
@@ -231,40 +166,6 @@ inline void build_model() {
     gar_fluidnodeuserentityvalschar(j, 1) = ftag[j - 1];
   }
   // clang-format on
-
-  const double gl[5] = {10.0, 0.125, 3.3e-4, 45.0, 1.0};
-  const char* glact[5] = {"A", "I", "A", "A", "A"};
-  for (int k = 1; k <= 5; ++k) {
-    gar_linearconds(k) = gl[k - 1];
-    gar_linearcondacts(k) = glact[k - 1];
-  }
-  gar_radiativeconds(1) = 1.0e-3;
-  gar_radiativecondacts(1) = "A";
-  gar_fluidicconds(1) = 0.75;
-  gar_fluidiccondacts(1) = "A";
-  gar_vfacconds(1) = 0.3333;
-  gar_vfaccondacts(1) = "I";
-  gar_vfaccondnodepairs(1) = 2;
-  gar_vfaccondnodepairs(2) = 5;
-  gar_massflowlinkcondnodepairs(1) = 1;
-  gar_massflowlinkcondnodepairs(2) = 2;
-  gar_massflowlinkflowrates(1) = 0.05;
-  gar_massflowlinkfittinglosses(1) = 2.5;
-  gar_massflowlinkstatuses(1) = "A";
-
-  const char* ucn[6] = {"GAIN", "NCYCLE", "MODE", "EPSP", "NPUMP", "TAG"};
-  for (int k = 1; k <= 6; ++k) gar_userconstnames(k) = ucn[k - 1];
-  gar_userconstvaluesreal(1) = 1.5;
-  gar_userconstvaluesreal(2) = u;
-  gar_userconstvaluesint(1) = 3;
-  gar_userconstvaluesint(2) = -2;
-  gar_userconstpointerschar(1) = 1;
-  gar_userconstpointerschar(2) = 1;
-  gar_userconstvalueschar(1) = std::string_view("FAST\0", 5);
-  gar_userconstvalueschar(2) = std::string_view("  hot  loop \0", 13);
-
-  tna_test::set_user_entities({"FLUX"}, {"COUNT"}, {"TAG"});
-  ndssmd_reset_for_tests();
 }
 
 // Each test: the model above, the listing on a scratch file, the default

@@ -37,53 +37,23 @@ namespace nodetable_test {
 
 inline constexpr int kNT = 6, kNF = 2, kNM = 3, kDystor = 100;
 
-// A real whose first 32-bit word holds the undefined marker.
-inline double undefined_real() {
-  double x = 0.0;
-  const std::int32_t w[2] = {2147483647, 0};
-  std::memcpy(&x, w, sizeof x);
-  return x;
-}
+using tna_test::undefined_real;
 
 inline void build_model() {
-  gar_deallocate_all();
-  FLAGS = FlagsRecord{};
-  FLAGS(1) = kNT;
-  FLAGS(26) = kNM;
-  FLAGS(28) = kDystor;
-  FLAGS(29) = 1;
-  FLAGS(32) = kNF;
-  FLAGS(36) = 1;
-  tna_test::ArraySizes c;
-  c.dystor = kDystor;  // DYSTOR
-  c.mdrows = 18;       // directory rows
-  c.nf = kNF;          // fluid nodes
-  c.nm = kNM;          // models
-  c.nt = kNT;          // thermal nodes
-  c.nchent = 1;        // character user entities
-  c.nintent = 1;       // integer user entities
-  c.nrealent = 2;      // real user entities
-  c.allocate();
-  tna_test::set_column(md_level, {0, 1, 2});
-  tna_test::set_column(md_subtreesize, {3, 2, 1});
-  for (int m = 1; m <= kNM; ++m) {
-    gar_modelstatuses(m) = "A";
-  }
-  tna_test::set_column(md_thermalnodebase, {0, 2, 4, 6});
-  tna_test::set_column(md_fluidnodebase, {0, 1, 1, 2});
-  gar_modelnames(1) = "MAIN";
-  gar_modelnames(2) = "SUB1";
-  gar_modelnames(3) = "SUB2";
-  for (int m = 1; m <= kNM; ++m) gar_submodelnames(m) = gar_modelnames(m);
+  tna_test::SmallModel m;
+  m.models = {{"MAIN", 0}, {"SUB1", 1}, {"SUB2", 2}};
+  m.thermal = {{1, 10, "INLET PLATE", "D"}, {1, 20, "OUTLET", "D"},  {2, 1, "PANEL A", "X"},
+               {2, 2, "PANEL B", "D"},      {3, 5, "RADIATOR", "D"}, {3, 7, "", "D"}};
+  m.fluid = {{1, 100, "TANK FLUID", "F"}, {3, 200, "LOOP", "F"}};
+  m.real_entities = {"HFD", "HEATFLUXDENSITY"};
+  m.int_entities = {"ICOUNT"};
+  m.char_entities = {"TAG"};
+  m.dystor = kDystor;
+  m.lay();
 
-  const int tnums[kNT] = {10, 20, 1, 2, 5, 7};
-  const char* labels[kNT] = {"INLET PLATE", "OUTLET", "PANEL A", "PANEL B", "RADIATOR", ""};
   const double temps[kNT] = {20.5, -3.125, 0.005, 1234567.891, -0.015, 99.995};
   const double albedo[kNT] = {1.0e6, -99999.995, 1.0e10, 0.0, 0.005, -1.0e9};  // two overflow F10.2
   for (int i = 1; i <= kNT; ++i) {
-    gar_thermalnodenums(i) = tnums[i - 1];
-    gar_thermalnodelabels(i) = labels[i - 1];
-    gar_thermalnodestatuses(i) = "D";
     gar_thermalnodetemps(i) = temps[i - 1];
     gar_thermalnodecapacitances(i) = 100.0 * i;
     gar_thermalnodeheatsourcessolar(i) = 0.25 * i;
@@ -95,16 +65,10 @@ inline void build_model() {
     gar_thermalnodeuserentityvalsint(i, 1) = 7 - i;  // descending with the node index
     gar_thermalnodeuserentityvalschar(i, 1) = "T" + std::to_string(i);
   }
-  gar_thermalnodestatuses(3) = "X";
 
-  const int fnums[kNF] = {100, 200};
-  const char* flabels[kNF] = {"TANK FLUID", "LOOP"};
   const char* ftypes[kNF] = {"WATER", "AMMONIA"};
   const double ftemps[kNF] = {15.0, -40.0};
   for (int j = 1; j <= kNF; ++j) {
-    gar_fluidnodenums(j) = fnums[j - 1];
-    gar_fluidnodelabels(j) = flabels[j - 1];
-    gar_fluidnodestatuses(j) = "F";
     gar_fluidnodefluidtypes(j) = ftypes[j - 1];
     gar_fluidnodeflowregimes(j) = j == 1 ? "LAM" : "TURB";
     gar_fluidnodestatedescriptors(j) = j == 1 ? "L" : "V";
@@ -115,11 +79,6 @@ inline void build_model() {
     gar_fluidnodeuserentityvalsint(j, 1) = 50 + j;
     gar_fluidnodeuserentityvalschar(j, 1) = "F" + std::to_string(j);
   }
-
-  tna_test::set_user_entities({"HFD", "HEATFLUXDENSITY"}, {"ICOUNT"}, {"TAG"});
-
-  ndssmd_reset_for_tests();
-  lschnd_reset_for_tests();
 }
 
 // Each test runs on the model with the listing (unit 6) on a scratch file,

@@ -52,10 +52,20 @@ inline void append_sublist(std::vector<int>& w, const Entries& e, bool jump) {
 }
 
 inline void build_model() {
-  gar_deallocate_all();
-  FLAGS = FlagsRecord{};
-  std::vector<int> th, fl;
-  std::vector<int> thstart, flstart;
+  tna_test::SmallModel m;
+  m.models = {{"MAIN", 0}, {"SUB1", 1}, {"SUB2", 1}};
+  m.thermal = {{1, 10, "T1", "D"}, {1, 20, "T2", "D"}, {2, 1, "T3", "D"}, {2, 2, "T4", "D"}, {3, 1, "T5", "B"}};
+  m.fluid = {{1, 100, "F1", "F"}, {1, 101, "F2", "F"}, {3, 300, "F3", "F"}};
+  m.gl = {{1, 1.5, "A"}, {1, 2.5, "A"}, {1, 3.5, "A"}, {2, 4.5, "I"}};
+  m.gr = {{1, 0.125, "A"}};
+  m.gf = {{3, 7.0, "A"}};
+  m.links = {{1, 1, 2, 0.01, 11.0, "A"}, {3, 2, 3, 0.02, 22.0, "I"}};
+  m.reals = {{1, "RC1", 1.25}, {1, "RC2", 2.25}, {2, "RS1", 3.25}};
+  m.ints = {{1, "IC1", 0.0, 11}, {3, "IS2", 0.0, 22}};
+  m.texts = {{1, "CC1", 0.0, 0, "main text"}, {3, "CS2", 0.0, 0, "second text"}};
+  m.real_entities = {"HFD", "HEATFLUXDENS"};
+  m.int_entities = {"ICOUNT"};
+  m.char_entities = {"TAG"};
   const Entries thermal[kNT][3] = {
       {{{2, 1}, {2, 2}}, {{3, 1}}, {}},
       {{{1, 1}, {1, 2}, {kNT + 1, 3}}, {}, {}},
@@ -64,8 +74,8 @@ inline void build_model() {
       {{}, {}, {{4, 1}}},
   };
   for (const auto& node : thermal) {
-    thstart.push_back(static_cast<int>(th.size()) + 1);
-    for (const auto& sub : node) append_sublist(th, sub, true);
+    m.linked_starts.push_back(static_cast<int>(m.linked.size()) + 1);
+    for (const auto& sub : node) append_sublist(m.linked, sub, true);
   }
   const Entries fluid[kNF][4] = {
       {{{2, 1}}, {{2, 3}}, {}, {}},
@@ -73,69 +83,12 @@ inline void build_model() {
       {{{2, 2}}, {}, {}, {}},
   };
   for (const auto& node : fluid) {
-    flstart.push_back(static_cast<int>(fl.size()) + 1);
-    for (int k = 0; k < 4; ++k) append_sublist(fl, node[k], k == 0);
+    m.fluid_starts.push_back(static_cast<int>(m.fluid_list.size()) + 1);
+    for (int k = 0; k < 4; ++k) append_sublist(m.fluid_list, node[k], k == 0);
   }
+  m.lay();
 
-  tna_test::ArraySizes c;
-  c.dystor = 100;                             // DYSTOR
-  c.mdrows = 18;                              // directory rows
-  c.lpcsfluid = static_cast<int>(fl.size());  // fluid list
-  c.lpcsold = static_cast<int>(th.size());    // linked thermal list
-  c.nucn = 7;                                 // user-constant names
-  c.ncharuc = 2;                              // character user constants
-  c.ncharpool = 2;                            // character pool elements
-  c.ngf = 1;                                  // GF
-  c.nf = kNF;
-  c.nintuc = 2;   // integer user constants
-  c.ngl = 4;      // GL
-  c.nl = 2;       // links
-  c.ngr = 1;      // GR
-  c.nrealuc = 3;  // real user constants
-  c.nm = kNM;
-  c.nt = kNT;
-  c.nchent = 1;    // character user entities
-  c.nintent = 1;   // integer user entities
-  c.nrealent = 2;  // real user entities
-  c.allocate();
-  FLAGS(1) = kNT;
-  FLAGS(2) = 4;
-  FLAGS(3) = 1;
-  FLAGS(4) = 1;
-  FLAGS(8) = 2;
-  FLAGS(26) = kNM;
-  FLAGS(28) = 100;
-  FLAGS(29) = 1;
-  FLAGS(32) = kNF;
-  FLAGS(33) = 2;
-  FLAGS(36) = 1;
-  for (std::size_t i = 0; i < th.size(); ++i) gar_pcsthermalold(static_cast<int>(i) + 1) = th[i];
-  for (std::size_t i = 0; i < fl.size(); ++i) gar_pcsfluid(static_cast<int>(i) + 1) = fl[i];
-  for (int i = 1; i <= kNT; ++i) gar_pcsptrsthermalold(i) = thstart[static_cast<std::size_t>(i - 1)];
-  for (int j = 1; j <= kNF; ++j) gar_pcsptrsfluid(j) = flstart[static_cast<std::size_t>(j - 1)];
-
-  // Directory: level, subtree, then cumulative bases per slot (column 4 = totals).
-  // clang-format off
-  const int dir[18][4] = {
-      {0, 1, 1, 0}, {3, 1, 1, 0},  {0, 2, 4, 5}, {0, 3, 4, 4}, {0, 0, 0, 1}, {0, 1, 1, 1},
-      {0, 0, 0, 0}, {0, 2, 3, 3},  {0, 1, 1, 2}, {0, 1, 1, 2}, {0, 4, 5, 7}, {2, 5, 5, 7},
-      {3, 5, 6, 7}, {0, 0, 0, 0},  {0, 1, 1, 2}, {0, 2, 2, 3}, {0, 1, 1, 2}, {0, 0, 0, 0},
-  };
-  // clang-format on
-  for (int s = 1; s <= 18; ++s)
-    for (int m = 1; m <= kNM + 1; ++m) gar_modeldirectory(s, m) = dir[s - 1][m - 1];
-  const char* names[kNM] = {"MAIN", "SUB1", "SUB2"};
-  for (int m = 1; m <= kNM; ++m) {
-    gar_modelnames(m) = names[m - 1];
-    gar_submodelnames(m) = names[m - 1];
-    gar_modelstatuses(m) = "A";
-  }
-
-  const int tnums[kNT] = {10, 20, 1, 2, 1};
   for (int i = 1; i <= kNT; ++i) {
-    gar_thermalnodenums(i) = tnums[i - 1];
-    gar_thermalnodelabels(i) = "T" + std::to_string(i);
-    gar_thermalnodestatuses(i) = i == 5 ? "B" : "D";
     gar_thermalnodetemps(i) = 10.0 * i;
     gar_thermalnodecapacitances(i) = 100.0 + i;
     gar_thermalnodeheatsourcesinternal(i) = 0.5 * i;
@@ -145,11 +98,7 @@ inline void build_model() {
     gar_thermalnodeuserentityvalsint(i, 1) = 70 + i;
     gar_thermalnodeuserentityvalschar(i, 1) = "TAG" + std::to_string(i);
   }
-  const int fnums[kNF] = {100, 101, 300};
   for (int j = 1; j <= kNF; ++j) {
-    gar_fluidnodenums(j) = fnums[j - 1];
-    gar_fluidnodelabels(j) = "F" + std::to_string(j);
-    gar_fluidnodestatuses(j) = "F";
     gar_fluidnodefluidtypes(j) = "WATER";
     gar_fluidnodeflowregimes(j) = "TURB";
     gar_fluidnodestatedescriptors(j) = "L";
@@ -161,46 +110,6 @@ inline void build_model() {
     gar_fluidnodeuserentityvalsint(j, 1) = 90 + j;
     gar_fluidnodeuserentityvalschar(j, 1) = "FTAG" + std::to_string(j);
   }
-
-  const double gl[4] = {1.5, 2.5, 3.5, 4.5};
-  for (int i = 1; i <= 4; ++i) {
-    gar_linearconds(i) = gl[i - 1];
-    gar_linearcondacts(i) = i == 4 ? "I" : "A";
-  }
-  gar_radiativeconds(1) = 0.125;
-  gar_radiativecondacts(1) = "A";
-  gar_fluidicconds(1) = 7.0;
-  gar_fluidiccondacts(1) = "A";
-  gar_massflowlinkcondnodepairs(1) = 1;
-  gar_massflowlinkcondnodepairs(2) = 2;
-  gar_massflowlinkcondnodepairs(3) = 2;
-  gar_massflowlinkcondnodepairs(4) = 3;
-  gar_massflowlinkflowrates(1) = 0.01;
-  gar_massflowlinkflowrates(2) = 0.02;
-  gar_massflowlinkfittinglosses(1) = 11.0;
-  gar_massflowlinkfittinglosses(2) = 22.0;
-  gar_massflowlinkstatuses(1) = "A";
-  gar_massflowlinkstatuses(2) = "I";
-
-  const char* ucnames[7] = {"RC1", "RC2", "IC1", "CC1", "RS1", "IS2", "CS2"};
-  for (int i = 1; i <= 7; ++i) gar_userconstnames(i) = ucnames[i - 1];
-  gar_userconstvaluesreal(1) = 1.25;
-  gar_userconstvaluesreal(2) = 2.25;
-  gar_userconstvaluesreal(3) = 3.25;
-  gar_userconstvaluesint(1) = 11;
-  gar_userconstvaluesint(2) = 22;
-  gar_userconstpointerschar(1) = 1;
-  gar_userconstpointerschar(2) = 1;
-  std::string e1(133, ' '), e2(133, ' ');
-  std::memcpy(e1.data(), "main text\0", 10);
-  std::memcpy(e2.data(), "second text\0", 12);
-  gar_userconstvalueschar(1) = e1;
-  gar_userconstvalueschar(2) = e2;
-
-  tna_test::set_user_entities({"HFD", "HEATFLUXDENS"}, {"ICOUNT"}, {"TAG"});
-
-  ndssmd_reset_for_tests();
-  lschnd_reset_for_tests();
 }
 
 // ---------------------------------------------------------------------------

@@ -44,76 +44,36 @@ namespace csvtest {
 
 constexpr int kNT = 6, kNF = 2, kNM = 2, kDystor = 200, kCsv = 11;
 
-inline double undefined_real() {
-  double x = 0.0;
-  const std::int32_t w[2] = {2147483647, 0};
-  std::memcpy(&x, w, sizeof x);
-  return x;
-}
+using tna_test::undefined_real;
 
 inline void build_model() {
-  gar_deallocate_all();
-  FLAGS = FlagsRecord{};
-  FLAGS(1) = kNT;
-  FLAGS(2) = 4;   // GL
-  FLAGS(5) = 1;   // GV
-  FLAGS(11) = 2;  // local integer constants
-  FLAGS(19) = 1;  // arrays
-  FLAGS(26) = kNM;
-  FLAGS(28) = kDystor;
-  FLAGS(29) = 1;
-  FLAGS(32) = kNF;
-  FLAGS(33) = 1;  // links
-  FLAGS(36) = 1;
-  tna_test::ArraySizes c;
-  c.larrinfo = 6;  // array descriptor list
-  c.dystor = kDystor;
-  c.mdrows = 18;
-  c.lpcsfluid = 12;  // fluid connection list
-  c.lpcsth = 16;     // compact thermal list
-  c.narrays = 1;     // arrays
-  c.nucn = 5;        // user-constant names
-  c.ncharuc = 1;     // character user constants
-  c.ncharpool = 1;   // character pool elements
-  c.nf = kNF;
-  c.nintuc = 2;   // integer user constants
-  c.ngl = 4;      // GL
-  c.nl = 1;       // links
-  c.nrealel = 6;  // real array elements
-  c.nrealuc = 2;  // real user constants
-  c.nm = kNM;
-  c.nt = kNT;
-  c.nchent = 1;    // character user entities
-  c.nintent = 1;   // integer user entities
-  c.nrealent = 1;  // real user entities
-  c.ngv = 1;       // GV
-  c.allocate();
-  tna_test::set_column(md_level, {0, 1});
-  tna_test::set_column(md_subtreesize, {2, 1});
-  for (int m = 1; m <= kNM; ++m) {
-    gar_modelstatuses(m) = "A";
-  }
-  tna_test::set_column(md_thermalnodebase, {0, 4, 6});
-  tna_test::set_column(md_linearcondbase, {0, 2, 4});
-  tna_test::set_column(md_vfaccondbase, {0, 0, 1});
-  tna_test::set_column(md_realuserconstbase, {0, 1, 2});
-  tna_test::set_column(md_intuserconstbase, {0, 1, 2});
-  tna_test::set_column(md_charuserconstbase, {0, 1, 1});
-  tna_test::set_column(md_realnamebase, {0, 3, 5});
-  tna_test::set_column(md_intnamebase, {1, 4, 5});
-  tna_test::set_column(md_charnamebase, {2, 5, 5});
-  tna_test::set_column(md_arraybase, {0, 1, 1});
-  tna_test::set_column(md_charelementbase, {0, 1, 1});
-  tna_test::set_column(md_fluidnodebase, {0, 1, 2});
-  tna_test::set_column(md_massflowlinkbase, {0, 1, 1});
-  gar_modelnames(1) = "MAIN";
-  gar_modelnames(2) = "SUB1";
-  for (int m = 1; m <= kNM; ++m) gar_submodelnames(m) = gar_modelnames(m);
+  tna_test::SmallModel m;
+  m.models = {{"MAIN", 0}, {"SUB1", 1}};
+  m.thermal = {{1, 1, "PLATE A", "D"}, {1, 2, nullptr, "D"}, {1, 3, nullptr, "D"},
+               {1, 4, nullptr, "D"},   {2, 3, nullptr, "D"}, {2, 4, nullptr, "D"}};
+  m.fluid = {{1, 10, "TANK", "F"}, {2, 20, nullptr, "F"}};
+  m.gl = {{1, 0.25}, {1, 0.5}, {2, 1.5}, {2, 2.5}};
+  m.gv = {{2, 0.75, nullptr, 5, 6}};
+  m.links = {{1, 1, 2, 0.125, 4.0}};  // from fluid 1 to fluid 2, listed at both ends
+  m.reals = {{1, "GAIN", 2.5}, {2, "GAIN", -0.5}};
+  m.ints = {{1, "NCOUNT", 0.0, 7}, {2, "UNDEF", 0.0, 2147483647}};
+  m.texts = {{1, "MODE", 0.0, 0, "FAST"}};
+  m.arrays = {{1, "TAB", {2, 6, 1, 2, 3, 2}}};  // real TAB(3,2)
+  for (int k = 1; k <= 6; ++k) m.array_reals.push_back(0.5 * k);
+  m.real_entities = {"HEAT"};
+  m.int_entities = {"ICOUNT"};
+  m.char_entities = {"TAG"};
+  m.dystor = kDystor;
+  // The compact thermal lists (neighbour, conductor) and the fluid lists.
+  m.compact = {4, 1, 6, 2, 3, 1, 6, 3, 6, 4, 3, 2, 5, 3, 5, 4};
+  m.compact_pointers = {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {1, 2, 0, 0, 0, 0},
+                        {5, 1, 0, 0, 0, 0}, {7, 2, 0, 0, 0, 0}, {11, 3, 0, 0, 0, 0}};
+  m.fluid_list = {2, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+  m.fluid_starts = {1, 7};
+  m.local_int_constants = 2;  // NODES, NODESM
+  m.lay();
 
-  const int tnums[kNT] = {1, 2, 3, 4, 3, 4};
   for (int i = 1; i <= kNT; ++i) {
-    gar_thermalnodenums(i) = tnums[i - 1];
-    gar_thermalnodestatuses(i) = "D";
     gar_thermalnodetemps(i) = 10.0 * i;
     gar_thermalnodecapacitances(i) = 100.0 + i;
     gar_thermalnodeuserentityvalsreal(i, 1) = 0.25 * i;
@@ -121,69 +81,18 @@ inline void build_model() {
     gar_thermalnodeuserentityvalschar(i, 1) = "T" + std::to_string(i);
   }
   gar_thermalnodetemps(2) = undefined_real();
-  gar_thermalnodelabels(1) = "PLATE A";
   gar_thermalnodeuserentityvalsint(3, 1) = 2147483647;
-  const int fnums[kNF] = {10, 20};
   for (int j = 1; j <= kNF; ++j) {
-    gar_fluidnodenums(j) = fnums[j - 1];
-    gar_fluidnodestatuses(j) = "F";
     gar_fluidnodetemps(j) = j == 1 ? 1.5 : -0.5;
     gar_fluidnodepressures(j) = 1.0e5 * j;
     gar_fluidnodeuserentityvalsreal(j, 1) = 7.0 * j;
     gar_fluidnodeuserentityvalsint(j, 1) = 2000 + j;
     gar_fluidnodeuserentityvalschar(j, 1) = "F" + std::to_string(j);
   }
-  gar_fluidnodelabels(1) = "TANK";
-
-  // GL conductors and the compact thermal lists (neighbour, conductor).
-  const double gl[4] = {0.25, 0.5, 1.5, 2.5};
-  for (int k = 1; k <= 4; ++k) gar_linearconds(k) = gl[k - 1];
-  const int pcs[16] = {4, 1, 6, 2, 3, 1, 6, 3, 6, 4, 3, 2, 5, 3, 5, 4};
-  for (int w = 1; w <= 16; ++w) gar_pcsthermal(w) = pcs[w - 1];
-  const int start[kNT + 1] = {0, 0, 0, 1, 5, 7, 11}, count[kNT + 1] = {0, 0, 0, 2, 1, 2, 3};
-  for (int n = 1; n <= kNT; ++n) {
-    gar_pcsptrsthermal(1, n) = start[n];
-    gar_pcsptrsthermal(2, n) = count[n];
-  }
-  gar_vfacconds(1) = 0.75;
-  gar_vfaccondnodepairs(1) = 5;
-  gar_vfaccondnodepairs(2) = 6;
-  // Link 1 from fluid 1 to fluid 2, listed at both ends.
-  gar_massflowlinkcondnodepairs(1) = 1;
-  gar_massflowlinkcondnodepairs(2) = 2;
-  gar_massflowlinkflowrates(1) = 0.125;
-  gar_massflowlinkfittinglosses(1) = 4.0;
-  const int fl[12] = {2, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
-  for (int w = 1; w <= 12; ++w) gar_pcsfluid(w) = fl[w - 1];
-  gar_pcsptrsfluid(1) = 1;
-  gar_pcsptrsfluid(2) = 7;
-
-  // User constants.
-  const char* names[5] = {"GAIN", "NCOUNT", "MODE", "GAIN", "UNDEF"};
-  for (int k = 1; k <= 5; ++k) gar_userconstnames(k) = names[k - 1];
-  gar_userconstvaluesreal(1) = 2.5;
-  gar_userconstvaluesreal(2) = -0.5;
-  gar_userconstvaluesint(1) = 7;
-  gar_userconstvaluesint(2) = 2147483647;
-  gar_userconstpointerschar(1) = 1;
-  std::string pool = "FAST";
-  pool.push_back('\0');
-  gar_userconstvalueschar(1) = pool;
   LOCI(1, 1) = 4;
   LOCI(2, 1) = 3;
   LOCI(1, 2) = 2;
   LOCI(2, 2) = 1;
-
-  // Real array TAB(3,2).
-  gar_arraynames(1) = "TAB";
-  gar_arrayinfopointers(1) = 1;
-  const int info[6] = {2, 6, 1, 2, 3, 2};
-  for (int w = 1; w <= 6; ++w) gar_arrayinfolist(w) = info[w - 1];
-  for (int k = 1; k <= 6; ++k) gar_arrayvaluesreal(k) = 0.5 * k;
-
-  tna_test::set_user_entities({"HEAT"}, {"ICOUNT"}, {"TAG"});
-  ndssmd_reset_for_tests();
-  lschnd_reset_for_tests();
 }
 
 class CsvTest : public tna_test::StateTest {

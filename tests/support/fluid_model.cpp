@@ -22,13 +22,6 @@
 
 namespace tna_test {
 
-double undefined_real() {
-  double d = 0.0;
-  const int marker = SKUNDF();
-  std::memcpy(&d, &marker, sizeof marker);
-  return d;
-}
-
 int FluidModel::submodel(const std::string& name) {
   submodels_.push_back(name);
   return static_cast<int>(submodels_.size()) + 1;

@@ -39,10 +39,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tna_test {
+#include "support/small_model.h"  // undefined_real
 
-// A real whose first 32-bit word holds the undefined marker.
-double undefined_real();
+namespace tna_test {
 
 struct FluidNodeSpec {
   int num = 0;
