@@ -95,6 +95,7 @@ const char* name(Change c) {
 }
 
 constexpr double kCap = 100.0, kQ = 20.0, kG = 1.0, kFrom = 50.0, kTo = 100.0, kHeld = 50.0;
+constexpr double kEnd = 150.0, kPeriodOfCycle = 150.0;
 
 // The rates of the model, with or without the change in force.
 Mat rates(Change c, bool changed) {
@@ -203,6 +204,17 @@ class StatusChange : public cn_test::Transient {
     }
     if (moved) stat_setstatst(1);
   }
+  // A run from 0 to 150 s with outputs every 10 s.
+  static void times(double relxca, double dtimei, double dtmax, int nloop = 50) {
+    GLOR.TIMEO = 0.0;
+    GLOR.TIMEND = kEnd;
+    GLOR.OUTINT = 10.0;
+    GLOR.RELXCA = relxca;
+    GLOR.DTIMEI = dtimei;
+    GLOR.DTMAX = dtmax;
+    GLOR.DTMIN = 1e-6;
+    GLOI.NLOOP = nloop;
+  }
   void record() {
     tna_test::model.outputs = [this] {
       outs_.push_back({GLOR.TIMEN, gar_thermalnodetemps(1), gar_thermalnodetemps(2)});
@@ -213,8 +225,6 @@ class StatusChange : public cn_test::Transient {
   int g12_ = 0;
   std::vector<Out> outs_;
 };
-
-constexpr double kEnd = 150.0, kPeriodOfCycle = 150.0;
 
 struct Routine {
   const char* name;
@@ -252,14 +262,7 @@ TEST_F(StatusChange, EveryRoutineFollowsTheExactSolutionThroughTheChange) {
         outs_.clear();
         model(c, v2);
         record();
-        GLOR.TIMEO = 0.0;
-        GLOR.TIMEND = kEnd;
-        GLOR.OUTINT = 10.0;
-        GLOR.RELXCA = r.relxca;
-        GLOR.DTIMEI = r.dtimei;
-        GLOR.DTMAX = r.dtmax;
-        GLOR.DTMIN = 1e-6;
-        GLOI.NLOOP = 50;
+        times(r.relxca, r.dtimei, r.dtmax);
         try {
           r.run();
         } catch (const plat::ProcessExit&) {
@@ -309,16 +312,7 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
       {"SLGEAR", SLGEAR, "SLGEAR: Failed to converge within NLOOP iterations", "S5CONV"},
       {"SLGRDJ", SLGRDJ, "SLGRDJ: Failed to converge within NLOOP iterations", "S6CONV"},
   };
-  auto setup = [] {
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = 150.0;
-    GLOR.OUTINT = 10.0;
-    GLOR.RELXCA = 1e-7;
-    GLOR.DTIMEI = 1e-3;
-    GLOR.DTMAX = 5.0;
-    GLOR.DTMIN = 1e-6;
-    GLOI.NLOOP = 20;
-  };
+  auto setup = [] { times(1e-7, 1e-3, 5.0, 20); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Out> runs[2];
@@ -376,14 +370,8 @@ TEST_F(StatusChange, ModalStepsAreNotCutForAHeldNode) {
     };
     tna_test::model.variables2 = [&] { ++steps[changed]; };
     record();
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = kEnd;
-    GLOR.OUTINT = 10.0;
-    GLOR.RELXCA = 1e-9;
-    GLOR.DTMAX = 5.0;
-    GLOR.DTMIN = 1e-6;
+    times(1e-9, 1.0, 5.0);
     GLOR.DTPMAX = 0.15;
-    GLOI.NLOOP = 50;
     SLMODE();
     ASSERT_EQ(outs_.size(), 16u);
     for (const Out& o : outs_) {
