@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -19,18 +20,33 @@ std::optional<DateTime> g_fixed_clock;
 void set_exit_throws(bool on) { g_exit_throws = on; }
 bool exit_throws() { return g_exit_throws; }
 
-void exit_process(int status) {
+namespace {
+// Closes every unit; a listing that could not be written whole is said on
+// standard error (the listing itself cannot carry it), and the process then
+// does not end as a success.
+int close_units(int status) {
   io::close_all();
-  std::fflush(stdout);
+  std::string file;
+  if (const int failure = io::listing_failure(&file); failure != 0) {
+    std::string line = "Error writing the listing: File name = \"" + file +
+                       "\",  Unit no.=  6,  I/O error = " + std::to_string(failure) + " (" + std::strerror(failure) +
+                       ")\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    if (status == 0) status = 1;
+  }
   std::fflush(stderr);
+  return status;
+}
+}  // namespace
+
+void exit_process(int status) {
+  status = close_units(status);
   if (g_exit_throws) throw ProcessExit{status};
   std::exit(status);
 }
 
 void exit_process_without_handlers(int status) {
-  io::close_all();
-  std::fflush(stdout);
-  std::fflush(stderr);
+  status = close_units(status);
   if (g_exit_throws) throw ProcessExit{status};
   std::_Exit(status);
 }

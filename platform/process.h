@@ -14,7 +14,9 @@ struct ProcessExit {
 };
 
 // Flushes and closes every open unit (keeping the files) and ends the process
-// with the given status.
+// with the given status. When the listing could not be written whole
+// (io::listing_failure), a line on standard error says so, and a status of
+// 0 becomes 1.
 [[noreturn]] void exit_process(int status);
 // As exit_process, but the process ends without running what libraries
 // registered to run at its exit (atexit handlers, destructors of static

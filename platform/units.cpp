@@ -1,6 +1,7 @@
 #include "platform/units.h"
 #include "platform/process_state.h"
 
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,15 @@ struct Unit {
   bool discarding = false;   // connected to no file: writes are thrown away
   std::string partial;       // pending non-advancing output
   bool record_open = false;  // a non-advancing write left the record open
+  // The first failed write or flush: the unit writes nothing more and
+  // answers every write with it.
+  int failed = 0;
+  // Where the file ended at its last successful flush_unit (where writing
+  // began before the first): what its writer hands over in whole pieces (a
+  // row, a block) ends there. A unit that is flushed so (pieces) is cut
+  // back to it when a write fails; any other unit keeps what it wrote.
+  long long whole_end = -1;
+  bool pieces = false;
 };
 
 // The connected units in ascending unit order. A program has a handful of
@@ -87,6 +97,41 @@ class UnitTable {
 UnitTable& units() {
   static UnitTable u;
   return u;
+}
+
+// The first failed write, flush or close of the listing unit.
+struct ListingFailure {
+  int status = 0;
+  std::string file;
+};
+ListingFailure& listing_failure_record() {
+  static ListingFailure f;
+  return f;
+}
+
+// Records the first failure of a unit's writes (and of the listing's).
+int note_failure(int unit, Unit& u, int status) {
+  if (status == 0) status = EIO;
+  if (u.failed == 0) u.failed = status;
+  ListingFailure& l = listing_failure_record();
+  if (unit == kStdoutUnit && l.status == 0) l = {status, u.name};
+  return status;
+}
+
+// A failed unit: what stdio still holds for it is dropped (it would only
+// be written after what failed), and a file written in pieces is cut back
+// to the end of the last piece flushed whole, so that it holds no part of
+// the piece that failed.
+void drop_unwritten(Unit& u) {
+  if (!u.f || u.is_stdout) return;
+  ::__fpurge(u.f);
+  if (!u.pieces || u.whole_end < 0) return;
+  struct stat sb {};
+  const int fd = ::fileno(u.f);
+  if (fd >= 0 && ::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size > u.whole_end) {
+    if (::ftruncate(fd, static_cast<off_t>(u.whole_end)) == 0)
+      ::lseek(fd, static_cast<off_t>(u.whole_end), SEEK_SET);
+  }
 }
 
 // Files served from memory (a seam of the fuzz harnesses), by trimmed name.
@@ -232,12 +277,19 @@ int prepare_write(Unit& u) {
   if (u.read_only) return EBADF;
   if (int st = sync_window(u)) return st;
   std::fflush(u.f);
+  struct stat sb {};
+  if (::fstat(::fileno(u.f), &sb) != 0) return errno;
+  if (!S_ISREG(sb.st_mode)) {  // a device or a pipe: nothing to cut
+    u.writing = true;
+    return 0;
+  }
   const long pos = std::ftell(u.f);
   if (pos < 0) return errno;
   if (::ftruncate(::fileno(u.f), pos) != 0) return errno;
   if (std::fseek(u.f, pos, SEEK_SET) != 0) return errno;
   u.writing = true;
   u.size = -1;
+  u.whole_end = pos;
   return 0;
 }
 
@@ -292,18 +344,21 @@ int prepare_read(Unit& u) {
 }
 
 int release(int unit, Unit& u, bool delete_file) {
-  int st = 0;
-  if (!u.partial.empty() && u.f) {
-    std::fwrite(u.partial.data(), 1, u.partial.size(), u.f);
-    std::fputc('\n', u.f);
-    u.partial.clear();
+  int st = u.failed;
+  if (st != 0) {
+    drop_unwritten(u);
+  } else if (!u.partial.empty() && u.f) {
+    // The record left open ends with the file.
+    if (std::fwrite(u.partial.data(), 1, u.partial.size(), u.f) != u.partial.size() || std::fputc('\n', u.f) == EOF)
+      st = note_failure(unit, u, errno);
   }
+  u.partial.clear();
   if (u.is_stdout) {
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 && st == 0) st = note_failure(unit, u, errno);
   } else if (u.memory) {
     if (delete_file) stop_serving(u.name);
   } else if (u.f) {
-    if (std::fclose(u.f) != 0) st = errno;
+    if (std::fclose(u.f) != 0 && st == 0) st = note_failure(unit, u, errno);
     u.f = nullptr;
     if (delete_file && !u.scratch && !u.name.empty()) {
       if (std::remove(u.name.c_str()) != 0 && st == 0) st = errno;
@@ -318,7 +373,13 @@ int release(int unit, Unit& u, bool delete_file) {
 int open_unit(int unit, std::string_view file, Form form, std::string_view status, bool blank_zero) {
   const std::string st = upper_trim(status);
   if (st != "OLD" && st != "NEW" && st != "UNKNOWN" && st != "REPLACE" && st != "SCRATCH") return kBadSpecifier;
-  if (auto* old = find(unit); old && !old->is_stdout) release(unit, *old, false);
+  // The file the unit leaves is closed (kept); what standard output holds
+  // of the listing goes out before the listing moves to a file.
+  if (auto* old = find(unit); old && !old->is_stdout) {
+    release(unit, *old, false);
+  } else if (old && old->failed == 0 && std::fflush(stdout) != 0) {
+    note_failure(unit, *old, errno);
+  }
 
   const std::string name(trimmed(file));
   Unit u;
@@ -399,13 +460,29 @@ int rewind_unit(int unit) {
 int flush_unit(int unit) {
   Unit* u = find(unit);
   if (!u || !u->f) return 0;
-  return std::fflush(u->f) == 0 ? 0 : errno;
+  u->pieces = true;
+  if (u->failed == 0 && std::fflush(u->f) == 0) {
+    if (u->writing && !u->is_stdout && !u->discarding) {
+      const long pos = std::ftell(u->f);
+      if (pos >= 0) u->whole_end = pos;
+    }
+    return 0;
+  }
+  const int st = u->failed != 0 ? u->failed : note_failure(unit, *u, errno);
+  drop_unwritten(*u);
+  return st;
 }
 
 void flush_all() {
   for (auto& [n, u] : units())
-    if (u.f) std::fflush(u.f);
+    if (u.f && u.failed == 0 && std::fflush(u.f) != 0) note_failure(n, u, errno);
   std::fflush(stdout);
+}
+
+int listing_failure(std::string* file) {
+  const ListingFailure& l = listing_failure_record();
+  if (file) *file = l.file;
+  return l.status;
 }
 
 void close_all() {
@@ -414,7 +491,8 @@ void close_all() {
     auto& e = m.front();
     release(e.first, e.second, false);
   }
-  std::fflush(stdout);
+  ListingFailure& l = listing_failure_record();
+  if (std::fflush(stdout) != 0 && l.status == 0) l = {errno != 0 ? errno : EIO, "stdout"};
 }
 
 bool is_open(int unit) { return find(unit) != nullptr; }
@@ -491,14 +569,23 @@ int write_line(int unit, std::string_view line) {
     u->record_open = false;
     return 0;
   }
-  if (int st = prepare_write(*u)) return st;
+  if (u->failed != 0) {
+    u->partial.clear();
+    u->record_open = false;
+    return u->failed;
+  }
+  if (int st = prepare_write(*u)) return u->read_only ? st : note_failure(unit, *u, st);
   if (!u->partial.empty()) {
-    if (std::fwrite(u->partial.data(), 1, u->partial.size(), u->f) != u->partial.size()) return errno;
+    if (std::fwrite(u->partial.data(), 1, u->partial.size(), u->f) != u->partial.size()) {
+      u->partial.clear();
+      return note_failure(unit, *u, errno);
+    }
     u->partial.clear();
   }
   u->record_open = false;
-  if (!line.empty() && std::fwrite(line.data(), 1, line.size(), u->f) != line.size()) return errno;
-  if (std::fputc('\n', u->f) == EOF) return errno;
+  if (!line.empty() && std::fwrite(line.data(), 1, line.size(), u->f) != line.size())
+    return note_failure(unit, *u, errno);
+  if (std::fputc('\n', u->f) == EOF) return note_failure(unit, *u, errno);
   return 0;
 }
 
@@ -506,6 +593,7 @@ int write_partial(int unit, std::string_view text) {
   Unit* u = find(unit);
   if (!u) return kNotConnected;
   if (u->form != Form::Formatted) return kWrongForm;
+  if (u->failed != 0) return u->failed;
   if (!u->discarding) u->partial.append(text);
   u->record_open = true;
   return 0;
@@ -552,13 +640,14 @@ int write_record(int unit, const void* data, std::size_t n) {
   if (!u) return kNotConnected;
   if (u->form != Form::Unformatted) return kWrongForm;
   if (n > 0x7fffffffu) return EFBIG;
-  if (int st = prepare_write(*u)) return st;
+  if (u->failed != 0) return u->failed;
+  if (int st = prepare_write(*u)) return u->read_only ? st : note_failure(unit, *u, st);
   const std::uint32_t len = static_cast<std::uint32_t>(n);
   unsigned char m[4] = {static_cast<unsigned char>(len), static_cast<unsigned char>(len >> 8),
                         static_cast<unsigned char>(len >> 16), static_cast<unsigned char>(len >> 24)};
-  if (std::fwrite(m, 1, 4, u->f) != 4) return errno;
-  if (n && std::fwrite(data, 1, n, u->f) != n) return errno;
-  if (std::fwrite(m, 1, 4, u->f) != 4) return errno;
+  if (std::fwrite(m, 1, 4, u->f) != 4) return note_failure(unit, *u, errno);
+  if (n && std::fwrite(data, 1, n, u->f) != n) return note_failure(unit, *u, errno);
+  if (std::fwrite(m, 1, 4, u->f) != 4) return note_failure(unit, *u, errno);
   return 0;
 }
 
@@ -684,4 +773,10 @@ int skip_record(int unit) {
 
 }  // namespace plat::io
 
-TNA_PROCESS_STATE("platform/units", plat::io::close_all)
+namespace {
+void reset_units() {
+  plat::io::close_all();
+  plat::io::listing_failure_record() = {};
+}
+}  // namespace
+TNA_PROCESS_STATE("platform/units", reset_units)

@@ -44,10 +44,24 @@ int open_unit(int unit, std::string_view file, Form form, std::string_view statu
 // is no error. Unit 6 returns to standard output.
 int close_unit(int unit, bool delete_file = false);
 int rewind_unit(int unit);
+// Hands the unit's buffered output to its file. A writer that flushes after
+// each whole piece it writes (a row, a block of rows) keeps its file whole:
+// when a write or flush of the unit fails, the file is cut back to where the
+// last successful flush left it (to where writing began before the first).
 int flush_unit(int unit);
 void flush_all();
 // Closes every unit, keeping the files (process end).
 void close_all();
+
+// Write failures. The first write, flush or close of a unit that fails
+// fails the unit: it writes nothing more, every later write and its close
+// answer with that status, and what its buffer still held is dropped.
+//
+// The first failed write, flush or close of the listing (unit 6: standard
+// output, or a file it was connected to, including one it was connected to
+// before): its status, 0 when none; *file := standard output's name
+// "stdout" or the file's.
+int listing_failure(std::string* file = nullptr);
 
 bool is_open(int unit);
 bool is_formatted(int unit);

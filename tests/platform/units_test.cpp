@@ -1,15 +1,18 @@
 #include "platform/units.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/process_state.h"
 #include "support/test_env.h"
 
 using namespace plat::io;
@@ -178,6 +181,78 @@ TEST(Units, UnitSixIsStandardOutputAndCanBeReconnected) {
   flush_unit(6);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout\nback\n");
   EXPECT_EQ(d.read("case.out"), "to file\n");
+}
+
+// A full disk, here a file-size limit of 1050 bytes (writes past it fail
+// with EFBIG, SIGXFSZ ignored). Under a writer that flushes after every row
+// of 100 bytes, the unit fails at the eleventh row and the file is cut back
+// to the ten before it; a unit that is not flushed so (a listing) keeps all
+// it could write. Either unit then answers every later write, flush and
+// close with the failure and writes nothing more.
+TEST(Units, AUnitWhoseWriteFailsKeepsItsWholeRowsOnly) {
+  tna_test::ScratchDir d("units");
+  const std::string row(99, 'r');
+  std::string ten_rows;
+  for (int i = 0; i < 10; ++i) ten_rows += row + "\n";
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  const struct Restore {  // whatever happens, the test process gets its limit back
+    rlimit limit;
+    void (*handler)(int);
+    ~Restore() {
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      std::signal(SIGXFSZ, handler);
+    }
+  } restore{saved, old_handler};
+  for (const bool by_rows : {true, false}) {
+    SCOPED_TRACE(by_rows ? "flushed by rows" : "listing");
+    const rlimit limit{1050, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    ASSERT_EQ(open_unit(30, "rows.txt", Form::Formatted, "UNKNOWN"), 0);
+    int st = 0;
+    int written = 0;
+    while (written < 40 && st == 0) {
+      st = write_line(30, row);
+      if (st == 0 && by_rows) st = flush_unit(30);
+      ++written;
+    }
+    if (!by_rows) {
+      flush_all();  // as the close-down does
+      st = write_line(30, row);
+    }
+    EXPECT_EQ(st, EFBIG);
+    if (by_rows) {
+      EXPECT_EQ(written, 11);
+    }
+    EXPECT_EQ(write_line(30, "more"), EFBIG);
+    EXPECT_EQ(write_partial(30, "more"), EFBIG);
+    EXPECT_EQ(close_unit(30), EFBIG);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(d.read("rows.txt"), by_rows ? ten_rows : ten_rows + row.substr(0, 50));
+  }
+  EXPECT_EQ(listing_failure(), 0);  // no listing failed
+}
+
+// The listing (unit 6) that fails, here on a full device: the failure is
+// kept for the end of the process, with the file it happened on, also once
+// the unit has moved on to another file.
+TEST(Units, AListingThatFailsIsRemembered) {
+  tna_test::ScratchDir d("units");
+  ASSERT_EQ(open_unit(6, "/dev/full", Form::Formatted, "UNKNOWN"), 0);
+  EXPECT_EQ(write_line(6, "line"), 0);  // held by the buffer
+  EXPECT_EQ(listing_failure(), 0);
+  ASSERT_EQ(open_unit(6, "case.out", Form::Formatted, "UNKNOWN"), 0);  // closes the device's connection
+  std::string file;
+  EXPECT_EQ(listing_failure(&file), ENOSPC);
+  EXPECT_EQ(file, "/dev/full");
+  EXPECT_EQ(write_line(6, "next case"), 0);
+  EXPECT_EQ(close_unit(6), 0);
+  EXPECT_EQ(d.read("case.out"), "next case\n");
+  EXPECT_EQ(listing_failure(&file), ENOSPC);  // the first failure stays
+  EXPECT_EQ(file, "/dev/full");
+  plat::reset_process_state();
+  EXPECT_EQ(listing_failure(), 0);
 }
 
 TEST(Units, FormMismatchAndUnconnectedUnitsAreErrors) {
