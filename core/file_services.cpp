@@ -60,6 +60,11 @@ std::string close_message(std::string_view connected_name, int unit, int error) 
   return field("File closing error has occurred@" + file_error_tail(shown_name(name), unit, error), kMessageLength);
 }
 
+std::string write_message(std::string_view connected_name, int unit, int error) {
+  const std::string name = field(connected_name, kEnquiryField);
+  return field("Error writing file@" + file_error_tail(shown_name(name), unit, error), kMessageLength);
+}
+
 }  // namespace filesvc
 
 void SFLNAM(std::string_view model_name, int count, TextVec1 names, int& status) {
@@ -165,7 +170,7 @@ void SOPEXT(std::string_view model_name, int unit, int& status) {
   SOPSQ(name, "UNFORMATTED", "OLD", unit, status);
 }
 
-void EFLUSH(int unit) { plat::io::flush_unit(unit); }
+int EFLUSH(int unit) { return plat::io::flush_unit(unit); }
 
 void SFLDEP(std::string_view source, plat::TextRef target) {
   if (target.size() == 0) return;

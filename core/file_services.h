@@ -41,17 +41,21 @@ void SMODCH(std::string_view model_name, int& exists, int& status);
 // status -1 when its name cannot be built, else as SOPSQ.
 void SOPEXT(std::string_view model_name, int unit, int& status);
 
-// Writes the unit's buffered output to its file.
-void EFLUSH(int unit);
+// Writes the unit's buffered output to its file; the status of the flush
+// (of the unit's first failed write when one failed before).
+int EFLUSH(int unit);
 
 // target := source, cut or blank-padded; a target of length 0 is left alone.
 void SFLDEP(std::string_view source, plat::TextRef target);
 
 namespace filesvc {
-// The 220-character message texts of the open and close failure boxes
-// (exposed so that their exact layout can be checked).
+// The 220-character message texts of the open, close and write failure
+// boxes (exposed so that their exact layout can be checked).
 std::string open_message(std::string_view file_name, int unit, int error);
 std::string close_message(std::string_view connected_name, int unit, int error);
+// The message of a failed write, in the same layout: "Error writing file@"
+// and the fields of the open failure.
+std::string write_message(std::string_view connected_name, int unit, int error);
 // The shown part of a connected file name: after the first "]" (from the start
 // when there is none) up to the character before the first blank.
 std::string_view shown_name(std::string_view connected_name);

@@ -22,6 +22,9 @@ namespace {
 int mfileunit = 9;
 int mmodeltype = 1;
 bool mopen = false;
+// A write to the file failed (its box printed, the run ended by it): the
+// close-down writes no "EXIT" row to it.
+bool mfailed = false;
 
 constexpr std::size_t kLineLength = 500;
 
@@ -68,6 +71,23 @@ class Row {
 
 bool multiple_of(int value, int p) { return value > 0 && value % p == 0; }
 
+// Writes one line and hands it to the file; the status of both. A line that
+// fails does not stay in the file in part.
+int put_line(std::string_view line) {
+  const int st = plat::io::write_line(mfileunit, line);
+  const int flushed = EFLUSH(mfileunit);
+  return st != 0 ? st : flushed;
+}
+
+// A monitor that cannot be written ends the run as one that cannot be
+// opened: the file-error box, then the fatal end. A run must not go on
+// while its progress is no longer recorded.
+void write_failed(int status) {
+  mfailed = true;
+  ERRNEW(filesvc::write_message(plat::io::file_name(mfileunit), mfileunit, status), 1, 2, "PRMUPD");
+  fatal_end();
+}
+
 void write_row(std::string_view status) {
   Row row;
   row.append(ZDAYTM());
@@ -83,9 +103,7 @@ void write_row(std::string_view status) {
   row.reals({GLOR.RELXCC, GLOR.RELXCA});
   if (mmodeltype == 2) row.reals({GLOR.FRLXCC, GLOR.FRLXCA, GLOR.RELXMC, GLOR.RELXMA});
   row.reals({GLOR.ENBNDM, GLOR.INBNDM, GLOR.ENBALA, GLOR.INBALA, GLOR.ENBALR, GLOR.INBALR});
-  // A failed write goes unnoticed: the monitor must never stop a run.
-  plat::io::write_line(mfileunit, row.text());
-  EFLUSH(mfileunit);
+  if (const int st = put_line(row.text()); st != 0) write_failed(st);
 }
 
 }  // namespace
@@ -134,8 +152,7 @@ void prm_open(std::string_view name) {
     fatal_end();
   }
   mopen = true;
-  plat::io::write_line(mfileunit, header.trimmed());
-  EFLUSH(mfileunit);
+  if (const int st = put_line(header.trimmed()); st != 0) write_failed(st);
 }
 
 void prm_update() {
@@ -164,12 +181,20 @@ void prm_update() {
   }
 }
 
-void prm_close() {
-  if (!mopen) return;
+int prm_close() {
+  if (!mopen) return 0;
   mopen = false;
-  plat::io::write_line(mfileunit, ZDAYTM() + ",  EXIT");
+  if (mfailed) {
+    // Its failure has had its box: the file keeps the rows written whole.
+    plat::io::close_unit(mfileunit);
+    return 0;
+  }
+  const int written = put_line(ZDAYTM() + ",  EXIT");
+  if (written != 0)
+    ERRNEW(filesvc::write_message(plat::io::file_name(mfileunit), mfileunit, written), 1, 2, "PRMUPD");
   int status = 0;
   SCLFIL("KEEP", mfileunit, status);
+  return written != 0 ? written : status;
 }
 
 void PRMUPD() { prm_update(); }
@@ -180,6 +205,7 @@ void reset_progress_monitor() {
   mfileunit = 9;
   mmodeltype = 1;
   mopen = false;
+  mfailed = false;
 }
 }  // namespace
 TNA_PROCESS_STATE("executive/progress_monitor", reset_progress_monitor)

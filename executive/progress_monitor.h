@@ -11,15 +11,19 @@
 // Creates the monitor file on unit 9 and writes its header (the fluid
 // columns when the model has fluid nodes). A file that cannot be opened ends
 // the run through the fatal end of the diagnostics (FAILUR once MAINA has
-// registered it).
+// registered it); so does one that cannot be written (here and in
+// prm_update), after the file-error box "Error writing file@..." (ERRNEW,
+// routine "PRMUPD", code 2). The file keeps the rows written whole.
 void prm_open(std::string_view name);
 // Writes a row when the block named in OPBLOK ("VARIABLES1" or "VARIABLES2")
 // and the counters ask for one; any other OPBLOK is the consistency stop
 // "prm_Update".
 void prm_update();
 // Writes the row "hh:mm:ss,  EXIT" and closes the file (kept); nothing when
-// the file is not open.
-void prm_close();
+// the file is not open, and no row when a write to it failed before. The
+// status of the row and the close (after the box of the one that failed), 0
+// when both were written.
+int prm_close();
 // The user-callable entry of prm_update.
 void PRMUPD();
 

@@ -20,8 +20,9 @@
 #include "platform/units.h"
 
 namespace run_driver_detail {
-// Set when a failure banner was printed: the run then must not end with
-// the status of a successful run.
+// Set when a failure banner was printed, or when a run file could not be
+// closed whole at the close-down: the run then must not end with the status
+// of a successful run.
 bool failed = false;
 }  // namespace run_driver_detail
 
@@ -49,7 +50,9 @@ void PROGCL() {
     ~Closing() { closing = false; }
   } guard;
   LFIN(kUnitScratch, kUnitSnapshot, kUnitParameters);
-  prm_close();
+  // A monitor that could not be closed whole (its box printed) leaves the
+  // run to end with status 1 once its other files are closed.
+  if (prm_close() != 0) run_driver_detail::failed = true;
   acds_close();
   // What the listing and the other units hold reaches their files before
   // the result files are closed, so that a box written last is not lost

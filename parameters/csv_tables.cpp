@@ -95,10 +95,14 @@ void for_each_item(std::string_view inside, F f) {
 }
 
 // Ends a heading or a row and hands it to the file at once, so that a run
-// that ends abnormally keeps every row it wrote.
-void end_line(int unit) {
-  plat::write_formatted(unit, "(1X)");
-  plat::io::flush_unit(unit);
+// that ends abnormally keeps every row it wrote; the status of the write
+// and of the flush (WRITEH only adds to the pending line, so this is where
+// the line's writes fail). A line that fails does not stay in the file in
+// part: the file is cut back to the lines before it.
+int end_line(int unit) {
+  const int st = plat::write_formatted(unit, "(1X)");
+  const int flushed = plat::io::flush_unit(unit);
+  return st != 0 ? st : flushed;
 }
 
 // The columns of the heading last written on each unit: the entity list and
@@ -122,6 +126,8 @@ TNA_PROCESS_STATE("parameters/csv_tables", csv::reset_tables)
 
 void PARHDC(std::string_view list, int model, int unit, int& ierr) {
   ierr = 0;
+  // The heading line and the empty line fail with the header line after
+  // them: a unit answers every write after a failed one with its status.
   plat::write_formatted(unit, "( 'NORVEK ', A, ';  MODEL ', A, ';  TIME ', A, '  ', A)", "2020",
                         plat::trimmed(JOBINF.jobname.view()), plat::trimmed(JOBINF.date.view()),
                         plat::trimmed(JOBINF.time.view()));
@@ -165,7 +171,10 @@ void PARHDC(std::string_view list, int model, int unit, int& ierr) {
     table.items.push_back(std::move(columns));
     return true;
   });
-  csv::end_line(unit);
+  if (const int st = csv::end_line(unit); st != 0) {
+    ierr = 2;
+    SETERX(csv::short_write_message(st), 3, 2, "PARHDC");
+  }
 }
 
 void PARCSV(std::string_view list, int ncase, int model, int unit, int& ierr) {
@@ -216,5 +225,8 @@ void PARCSV(std::string_view list, int ncase, int model, int unit, int& ierr) {
     }
     return st == 0;
   });
-  csv::end_line(unit);
+  if (const int st = csv::end_line(unit); st != 0) {
+    ierr = 2;
+    SETERX(csv::short_write_message(st), 3, 2, "PARCSV");
+  }
 }

@@ -15,13 +15,15 @@
 void WRITEH(int unit, std::string_view text, int& ios, int len);
 
 // Writes the heading block of the table on unit for the bracketed entity
-// list. ierr 0; 1 list not bracketed; 2 the fixed header text not written;
-// 3 an item failed (no later item gets columns).
+// list. ierr 0; 1 list not bracketed; 2 the heading not written (its fixed
+// text, or its lines when they are handed to the file); 3 an item failed (no
+// later item gets columns).
 void PARHDC(std::string_view list, int model, int unit, int& ierr);
 
 // Writes one row for case `ncase`. ierr 0 (also when an item failed: the
 // row is then cut short after that item's own diagnostic); 1 list not
-// bracketed; 2 row start not written.
+// bracketed; 2 the row not written (its start, or the row when it is handed
+// to the file: the file then keeps the rows before it only).
 void PARCSV(std::string_view list, int ncase, int model, int unit, int& ierr);
 
 namespace csv {

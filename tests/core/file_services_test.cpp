@@ -134,7 +134,9 @@ TEST(FileMessages, OpenFailureLayout) {
   EXPECT_EQ(filesvc::open_message(std::string(300, 'x'), 1, 1).size(), 220u);
 }
 
-TEST(FileMessages, CloseFailureShowsThePartAfterTheBracket) {
+// The close and write failures of a connected file show the part of its
+// name after the bracket, in the fields of the open failure.
+TEST(FileMessages, CloseAndWriteFailuresShowThePartAfterTheBracket) {
   struct Case {
     const char* connected;
     const char* shown;
@@ -142,11 +144,13 @@ TEST(FileMessages, CloseFailureShowsThePartAfterTheBracket) {
   const Case cases[] = {
       {"DISK$USER:[RUNS.A]MODEL.MDB", "MODEL.MDB"}, {"plain.MON", "plain.MON"}, {"[X]two words", "two"}, {"", ""}};
   for (const auto& c : cases) {
-    const std::string m = filesvc::close_message(c.connected, 9, 5001);
-    const std::string expected = std::string("File closing error has occurred@File name = \"") + c.shown +
-                                 "\",  Unit no.=  9,  Fortran I/O error =5001             For an explanation: "
-                                 "see your Fortran Manual";
-    EXPECT_EQ(m, padded(expected, 220)) << c.connected;
+    const std::string fields = std::string("File name = \"") + c.shown +
+                               "\",  Unit no.=  9,  Fortran I/O error =5001             For an explanation: "
+                               "see your Fortran Manual";
+    EXPECT_EQ(filesvc::close_message(c.connected, 9, 5001), padded("File closing error has occurred@" + fields, 220))
+        << c.connected;
+    EXPECT_EQ(filesvc::write_message(c.connected, 9, 5001), padded("Error writing file@" + fields, 220))
+        << c.connected;
   }
 }
 

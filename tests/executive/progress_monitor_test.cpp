@@ -14,9 +14,12 @@
 #include "child_run.h"
 #include "core/char_pool.h"
 #include "core/control_constants.h"
+#include "core/file_services.h"
 #include "core/global_records.h"
 #include "executive/progress_monitor.h"
 #include "platform/process.h"
+#include "platform/units.h"
+#include "support/listing.h"
 #include "support/state_test.h"
 #include "support/test_env.h"
 
@@ -242,6 +245,29 @@ TEST_F(MonitorTest, FluidModelHasFluidColumnsAndCountsFluidPasses) {
 TEST_F(MonitorTest, CloseWithoutOpenWritesNothing) {
   prm_close();
   EXPECT_FALSE(dir.exists("PLATE.MON"));
+}
+
+// A monitor that cannot be written (its file a full device) ends the run as
+// one that cannot be opened: the file-error box naming the file, then the
+// fatal end (before: the run went on and the close-down's "File closing
+// error" box came at the end, with exit status 0). The close-down then adds
+// no "EXIT" row and no second box.
+TEST_F(MonitorTest, UnwritableFileEndsTheRunWithItsBox) {
+  ASSERT_EQ(plat::io::open_unit(6, "listing.txt", plat::io::Form::Formatted, "UNKNOWN"), 0);
+  try {
+    prm_open("/dev/full");
+    ADD_FAILURE() << "the run went on";
+  } catch (const plat::ProcessExit& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  EXPECT_EQ(prm_close(), 0);
+  const auto boxes = tna_test::boxes_of(tna_test::close_listing(dir));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].header, "SYSTEM ERROR");
+  EXPECT_EQ(boxes[0].problem, "Error writing file");
+  EXPECT_EQ(boxes[0].routine, "PRMUPD");
+  EXPECT_EQ(boxes[0].code, 2);
+  EXPECT_TRUE(tna_test::has_message(tna_test::close_listing(dir), filesvc::write_message("/dev/full", 9, 28)));
 }
 
 TEST(MonitorDeath, WrongBlockIsAConsistencyStop) {

@@ -448,6 +448,36 @@ TEST_F(CsvTest, WriteErrorsAreReportedWithTheirStatus) {
                          1, "PRCCCR"}}));
 }
 
+// A table on a stream whose writes fail (a full device): WRITEH only adds
+// to the pending line, so the failure shows when a line is ended and handed
+// to the file; the heading and the row report it with the status of the
+// failed write (before: status 0 and no message, the lines lost), and every
+// later piece of the failed unit is refused at once.
+TEST_F(CsvTest, TableOnAFailingStreamReportsItsLines) {
+  const std::string full = "Error writing to csv file@Fortran I/O error code        28 returned";
+  struct Case {
+    const char* name;
+    bool heading;  // the heading first, else a row on a fresh table
+  } const cases[] = {{"heading", true}, {"row", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(plat::io::open_unit(kCsv, "/dev/full", plat::io::Form::Formatted, "UNKNOWN"), 0);
+    int ierr = 0;
+    if (c.heading) {
+      PARHDC("(T1,GAIN)", 1, kCsv, ierr);
+      EXPECT_EQ(ierr, 2);
+      EXPECT_BOXES((std::vector<Msg>{{full, 2, "PARHDC"}}));
+    }
+    PARCSV("(T1,GAIN)", 1, 1, kCsv, ierr);
+    EXPECT_EQ(ierr, 2);
+    EXPECT_BOXES((std::vector<Msg>{{full, 2, "PARCSV"}}));
+    int ios = 0;
+    WRITEH(kCsv, ",x", ios, 2);
+    EXPECT_EQ(ios, 28);
+    check_top();
+  }
+}
+
 TEST_F(CsvTest, WorkSpaceShortage) {
   FLAGS(36) = kDystor - kNT - kNF;  // one word short of the node list
   int ierr = 0;
