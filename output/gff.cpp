@@ -969,6 +969,16 @@ void GRECDB(plat::Vec1<const int> lblks, std::string_view format, double timen, 
   if (consts && FLAGS(9) > 0) GCUCTS(++n, timen, rfmt, ifmt, fields, unit);
 }
 
+namespace {
+// Hands the header or a block of data lines to the file as soon as it is
+// written, as the CSV rows are, so that a run killed later keeps every
+// block it wrote. A flush that fails ends the run as a failed line does;
+// the file is cut back to its blocks written whole.
+void flush_block(int unit) {
+  if (const int st = plat::io::flush_unit(unit); st != 0) write_failure(kWriteError, st, "PARGFF", 3);
+}
+}  // namespace
+
 void PARGFF(std::string_view zents, std::string_view stem, int case_number, int unit) {
   const int nt = FLAGS(1), nf = FLAGS(32);
   const int need = std::max(1, nt) + std::max(1, nf);
@@ -985,6 +995,7 @@ void PARGFF(std::string_view zents, std::string_view stem, int case_number, int 
   if (newcase || (case_number == g_parnumold && g_prvtim >= timen)) {
     int st = 0;
     SCLFIL("KEEP", unit, st);
+    if (st != 0) fatal_end();  // a file not closed whole: its box is printed
     g_fcnt = newcase ? 1 : g_fcnt + 1;
     std::string name(plat::trimmed(stem));
     name += ".GFF";
@@ -1007,8 +1018,10 @@ void PARGFF(std::string_view zents, std::string_view stem, int case_number, int 
     title = t;
     GHEADB(unit, JOBINF.jobname.view(), JOBINF.date.view(), JOBINF.time.view(), title.view(),
            plat::Vec1<const int>(g_lblks, 4));
+    flush_block(unit);
   }
   GRECDB(plat::Vec1<const int>(g_lblks, 4), GLOC.FORMAT.view(), timen, unit, work);
+  flush_block(unit);
   g_first = 0;
   g_prvtim = timen;
   g_parnumold = case_number;

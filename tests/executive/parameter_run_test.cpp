@@ -543,12 +543,16 @@ TEST_F(ParameterRunTest, TerminationSignalEndsATransientThroughTheCloseDown) {
 }
 
 // A process killed outright (SIGKILL, a forcing SIGINT) has no close-down:
-// the CSV rows it wrote are on disk all the same.
-TEST_F(ParameterRunTest, CsvRowsAreOnDiskAsSoonAsWritten) {
-  cases("$PARAMETERS,CSV_ENTITIES=(T1),OUTPUT_FROM=VARIABLES2\n");
+// the CSV rows and the GFF blocks it wrote are on disk all the same (the GFF
+// file lost its last blocks in the buffer before).
+TEST_F(ParameterRunTest, CsvRowsAndGffBlocksAreOnDiskAsSoonAsWritten) {
+  cases("$PARAMETERS,CSV_ENTITIES=(T1),GFF_ENTITIES='NODES',OUTPUT_FROM=VARIABLES2\n");
   const Outcome o = in_child([] {
     tna_test::model.execution = [] {
-      for (int i = 0; i < 4; ++i) V20001();
+      for (int i = 0; i < 4; ++i) {
+        GLOR.TIMEN = i;
+        V20001();
+      }
       std::raise(SIGKILL);
     };
     run_model();
@@ -559,6 +563,14 @@ TEST_F(ParameterRunTest, CsvRowsAreOnDiskAsSoonAsWritten) {
   ASSERT_EQ(t.size(), 3u + 4u) << csv;
   EXPECT_EQ(t[2].substr(0, 46), "Parameter case number,Parameter case name,Time");
   EXPECT_EQ(csv.back(), '\n');
+  // The header, then a block of the two node lines per output point.
+  const std::string gff = dir.read("PARMOD_PAR0000_ORIGINAL.GFF");
+  const auto g = lines_of(gff);
+  const auto end = std::find(g.begin(), g.end(), "End_Header");
+  ASSERT_NE(end, g.end()) << gff;
+  ASSERT_EQ(g.end() - end - 1, 4 * 2) << gff;
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(end[k].substr(0, 2), "1 ") << end[k];
+  EXPECT_EQ(gff.back(), '\n');
 }
 
 TEST_F(ParameterRunTest, CheckReadsEveryCaseAndRunsNothing) {
