@@ -7,6 +7,7 @@
 #include "core/text_utils.h"
 #include "parameters/csv_tables.h"
 #include "platform/format.h"
+#include "platform/units.h"
 
 namespace {
 
@@ -191,6 +192,10 @@ void PARFIL(int parmonly, std::string_view model_name, int csv_multiple, int cas
   if (output_multiple == 1) {
     SOPSQ(stem_text + ".out", "FORMATTED", "UNKNOWN", print_unit, status);
     ierr = status;
+    // The listing just left (standard output or the last case's file) was
+    // written and closed whole, or the run ends here; the process end says
+    // on standard error which listing failed (it cannot carry the message).
+    if (plat::io::listing_failure() != 0) fatal_end();
   }
   if (csv_requested == 0 || ierr != 0) return;
 

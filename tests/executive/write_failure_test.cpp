@@ -8,9 +8,13 @@
 #include <hdf5.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "core/global_records.h"
 #include "executive/run_driver.h"
 #include "model/generated_program.h"
+#include "output/node_tables.h"
 #include "output/tmd_requests.h"
 #include "support/state_test.h"
 #include "support/test_env.h"
@@ -72,28 +77,30 @@ void write_database() {
   db.write("FULL.MDB");
 }
 
-// The model's blocks: a transient of 100 steps of 1 s with a TMD slice at
-// every output time (every step).
+// The model's blocks: a transient of 100 steps of 1 s (400 in the case "C")
+// with a TMD slice at every output time (every step), then a node table.
 void set_blocks() {
   auto& m = tna_test::model;
   m.execution = [] {
     GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = 100.0;
+    GLOR.TIMEND = plat::trimmed(GLOC.PARNAM.view()) == "C" ? 400.0 : 100.0;
     GLOR.OUTINT = 1.0;
     GLOR.DTIMEI = GLOR.DTMIN = GLOR.DTMAX = 1.0;
     GLOR.DTPMAX = GLOR.DTROCA = 1e10;
     GLOR.RELXCA = 1e-6;
     GLOR.DAMPT = 1.0;
     SLCRNC();
+    PRNDTB(" ", "L, T, C", 1);
   };
-  m.outputs = [] { DMPTMD(" ", "NODES, CONDUCTORS, CONSTANTS", 1, " "); };
+  m.outputs = [] { DMPTMD(" ", "NODES", 1, " "); };
 }
 
-// The generated program's entry, under a file-size limit of `kib` KiB.
+// The generated program's entry, under a file-size limit of `kib` KiB (0:
+// none).
 [[noreturn]] void run_limited(rlim_t kib) {
   std::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{kib * 1024, kib * 1024};
-  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(97);
+  if (kib > 0 && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(97);
   set_blocks();
   static constexpr int flags[41] = {2, 1, 0,  0, 0, 0,   0,    0, 0, 0, 2, 0, 49, 25, 16, 0, 92, 0, 0, 0, 0,
                                     0, 0, 64, 2, 1, 133, 1000, 1, 0, 0, 0, 0, 0,  0,  1,  0, 0,  0, 0, 0};
@@ -161,49 +168,252 @@ std::string tmd_problem(const std::string& file) {
   return "";
 }
 
+// The parameter cases: the base case and three more, each with its listing
+// file, its GFF and TMD files, and a row of the run's CSV table at every
+// output time.
+constexpr const char* kCases =
+    "$PARAMETERS,OUTPUT=MULTIPLE,CSV_ENTITIES=(T1,T2,C1,C2,GL(1,2),TIMEN,DTIMEU),GFF_ENTITIES='',"
+    "TMD_ENTITIES='NODES'\n"
+    "!INITIAL='A'\n"
+    "!INITIAL='B'\n"
+    "!INITIAL='C'\n"
+    "CHANGE PRGFBK = 1\n";
+
+// The lines of a file, or why its rows are not whole (an empty file is
+// whole: one cut back before its first row).
+bool whole_lines(const std::string& text, std::vector<std::string>& lines, std::string& why) {
+  lines = runtest::lines_of(text);
+  if (!text.empty() && text.back() != '\n') why = "ends inside a line";
+  return why.empty();
+}
+
+// The commas of a line that separate its fields (not those inside quotes).
+int commas(const std::string& line) {
+  int n = 0;
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) ++n;
+  }
+  return n;
+}
+
+// What is wrong with the CSV table (empty when nothing): its heading whole,
+// then rows of as many fields as its header line.
+std::string csv_problem(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string why;
+  if (!whole_lines(text, lines, why)) return why;
+  if (lines.empty()) return "";
+  if (lines.size() < 3 || lines[2].rfind("Parameter case number,Parameter case name,Time", 0) != 0)
+    return "the heading is not whole";
+  for (std::size_t i = 3; i < lines.size(); ++i)
+    if (commas(lines[i]) != commas(lines[2])) return "row " + std::to_string(i + 1) + " is not whole";
+  return "";
+}
+
+// The monitor: its header, rows of as many fields, and at most an "EXIT"
+// row at the end.
+std::string mon_problem(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string why;
+  if (!whole_lines(text, lines, why)) return why;
+  if (lines.empty()) return "";
+  if (lines[0].rfind("RealTime,Status,", 0) != 0) return "the header is not whole";
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const bool exit_row = i + 1 == lines.size() && lines[i].size() == 15 && lines[i].substr(8) == ",  EXIT";
+    if (!exit_row && commas(lines[i]) != commas(lines[0])) return "row " + std::to_string(i + 1) + " is not whole";
+  }
+  return "";
+}
+
+// A GFF file: its header whole, then blocks of data lines, one block per
+// time, each of as many lines, each line of as many fields as the others of
+// its record type.
+std::string gff_problem(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string why;
+  if (!whole_lines(text, lines, why)) return why;
+  const auto end = std::find(lines.begin(), lines.end(), "End_Header");
+  if (end == lines.end()) return lines.empty() ? "" : "the header is not whole";
+  std::vector<int> fields(10, -1);
+  std::string time;
+  int in_block = 0, block = -1;
+  for (auto it = end + 1; it != lines.end(); ++it) {
+    std::istringstream in(*it);
+    std::vector<std::string> f;
+    for (std::string w; in >> w;) f.push_back(w);
+    if (f.size() < 2 || f[0].size() != 1 || !std::isdigit(static_cast<unsigned char>(f[0][0])))
+      return "a data line is not whole: " + *it;
+    int& n = fields[static_cast<std::size_t>(f[0][0] - '0')];
+    if (n < 0) n = static_cast<int>(f.size());
+    if (n != static_cast<int>(f.size())) return "a line of record type " + f[0] + " is not whole: " + *it;
+    if (f[1] != time) {
+      if (block >= 0 && in_block != block) return "the block before time " + f[1] + " is not whole";
+      if (!time.empty() && block < 0) block = in_block;
+      time = f[1];
+      in_block = 0;
+    }
+    ++in_block;
+  }
+  if (block >= 0 && in_block != block) return "the last block is not whole";
+  return "";
+}
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The files of the run folder, by name.
+std::vector<std::string> run_files() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 class WriteFailureTest : public tna_test::StateTest {
  protected:
   void SetUp() override {
     write_database();
     acdw::write_empty_case("FULL.acd");
+    std::ofstream("FULL.PAR", std::ios::binary) << kCases;
+  }
+  // Empties the run folder but for the run's input files.
+  static void clear_results() {
+    for (const std::string& n : run_files())
+      if (n != "FULL.MDB" && n != "FULL.acd" && n != "FULL.PAR") std::filesystem::remove(n);
+  }
+  // Every listing of the run: standard output, then the cases' files.
+  static std::string listings(const Outcome& o) {
+    std::string all = o.out;
+    for (const std::string& n : run_files())
+      if (ends_with(n, ".out")) all += read_file(n);
+    return all;
   }
   tna_test::ScratchDir dir{"wfail"};
 };
 
-// The TMD file meets the limit as it is created, in its first slices and in
-// a later chunk of slices: the run ends with the box of the file and exit
-// status 1 (HDF5 crashed at the close-down before: exit by SIGSEGV), and
-// the file holds the slices written before the one that failed.
-TEST_F(WriteFailureTest, ResultFileThatMeetsTheLimitEndsTheRunWithItsBox) {
+// One model writes every kind of result: the snapshot at set-up, a TMD file
+// of its own (DMPTMD) and, for each of four parameter cases, a listing, a
+// GFF file and a TMD file, rows of the run's CSV table at every output time
+// and, in its last and longest case, a monitor row at every step. As the
+// file-size limit grows, the first file to meet it is the snapshot, the
+// TMD file as it is created, then as it is written, a GFF file, the CSV
+// table, the monitor. Each run ends with exit status 1 and the box of the
+// file that failed (before: SIGSEGV in HDF5 for the TMD file, exit status 0
+// for the GFF file's flush, the CSV table and the monitor), never by a
+// signal, and every result file holds whole slices and rows only.
+TEST_F(WriteFailureTest, FileThatMeetsTheLimitEndsTheRunWithItsBox) {
   struct Row {
     rlim_t kib;
-    const char* box;  // the Problem line of the box
+    const char* problem;  // the first line of the box's Problem
+    const char* then;     // what follows it (the file the box names), when given
   };
   // clang-format off
   const Row rows[] = {
-      {4,  "Failed to create datasets in FULL.TMD"},
-      {8,  "Failed to create datasets in FULL.TMD"},
-      {12, "Error writing data to FULL.TMD"},
-      {24, "Error writing data to FULL.TMD"},
-      {48, "Error writing data to FULL.TMD"},
-      {76, "Error writing data to FULL.TMD"},
+      {2,  "File closing error has occurred",                   "\"FULL.COM\""},
+      {4,  "Failed to create datasets in FULL.TMD",             ""},
+      {6,  "Failed to create datasets in FULL.TMD",             ""},
+      {8,  "Error writing data to FULL.TMD",                    ""},
+      {14, "Error writing data to FULL.TMD",                    ""},
+      {16, "Error writing data for NORVEK neutral file :",     "Fortran IO status =     27"},
+      {22, "Error writing data for NORVEK neutral file :",     "Fortran IO status =     27"},
+      {24, "Error writing to csv file",                         ""},
+      {40, "Error writing to csv file",                         ""},
+      {52, "Error writing to csv file",                         ""},
+      {54, "Error writing file",                                "\"FULL.MON\""},
+      {90, "Error writing file",                                "\"FULL.MON\""},
+      {122, "Error writing file",                               "\"FULL.MON\""},
   };
   // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.kib) + " KiB");
-    for (const char* f : {"FULL.TMD", "FULL.MON"}) std::remove(f);
+    clear_results();
     const Outcome o = runtest::in_child([&] { run_limited(row.kib); });
     EXPECT_EQ(o.signal, 0);
-    EXPECT_EQ(o.status, 1) << o.out;
-    EXPECT_NE(o.out.find("@@@@  FATAL ERROR"), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("@     Problem............: " + std::string(row.box) + "\n"), std::string::npos) << o.out;
-    // A file whose creation failed holds no slice (and need not open).
-    if (std::string(row.box).find("Error writing data") == 0) {
-      EXPECT_EQ(tmd_problem("FULL.TMD"), "");
+    EXPECT_EQ(o.status, 1);
+    const std::string printed = listings(o);
+    const std::string box = "@     Problem............: " + std::string(row.problem);
+    const std::size_t at = printed.find(box);
+    EXPECT_NE(at, std::string::npos) << printed;
+    if (at != std::string::npos && *row.then != '\0') {
+      EXPECT_NE(printed.substr(at + box.size(), 80).find(row.then), std::string::npos) << printed.substr(at, 400);
     }
-    EXPECT_FALSE(dir.exists("FULL.TMD.tmp"));
+    EXPECT_EQ(o.err.find("Error writing the listing"), std::string::npos) << o.err;
+    for (const std::string& n : run_files()) {
+      SCOPED_TRACE(n);
+      if (n.find(".TMD") != std::string::npos && n.find(".tmp") == std::string::npos) {
+        // A file whose creation failed holds no slice (and need not open).
+        if (!(n == "FULL.TMD" && std::string(row.problem).find("Failed to create") == 0)) {
+          EXPECT_EQ(tmd_problem(n), "");
+        }
+      }
+      if (ends_with(n, ".csv")) {
+        EXPECT_EQ(csv_problem(read_file(n)), "");
+      } else if (ends_with(n, ".MON")) {
+        EXPECT_EQ(mon_problem(read_file(n)), "");
+      } else if (n.find(".GFF") != std::string::npos) {
+        EXPECT_EQ(gff_problem(read_file(n)), "");
+      }
+      EXPECT_FALSE(ends_with(n, ".tmp"));
+    }
     EXPECT_FALSE(dir.exists("FULL.DMP"));  // the close-down ran
   }
+  // Without a limit every file is written whole, and the run succeeds.
+  clear_results();
+  const Outcome o = runtest::in_child([&] { run_limited(0); });
+  EXPECT_EQ(o.signal, 0);
+  EXPECT_EQ(o.status, 0) << listings(o);
+  EXPECT_EQ(csv_problem(read_file("FULL_PAR.csv")), "");
+  EXPECT_EQ(runtest::lines_of(read_file("FULL_PAR.csv")).size(), 3u + 3u * 101u + 401u);
+  EXPECT_EQ(mon_problem(read_file("FULL.MON")), "");
+}
+
+// A listing that cannot be written: standard output on a full device, and
+// the listing of a case (its file a full device) when the next case moves
+// the listing on. Neither can carry the message, so standard error does;
+// the run ends with status 1 (before: 0, with no message anywhere).
+TEST_F(WriteFailureTest, ListingThatCannotBeWrittenEndsTheRunWithStatus1) {
+  std::filesystem::remove("FULL.PAR");  // the listing on standard output
+  Outcome o = runtest::in_child([] {
+    if (!std::freopen("/dev/full", "w", stdout)) ::_exit(96);
+    run_limited(0);
+  });
+  EXPECT_EQ(o.signal, 0);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "Error writing the listing: File name = \"stdout\",  Unit no.=  6,  I/O error = 28 (No space left on "
+            "device)\n");
+  EXPECT_EQ(mon_problem(read_file("FULL.MON")), "");
+  EXPECT_EQ(tmd_problem("FULL.TMD"), "");
+
+  clear_results();
+  std::ofstream("FULL.PAR", std::ios::binary) << kCases;
+  std::filesystem::create_symlink("/dev/full", "FULL_PAR0001_A.out");
+  o = runtest::in_child([] { run_limited(0); });
+  EXPECT_EQ(o.signal, 0);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(
+      o.err.find("Error writing the listing: File name = \"FULL_PAR0001_A.out\",  Unit no.=  6,  I/O error = 28"),
+      std::string::npos)
+      << o.err;
+  // The run ended as the listing moved on to case B, through the close-down.
+  EXPECT_TRUE(dir.exists("FULL_PAR0001_A.GFF"));
+  EXPECT_FALSE(dir.exists("FULL_PAR0002_B.GFF"));
+  EXPECT_EQ(csv_problem(read_file("FULL_PAR.csv")), "");
+  EXPECT_EQ(runtest::lines_of(read_file("FULL_PAR.csv")).size(), 3u + 2u * 101u);
+  const auto mon = runtest::lines_of(read_file("FULL.MON"));
+  ASSERT_FALSE(mon.empty());
+  EXPECT_EQ(mon.back().substr(8), ",  EXIT");
+  std::filesystem::remove("FULL_PAR0001_A.out");
 }
 
 }  // namespace
