@@ -36,7 +36,7 @@
 #include "support/test_model.h"
 #include "thermal/crank_nicolson.h"
 #include "tools/acd_writer.h"
-#include "tools/mdb_writer.h"
+#include "two_node_model.h"
 
 namespace {
 
@@ -53,53 +53,9 @@ int count_of(const std::string& text, const std::string& what) {
 }
 
 // Two thermal nodes joined by one GL conductor; temperatures 10 and 20.
-void write_database() {
-  mdbw::Database db;
-  db.name = "PARMOD";
-  auto& m = db.add_model("PARMOD", 0);
-  std::vector<double> cc = {2, 0};
-  for (int i = 0; i < 25; ++i) cc.push_back(0.0);
-  cc[2 + 3] = 100;   // NLOOP
-  cc[2 + 5] = 60;    // LENGTH
-  cc[2 + 14] = 132;  // WIDTH
-  cc[2 + 23] = 1;    // PRGFBK
-  for (int i = 0; i < 49; ++i) cc.push_back(0.0);
-  const std::vector<double> z = {0.0, 0.0};
-  m.ints(1, {1, 2})
-      .reals(2, {10.0, 20.0})
-      .reals(3, {1.0, 1.0})
-      .reals(4, z)
-      .reals(5, z)
-      .reals(6, z)
-      .reals(7, z)
-      .reals(8, z)
-      .reals(9, z)
-      .reals(10, z)
-      .reals(11, z)
-      .texts(12, 24, {"ONE", "TWO"})
-      .texts(13, 1, {"D", "B"})
-      .reals(14, {1.5})
-      .texts(18, 1, {"A"})
-      .control_constants(cc)
-      .ints(69, {1, 2})
-      .reals(72, z)
-      .reals(73, z)
-      .reals(74, z)
-      .reals(96, z)
-      .reals(97, z)
-      .reals(98, z);
-  db.write("PARMOD.MDB");
-}
+void write_database() { runtest::write_two_node_database("PARMOD", 1); }
 
-[[noreturn]] void run_model() {
-  static constexpr int flags[41] = {2, 1, 0,  0, 0, 0,   0,    0, 0, 0, 2, 0, 49, 25, 16, 0, 92, 0, 0, 0, 0,
-                                    0, 0, 64, 2, 1, 133, 1000, 1, 0, 0, 0, 0, 0,  0,  1,  0, 0,  0, 0, 0};
-  for (int i = 1; i <= 41; ++i) FLAGS(i) = flags[i - 1];
-  SVMNAM(kName);
-  for (int i = 1; i <= 5; ++i) SPRSIZ(i) = i == 1 ? 1 : (i == 2 ? 3 : 0);
-  MAINA(kName, 24);
-  SUCCES();
-}
+[[noreturn]] void run_model() { runtest::run_two_node_model(kName); }
 
 // The user's blocks: INITIAL and EXECUTION note themselves and the
 // temperature of node 1 on standard error; EXECUTION then raises it by 1 and

@@ -29,7 +29,7 @@
 #include "support/test_env.h"
 #include "support/test_model.h"
 #include "tools/acd_writer.h"
-#include "tools/mdb_writer.h"
+#include "two_node_model.h"
 
 namespace {
 
@@ -39,62 +39,12 @@ using runtest::in_child;
 using runtest::lines_of;
 using runtest::Outcome;
 
-// Control-constant values in file order: NODES, NODESM, the integers, the reals.
-std::vector<double> constants(int prgfbk) {
-  std::vector<double> v = {2, 0};
-  for (int i = 0; i < 25; ++i) v.push_back(0.0);
-  v[2 + 3] = 100;      // NLOOP
-  v[2 + 5] = 60;       // LENGTH
-  v[2 + 14] = 132;     // WIDTH
-  v[2 + 23] = prgfbk;  // PRGFBK
-  for (int i = 0; i < 49; ++i) v.push_back(0.0);
-  return v;
-}
-
 // Two thermal nodes joined by one GL conductor.
-void write_database(int prgfbk = 1) {
-  mdbw::Database db;
-  db.name = "RUNMOD";
-  auto& m = db.add_model("RUNMOD", 0);
-  const std::vector<double> z = {0.0, 0.0};
-  m.ints(1, {1, 2})
-      .reals(2, {10.0, 20.0})
-      .reals(3, {1.0, 1.0})
-      .reals(4, z)
-      .reals(5, z)
-      .reals(6, z)
-      .reals(7, z)
-      .reals(8, z)
-      .reals(9, z)
-      .reals(10, z)
-      .reals(11, z)
-      .texts(12, 24, {"ONE", "TWO"})
-      .texts(13, 1, {"D", "B"})
-      .reals(14, {1.5})
-      .texts(18, 1, {"A"})
-      .control_constants(constants(prgfbk))
-      .ints(69, {1, 2})
-      .reals(72, z)
-      .reals(73, z)
-      .reals(74, z)
-      .reals(96, z)
-      .reals(97, z)
-      .reals(98, z);
-  db.write("RUNMOD.MDB");
-}
+void write_database(int prgfbk = 1) { runtest::write_two_node_database("RUNMOD", prgfbk); }
 
 // What the entry of the generated program does, with the sizes of the
 // model's FLAGS changed by `resize` when given.
-[[noreturn]] void run_sized(const std::function<void()>& resize) {
-  static constexpr int flags[41] = {2, 1, 0,  0, 0, 0,   0,    0, 0, 0, 2, 0, 49, 25, 16, 0, 92, 0, 0, 0, 0,
-                                    0, 0, 64, 2, 1, 133, 1000, 1, 0, 0, 0, 0, 0,  0,  1,  0, 0,  0, 0, 0};
-  for (int i = 1; i <= 41; ++i) FLAGS(i) = flags[i - 1];
-  if (resize) resize();
-  SVMNAM(kName);
-  for (int i = 1; i <= 5; ++i) SPRSIZ(i) = i == 1 ? 1 : (i == 2 ? 3 : 0);
-  MAINA(kName, 24);
-  SUCCES();
-}
+[[noreturn]] void run_sized(const std::function<void()>& resize) { runtest::run_two_node_model(kName, resize); }
 
 [[noreturn]] void run_model() { run_sized({}); }
 

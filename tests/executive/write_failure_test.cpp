@@ -30,52 +30,13 @@
 #include "support/test_model.h"
 #include "thermal/crank_nicolson.h"
 #include "tools/acd_writer.h"
-#include "tools/mdb_writer.h"
+#include "two_node_model.h"
 
 namespace {
 
 constexpr const char* kName = "FULL                    ";
 
 using runtest::Outcome;
-
-// Two thermal nodes joined by one GL conductor: node 1 (10 C) is solved,
-// node 2 a boundary at 20 C.
-void write_database() {
-  mdbw::Database db;
-  db.name = "FULL";
-  auto& m = db.add_model("FULL", 0);
-  std::vector<double> cc = {2, 0};
-  for (int i = 0; i < 25; ++i) cc.push_back(0.0);
-  cc[2 + 3] = 100;   // NLOOP
-  cc[2 + 5] = 60;    // LENGTH
-  cc[2 + 14] = 132;  // WIDTH
-  for (int i = 0; i < 49; ++i) cc.push_back(0.0);
-  const std::vector<double> z = {0.0, 0.0};
-  m.ints(1, {1, 2})
-      .reals(2, {10.0, 20.0})
-      .reals(3, {1.0, 1.0})
-      .reals(4, z)
-      .reals(5, z)
-      .reals(6, z)
-      .reals(7, z)
-      .reals(8, z)
-      .reals(9, z)
-      .reals(10, z)
-      .reals(11, z)
-      .texts(12, 24, {"ONE", "TWO"})
-      .texts(13, 1, {"D", "B"})
-      .reals(14, {1.5})
-      .texts(18, 1, {"A"})
-      .control_constants(cc)
-      .ints(69, {1, 2})
-      .reals(72, z)
-      .reals(73, z)
-      .reals(74, z)
-      .reals(96, z)
-      .reals(97, z)
-      .reals(98, z);
-  db.write("FULL.MDB");
-}
 
 // The model's blocks: a transient of 100 steps of 1 s (400 in the case "C")
 // with a TMD slice at every output time (every step), then a node table.
@@ -102,13 +63,7 @@ void set_blocks() {
   const rlimit limit{kib * 1024, kib * 1024};
   if (kib > 0 && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(97);
   set_blocks();
-  static constexpr int flags[41] = {2, 1, 0,  0, 0, 0,   0,    0, 0, 0, 2, 0, 49, 25, 16, 0, 92, 0, 0, 0, 0,
-                                    0, 0, 64, 2, 1, 133, 1000, 1, 0, 0, 0, 0, 0,  0,  1,  0, 0,  0, 0, 0};
-  for (int i = 1; i <= 41; ++i) FLAGS(i) = flags[i - 1];
-  SVMNAM(kName);
-  for (int i = 1; i <= 5; ++i) SPRSIZ(i) = i == 1 ? 1 : (i == 2 ? 3 : 0);
-  MAINA(kName, 24);
-  SUCCES();
+  runtest::run_two_node_model(kName);
 }
 
 herr_t collect_name(hid_t, const char* name, const H5L_info_t*, void* names) {
@@ -282,7 +237,7 @@ bool ends_with(const std::string& s, const std::string& tail) {
 class WriteFailureTest : public tna_test::StateTest {
  protected:
   void SetUp() override {
-    write_database();
+    runtest::write_two_node_database("FULL", 0);
     acdw::write_empty_case("FULL.acd");
     std::ofstream("FULL.PAR", std::ios::binary) << kCases;
   }
