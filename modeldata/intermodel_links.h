@@ -4,7 +4,9 @@
 // five-integer records, resolved to global node indices once every model is
 // loaded, chained by end node and inserted into the finished connection
 // lists; tied nodes (node-copy groups); the fluid-node model map; and the
-// rebasing of a submodel's array descriptors.
+// rebasing of a submodel's array descriptors. One source each: the links in
+// intermodel_links.cpp (records, resolution, chains) and link_insertion.cpp,
+// then tied_nodes.cpp, fluid_node_models.cpp and array_rebasing.cpp.
 //
 // Link work area (the integer dynamic core during the load): words 1..6 hold
 // (start word, length in words) of the GL, GR and GF link records; the last
