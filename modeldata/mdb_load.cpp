@@ -61,9 +61,6 @@ int read_first_record(int unit, FirstRecord& r) {
 
 constexpr std::string_view kReadError = "Fortran read error - unable to read from MDB file";
 
-// An integer right-aligned in `width` columns, asterisks when it does not fit.
-std::string field(long long v, int width) { return plat::int_field(v, width); }
-
 // Header of the integer dynamic core while the load runs (link areas,
 // same-node list, mass-flow link area). Only the header is set: every other
 // word the load reads it has written before (lists read into the areas, the
@@ -249,18 +246,24 @@ void LOADD(plat::Vec1<const int> skip_table, int dim1, int ncols, int unit, int&
   if (found != 1) status = 5;
 }
 
-void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
-  using namespace ldh;
-  status = 0;
-  const int nm = flag(26), nt = flag(1), nf = flag(32), nl = flag(33);
-  LoadWorkScope work;
-  NodeIndexScope node_indexes;
-  set_core_header();
-  LoadSection s;
-  s.unit = unit;
-  s.lists = global_model_lists(1, s.directory_view());
-  s.context = "";
+namespace {
 
+// The load as LOADB runs it: the section record the loaders share, the
+// counts of the model and the model a failure is reported against (the one
+// being loaded, or the last one for the steps after the models).
+struct Load {
+  LoadSection s;
+  int unit = 0;
+  int nm = 0, nt = 0, nf = 0, nl = 0;
+  int failed_model = 1;
+  plat::Text<24> failed_name;
+  void fail(std::string_view context) { s.set_context(context, 256); }
+};
+
+// Reads the first record again (the file was rewound) and checks it against
+// the generated program; every mismatch ends the run. The stored name then
+// replaces the model name.
+void check_first_record(plat::TextRef model_name, int unit, int nm) {
   FirstRecord first;
   if (read_first_record(unit, first) != 0) SETERX(kReadError, 4, 1, "LOADB ");
   const plat::Text<8> stored8(first.name), compiled8(model_name.view());
@@ -278,12 +281,13 @@ void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
         4, 4, "LOADB ");
   }
   model_name = std::string_view(first.name);
+}
 
-  int failed_model = 1;
-  plat::Text<24> failed_name = model_name.view();
-  auto fail_context = [&](std::string_view text) { s.set_context(text, 256); };
-
-  // The model tree, the model and submodel names.
+// The tree: the model directory's first md_dim1 slots cleared, the model
+// tree record into slots 1 and 2, the model and submodel names, and the two
+// records after them skipped.
+int read_tree(Load& load, int md_dim1) {
+  const int nm = load.nm;
   const int cols = static_cast<int>(std::min<std::int64_t>(nm + 1, gar_modeldirectory.cols()));
   for (int c = 1; c <= cols; ++c) {
     for (int r = 1; r <= std::min<int>(md_dim1, static_cast<int>(gar_modeldirectory.rows())); ++r) {
@@ -291,170 +295,231 @@ void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
     }
   }
   // The arrays must have been allocated for this model count and a core
-  // that holds at least the load-time header.
+  // that holds at least the load-time header; else the generated program's
+  // sizes cannot describe this model.
   const bool header_ok =
-      dystor() >= kHeaderWords && nm >= 1 && cols == nm + 1 && gar_modeldirectory.rows() >= md_numslots;
-  if (header_ok) {
-    // The model tree is read item by item: a short record stops at the
-    // first missing item and fails the load.
-    std::vector<unsigned char>& rec = record_buffer();
-    const int st_read = plat::io::read_record(unit, rec);
-    const std::size_t have = st_read == 0 ? rec.size() / 4 : 0;
-    for (int m = 1; m <= nm; ++m) {
-      const auto i = static_cast<std::size_t>(3 * (m - 1));
-      if (i < have) std::memcpy(&md_level(m), rec.data() + 4 * i, 4);
-      if (i + 1 < have) std::memcpy(&md_subtreesize(m), rec.data() + 4 * (i + 1), 4);
-    }
-    if (have < static_cast<std::size_t>(3 * nm)) {
-      status = 1;
-      fail_context("Master/virtual directory");
+      dystor() >= ldh::kHeaderWords && nm >= 1 && cols == nm + 1 && gar_modeldirectory.rows() >= md_numslots;
+  if (!header_ok) {
+    load.fail("Master/virtual directory");
+    return 1;
+  }
+  // The model tree is read item by item: a short record stops at the
+  // first missing item and fails the load.
+  std::vector<unsigned char>& rec = record_buffer();
+  const int st_read = plat::io::read_record(load.unit, rec);
+  const std::size_t have = st_read == 0 ? rec.size() / 4 : 0;
+  for (int m = 1; m <= nm; ++m) {
+    const auto i = static_cast<std::size_t>(3 * (m - 1));
+    if (i < have) std::memcpy(&md_level(m), rec.data() + 4 * i, 4);
+    if (i + 1 < have) std::memcpy(&md_subtreesize(m), rec.data() + 4 * (i + 1), 4);
+  }
+  if (have < static_cast<std::size_t>(3 * nm)) {
+    load.fail("Master/virtual directory");
+    return 1;
+  }
+  int st = 0;
+  DBQRZZ(nm, load.unit, TextVec1(gar_modelnames), st);
+  DBQRZZ(nm, load.unit, TextVec1(gar_submodelnames), st);
+  DBQRSK(2, load.unit, st);
+  return 0;
+}
+
+// The models, each its section (LOADC) and, but the last, the skip block
+// after it (LOADD), with the analysis-case file's arrays read alongside.
+// After the last model no mass-flow link between models may still wait for
+// its far end.
+int load_models(Load& load) {
+  using namespace ldh;
+  LoadSection& s = load.s;
+  int status = 0;
+  acda_open(gar_modelnames(1).view(), 24);
+  for (int m = 1; m <= load.nm && status == 0; ++m) {
+    load.failed_model = m;
+    load.failed_name = gar_modelnames(m).view();
+    acda_movenextsubmodel(gar_submodelnames(m).view(), md_level(m), 24);
+    s.m = m;
+    LOADC(s, status);
+    if (status != 0) break;
+    if (m == load.nm) {
+      if (hw(kMfWaiting) != 0) {
+        status = 5;
+        load.fail("FLUID INTER-MODEL LINKS");
+        s.set_info(std::to_string(hw(kMfWaiting) / 5) +
+                   " mass-flow links between models (list 224) never met their far end: a link names a model "
+                   "after its own, or a node that model does not hold");
+      }
     } else {
-      int st = 0;
-      DBQRZZ(nm, unit, TextVec1(gar_modelnames), st);
-      DBQRZZ(nm, unit, TextVec1(gar_submodelnames), st);
-      DBQRSK(2, unit, st);
+      LOADD(plat::Vec1<const int>(s.skip_table.data(), 3 * kSkipColumns), 3, kSkipColumns, load.unit, status);
+      if (status != 0) {
+        load.fail("SKIP BLOCK");
+        s.set_info(
+            "The skip block after the section (the records list 66 items 77 to 205 ask for) is not "
+            "followed by the marker -1, 0, 0, 0");
+      }
     }
-  } else {
-    // The generated program's sizes cannot describe this model.
-    status = 1;
-    fail_context("Master/virtual directory");
   }
+  acda_close();
+  return status;
+}
 
-  if (status == 0) {
-    acda_open(gar_modelnames(1).view(), 24);
-    for (int m = 1; m <= nm; ++m) {
-      failed_model = m;
-      failed_name = gar_modelnames(m).view();
-      acda_movenextsubmodel(gar_submodelnames(m).view(), md_level(m), 24);
-      s.m = m;
-      LOADC(s, status);
-      if (status != 0) break;
-      if (m == nm) {
-        if (hw(kMfWaiting) != 0) {
-          status = 5;
-          fail_context("FLUID INTER-MODEL LINKS");
-          s.set_info(std::to_string(hw(kMfWaiting) / 5) +
-                     " mass-flow links between models (list 224) never met their far end: a link names a model "
-                     "after its own, or a node that model does not hold");
-        }
-      } else {
-        LOADD(plat::Vec1<const int>(s.skip_table.data(), 3 * kSkipColumns), 3, kSkipColumns, unit, status);
-        if (status != 0) {
-          fail_context("SKIP BLOCK");
-          s.set_info(
-              "The skip block after the section (the records list 66 items 77 to 205 ask for) is not "
-              "followed by the marker -1, 0, 0, 0");
-        }
-      }
-      if (status != 0) break;
-    }
-    acda_close();
+// The conductors between models, when any were read: their ends resolved
+// to global node indices, chained by end node and inserted into the
+// thermal and the fluid lists.
+int insert_links(Load& load) {
+  using namespace ldh;
+  if (hw(kGlUsed) == 0 && hw(kGrUsed) == 0 && hw(kGfUsed) == 0) return 0;
+  LoadSection& s = load.s;
+  const int nt = load.nt, nf = load.nf;
+  auto core = gar_dynamiccoreint.view();
+  const int lenold = static_cast<int>(gar_pcsthermalold.size());
+  const int lenfluid = static_cast<int>(gar_pcsfluid.size());
+  int status = 0;
+  SLKALL(dystor(), gar_modeldirectory.view(), load.nm, nf, nt, gar_thermalnodenums.view(), gar_fluidnodenums.view(),
+         CTextVec1(gar_modelnames), core, status);
+  if (status == 0) SLKPTS(dystor(), nf, nt, core, status);
+  // The words the lists will take with the conductors between models:
+  // two for each end on a node of the list's kind.
+  const LinkEnds ends = status == 0 ? link_ends(nt) : LinkEnds{};
+  const std::int64_t need_thermal = s.lists.thfill + 2 * ends.thermal, need_fluid = s.lists.flfill + 2 * ends.fluid;
+  if (nt > 0 && status == 0) {
+    SLKCTR(dystor(), lenold, s.lists.thfill, nf, nt, core, gar_pcsthermalold.view(), gar_pcsptrsthermalold.view(),
+           status);
+    if (status == 11) s.set_info(list_words_info(24, need_thermal, ends.thermal, "thermal", lenold));
   }
+  if (nf > 0 && status == 0) {
+    SFLCTR(dystor(), lenfluid, s.lists.flfill, nf, nt, core, gar_pcsfluid.view(), gar_pcsptrsfluid.view(), status);
+    if (status == 11) s.set_info(list_words_info(35, need_fluid, ends.fluid, "fluid", lenfluid));
+  }
+  if (status == 11) {
+    load.fail("PCS STORAGE ERROR");
+  } else if (status != 0) {
+    load.fail("UPDATE INTER-MODEL LINKS");
+  }
+  return status;
+}
 
-  if (status == 0) {
-    // Inter-model conductors into the finished lists.
-    auto dir = gar_modeldirectory.view();
-    auto core = gar_dynamiccoreint.view();
-    const int lenold = static_cast<int>(gar_pcsthermalold.size());
-    const int lenfluid = static_cast<int>(gar_pcsfluid.size());
-    if (hw(kGlUsed) != 0 || hw(kGrUsed) != 0 || hw(kGfUsed) != 0) {
-      SLKALL(dystor(), dir, nm, nf, nt, gar_thermalnodenums.view(), gar_fluidnodenums.view(),
-             CTextVec1(gar_modelnames), core, status);
-      if (status == 0) SLKPTS(dystor(), nf, nt, core, status);
-      // The words the lists will take with the conductors between models:
-      // two for each end on a node of the list's kind.
-      const LinkEnds ends = status == 0 ? link_ends(nt) : LinkEnds{};
-      const std::int64_t need_thermal = s.lists.thfill + 2 * ends.thermal, need_fluid = s.lists.flfill + 2 * ends.fluid;
-      if (nt > 0 && status == 0) {
-        SLKCTR(dystor(), lenold, s.lists.thfill, nf, nt, core, gar_pcsthermalold.view(), gar_pcsptrsthermalold.view(),
-               status);
-        if (status == 11) s.set_info(list_words_info(24, need_thermal, ends.thermal, "thermal", lenold));
-      }
-      if (nf > 0 && status == 0) {
-        SFLCTR(dystor(), lenfluid, s.lists.flfill, nf, nt, core, gar_pcsfluid.view(), gar_pcsptrsfluid.view(), status);
-        if (status == 11) s.set_info(list_words_info(35, need_fluid, ends.fluid, "fluid", lenfluid));
-      }
-      if (status == 11) fail_context("PCS STORAGE ERROR");
-      else if (status != 0) fail_context("UPDATE INTER-MODEL LINKS");
-    }
-    // The node-copy list: its length from the same-node list read with the
-    // main model (checked there to lie within what was read).
-    const int same = hw(kSameNode);
-    FLAGS(25) = gar_dynamiccoreint(same) / 2;
-    const int l = flag(25);
-    const bool began_ok = status == 0;
+// The node-copy list: FLAGS word 25 from the same-node list read with the
+// main model (checked there to lie within what was read); when the list
+// fits after the thermal lists, it is written into their last words, its
+// targets get status "C" and, with groups, are spliced into their sources.
+int place_node_copies(Load& load) {
+  LoadSection& s = load.s;
+  const int same = hw(ldh::kSameNode);
+  FLAGS(25) = gar_dynamiccoreint(same) / 2;
+  const int l = flag(25);
+  const int lenold = static_cast<int>(gar_pcsthermalold.size());
+  const int lenfluid = static_cast<int>(gar_pcsfluid.size());
+  if (lenold < std::int64_t{s.lists.thfill} + l) {
+    load.fail("PCS STORAGE ERROR");
+    s.set_info("The thermal connection lists take " + std::to_string(s.lists.thfill) +
+               " words and the node-copy list " + std::to_string(l) +
+               " (list 35): FLAGS word 24 = " + std::to_string(lenold) + ", at least " +
+               std::to_string(std::int64_t{s.lists.thfill} + l) + " needed");
+    return 2;
+  }
+  int status = 0;
+  auto copy_list = gar_pcsthermalold.view().from(lenold - l + 1, l);
+  SREDSP(gar_modeldirectory.view(), gar_dynamiccoreint.view().from(same, 2 * std::int64_t{l}), l, copy_list, status,
+         gar_thermalnodenums.view());
+  if (status == 0 && l > 2) {
+    LINCSP(lenfluid, lenold, load.nt, gar_pcsptrsthermalold.view(), copy_list, l, gar_pcsthermalold.view(), status,
+           gar_pcsptrsfluid.view(), gar_pcsfluid.view());
     if (status == 0) {
-      if (lenold < std::int64_t{s.lists.thfill} + l) {
-        status = 2;
-        fail_context("PCS STORAGE ERROR");
-        s.set_info("The thermal connection lists take " + std::to_string(s.lists.thfill) +
-                   " words and the node-copy list " + std::to_string(l) +
-                   " (list 35): FLAGS word 24 = " + std::to_string(lenold) + ", at least " +
-                   std::to_string(std::int64_t{s.lists.thfill} + l) + " needed");
-      } else {
-        auto copy_list = gar_pcsthermalold.view().from(lenold - l + 1, l);
-        SREDSP(dir, core.from(same, 2 * std::int64_t{l}), l, copy_list, status, gar_thermalnodenums.view());
-        if (status == 0 && l > 2) {
-          LINCSP(lenfluid, lenold, nt, gar_pcsptrsthermalold.view(), copy_list, l, gar_pcsthermalold.view(), status,
-                 gar_pcsptrsfluid.view(), gar_pcsfluid.view());
-          if (status == 0) {
-            std::vector<int> scratch(static_cast<std::size_t>(l));
-            SUPINV(l, copy_list, plat::Vec1<int>(scratch.data(), l));
-          }
-        }
-        if (status != 0) {
-          fail_context("NODE-COPY LIST");
-          s.set_info(
-              "The tied-node groups of list 35 (main model) name a node no model holds, a target twice or "
-              "a ring of copies, or differ from the number of groups the list gives");
-        }
-      }
-    }
-    // The look-up tables and the builders' scratch live in the arrays that
-    // the compaction fills: the work space ends after it, clearing what the
-    // compaction has not rewritten.
-    node_indexes.end();
-    std::int64_t kept_pointers = 0, kept_compact = 0;
-    if (nt > 0 && began_ok) {
-      LPCSCN(lenold, nt, gar_thermalnodestatuses.view(), gar_pcsthermalold.view(), gar_pcsptrsthermalold.view(),
-             gar_pcsthermal.view(), gar_pcsptrsthermal.view());
-      kept_pointers = 6LL * nt;
-      for (int n = 1; n <= nt; ++n)
-        for (int k = 1; k <= 3; ++k)
-          if (gar_pcsptrsthermal(2 * k, n) > 0)
-            kept_compact = std::max<std::int64_t>(
-                kept_compact, gar_pcsptrsthermal(2 * k - 1, n) + 2LL * gar_pcsptrsthermal(2 * k, n) - 1);
-    }
-    work.end(kept_pointers, kept_compact);
-  }
-
-  // Run-time state of the fluid loops, whatever happened.
-  if (nf > 0) {
-    for (int j = 1; j <= nf; ++j) {
-      gar_fluidnodewatervapoursinkrates(j) = 0.0;
-      gar_fluidnodevolumecontrolflags(j) = "A";
+      std::vector<int> scratch(static_cast<std::size_t>(l));
+      SUPINV(l, copy_list, plat::Vec1<int>(scratch.data(), l));
     }
   }
-  if (nl > 0) {
-    for (int l = 1; l <= nl; ++l) {
-      gar_massflowlinkpressuresources(l) = 0.0;
-      gar_massflowlinkpsourcederivs(l) = 0.0;
-      gar_massflowlinkevapheatfluxes(l) = 0.0;
-      gar_massflowlinktypes(l) = 1;
-      gar_massflowlinkphasesepflags(1, l) = 0;
-      gar_massflowlinkphasesepflags(2, l) = 0;
-      gar_massflowlinkphasesepvapquals(1, l) = 0.0;
-      gar_massflowlinkphasesepvapquals(2, l) = 0.0;
-    }
-  }
-  if (nf > 0) SETFNM(gar_modeldirectory.view(), nm, nf, gar_fluidnodemodelnums.view());
-
   if (status != 0) {
-    SETERX("Error in reading model " + std::string(failed_name.view()) + "(" + field(failed_model, 3) + ")@" +
-               std::string(s.context.trimmed()) + "  Zerror = " + field(status, 2) +
-               (s.info.empty() ? "" : "@" + s.info),
-           4, 5, "LOADB ");
+    load.fail("NODE-COPY LIST");
+    s.set_info(
+        "The tied-node groups of list 35 (main model) name a node no model holds, a target twice or "
+        "a ring of copies, or differ from the number of groups the list gives");
   }
+  return status;
+}
+
+// The compact thermal list (when the lists are whole), then the end of the
+// load's work space: the look-up tables and the builders' scratch live in
+// the arrays that the compaction fills, so the work space clears what the
+// compaction has not rewritten.
+void compact_lists(const Load& load, bool lists_whole, NodeIndexScope& node_indexes, LoadWorkScope& work) {
+  const int nt = load.nt;
+  node_indexes.end();
+  std::int64_t kept_pointers = 0, kept_compact = 0;
+  if (nt > 0 && lists_whole) {
+    LPCSCN(static_cast<int>(gar_pcsthermalold.size()), nt, gar_thermalnodestatuses.view(), gar_pcsthermalold.view(),
+           gar_pcsptrsthermalold.view(), gar_pcsthermal.view(), gar_pcsptrsthermal.view());
+    kept_pointers = 6LL * nt;
+    for (int n = 1; n <= nt; ++n)
+      for (int k = 1; k <= 3; ++k)
+        if (gar_pcsptrsthermal(2 * k, n) > 0)
+          kept_compact = std::max<std::int64_t>(
+              kept_compact, gar_pcsptrsthermal(2 * k - 1, n) + 2LL * gar_pcsptrsthermal(2 * k, n) - 1);
+  }
+  work.end(kept_pointers, kept_compact);
+}
+
+// The run-time state of the fluid loops and the fluid-node model map,
+// whatever happened before.
+void init_fluid_bookkeeping(const Load& load) {
+  const int nf = load.nf, nl = load.nl;
+  for (int j = 1; j <= nf; ++j) {
+    gar_fluidnodewatervapoursinkrates(j) = 0.0;
+    gar_fluidnodevolumecontrolflags(j) = "A";
+  }
+  for (int l = 1; l <= nl; ++l) {
+    gar_massflowlinkpressuresources(l) = 0.0;
+    gar_massflowlinkpsourcederivs(l) = 0.0;
+    gar_massflowlinkevapheatfluxes(l) = 0.0;
+    gar_massflowlinktypes(l) = 1;
+    gar_massflowlinkphasesepflags(1, l) = 0;
+    gar_massflowlinkphasesepflags(2, l) = 0;
+    gar_massflowlinkphasesepvapquals(1, l) = 0.0;
+    gar_massflowlinkphasesepvapquals(2, l) = 0.0;
+  }
+  if (nf > 0) SETFNM(gar_modeldirectory.view(), load.nm, nf, gar_fluidnodemodelnums.view());
+}
+
+// The fatal report of a failed load, naming the model, the step's context
+// and the status.
+void report_failure(const Load& load, int status) {
+  const LoadSection& s = load.s;
+  SETERX("Error in reading model " + std::string(load.failed_name.view()) + "(" +
+             plat::int_field(load.failed_model, 3) + ")@" + std::string(s.context.trimmed()) +
+             "  Zerror = " + plat::int_field(status, 2) + (s.info.empty() ? "" : "@" + s.info),
+         4, 5, "LOADB ");
+}
+
+}  // namespace
+
+// The load in its steps, each returning its status: the first record, the
+// tree, the models, the links, the node copies, the compaction, the fluid
+// bookkeeping and the failure report.
+void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
+  LoadWorkScope work;
+  NodeIndexScope node_indexes;
+  set_core_header();
+  Load load;
+  load.unit = load.s.unit = unit;
+  load.nm = flag(26);
+  load.nt = flag(1);
+  load.nf = flag(32);
+  load.nl = flag(33);
+  load.s.lists = global_model_lists(1, load.s.directory_view());
+  load.s.context = "";
+
+  check_first_record(model_name, unit, load.nm);
+  load.failed_name = model_name.view();
+  status = read_tree(load, md_dim1);
+  if (status == 0) status = load_models(load);
+  if (status == 0) {
+    status = insert_links(load);
+    const bool lists_whole = status == 0;
+    if (status == 0) status = place_node_copies(load);
+    compact_lists(load, lists_whole, node_indexes, work);
+  }
+  init_fluid_bookkeeping(load);
+  if (status != 0) report_failure(load, status);
 }
 
 void SCOMLD(int unit, int& status) {
