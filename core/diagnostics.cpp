@@ -11,11 +11,14 @@
 #include "platform/text.h"
 #include "platform/units.h"
 
+long long diag_detail::seterx_calls = 0;
+
 namespace {
 
 // Persistent message counters: raised at the start of every call, so a
-// suppressed message still uses up its number.
-long long g_seterx_count = 0;
+// suppressed message still uses up its number (SETERX's is
+// diag_detail::seterx_calls, which seterx_count reads).
+long long& g_seterx_count = diag_detail::seterx_calls;
 long long g_errnew_count = 0;
 
 // The close-down registered by the run driver (FAILUR), or none yet.

@@ -66,6 +66,15 @@ struct RequiredValue {
 // value is finite. Shared by the thermal and fluid-loop solution routines.
 bool require_finite_constants(std::string_view routine, std::span<const RequiredValue> values, int code);
 
+// The number of SETERX calls so far: the number of the last box, counted
+// whether it was printed or not. A caller that evaluates a value once and
+// uses it in place of a repeated call compares it before and after the
+// evaluation: a repeated call would print again what the first one printed.
+namespace diag_detail {
+extern long long seterx_calls;  // SETERX calls since the start (or the last reset_message_counters)
+}
+inline long long seterx_count() { return diag_detail::seterx_calls; }
+
 // Sets both message counters (SETERX and ERRNEW) back to 0. Only tests call
 // this: in a run the numbering goes on from the first message to the last.
 void reset_message_counters();

@@ -1,12 +1,15 @@
 #include "fluid/energy_equation.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "fluid/fluid_constants.h"
 #include "properties/properties.h"
+#include "properties/reuse.h"
 
 namespace {
 
@@ -36,6 +39,43 @@ double square(double x) { return x * x; }
 // node, or fluid node j - nt when an inter-model conductor joins two fluid
 // nodes.
 double conductor_t(const FlNetwork& net, int j) { return j > net.nt ? net.tf(j - net.nt) : net.t(j); }
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The saturation enthalpies XENTHS(P, T, 0 and 1) of node i at its pressure
+// and temperature. Where they depend on the pressure alone, those held for
+// the node's pressure (by the state update, or by this routine in an earlier
+// pass) are taken, and those evaluated here are held for the passes to come.
+void saturation_enthalpies(const FlNetwork& net, const FgPass& w, int i, int code, int node, double& hl,
+                           double& hv) {
+  const double p = net.p(i), t = net.tf(i);
+  FgReuse* const r = w.reuse;
+  if (r == nullptr || !prop_saturation_enthalpy_by_pressure(code)) {
+    hl = XENTHS(p, t, 0.0, code, node);
+    hv = XENTHS(p, t, 1.0, code, node);
+    return;
+  }
+  if (r->satcode(i) != code || !same_bits(r->satp(i), p)) {
+    r->satp(i) = p;
+    r->satcode(i) = code;
+    r->satheld(i) = 0;
+  }
+  std::int32_t& held = r->satheld(i);
+  if ((held & 1) != 0) {
+    hl = r->sathl(i);
+  } else {
+    const PropQuiet call;
+    hl = XENTHS(p, t, 0.0, code, node);
+    if (call.quiet()) r->sathl(i) = hl, held |= 1;
+  }
+  if ((held & 2) != 0) {
+    hv = r->sathv(i);
+  } else {
+    const PropQuiet call;
+    hv = XENTHS(p, t, 1.0, code, node);
+    if (call.quiet()) r->sathv(i) = hv, held |= 2;
+  }
+}
 
 }  // namespace
 
@@ -111,12 +151,17 @@ void MHXSET(const FlNetwork& net, int i, double hl, double hv, const FgPhases& p
 
 void FCNGTK(const FlNetwork& net, const FgPass& w) {
   const double dt = GLOR.DTIMEU, gz = GLOR.GRAVZ, tabs = GLOR.TABS, stefan = GLOR.STEFAN;
+  // Saturation enthalpies held at another PABS are not those of this one.
+  if (FgReuse* const held = w.reuse; held != nullptr && !same_bits(held->satpabs, GLOR.PABS)) {
+    for (int i = 1; i <= net.nf; ++i) held->satheld(i) = 0;
+    held->satpabs = GLOR.PABS;
+  }
   for (int i = 1; i <= net.nf; ++i) {
     const int r = w.pos(i), d = w.id(r);
     const int code = net.fluid_code(i), node = net.global(i);
     const double h = net.fe(i), tfl = net.tf(i);
-    const double hl = XENTHS(net.p(i), tfl, 0.0, code, node);
-    const double hv = XENTHS(net.p(i), tfl, 1.0, code, node);
+    double hl, hv;
+    saturation_enthalpies(net, w, i, code, node, hl, hv);
     const double mass = w.rho(i) * net.vol(i);
     const FgPhases ph = PHSCHT(net, i, h, hl, hv, mass);
 

@@ -13,7 +13,8 @@
 // vrate, tthold, qthold, gflprv, qflprv, tthprv (nt each); nf words where no
 // count is given. Sizes: E + 7 nf + nl integers, 17 nf + 6 nl + nlp + lprof +
 // 5 nt reals. The step loop adds, on the heap, the conductor and node masks,
-// t3 and t4 (nt) and the saved hydraulic diameters (nf).
+// t3 and t4 (nt), the saved hydraulic diameters (nf) and the values the
+// kernels of a pass hand on (FgReuse, nf each).
 #pragma once
 
 #include "fluid/fgenfi_work.h"

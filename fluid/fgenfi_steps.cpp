@@ -162,6 +162,13 @@ void FGFIIT(const FlNetwork& net, const FgPass& w, FgSaved sv, FgThermal th, FgL
   th.t3 = view(t3);
   th.t4 = view(t4);
   sv.fdold = view(fdold);
+  // Values the kernels of a pass hand on (fgenfi_work.h).
+  std::vector<double> satp(static_cast<std::size_t>(net.nf1)), sathl(satp.size()), sathv(satp.size()),
+      visc(satp.size());
+  std::vector<std::int32_t> satcode(satp.size()), satheld(satp.size());
+  FgReuse reuse{view(satp), view(sathl), view(sathv), view(satcode), view(satheld), 0.0, view(visc)};
+  FgPass wr = w;
+  wr.reuse = &reuse;
 
   loop.converged = 1;
   loop.rejected = 0;
@@ -190,7 +197,7 @@ void FGFIIT(const FlNetwork& net, const FgPass& w, FgSaved sv, FgThermal th, FgL
           TSTAB2(net, th, FlCReals(sv.tfold.data(), sv.tfold.size()));
         }
         CVOLST(net, w.vrate);
-        FGFITR(net, w, th, loop);
+        FGFITR(net, wr, th, loop);
       }
     } while (GLOR.TIMEO + kFgEndFraction * GLOR.DTIMEU < GLOR.TIMEND);
   }

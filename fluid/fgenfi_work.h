@@ -16,6 +16,23 @@
 #include "fluid/fluid_network.h"
 #include "fluid/step_control.h"
 
+// Values one kernel of a pass evaluated that a later one would evaluate
+// again at the same arguments (nf each, on the heap of the step loop), so
+// that the results stay bit for bit those of evaluating them again; a value
+// counts only when its evaluation printed no message (properties/reuse.h).
+struct FgReuse {
+  // Saturation enthalpies of each node at pressure satp (bits compared),
+  // fluid code satcode and PABS satpabs: satheld 1 hl, 2 hv, 3 both. The
+  // state update leaves those of each node's new pressure for the energy
+  // equation of the next pass, which adds those it evaluates itself.
+  FlReals satp, sathl, sathv;
+  FlInts satcode, satheld;
+  double satpabs = 0.0;
+  // Viscosity of each node at its state within one momentum linearisation;
+  // not a number where none is held.
+  FlReals visc;
+};
+
 struct FgPass {
   // ---- Ordering of the node equations (solver position r holds node
   // perm(r); node k sits at pos(k)). Row r stores columns jl(r)..ir(r) with
@@ -47,6 +64,8 @@ struct FgPass {
   // Loop-mass flag: 1 when QTRSOL is "YES" (no inertia or density storage;
   // the last row of a loop without held pressure keeps the loop's mass).
   int loopflag = 0;
+  // Values handed on between the kernels of a pass; none when null.
+  FgReuse* reuse = nullptr;
 };
 
 // The rest of the state at the start of a step: written when a step is

@@ -42,3 +42,15 @@ double XGXPT(double p, double t, int ifluid, int node);
 // the saturated-liquid enthalpy, 1 at or above the saturated-vapour one,
 // else (h - hl) / (hv - hl), the saturation enthalpies XENTHS at XTEMPS(p).
 double XGXPH(double p, double h, int ifluid, int node);
+
+// The saturation values XGXPH evaluates on the way: ts = XTEMPS(p), hl =
+// XENTHS(p, ts, 0) and, when h is above hl, hv = XENTHS(p, ts, 1). A flag
+// is set for each value evaluated without a message, which a later call at
+// the same arguments may take in place of evaluating it again
+// (properties/reuse.h).
+struct FlSaturation {
+  double ts = 0.0, hl = 0.0, hv = 0.0;
+  bool ts_held = false, hl_held = false, hv_held = false;
+};
+// XGXPH(p, h) with its saturation values in s.
+double fl_quality(double p, double h, int ifluid, int node, FlSaturation& s);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
@@ -10,6 +11,7 @@
 #include "fluid/input_checks.h"
 #include "fluid/non_finite.h"
 #include "properties/properties.h"
+#include "properties/reuse.h"
 
 void FLFRLS(double a, double d, double mdot, double e, double mu, double& f) {
   // A wall of roughness 0 is the smooth limit of the same law (16 / Re
@@ -174,6 +176,17 @@ void volume_terms(const FlNetwork& net, const FgPass& w, int n, double& a, doubl
   else if (flag == 'L') b = w.vrate(n) / net.fla(n);
 }
 
+// Viscosity XVISC at node n's state: evaluated once in a linearisation, at
+// the first link end that asks for it, and held (in visc, when there is one)
+// when that evaluation printed nothing.
+double node_viscosity(const FlNetwork& net, FlReals visc, int n, int code, int node) {
+  if (visc.data() != nullptr && !std::isnan(visc(n))) return visc(n);
+  const PropQuiet call;
+  const double mu = XVISC(net.p(n), net.tf(n), net.vq(n), code, node);
+  if (visc.data() != nullptr && call.quiet()) visc(n) = mu;
+  return mu;
+}
+
 void evaporative(const FlNetwork& net, const FgPass& w, int k) {
   const double q = net.lqevap(k);
   if (std::fabs(q) < kFlTiny) {
@@ -200,6 +213,8 @@ void FCMOMK(const FlNetwork& net, const FgPass& w) {
   // Storage and inertia over the step; none with the loop-mass flag.
   auto over_dt = [&](double v) { return q == 0 ? 0.0 : v / dt; };
   double f1 = 0.0, f2 = 0.0;
+  const FlReals visc = w.reuse != nullptr ? w.reuse->visc : FlReals();
+  for (double& v : visc) v = std::numeric_limits<double>::quiet_NaN();
   for (int k = 1; k <= net.nl; ++k) {
     if (!net.link_active(k)) {
       w.lnkcp(k) = w.lnkc1(k) = w.lnkc2(k) = w.lnkc0(k) = 0.0;
@@ -229,7 +244,7 @@ void FCMOMK(const FlNetwork& net, const FgPass& w) {
         mu = XVISC(net.p(n), net.tf(n), x, code, node);
       } else {
         rho = w.rho(n);
-        mu = XVISC(net.p(n), net.tf(n), net.vq(n), code, node);
+        mu = node_viscosity(net, visc, n, code, node);
       }
     };
     double rho1, mu1, rho2, mu2;

@@ -144,7 +144,11 @@ double GasCompressibility(double p, double, double, double, int, int) { return 1
 // evaluates the liquid and a vapour rule the vapour).
 
 // Joule-Thomson coefficient -(1 + (T/rho) (drho/dT)_P) / (rho cp), the
-// liquid 0.001 K colder (Sign -1), the vapour 0.001 K hotter (Sign +1).
+// liquid 0.001 K colder (Sign -1), the vapour 0.001 K hotter (Sign +1): the
+// density rho0 at T, rho1 at the shifted temperature.
+inline double joule_thomson(double tk, double delta, double rho0, double rho1, double cp) {
+  return -(1.0 + tk * (rho1 - rho0) / (delta * rho0)) / (rho0 * cp);
+}
 template <int Sign>
 double JouleThomson(double p, double t, double, double x, int ifluid, int node) {
   const double delta = Sign * prop_const::kDerivedStep;
@@ -152,7 +156,14 @@ double JouleThomson(double p, double t, double, double x, int ifluid, int node) 
   const double rho0 = XRHO(rel_p(p), rel_t(t), x, ifluid, node);
   const double rho1 = XRHO(rel_p(p), (tk + delta) - GLOR.TABS, x, ifluid, node);
   const double cp = XCP(rel_p(p), rel_t(t), x, ifluid, node);
-  return -(1.0 + tk * (rho1 - rho0) / (delta * rho0)) / (rho0 * cp);
+  return joule_thomson(tk, delta, rho0, rho1, cp);
+}
+template <int Sign>
+double JouleThomsonWith(double p, double t, double x, int ifluid, int node, double rho0, double cp) {
+  const double delta = Sign * prop_const::kDerivedStep;
+  const double tk = t + GLOR.TABS;
+  const double rho1 = XRHO(rel_p(p), (tk + delta) - GLOR.TABS, x, ifluid, node);
+  return joule_thomson(tk, delta, rho0, rho1, cp);
 }
 // The saturated vapour: the vapour rule with the quality forced to 1.
 double SaturatedJouleThomson(double p, double t, double, double, int ifluid, int node) {
@@ -162,18 +173,24 @@ double SaturatedJouleThomson(double p, double t, double, double, int ifluid, int
 // Isothermal compressibility (1/rho) (drho/dP)_T, the liquid at a 0.1 %
 // higher pressure (Sign +1), the vapour at a 0.1 % lower one (Sign -1).
 template <int Sign>
-double Compressibility(double p, double t, double, double x, int ifluid, int node) {
+double CompressibilityWith(double p, double t, double x, int ifluid, int node, double rho0, double) {
   const double pk = p + GLOR.PABS;
   const double delta = Sign * prop_const::kDerivedStep * pk;
-  const double rho0 = XRHO(rel_p(p), rel_t(t), x, ifluid, node);
   const double rho1 = XRHO((pk + delta) - GLOR.PABS, rel_t(t), x, ifluid, node);
   return (rho1 - rho0) / (delta * rho0);
 }
+template <int Sign>
+double Compressibility(double p, double t, double, double x, int ifluid, int node) {
+  const double rho0 = XRHO(rel_p(p), rel_t(t), x, ifluid, node);
+  return CompressibilityWith<Sign>(p, t, x, ifluid, node, rho0, 0.0);
+}
 // Liquid water: 1.01 / (u^2 rho) with u the speed of sound.
-double WaterCompressibility(double p, double t, double, double x, int ifluid, int node) {
+double WaterCompressibilityWith(double p, double t, double, int, int, double rho, double) {
   const double u = PSND01(rel_p(p), rel_t(t));
-  const double rho = XRHO(rel_p(p), rel_t(t), x, ifluid, node);
   return prop_const::kWaterCompressibilityFactor / ((u * u) * rho);
+}
+double WaterCompressibility(double p, double t, double, double x, int ifluid, int node) {
+  return WaterCompressibilityWith(p, t, x, ifluid, node, XRHO(rel_p(p), rel_t(t), x, ifluid, node), 0.0);
 }
 
 constexpr prop_dispatch::Routine nil = nullptr;
@@ -315,3 +332,45 @@ const prop_dispatch::Routine prop_dispatch::kRoutines[kKinds][kFluids][kPhases] 
   },
 };
 // clang-format on
+
+// ---- Forms for callers that hold values (dispatch.h).
+
+bool prop_dispatch::passes_unchanged(double p, double t) { return rel_p(p) == p && rel_t(t) == t; }
+
+namespace {
+
+using WithDensity = double (*)(double p, double t, double x, int ifluid, int node, double rho, double cp);
+struct DensityForm {
+  prop_dispatch::Routine rule;
+  WithDensity with;
+};
+constexpr DensityForm kDensityForms[] = {
+    {JouleThomson<-1>, JouleThomsonWith<-1>},
+    {JouleThomson<1>, JouleThomsonWith<1>},
+    {Compressibility<1>, CompressibilityWith<1>},
+    {Compressibility<-1>, CompressibilityWith<-1>},
+    {WaterCompressibility, WaterCompressibilityWith},
+};
+
+WithDensity density_form(prop_dispatch::Routine r) {
+  for (const DensityForm& f : kDensityForms)
+    if (f.rule == r) return f.with;
+  return nullptr;
+}
+
+}  // namespace
+
+bool prop_dispatch::takes_density(Routine r) { return r != nullptr && density_form(r) != nullptr; }
+
+double prop_dispatch::with_density(Routine r, double p, double t, double x, int ifluid, int node, double rho,
+                                   double cp) {
+  return density_form(r)(p, t, x, ifluid, node, rho, cp);
+}
+
+bool prop_dispatch::temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs,
+                                      double& t) {
+  if (ifluid < 1 || ifluid > kFluids || ifluid == 4 || !(x == 0.0 || x == 1.0) || rel_p(p) != p) return false;
+  if (kRoutines[kTemperature - 1][ifluid - 1][phase_of(ifluid, x) - 1] != &Tph) return false;
+  t = back_t(prop_xgtph1_given(p, h, x, ifluid, node, ts, hs, nullptr));
+  return true;
+}

@@ -58,4 +58,38 @@ inline Routine QP(int ff, int pp) {
   return pp < 1 || pp > 50 ? nullptr : routine(ff, (pp - 1) / 5 + 1, (pp - 1) % 5 + 1);
 }
 
+// The phase a property function without S takes for fluid ifluid (1..10) at
+// quality X: the vapour for "AIRW" (its X is the humidity), else liquid for
+// X <= 0, vapour for X >= 1, two-phase between.
+inline int phase_of(int ifluid, double x) {
+  if (ifluid == 4) return kVapour;
+  if (x <= 0.0) return kLiquid;
+  if (x >= 1.0) return kVapour;
+  return kTwoPhase;
+}
+
+// ---- Forms of some rules for a caller that already holds values the rule
+// would evaluate again at the caller's own arguments (properties/reuse.h).
+// Each gives the rule's result bit for bit when P and T pass unchanged
+// through the absolute scale (`passes_unchanged`), and makes the rule's
+// other calls in the rule's order.
+
+// P' = P and T' = T: taken once through the absolute scale as a routine
+// takes them, they come back with the same bits.
+bool passes_unchanged(double p, double t);
+
+// Routines of kinds 9 and 10 (Joule-Thomson coefficient, compressibility)
+// that evaluate the density and specific heat at their own P, T and X
+// again: the difference rules and liquid water's compressibility.
+bool takes_density(Routine r);
+// Routine r (one that takes_density) at (P, T, X) with rho and cp the
+// density and specific heat there, as XRHO and XCP give them.
+double with_density(Routine r, double p, double t, double x, int ifluid, int node, double rho, double cp);
+
+// XTEMP(P, H, X) for X = 0 or 1 through the rule of a fluid whose
+// temperature from enthalpy is the inversion XGTPH1, with ts = XTEMPS(P)
+// and hs = XENTHS(P, ts, X) given; false (and t untouched) when the fluid's
+// rule is another or X is not 0 or 1.
+bool temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs, double& t);
+
 }  // namespace prop_dispatch

@@ -251,3 +251,6 @@ double prop_intcp(double p, double t1, double t2, double x, int ifluid, int node
 // reference XGTPH1, node context).
 double XGTPH1(double p, double h, double x, int ifluid, int node);
 double prop_xgtph1(double p, double h, double x, int ifluid, int node, PropWork* work);
+// The same from the saturation temperature ts = XTEMPS(P) and the saturated
+// enthalpy hs of the side X at P, as prop_xgtph1 evaluates them first.
+double prop_xgtph1_given(double p, double h, double x, int ifluid, int node, double ts, double hs, PropWork* work);

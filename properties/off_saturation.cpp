@@ -14,6 +14,7 @@
 #include "properties/library.h"
 #include "properties/library_constants.h"
 #include "properties/properties.h"
+#include "properties/reuse.h"
 
 namespace {
 
@@ -59,27 +60,36 @@ inline double saturated_cp(double p, double ts, double x, int ifluid, int node) 
   return 0.0;
 }
 
-}  // namespace
+// The specific heat XCP(p, t, x) at the point the inversion has reached,
+// held when it was evaluated there without a message: the next evaluation
+// at the same arguments would give the same value and print nothing.
+struct HeldCp {
+  double value = 0.0;
+  bool held = false;
+};
 
-double XGHPT1(double p, double t, double x, int ifluid, int node) {
-  const double ts = XTEMPS(p, ifluid, node);
-  const double hs = saturated_enthalpy(p, ts, x, ifluid, node);
-  return hs + INTCP(p, ts, t, x, ifluid, node);
-}
-
-double INTCP(double p, double t1, double t2, double x, int ifluid, int node) {
-  return prop_intcp(p, t1, t2, x, ifluid, node, nullptr);
-}
-
-double prop_intcp(double p, double t1, double t2, double x, int ifluid, int node, PropWork* work) {
-  if (std::fabs(t1 - t2) < kIntegralTiny) return 0.0;
+// INTCP from t1 to t2. With c (not null): c holds XCP at t1 on entry, where
+// it is held, and at t2 on return.
+double integral(double p, double t1, double t2, double x, int ifluid, int node, PropWork* work, HeldCp* c) {
+  if (std::fabs(t1 - t2) < kIntegralTiny) {
+    if (c != nullptr && !(t1 == t2)) c->held = false;
+    return 0.0;
+  }
   const double d = t2 - t1;
-  const double c1 = XCP(p, t1, x, ifluid, node);
+  int evaluations = 1;
+  double c1;
+  if (c != nullptr && c->held) {
+    c1 = c->value;
+  } else {
+    c1 = XCP(p, t1, x, ifluid, node);
+    ++evaluations;
+  }
+  const PropQuiet end_call;
   const double c2 = XCP(p, t2, x, ifluid, node);
+  if (c != nullptr) *c = HeldCp{c2, end_call.quiet()};
   double s = d * 0.5 * (c1 + c2);  // trapezoid
   double q = 0.0;                  // Simpson, previous level
   int n = 1;
-  int evaluations = 2;
   double result = 0.0;
   for (int level = 1;; ++level) {
     // The n midpoints of the present intervals, each one interval on.
@@ -105,6 +115,35 @@ double prop_intcp(double p, double t1, double t2, double x, int ifluid, int node
   return result;
 }
 
+// Whether the saturated specific heat that the first step of the inversion
+// takes at ts is XCP(p, ts, x) itself: the same routine with the same
+// arguments.
+bool saturated_cp_is_cp(int ifluid, double x) {
+  if (ifluid < 1 || ifluid > prop_dispatch::kFluids) return false;
+  const int side = humidity_below_one(ifluid, x) || x > 0.0 ? prop_dispatch::kSaturatedVapour
+                                                           : prop_dispatch::kSaturatedLiquid;
+  const prop_dispatch::Routine sat = prop_dispatch::routine(humidity_below_one(ifluid, x) ? kHumidAir : ifluid,
+                                                            prop_dispatch::kSpecificHeat, side);
+  return sat != nullptr &&
+         sat == prop_dispatch::routine(ifluid, prop_dispatch::kSpecificHeat, prop_dispatch::phase_of(ifluid, x));
+}
+
+}  // namespace
+
+double XGHPT1(double p, double t, double x, int ifluid, int node) {
+  const double ts = XTEMPS(p, ifluid, node);
+  const double hs = saturated_enthalpy(p, ts, x, ifluid, node);
+  return hs + INTCP(p, ts, t, x, ifluid, node);
+}
+
+double INTCP(double p, double t1, double t2, double x, int ifluid, int node) {
+  return prop_intcp(p, t1, t2, x, ifluid, node, nullptr);
+}
+
+double prop_intcp(double p, double t1, double t2, double x, int ifluid, int node, PropWork* work) {
+  return integral(p, t1, t2, x, ifluid, node, work, nullptr);
+}
+
 double XGTPH1(double p, double h, double x, int ifluid, int node) {
   return prop_xgtph1(p, h, x, ifluid, node, nullptr);
 }
@@ -112,9 +151,18 @@ double XGTPH1(double p, double h, double x, int ifluid, int node) {
 double prop_xgtph1(double p, double h, double x, int ifluid, int node, PropWork* work) {
   const double ts = XTEMPS(p, ifluid, node);
   const double hs = saturated_enthalpy(p, ts, x, ifluid, node);
+  return prop_xgtph1_given(p, h, x, ifluid, node, ts, hs, work);
+}
+
+double prop_xgtph1_given(double p, double h, double x, int ifluid, int node, double ts, double hs, PropWork* work) {
   const double dh = h - hs;
-  // First step with the saturation specific heat as the slope.
-  double delta = dh / saturated_cp(p, ts, x, ifluid, node);
+  // First step with the saturation specific heat as the slope. Each
+  // specific heat at the point reached is held for the integral that starts
+  // there and for the slope of the Newton step taken from there.
+  const PropQuiet first;
+  const double cps = saturated_cp(p, ts, x, ifluid, node);
+  HeldCp c{cps, first.quiet() && saturated_cp_is_cp(ifluid, x)};
+  double delta = dh / cps;
   if (work != nullptr) ++work->steps, ++work->evaluations;
   if (!std::isfinite(delta)) [[unlikely]]
     return inversion_failed(p, h, ifluid, node);
@@ -123,7 +171,7 @@ double prop_xgtph1(double p, double h, double x, int ifluid, int node, PropWork*
 
   // Newton steps on the residual dh - (enthalpy gained from ts), the gain
   // growing by the integral over each step only.
-  double f = prop_intcp(p, ts, t, x, ifluid, node, work);
+  double f = integral(p, ts, t, x, ifluid, node, work, &c);
   double r = dh - f;
   int changes = dh * r < 0.0 ? 1 : 0;
   double t1, r1;
@@ -131,13 +179,19 @@ double prop_xgtph1(double p, double h, double x, int ifluid, int node, PropWork*
   for (;;) {
     newton.pass();
     t1 = t;
-    delta = r / XCP(p, t1, x, ifluid, node);
-    if (work != nullptr) ++work->steps, ++work->evaluations;
+    if (!c.held) {
+      const PropQuiet slope;
+      c.value = XCP(p, t1, x, ifluid, node);
+      c.held = slope.quiet();
+      if (work != nullptr) ++work->evaluations;
+    }
+    delta = r / c.value;
+    if (work != nullptr) ++work->steps;
     if (!std::isfinite(delta)) [[unlikely]]
       return inversion_failed(p, h, ifluid, node);
     t = t1 + delta;
     if (std::fabs(delta) < kTemperatureStep) return t;
-    f += prop_intcp(p, t1, t, x, ifluid, node, work);
+    f += integral(p, t1, t, x, ifluid, node, work, &c);
     r1 = dh - f;
     if (r * r1 < 0.0) ++changes;
     if (changes >= 3) break;
@@ -153,7 +207,7 @@ double prop_xgtph1(double p, double h, double x, int ifluid, int node, PropWork*
   for (;;) {
     bisection.pass();
     const double m = (a + b) * 0.5;
-    f += prop_intcp(p, tf, m, x, ifluid, node, work);
+    f += integral(p, tf, m, x, ifluid, node, work, &c);
     tf = m;
     r = dh - f;
     if (work != nullptr) ++work->steps;

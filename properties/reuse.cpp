@@ -1,0 +1,67 @@
+#include "properties/reuse.h"
+
+#include "properties/dispatch.h"
+#include "properties/properties.h"
+
+namespace {
+
+using prop_dispatch::kCompressibility;
+using prop_dispatch::kDensity;
+using prop_dispatch::kJouleThomson;
+using prop_dispatch::kTwoPhase;
+using prop_dispatch::Routine;
+
+constexpr int kAir = 3, kHumidAir = 4;
+
+inline bool valid(int ifluid) { return ifluid >= 1 && ifluid <= prop_dispatch::kFluids; }
+
+}  // namespace
+
+PropPoint prop_single_phase_point(double p, double t, double x, int ifluid, int node) {
+  PropPoint s;
+  const PropQuiet rho_call;
+  s.rho = XRHO(p, t, x, ifluid, node);
+  const bool rho_quiet = rho_call.quiet();
+  const PropQuiet cp_call;
+  s.cp = XCP(p, t, x, ifluid, node);
+  s.cp_quiet = cp_call.quiet();
+  // A fluid code the property functions refuse has already ended the run.
+  const bool held = valid(ifluid) && rho_quiet && s.cp_quiet && prop_dispatch::passes_unchanged(p, t);
+  const int phase = valid(ifluid) ? prop_dispatch::phase_of(ifluid, x) : 0;
+  const Routine jt = held ? prop_dispatch::routine(ifluid, kJouleThomson, phase) : nullptr;
+  s.jt = prop_dispatch::takes_density(jt) ? prop_dispatch::with_density(jt, p, t, x, ifluid, node, s.rho, s.cp)
+                                          : XJT(p, t, x, ifluid, node);
+  const Routine kt = held ? prop_dispatch::routine(ifluid, kCompressibility, phase) : nullptr;
+  s.kt = prop_dispatch::takes_density(kt) ? prop_dispatch::with_density(kt, p, t, x, ifluid, node, s.rho, s.cp)
+                                          : XKT(p, t, x, ifluid, node);
+  return s;
+}
+
+PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int node) {
+  PropMixture m;
+  // The two-phase density of every fluid that has one mixes its saturated
+  // densities, called with the caller's P and T (properties/dispatch.h).
+  if (valid(ifluid) && prop_dispatch::phase_of(ifluid, x) == kTwoPhase &&
+      prop_dispatch::routine(ifluid, kDensity, kTwoPhase) != nullptr) {
+    const PropQuiet both;
+    m.rhol = XRHOS(p, t, 0.0, ifluid, node);
+    m.rhov = XRHOS(p, t, 1.0, ifluid, node);
+    m.rho = 1.0 / (x / m.rhov + (1.0 - x) / m.rhol);
+    if (both.quiet()) return m;
+  } else {
+    m.rho = XRHO(p, t, x, ifluid, node);
+  }
+  m.rhol = XRHOS(p, t, 0.0, ifluid, node);
+  m.rhov = XRHOS(p, t, 1.0, ifluid, node);
+  return m;
+}
+
+double prop_temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs) {
+  double t = 0.0;
+  if (prop_dispatch::temperature_given(p, h, x, ifluid, node, ts, hs, t)) return t;
+  return XTEMP(p, h, x, ifluid, node);
+}
+
+bool prop_saturation_enthalpy_by_pressure(int ifluid) {
+  return valid(ifluid) && ifluid != kAir && ifluid != kHumidAir;
+}

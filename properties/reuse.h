@@ -1,0 +1,58 @@
+// Property evaluations for a caller that already holds values which the
+// property functions would evaluate again at the same arguments: the state
+// update of the two-phase fluid loop takes a node's density, specific heat,
+// Joule-Thomson coefficient and compressibility at one point, and the
+// saturation values of its quality go on to its temperature and its density
+// derivatives.
+//
+// Every result is the one of the property functions named, bit for bit, and
+// every message comes as often and in the same order as those calls print
+// it. A value is taken as held only when its evaluation printed nothing
+// (PropQuiet): a repeated call would print again what the first one printed,
+// so after a message the call is made again.
+#pragma once
+
+#include "core/diagnostics.h"
+
+// Watches the diagnostics from its construction on: quiet() is true while
+// no SETERX call has been made since (printed or not).
+class PropQuiet {
+ public:
+  PropQuiet() : count_(seterx_count()) {}
+  bool quiet() const { return seterx_count() == count_; }
+
+ private:
+  long long count_;
+};
+
+// A single-phase point: XRHO, XCP, XJT and XKT at (P, T, X), in this order.
+// XJT and XKT take the density and the specific heat of the first two calls
+// where their rule evaluates them again at (P, T, X) (the difference rules
+// and liquid water's compressibility), when P and T pass unchanged through
+// the absolute scale and the first two calls printed nothing. cp_quiet: the
+// XCP call printed nothing, so that a caller may take cp for a later
+// XCP(P, T, X) too.
+struct PropPoint {
+  double rho = 0.0, cp = 0.0, jt = 0.0, kt = 0.0;
+  bool cp_quiet = false;
+};
+PropPoint prop_single_phase_point(double p, double t, double x, int ifluid, int node);
+
+// A two-phase mixture: XRHO(P, T, X), then the saturated densities
+// XRHOS(P, T, 0) and XRHOS(P, T, 1) that it mixes, taken from the mixture's
+// own evaluation of them when that printed nothing.
+struct PropMixture {
+  double rho = 0.0, rhol = 0.0, rhov = 0.0;
+};
+PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int node);
+
+// XTEMP(P, H, X) for a caller holding ts = XTEMPS(P) and hs = XENTHS(P, ts,
+// X), both evaluated without a message, X 0 or 1: the two are not
+// evaluated again where the fluid's rule would (the inversion of the
+// enthalpy); any other case is XTEMP itself.
+double prop_temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs);
+
+// True for the fluids whose saturation enthalpies XENTHS(P, T, 0 or 1)
+// depend on the pressure alone (their tables in pressure): every fluid but
+// the gases "AIR" and "AIRW".
+bool prop_saturation_enthalpy_by_pressure(int ifluid);

@@ -1,0 +1,223 @@
+// What the kernels of an FGENFI pass hand on to each other in place of
+// evaluating a property again (FgReuse, properties/reuse.h): the results
+// and the listing stay those of the repeated evaluations, range warnings
+// included.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fgenfi_pass.h"
+#include "fluid/energy_equation.h"
+#include "fluid/fluid_services.h"
+#include "fluid/state_update.h"
+#include "fluid_fixture.h"
+#include "platform/process.h"
+#include "properties/properties.h"
+#include "two_phase_pipe.h"
+
+namespace fluid_test {
+namespace {
+
+class ReuseRun : public FluidTest {
+ public:
+  void restart_listing() {
+    fresh_listing();
+    reset_message_counters();
+  }
+  std::string listing_text() { return listing(); }
+};
+
+// FNV-1a over the bits of the values and the bytes of the text.
+struct Digest {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  void byte(unsigned char c) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  void add(double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    for (int b = 0; b < 8; ++b) byte(static_cast<unsigned char>(bits >> (8 * b)));
+  }
+  void add(const std::string& s) {
+    for (char c : s) byte(static_cast<unsigned char>(c));
+  }
+};
+
+// A pumped water ring at 1 bar whose states pass the ends of the property
+// tables: node 1 liquid below 0 C (the specific heat, viscosity and density
+// tables warn in every evaluation there), node 2 two-phase, node 3
+// superheated vapour, node 4 two-phase; heated at node 1, cooled at node 3;
+// three steps of FGENFI. Returns the digest of the listing and of the final
+// state, and counts the boxes of the listing.
+std::string ring_run(ReuseRun& t, FlNetwork& net, double pabs, std::size_t& boxes) {
+  tna_test::FluidModel fm = tna_test::ring(4, true);
+  fm.thermal(100, 'B', 60.0);
+  fm.gl(100, 3, 5.0);
+  for (int i = 1; i <= 4; ++i) {
+    fm.node(i).fla = 0.01;
+    fm.node(i).fl = 0.1;
+    fm.node(i).vol = 1.0e-3;
+  }
+  fm.node(1).fq = 200.0;
+  for (int k = 0; k < 4; ++k) fm.link_spec(k).gp = 1.0e-4;
+  fm.build();
+  net = fl_network();
+  GLOR.PABS = pabs;
+  const int code = net.fluid_code(1);
+  const double p = 1.0e5 - pabs;
+  two_phase(net, fm, 2, p, 0.3);
+  two_phase(net, fm, 4, p, 0.1);
+  const double ts = XTEMPS(p, code, 0);
+  auto single = [&](int num, double temp, double x) {
+    const int k = fm.findex(num);
+    net.p(k) = p;
+    net.tf(k) = temp;
+    net.vq(k) = x;
+    net.fe(k) = XENTH(p, temp, x, code, 0);
+    net.frg(k) = x == 0.0 ? "LIQ" : "VAP";
+  };
+  single(1, -3.0, 0.0);
+  single(3, ts + 20.0, 1.0);
+  gar_massflowlinkpressuresources(1) = 50.0;
+  GLOR.TIMEND = 3.0;
+  GLOR.OUTINT = 3.0;
+  t.restart_listing();
+  try {
+    FGENFI();
+  } catch (const plat::ProcessExit&) {
+    ADD_FAILURE() << "the run ended";
+  }
+  const std::string l = t.listing_text();
+  boxes = count_boxes(l);
+  Digest d;
+  d.add(l);
+  for (int i = 1; i <= net.nf; ++i) {
+    d.add(net.p(i));
+    d.add(net.fe(i));
+    d.add(net.tf(i));
+    d.add(net.vq(i));
+  }
+  for (int k = 1; k <= net.nl; ++k) d.add(net.m(k));
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(d.h));
+  return hex;
+}
+
+TEST_F(ReuseRun, RingThroughTheRangeWarningsKeepsItsResultsAndListing) {
+  // The digests were taken from the solution before it held any value. With
+  // PABS 1.0E5 most pressures do not pass unchanged through the absolute
+  // scale, and the derived properties are evaluated as before.
+  struct Row {
+    double pabs;
+    const char* digest;
+    std::size_t boxes;
+  };
+  const Row rows[] = {{0.0, "61c124cfeb6ba20c", 1376}, {1.0e5, "fc51feb2990228f2", 1393}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.pabs);
+    gar_deallocate_all();
+    SetUp();
+    std::size_t boxes = 0;
+    EXPECT_EQ(ring_run(*this, net, r.pabs, boxes), r.digest);
+    EXPECT_EQ(boxes, r.boxes);
+  }
+}
+
+// The vectors of an FgReuse for nf nodes, nothing held.
+struct ReuseStore {
+  explicit ReuseStore(int nf)
+      : p(static_cast<std::size_t>(nf)), hl(p.size()), hv(p.size()), visc(p.size()), code(p.size()), held(p.size()) {
+    auto R = [](std::vector<double>& v) { return FlReals(v.data(), static_cast<std::int64_t>(v.size())); };
+    auto I = [](std::vector<std::int32_t>& v) { return FlInts(v.data(), static_cast<std::int64_t>(v.size())); };
+    r = FgReuse{R(p), R(hl), R(hv), I(code), I(held), 0.0, R(visc)};
+  }
+  std::vector<double> p, hl, hv, visc;
+  std::vector<std::int32_t> code, held;
+  FgReuse r;
+};
+
+TEST_F(ReuseRun, EnergyEquationTakesTheSaturationEnthalpiesOfItsPressureOnly) {
+  // Three two-phase water nodes; node 2 at 3.0E7 Pa, above the tables of the
+  // saturation enthalpies, which warn there. The state update leaves the
+  // saturation enthalpies of the new pressures; the energy equation of the
+  // next pass takes those of its own pressures and prints what it printed
+  // without them. An entry held for another pressure, another fluid or
+  // another PABS is evaluated again; one held for the node's own is taken
+  // as it is.
+  tna_test::FluidModel fm = tna_test::chain(3);
+  build(fm);
+  const double ps[] = {2.0e5, 3.0e7, 5.0e5};
+  for (int i = 1; i <= 3; ++i) two_phase(net, fm, i, ps[i - 1], 0.4);
+  PassStore store(net);
+  FgPass& w = store.w;
+  for (int i = 1; i <= 3; ++i) {
+    w.pnew(i) = w.pold(i) = net.p(i);
+    w.hnew(i) = w.hold(i) = net.fe(i);
+    w.flaold(i) = net.fla(i);
+  }
+  GLOR.DTIMEU = 1.0;
+  GLOR.DAMPM = 0.5;
+  ReuseStore held(net.nf);
+  // One assembly with w's reuse: the listing, the equations and the link
+  // states (bits), from a zeroed matrix.
+  auto assemble = [&](FgReuse* reuse) {
+    restart_listing();
+    std::fill(w.amat.begin(), w.amat.end(), 0.0);
+    FgPass wr = w;
+    wr.reuse = reuse;
+    FCNGTK(net, wr);
+    Digest d;
+    d.add(listing_text());
+    for (double v : w.amat) d.add(v);
+    for (double v : w.bvec) d.add(v);
+    for (int k = 1; k <= net.nl; ++k) d.add(net.lh(k)), d.add(net.lvq(k));
+    return d.h;
+  };
+  int converged = 0;
+  FgPass wu = w;
+  wu.reuse = &held.r;
+  FGUPDT(net, wu, converged);
+  const std::uint64_t plain = assemble(nullptr);
+  EXPECT_EQ(assemble(&held.r), plain);
+  EXPECT_EQ(held.held[0], 3);
+  EXPECT_EQ(held.held[1], 0);  // warned: evaluated again each time
+  EXPECT_EQ(held.held[2], 3);
+  EXPECT_EQ(assemble(&held.r), plain);
+
+  // Entries of another pressure (one bit off), fluid and PABS, each with
+  // values no property gives: evaluated again. Node 2's warned, so that
+  // nothing is held for it.
+  const int code = net.fluid_code(1);
+  auto poison = [&](int i) {
+    const auto k = static_cast<std::size_t>(i - 1);
+    held.hl[k] = held.hv[k] = -1.0;
+    held.held[k] = i == 2 ? 0 : 3;
+    held.code[k] = code;
+    held.p[k] = net.p(i);
+  };
+  for (int i = 1; i <= 3; ++i) poison(i);
+  held.p[0] = std::nextafter(net.p(1), 0.0);
+  held.code[2] = code + 1;
+  EXPECT_EQ(assemble(&held.r), plain);
+  EXPECT_EQ(held.hl[0], XENTHS(net.p(1), net.tf(1), 0.0, code, 0));
+  EXPECT_EQ(held.hv[2], XENTHS(net.p(3), net.tf(3), 1.0, code, 0));
+  for (int i = 1; i <= 3; ++i) poison(i);
+  held.r.satpabs = 1.0;
+  EXPECT_EQ(assemble(&held.r), plain);
+  EXPECT_EQ(held.r.satpabs, GLOR.PABS);
+  EXPECT_EQ(held.hl[0], XENTHS(net.p(1), net.tf(1), 0.0, code, 0));
+  // One held for the node's own pressure, fluid and PABS is taken (and
+  // kept).
+  for (int i = 1; i <= 3; ++i) poison(i);
+  assemble(&held.r);
+  EXPECT_EQ(held.hl[0], -1.0);
+  EXPECT_EQ(held.hv[2], -1.0);
+}
+
+}  // namespace
+}  // namespace fluid_test
