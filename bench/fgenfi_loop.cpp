@@ -1,7 +1,7 @@
 // Speed of the two-phase solution FGENFI on a closed water loop with an
-// evaporator and a condenser.
+// evaporator and a condenser, from its start into its boiling regime.
 //
-// Usage: bench_fgenfi_loop [--steps STEPS] [FLUID_NODES ...]
+// Usage: bench_fgenfi_loop [--steps STEPS] [--start START] [FLUID_NODES ...]
 //
 // The model at N fluid nodes (100, 300 and 1,000 unless sizes are given) is
 // one loop at N nodes of resolution: a ring of 100 m of 20 mm pipe in N
@@ -15,25 +15,32 @@
 // of the flow and the condenser condenses it again; the walls start at
 // 130 C in the evaporator, 100 C in the condenser. It is written as a model
 // database and loaded as a run loads it, FINITS completes the fluid states,
-// and FGENFI runs STEPS steps of at most 10 s (60 unless given). Each size
-// runs in a process of its own.
+// and FGENFI runs to 10 x STEPS seconds in steps of at most 10 s (STEPS 200
+// unless given). Each size runs in a process of its own.
 //
-// Per size it reports (all times are the thread's processor time) the time
-// per accepted step (the first step left out; rejected steps count in the
-// time of the step that follows them), the passes per accepted step (those
-// of rejected steps included) and the thermal passes of the accepted ones, and the
-// share of the step spent in property calls and in the profile solver,
-// estimated from the final state: the property calls of a pass (the state
-// update FGUPDT of every node, and a density and viscosity per node as the
-// momentum linearisation takes them) and the two profile solutions of a
-// pass (FHSKS1 on FGENFI's own ordering of the network, energy and
-// pressure), each timed on its own and multiplied by the passes per step.
-// The reference is one plain Gauss-Seidel sweep of the thermal network (the
-// walls). A hash of the final state (every temperature, pressure, quality
-// and flow) checks that a change left the results as they were. After all
-// sizes a table gives the figures per size with the growth exponent of the
-// step time; the last line prints the step time over one plain sweep at the
-// largest size and the growth exponent over the whole range.
+// The run has two windows: the start, to 10 x START seconds (START 60),
+// where the loop heats up and begins to boil, and the rest, where at 1,000
+// nodes most of the evaporator boils, parts of it dry out and the steps
+// shrink. Per window and size it reports (all times are the thread's
+// processor time) the accepted steps and the time per accepted step (the
+// first step of the run left out; a rejected try counts in the time of the
+// step that follows it), the passes per accepted step (those of rejected
+// tries included), the share of all passes that went into tries that were
+// rejected, the thermal passes of the accepted steps, the nodes two-phase at
+// the window's end, and the step time over one plain Gauss-Seidel sweep of
+// the thermal network (the walls). Per size it also gives the share of the
+// step spent in property calls and in the profile solver, estimated from
+// the final state: the property calls of a pass (the state update FGUPDT of
+// every node, and a density and viscosity per node as the momentum
+// linearisation takes them) and the two profile solutions of a pass (FHSKS1
+// on FGENFI's own ordering of the network, energy and pressure), each timed
+// on its own and multiplied by the passes per step of the later window. A
+// hash of the final state (every temperature, pressure, quality and flow)
+// checks that a change left the results as they were. After all sizes a
+// table gives the figures per window and size with the growth exponent of
+// the step time; the last line prints the step time over one plain sweep at
+// the largest size and the growth exponent over the whole range, for each
+// window.
 //
 // This program is its own model program: it supplies the five blocks.
 #include <algorithm>
@@ -73,13 +80,30 @@ using bench::seconds_since;
 
 constexpr const char* kModel = "TPLOOP";  // at most 8 characters: the file name
 
-// The clock at VARIABLES2, the end of every accepted step.
+// One window of the run: its accepted steps and what they took.
+struct Window {
+  int steps = 0, two_phase = 0;
+  long long passes = 0, rejected = 0, thermal = 0;  // passes of every try; those of rejected tries
+  double seconds = 0.0;
+};
+
+// The clock at VARIABLES2, the end of every accepted step; the passes
+// counted by VARIABLES1 at the start of each.
 struct Marks {
   bool on = false;
-  int steps = 0;
-  long long passes = 0, counted = 0, thermal = 0;  // passes of every step tried, since the first step
-  Clock::time_point first, last;
+  int accepted = 0;
+  double start_end = 0.0;  // end time of the start window, s
+  long long passes = 0, passes_then = 0;  // every pass, and those up to the last accepted step
+  Clock::time_point last;
+  Window window[2];
 } marks;
+
+int two_phase_nodes() {
+  int n = 0;
+  for (int k = 1; k <= FLAGS(32); ++k)
+    if (gar_fluidnodevapourqualities(k) > 0.0 && gar_fluidnodevapourqualities(k) < 1.0) ++n;
+  return n;
+}
 
 // Writes the model database of the loop at n fluid nodes and sets the sizes
 // its generated program would have.
@@ -155,10 +179,14 @@ void write_model(int n) {
   bench::set_loop_sizes(nt, ngl, 0, n, n, ends_t, ends_f);
 }
 
-// What one size's run hands back to the parent process.
+// What one size's run hands back to the parent process, per window: step
+// time, passes per step, share of the passes in rejected tries, sweep
+// ratio.
 struct SizeResult {
-  int fluid = 0, thermal = 0, steps = 0;
-  double step = 0.0, passes = 0.0, props = 0.0, solve = 0.0, sweep = 0.0;
+  int fluid = 0, thermal = 0;
+  int steps[2] = {0, 0};
+  double step[2] = {0.0, 0.0}, passes[2] = {0.0, 0.0}, rejected[2] = {0.0, 0.0};
+  double props = 0.0, solve = 0.0, sweep = 0.0;
 };
 
 // Property calls of a pass on the final state: FGUPDT of every node (its
@@ -229,9 +257,10 @@ double time_profile_solve(const FlNetwork& net, int reps) {
   return t / reps;
 }
 
-// Runs the model at n fluid nodes; prints its rows and fills r. Non-zero
-// when the model did not load or the run ended.
-int run_size(int n, int steps, SizeResult& r) {
+// Runs the model at n fluid nodes to 10 x steps seconds, the start window
+// to 10 x start seconds; prints its rows and fills r. Non-zero when the
+// model did not load or the run ended.
+int run_size(int n, int steps, int start, SizeResult& r) {
   const bool loaded = bench::write_and_load(kModel, [&] { write_model(n); });
   if (!loaded) {
     std::printf("the model database did not load (%d fluid nodes)\n", n);
@@ -240,6 +269,7 @@ int run_size(int n, int steps, SizeResult& r) {
   bench::start_loop_run(steps, 5.0e4);  // the pump, Pa
   GLOC.QTRSOL = "NO";
 
+  marks.start_end = 10.0 * start;
   marks.on = true;
   const auto t0 = Clock::now();
   try {
@@ -251,24 +281,17 @@ int run_size(int n, int steps, SizeResult& r) {
   const double total = seconds_since(t0);
   marks.on = false;
   const std::uint64_t hash = bench::state_hash();
-  const int timed = marks.steps - 1;
-  if (timed < 1) {
+  if (marks.window[0].steps < 1) {
     std::printf("FGENFI made fewer than two steps (%d fluid nodes)\n", n);
     return 1;
   }
-  const double per_step = std::chrono::duration<double>(marks.last - marks.first).count() / timed;
-  const double passes = static_cast<double>(marks.counted) / timed;
 
   const FlNetwork net = fl_network();
   const int reps = n >= 1000 ? 10 : 40;
   const double t_props = time_properties(net, reps);
   const double t_solve = time_profile_solve(net, reps);
-  int two_phase = 0;
   double xmax = 0.0;
-  for (int k = 1; k <= net.nf; ++k) {
-    if (net.vq(k) > 0.0 && net.vq(k) < 1.0) ++two_phase;
-    xmax = std::max(xmax, net.vq(k));
-  }
+  for (int k = 1; k <= net.nf; ++k) xmax = std::max(xmax, net.vq(k));
 
   std::vector<double> keep(static_cast<std::size_t>(FLAGS(1)));
   for (int i = 1; i <= FLAGS(1); ++i) keep[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
@@ -281,26 +304,38 @@ int run_size(int n, int steps, SizeResult& r) {
 
   std::printf(
       "%d thermal nodes, %d fluid nodes, %d links; %d accepted steps to %.0f s in %.3f s (loop flow %.4f kg/s, "
-      "%d nodes two-phase, largest quality %.3f)\n",
-      FLAGS(1), net.nf, net.nl, marks.steps, GLOR.TIMEN, total, net.m(1), two_phase, xmax);
-  std::printf(
-      "per accepted step (%d timed): %8.3f ms; passes %.1f (those of rejected steps included), thermal passes of "
-      "the accepted steps %.1f\n",
-      timed, 1e3 * per_step, passes, static_cast<double>(marks.thermal) / timed);
+      "largest quality %.3f)\n",
+      FLAGS(1), net.nf, net.nl, 1 + marks.window[0].steps + marks.window[1].steps, GLOR.TIMEN, total, net.m(1), xmax);
+  const char* names[2] = {"start window", "later window"};
+  for (int w = 0; w < 2; ++w) {
+    const Window& win = marks.window[w];
+    r.steps[w] = win.steps;
+    if (win.steps < 1) {
+      std::printf("%s (from %.0f s): no step\n", names[w], marks.start_end);
+      continue;
+    }
+    r.step[w] = win.seconds / win.steps;
+    r.passes[w] = static_cast<double>(win.passes) / win.steps;
+    r.rejected[w] = win.passes > 0 ? static_cast<double>(win.rejected) / static_cast<double>(win.passes) : 0.0;
+    std::printf(
+        "%s (%s %.0f s, %d nodes two-phase at its end): %d accepted steps, %8.3f ms a step; passes %.1f a step, "
+        "%.1f %% of them in rejected tries; thermal passes of the accepted steps %.1f; step / one plain sweep "
+        "%.1f\n",
+        names[w], w == 0 ? "to" : "from", marks.start_end, win.two_phase, win.steps, 1e3 * r.step[w], r.passes[w],
+        100.0 * r.rejected[w], static_cast<double>(win.thermal) / win.steps, r.step[w] / t_sweep);
+  }
+  // The shares at the final state, with the passes of the window it ends.
+  const int last = marks.window[1].steps > 0 ? 1 : 0;
   std::printf("  property calls      %8.3f ms a pass, %5.1f %% of the step\n", 1e3 * t_props,
-              100.0 * t_props * passes / per_step);
+              100.0 * t_props * r.passes[last] / r.step[last]);
   std::printf("  profile solutions   %8.3f ms a pass, %5.1f %% of the step\n", 1e3 * t_solve,
-              100.0 * t_solve * passes / per_step);
+              100.0 * t_solve * r.passes[last] / r.step[last]);
   std::printf("plain Gauss-Seidel sweep of the thermal network: %.4f ms\n", 1e3 * t_sweep);
-  std::printf("state hash %016llx; step time / one plain thermal sweep: %.1f\n",
-              static_cast<unsigned long long>(hash), per_step / t_sweep);
+  std::printf("state hash %016llx\n", static_cast<unsigned long long>(hash));
   r.fluid = net.nf;
   r.thermal = FLAGS(1);
-  r.steps = marks.steps;
-  r.step = per_step;
-  r.passes = passes;
-  r.props = t_props * passes / per_step;
-  r.solve = t_solve * passes / per_step;
+  r.props = t_props * r.passes[last] / r.step[last];
+  r.solve = t_solve * r.passes[last] / r.step[last];
   r.sweep = t_sweep;
   return 0;
 }
@@ -309,7 +344,8 @@ int run_size(int n, int steps, SizeResult& r) {
 
 // The blocks of this model: no user statements; VARIABLES1 counts the
 // passes (the call with SOLTYP blank at the start of each), VARIABLES2 reads
-// the clock and counts the accepted steps.
+// the clock at every accepted step and books the step, its passes and those
+// of the tries rejected before it, to the window its end time falls in.
 void IN0001() {}
 void EXECTN() {}
 void V10001() {
@@ -318,29 +354,36 @@ void V10001() {
 void V20001() {
   if (!marks.on) return;
   const auto now = Clock::now();
-  if (marks.steps == 0) {
-    marks.first = now;
-    marks.passes = 0;
-  } else {
-    marks.thermal += GLOI.SUMTHL;
+  const long long passes = marks.passes - marks.passes_then;
+  if (marks.accepted > 0) {
+    Window& w = marks.window[GLOR.TIMEN <= marks.start_end ? 0 : 1];
+    ++w.steps;
+    w.passes += passes;
+    w.rejected += passes - GLOI.LOOPCT;  // the accepted try made LOOPCT passes
+    w.thermal += GLOI.SUMTHL;
+    w.seconds += std::chrono::duration<double>(now - marks.last).count();
+    w.two_phase = two_phase_nodes();
   }
-  marks.counted = marks.passes;
+  ++marks.accepted;
+  marks.passes_then = marks.passes;
   marks.last = now;
-  ++marks.steps;
 }
 void OUTPUT() {}
 void GM0001(bool&) {}
 
 int main(int argc, char** argv) {
-  int steps = 60;
+  int steps = 200, start = 60;
   std::vector<int> sizes;
   for (int a = 1; a < argc; ++a) {
     if (std::strcmp(argv[a], "--steps") == 0 && a + 1 < argc) {
       steps = std::max(2, std::atoi(argv[++a]));
+    } else if (std::strcmp(argv[a], "--start") == 0 && a + 1 < argc) {
+      start = std::max(2, std::atoi(argv[++a]));
     } else {
       const int n = std::atoi(argv[a]);
       if (n < 10) {
-        std::fprintf(stderr, "usage: bench_fgenfi_loop [--steps STEPS] [FLUID_NODES (10 or more) ...]\n");
+        std::fprintf(stderr,
+                     "usage: bench_fgenfi_loop [--steps STEPS] [--start START] [FLUID_NODES (10 or more) ...]\n");
         return 2;
       }
       sizes.push_back(n);
@@ -348,19 +391,39 @@ int main(int argc, char** argv) {
   }
   if (sizes.empty()) sizes = {100, 300, 1000};
   std::vector<SizeResult> results;
-  if (!bench::run_sizes(sizes, results, [steps](int n, SizeResult& r) { return run_size(n, steps, r); })) return 1;
-  std::printf("\n%12s %14s %8s %12s %8s %10s %10s %12s %10s\n", "fluid nodes", "thermal nodes", "steps", "step ms",
-              "passes", "props %", "solve %", "step/sweep", "exponent");
+  if (!bench::run_sizes(sizes, results, [&](int n, SizeResult& r) { return run_size(n, steps, start, r); }))
+    return 1;
+  std::printf("\n%12s %14s %8s", "fluid nodes", "thermal nodes", "props %");
+  for (const char* w : {"start", "later"})
+    std::printf(" | %s: %6s %10s %8s %10s %11s %9s", w, "steps", "step ms", "passes", "rejected %", "step/sweep",
+                "exponent");
+  std::printf("\n");
   for (std::size_t i = 0; i < results.size(); ++i) {
     const SizeResult& r = results[i];
-    std::printf("%12d %14d %8d %12.3f %8.1f %10.1f %10.1f %12.1f", r.fluid, r.thermal, r.steps, 1e3 * r.step,
-                r.passes, 100.0 * r.props, 100.0 * r.solve, r.step / r.sweep);
-    if (i > 0) std::printf(" %10.2f", bench::growth(results[i - 1].step, r.step, results[i - 1].fluid, r.fluid));
+    std::printf("%12d %14d %8.1f", r.fluid, r.thermal, 100.0 * r.props);
+    for (int w = 0; w < 2; ++w) {
+      if (r.steps[w] < 1) {
+        std::printf(" | %6s %6d %10s %8s %10s %11s %9s", "", 0, "-", "-", "-", "-", "");
+        continue;
+      }
+      std::printf(" | %6s %6d %10.3f %8.1f %10.1f %11.1f", "", r.steps[w], 1e3 * r.step[w], r.passes[w],
+                  100.0 * r.rejected[w], r.step[w] / r.sweep);
+      const SizeResult& q = i > 0 ? results[i - 1] : r;
+      if (i > 0 && q.steps[w] > 0 && r.steps[w] > 0)
+        std::printf(" %9.2f", bench::growth(q.step[w], r.step[w], q.fluid, r.fluid));
+      else
+        std::printf(" %9s", "");
+    }
     std::printf("\n");
   }
   const SizeResult &a = results.front(), &b = results.back();
-  std::printf("step time / one plain thermal sweep at %d fluid nodes: %.1f; growth exponent of the step time from %d "
-              "to %d fluid nodes: %.2f\n",
-              b.fluid, b.step / b.sweep, a.fluid, b.fluid, results.size() > 1 ? bench::growth(a.step, b.step, a.fluid, b.fluid) : 0.0);
+  auto exponent = [&](int w) {
+    return results.size() > 1 && a.steps[w] > 0 && b.steps[w] > 0 ? bench::growth(a.step[w], b.step[w], a.fluid, b.fluid)
+                                                                   : 0.0;
+  };
+  std::printf(
+      "step time / one plain thermal sweep at %d fluid nodes: start window %.1f, later window %.1f; growth exponent "
+      "of the step time from %d to %d fluid nodes: start %.2f, later %.2f\n",
+      b.fluid, b.step[0] / b.sweep, b.step[1] / b.sweep, a.fluid, b.fluid, exponent(0), exponent(1));
   return 0;
 }
