@@ -60,21 +60,17 @@ void saturation_enthalpies(const FlNetwork& net, const FgPass& w, int i, int cod
     r->satcode(i) = code;
     r->satheld(i) = 0;
   }
+  // The side x (bit `side` of satheld): held, or evaluated and then held.
   std::int32_t& held = r->satheld(i);
-  if ((held & 1) != 0) {
-    hl = r->sathl(i);
-  } else {
+  auto side = [&](std::int32_t bit, double x, double& value) -> double {
+    if ((held & bit) != 0) return value;
     const PropQuiet call;
-    hl = XENTHS(p, t, 0.0, code, node);
-    if (call.quiet()) r->sathl(i) = hl, held |= 1;
-  }
-  if ((held & 2) != 0) {
-    hv = r->sathv(i);
-  } else {
-    const PropQuiet call;
-    hv = XENTHS(p, t, 1.0, code, node);
-    if (call.quiet()) r->sathv(i) = hv, held |= 2;
-  }
+    const double h = XENTHS(p, t, x, code, node);
+    if (call.quiet()) value = h, held |= bit;
+    return h;
+  };
+  hl = side(1, 0.0, r->sathl(i));
+  hv = side(2, 1.0, r->sathv(i));
 }
 
 }  // namespace
