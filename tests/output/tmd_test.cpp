@@ -697,24 +697,40 @@ long long file_size(const char* name) {
 // A closed file is compacted: written in the single-writer mode it holds
 // every earlier version of each chunk; the copy that replaces it holds the
 // last ones and opens plainly. When the copy cannot be made (here its name
-// is taken by a directory) the file stays as written, with every slice.
+// is taken by a directory), or would not fit (here the process may no
+// longer write a file of the written file's size), the file stays as
+// written, with every slice; a copy that does not fit is not begun.
 TEST_F(TmdTest, ClosedFileIsCompactedWithEverySlice) {
-  for (const bool blocked : {false, true}) {
-    SCOPED_TRACE(blocked ? "copy blocked" : "copy made");
+  enum class Copy { Made, Blocked, DoesNotFit };
+  for (const Copy copy : {Copy::Made, Copy::Blocked, Copy::DoesNotFit}) {
+    SCOPED_TRACE(copy == Copy::Made ? "copy made" : copy == Copy::Blocked ? "copy blocked" : "copy does not fit");
     tmd_requests_reset_for_tests();
-    if (blocked) {
+    if (copy == Copy::Blocked) {
       ASSERT_TRUE(std::filesystem::create_directory("KILL.TMD.tmp"));
     }
     write_slices(35);
     const long long written = file_size("KILL.TMD");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    if (copy == Copy::DoesNotFit) {
+      const rlimit below{static_cast<rlim_t>(written) - 1, saved.rlim_max};
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &below), 0);
+    }
     tmd_requests_reset_for_tests();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
     const long long closed = file_size("KILL.TMD");
     EXPECT_EQ(check_slices(35), "");
     EXPECT_EQ(listing(), "");
-    if (blocked) {
+    EXPECT_FALSE(tmd_close_failed());
+    if (copy == Copy::Blocked) {
       EXPECT_EQ(closed, written);
       EXPECT_TRUE(std::filesystem::is_directory("KILL.TMD.tmp"));
       std::filesystem::remove("KILL.TMD.tmp");
+    } else if (copy == Copy::DoesNotFit) {
+      EXPECT_EQ(closed, written);
+      EXPECT_FALSE(std::filesystem::exists("KILL.TMD.tmp"));
     } else {
       EXPECT_LT(closed * 2, written) << closed << " bytes closed, " << written << " written";
       EXPECT_FALSE(std::filesystem::exists("KILL.TMD.tmp"));
