@@ -1,7 +1,6 @@
 #include "parameters/csv_conductors.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "core/diagnostics.h"
@@ -155,8 +154,11 @@ void PRHGNP(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
     const int start = pcsptrs(part, a), count = pcsptrs(part + 1, a);
     SeqCounter counter;
     for (int e = 0; e < count; ++e) {
+      // The conductor as stored: a GF entry negated in its first node's list
+      // lies outside the range and names nothing, as PARGNP skips it, so a GF
+      // is found only from its second node.
       const int b = pcs(start + 2 * e);
-      const int n = std::abs(pcs(start + 2 * e + 1));
+      const int n = pcs(start + 2 * e + 1);
       // GF runs over the second list: its name still reads (first list, second list).
       if (!headings.entry(counter, a, a_in_b, b, n, part == 5, ierr, found)) return;
     }
@@ -184,7 +186,7 @@ void PRHGFP(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
       SFUNPK(1, 0, 0, 0, j, statuses, pcsf, pcsptrsf, entry_kind, pos, cond, neighbour);
       if (neighbour == 0 || entry_kind > kind) break;
       if (entry_kind != kind) continue;
-      const int n = std::abs(cond);
+      const int n = cond;  // signed as stored, as for PRHGNP
       int b = neighbour;
       if (kind == 1) {
         if (n < 1 || 2 * n > linkpairs.size() || linkpairs(2 * n - 1) != j) continue;

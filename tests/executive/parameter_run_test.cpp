@@ -52,10 +52,14 @@ int count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Two thermal nodes joined by one GL conductor; temperatures 10 and 20.
-void write_database() { runtest::write_two_node_database("PARMOD", 1); }
+// Two thermal nodes joined by one GL conductor and, with `gf`, by a GF from
+// node 1 to node 2; temperatures 10 and 20.
+void write_database(bool gf = false) { runtest::write_two_node_database("PARMOD", 1, gf); }
 
-[[noreturn]] void run_model() { runtest::run_two_node_model(kName); }
+// The sizes of the database with `ngf` GF conductors.
+[[noreturn]] void run_model(int ngf = 0) {
+  runtest::run_two_node_model(kName, [ngf] { FLAGS(3) = ngf; });
+}
 
 // The user's blocks: INITIAL and EXECUTION note themselves and the
 // temperature of node 1 on standard error; EXECUTION then raises it by 1 and
@@ -360,6 +364,54 @@ TEST_F(ParameterRunTest, CsvColumnsStayThoseOfTheHeadingWhenACaseRenamesANode) {
   EXPECT_EQ(t[3], "0,ORIGINAL, 0.0000E+00, 1.000000E+00, 1.000000E+00, 2.000000E+01");
   EXPECT_EQ(t[4], "1,Relabel, 0.0000E+00,U, 1.000000E+00, 2.000000E+01");
   EXPECT_EQ(t[5], "2,Back, 0.0000E+00, 1.000000E+00, 1.000000E+00, 2.000000E+01");
+}
+
+// A GF runs from its first node to its second: a table names it first node
+// first, the database's order, and its item named the other way round
+// selects nothing, in the heading as in the rows; a statement names it from
+// its second node, and the other way round finds nothing. GF(*) gives each
+// GF one column.
+TEST_F(ParameterRunTest, GfDirectionInTablesAndStatements) {
+  write_database(true);
+  auto run_gf = [] {
+    return in_child([] {
+      note_blocks();
+      run_model(1);
+    });
+  };
+  cases(
+      "$PARAMETERS,CSV_ENTITIES=(GF(1,2),GF(*),T1)\n"
+      "!FINAL='Doubled'\n"
+      "SCALE GF(2,1) * 2\n"
+      "!FINAL='Upstream first'\n"
+      "CHANGE GF(1,2) = 5\n");
+  Outcome o = run_gf();
+  EXPECT_EQ(o.status, 1) << o.out;
+  EXPECT_EQ(o.err, "[I][E ORIGINAL 10][E Doubled 11]");
+  const std::size_t change = o.out.find(" CHANGE  GF(1,2)=5\n");
+  ASSERT_NE(change, std::string::npos) << o.out;
+  EXPECT_EQ(count_of(o.out, "No matching conductors found"), 1) << o.out;
+  EXPECT_NE(o.out.find("Problem............: No matching conductors found", change), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find(kReadFailure), std::string::npos) << o.out;
+  auto t = lines_of(dir.read("PARMOD_PAR.csv"));
+  ASSERT_EQ(t.size(), 5u) << dir.read("PARMOD_PAR.csv");
+  EXPECT_EQ(t[2], "Parameter case number,Parameter case name,Time,\"GF(1,2)\",\"GF(1,2)\",T1");
+  EXPECT_EQ(t[3], "0,ORIGINAL, 0.0000E+00, 5.000000E-01, 5.000000E-01, 1.100000E+01");
+  EXPECT_EQ(t[4], "1,Doubled, 0.0000E+00, 1.000000E+00, 1.000000E+00, 1.200000E+01");
+
+  // The item named from the second node: the heading stops at it, and no
+  // case runs.
+  cases("$PARAMETERS,CSV_ENTITIES=(T1,GF(2,1),T2)\n!FINAL='A'\n");
+  o = run_gf();
+  EXPECT_EQ(o.status, 1) << o.out;
+  EXPECT_EQ(o.err, "");
+  const std::string item = "\n@                          GF(2,1)\n";
+  EXPECT_NE(o.out.find("No matching conductors found" + item), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("Error processing CSV_ENTITIES at " + item), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find(kReadFailure), std::string::npos) << o.out;
+  t = lines_of(dir.read("PARMOD_PAR.csv"));
+  ASSERT_EQ(t.size(), 3u) << dir.read("PARMOD_PAR.csv");
+  EXPECT_EQ(t[2], "Parameter case number,Parameter case name,Time,T1");
 }
 
 TEST_F(ParameterRunTest, CsvWriteFailureEndsTheRunWithStatus1) {

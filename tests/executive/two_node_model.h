@@ -17,8 +17,9 @@
 namespace runtest {
 
 // Writes NAME.MDB, with the control constants NLOOP 100, LENGTH 60, WIDTH
-// 132 and PRGFBK `prgfbk`.
-inline void write_two_node_database(const std::string& name, int prgfbk) {
+// 132 and PRGFBK `prgfbk`; with `gf`, a GF of 0.5 from node 1 (upstream) to
+// node 2 as well (FLAGS word 3 of the program then 1).
+inline void write_two_node_database(const std::string& name, int prgfbk, bool gf = false) {
   mdbw::Database db;
   db.name = name;
   auto& m = db.add_model(name, 0);
@@ -54,6 +55,7 @@ inline void write_two_node_database(const std::string& name, int prgfbk) {
       .reals(96, z)
       .reals(97, z)
       .reals(98, z);
+  if (gf) m.reals(16, {0.5}).texts(20, 1, {"A"}).ints(71, {1, 2});
   db.write(name + ".MDB");
 }
 

@@ -35,6 +35,7 @@
 #include "platform/format.h"
 #include "platform/process.h"
 #include "platform/units.h"
+#include "support/fluid_model.h"
 #include "support/listing.h"
 #include "support/small_model.h"
 #include "support/state_test.h"
@@ -402,6 +403,66 @@ TEST_F(CsvTest, NamesLongerThanANameFieldNameNothing) {
   }
   EXPECT_NE(table().find("\"TABABCDEFGHIJKLMNO(1,2)\"\n1,Hot case, 1.0000E+03, 2.500000E+00, 2.000000E+00\n"),
             std::string::npos);
+}
+
+// A GF runs from its first node to its second, and the connection lists hold
+// it negated at its first node. A table's GF item names the first node first
+// and selects the same conductors in its heading and in its rows, whether the
+// ends are thermal or fluid nodes; the item named the other way round selects
+// nothing in either. GF(*) gives each GF one column.
+TEST_F(CsvTest, GfItemsSelectTheSameConductorsInHeadingAndRow) {
+  tna_test::FluidModel fm;
+  fm.thermal(1, 'D', 10.0).thermal(2, 'D', 20.0);
+  fm.fluid(10);
+  fm.fluid(20);
+  fm.gf(1, 2, 0.5);
+  fm.gf(10, 1, 0.25);
+  fm.gf(2, 20, 0.125);
+  fm.build(kDystor);
+  struct Case {
+    std::string item;
+    std::string header, values;  // after the three fixed columns; empty: nothing selected
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"GF(1,2)", ",\"GF(1,2)\"", ", 5.000000E-01"},
+      {"GF(10,1)", ",\"GF(10,1)\"", ", 2.500000E-01"},
+      {"GF(2,20)", ",\"GF(2,20)\"", ", 1.250000E-01"},
+      {"GF('',*)", ",\"GF(10,1)\",\"GF(1,2)\",\"GF(2,20)\"", ", 2.500000E-01, 5.000000E-01, 1.250000E-01"},
+      {"GF(*)", ",\"GF(10,1)\",\"GF(1,2)\",\"GF(2,20)\"", ", 2.500000E-01, 5.000000E-01, 1.250000E-01"},
+      {"GF(2,1)", "", ""},
+      {"GF(1,10)", "", ""},
+      {"GF(20,2)", "", ""},
+      {"GF(1,2,2)", "", ""},
+  };
+  // clang-format on
+  const std::string heading = "NORVEK 2020;  MODEL CSVJOB;  TIME 10 December 2026  13:46:52\n\n";
+  const std::string fixed = "Parameter case number,Parameter case name,Time";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    ASSERT_EQ(plat::io::open_unit(kCsv, "table.csv", plat::io::Form::Formatted, "UNKNOWN"), 0);
+    listing();
+    reset_message_counters();
+    // The heading and a row of its list, then a row that resolves the item itself.
+    const std::string list = "(" + c.item + ")";
+    int hdc = -1, row = -1, free_row = -1, empty = -1;
+    PARHDC(list, 1, kCsv, hdc);
+    PARCSV(list, 1, 1, kCsv, row);
+    PARHDC("()", 1, kCsv, empty);
+    PARCSV(list, 2, 1, kCsv, free_row);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(free_row, 0);
+    check_top();
+    const bool none = c.header.empty();
+    EXPECT_EQ(hdc, none ? 3 : 0);
+    const std::string got = listing();
+    EXPECT_EQ(got, none ? boxes({{"No matching conductors found@" + c.item, 2, "PRHCND"},
+                                 {"Error processing CSV_ENTITIES at @" + c.item, 3, "PARHDC"},
+                                 {"No matching conductors found@" + c.item, 3, "PRCCND"}})
+                        : "");
+    EXPECT_EQ(table(), heading + fixed + c.header + "\n1,Hot case, 1.0000E+03" + c.values + "\n" + heading + fixed +
+                           "\n2,Hot case, 1.0000E+03" + c.values + "\n");
+  }
 }
 
 // GV over a model without view-factor conductors: one message per pair searched.
