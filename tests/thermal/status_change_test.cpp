@@ -6,7 +6,8 @@
 // nodes off ("I"), each time setting the status-changed flag; the change is
 // made in VARIABLES1 or in VARIABLES2. Every routine must follow the exact
 // piecewise solution through the change and after it, the cyclic routine
-// its exact periodic state.
+// its exact periodic state. A step in the heat load alone is no status
+// change: the Gear routines follow it when the call ends at it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "thermal/crank_nicolson.h"
@@ -141,6 +143,16 @@ std::array<double, 3> exact(Change c, double t, bool shown_at_from) {
 
 // The solution without a change.
 std::array<double, 3> unchanged(double t) { return apply(expm(rates(Change::Hold, false), t), {0.0, 0.0, 1.0}); }
+
+// The solution without a change whose 20 W into node 1 stop at 50 s.
+std::array<double, 3> load_stopped(double t) {
+  const Mat on = rates(Change::Hold, false);
+  Mat off = on;
+  off[0][2] = 0.0;
+  Mat m = expm(on, std::min(t, kFrom));
+  if (t > kFrom) m = multiply(expm(off, t - kFrom), m);
+  return apply(m, {0.0, 0.0, 1.0});
+}
 
 // The periodic state at the start of a period of `period` seconds: x = P x.
 std::array<double, 2> periodic(Change c, double period) {
@@ -346,6 +358,41 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
     EXPECT_TRUE(cn_test::has_message(l, c.failure)) << l;
     EXPECT_TRUE(cn_test::has_reference(l, c.routine, 1)) << l;
     EXPECT_EQ(GLOI.LOOPCT, 20);
+    TearDown();
+  }
+}
+
+// A step in a heat load made by a statement within one call is a kink the
+// Gear history spans for the next steps; the error test, which measures
+// the corrector's last increment, never sees it (0.12 K off under SLGEAR,
+// 0.23 K under SLGRDJ with these constants). Ending the call at the step
+// and starting a second one there starts a new history, as the guide
+// advises: both routines then follow the exact solution within their own
+// error, the second call starting with an output at the step.
+TEST_F(StatusChange, GearFollowsALoadStepAtTheEndOfACall) {
+  for (const Routine& r : kRoutines) {
+    if (std::string_view(r.name) != "SLGEAR" && std::string_view(r.name) != "SLGRDJ") continue;
+    SCOPED_TRACE(r.name);
+    SetUp();
+    outs_.clear();
+    model(Change::Hold, false);
+    tna_test::model.variables1 = nullptr;
+    record();
+    times(r.relxca, r.dtimei, r.dtmax);
+    GLOR.TIMEND = kFrom;
+    r.run();
+    gar_thermalnodeheatsourcesinternal(1) = 0.0;
+    GLOR.TIMEND = kEnd;
+    r.run();
+    ASSERT_EQ(outs_.size(), 17u);
+    for (std::size_t n = 0; n < outs_.size(); ++n) {
+      const Out& o = outs_[n];
+      EXPECT_EQ(o.time, 10.0 * static_cast<double>(n <= 5 ? n : n - 1));
+      const auto x = load_stopped(o.time);
+      EXPECT_NEAR(o.t1, x[0], r.tol) << o.time;
+      EXPECT_NEAR(o.t2, x[1], r.tol) << o.time;
+    }
+    EXPECT_EQ(box_count(), 0) << listing();
     TearDown();
   }
 }
