@@ -7,7 +7,9 @@
 // writes its context text and returns the status (1 a key, type or count
 // mismatch or a missing mandatory list, 2 a list too long for its array or
 // inconsistent array data, 7 the inter-model link areas do not fit, or the
-// status of a failed read or move).
+// status of a failed read or move). The groups are in thermal_loaders.cpp,
+// data_loaders.cpp and fluid_loaders.cpp, the readers they share in
+// entity_loading.h.
 #pragma once
 
 #include <algorithm>

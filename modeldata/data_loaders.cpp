@@ -1,0 +1,399 @@
+// Section loaders of the model database, keys 45..200 of one submodel
+// (LOADC2): user constants and arrays, the ID-card information, control
+// constants, conductor node pairs, incident fluxes, node coordinates and
+// node aliases.
+#include "modeldata/entity_loaders.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/char_pool.h"
+#include "core/control_constants.h"
+#include "core/file_services.h"
+#include "core/global_records.h"
+#include "modeldata/acda_arrays_load.h"
+#include "modeldata/entity_loading.h"
+#include "modeldata/global_arrays.h"
+#include "modeldata/intermodel_links.h"
+#include "modeldata/mdb_readers.h"
+
+using namespace entload;
+
+// ---------------------------------------------------------------------------
+// Keys 45..200
+// ---------------------------------------------------------------------------
+
+void LOADL(LoadSection& s, int& status) {
+  status = 0;
+  const int m = s.m;
+  const int nr_all = flag(6), ni_all = flag(7), nce = flag(8), nc_all = flag(9), w27 = flag(27);
+  const int ntot = nr_all + ni_all + nc_all;
+  TextVec1 names(gar_userconstnames);
+  const int p = md_realnamebase(m);
+
+  // The file brings the integer-constant names first; they wait at the end
+  // of the name list until the real-constant names are in.
+  int ni = 0;
+  if (s.present(45)) {
+    status = read_texts(s, 45, p, ntot, 18, gar_userconstnames, ni);
+    if (status != 0) return;
+    if (ni > 0) {
+      DBCOPZ(ntot, ni, p + 1, ntot - ni + 1, names, status);
+      if (status != 0) return;
+    }
+  }
+  {
+    const int base = md_intuserconstbase(m);
+    int count = 0;
+    if (s.present(46)) {
+      status = read_ints(s, 46, base, ni_all, gar_userconstvaluesint.view(), count);
+      if (status != 0) return;
+    }
+    if (count != ni) {
+      status = count_fault(s, 46, count, ni, "one for each name of list 45");
+      return;
+    }
+    md_intuserconstbase(m + 1) = base + count;
+  }
+
+  int nr = 0;
+  if (s.present(47)) {
+    status = read_texts(s, 47, p, ntot, 18, gar_userconstnames, nr);
+    if (status != 0) return;
+  }
+  md_intnamebase(m) = p + nr;
+  if (ni > 0) {
+    DBCOPZ(ntot, ni, ntot - ni + 1, md_intnamebase(m) + 1, names, status);
+    if (status != 0) return;
+  }
+  md_charnamebase(m) = md_intnamebase(m) + ni;
+  {
+    const int base = md_realuserconstbase(m);
+    int count = 0;
+    if (s.present(48)) {
+      status = read_reals(s, 48, base, nr_all, gar_userconstvaluesreal, count);
+      if (status != 0) return;
+    }
+    if (count != nr) {
+      status = count_fault(s, 48, count, nr, "one for each name of list 47");
+      return;
+    }
+    md_realuserconstbase(m + 1) = base + count;
+  }
+
+  int nc = 0;
+  if (s.present(49)) {
+    status = read_texts(s, 49, md_charnamebase(m), ntot, 18, gar_userconstnames, nc);
+    if (status != 0) return;
+  }
+  const int next_names = md_charnamebase(m) + nc;
+  md_realnamebase(m + 1) = next_names;
+  md_intnamebase(m + 1) = next_names;
+  md_charnamebase(m + 1) = next_names;
+  {
+    const int base = md_charuserconstbase(m);
+    int count = 0;
+    if (s.present(50)) {
+      status = read_ints(s, 50, base, nc_all, gar_userconstpointerschar.view(), count);
+      if (status != 0) return;
+    }
+    if (count != nc) {
+      status = count_fault(s, 50, count, nc, "one for each name of list 49");
+      return;
+    }
+    md_charuserconstbase(m + 1) = base + count;
+  }
+  {
+    const int base = md_charelementbase(m);
+    int count = 0;
+    if (s.present(51)) {
+      status = read_texts(s, 51, base, nce, w27, gar_userconstvalueschar, count);
+      if (status != 0) return;
+    }
+    if ((count > 0) != (nc > 0)) {
+      s.set_info("List 51 holds " + items(count) + " of character values, list 49 names " +
+                 items(nc, "character constant") + ": both or neither");
+      status = 1;
+      return;
+    }
+    md_charelementbase(m + 1) = base + count;
+  }
+}
+
+void LOADM(LoadSection& s, int& status) {
+  status = 0;
+  const int m = s.m;
+  const int nil = flag(18), na = flag(19), nar = flag(20), nai = flag(21), nac = flag(22), w27 = flag(27);
+  auto& rb = s.arraybases;
+  for (int k = 1; k <= 4; ++k) rb[static_cast<std::size_t>(k + 4)] = rb[static_cast<std::size_t>(k)];
+
+  // The arrays whose values the analysis-case file supplies for this submodel.
+  int acd_arrays = 0, acd_reals = 0, acd_ints = 0;
+  std::vector<double> file_reals;
+  std::vector<std::int32_t> file_ints;
+  acda_getarraydata(acd_arrays, acd_reals, acd_ints, file_reals, file_ints);
+
+  const int first = md_arraybase(m);
+  int q = first;    // next name position
+  int pos = first;  // next pointer position
+  int names[5] = {0, 0, 0, 0, 0};
+  int pointers[5] = {0, 0, 0, 0, 0};
+  int own_ints = 0, own_reals = 0;
+
+  auto run = [&]() -> int {
+    int st = 0;
+    for (int g = 1; g <= 3; ++g) {
+      if (!s.present(51 + g)) continue;
+      st = read_texts(s, 51 + g, q, na, 18, gar_arraynames, names[g]);
+      if (st != 0) return st;
+      q += names[g];
+    }
+    if (s.present(55)) {
+      int count = 0;
+      st = read_ints(s, 55, rb[1], nil, gar_arrayinfolist.view(), count);
+      if (st != 0) return st;
+      rb[5] = rb[1] + count;
+    }
+    for (int g = 1; g <= 3; ++g) {
+      if (!s.present(55 + g)) continue;
+      st = read_ints(s, 55 + g, pos, na, gar_arrayinfopointers.view(), pointers[g]);
+      if (st != 0) return st;
+      pos += pointers[g];
+    }
+    // Values of the database, then those of the analysis-case file after them.
+    if (s.present(59)) {
+      st = read_ints(s, 59, rb[2], nai, gar_arrayvaluesint.view(), own_ints);
+      if (st != 0) return st;
+    }
+    {
+      const std::int64_t at = std::int64_t{rb[2]} + own_ints;
+      const auto n = static_cast<std::int64_t>(file_ints.size());
+      if (at + n > std::min<std::int64_t>(nai, gar_arrayvaluesint.size())) {
+        s.set_info("The " + items(n, "integer array value") + " of the analysis-case file, after " +
+                   std::to_string(at) + ", find room for " + std::to_string(std::max<std::int64_t>(0, nai - at)) +
+                   " (FLAGS word 21 = " + std::to_string(nai) + ")");
+        return 2;
+      }
+      for (std::int64_t i = 0; i < n; ++i) gar_arrayvaluesint(at + 1 + i) = file_ints[static_cast<std::size_t>(i)];
+      rb[6] = static_cast<int>(at + n);
+    }
+    if (s.present(60)) {
+      st = read_reals(s, 60, rb[3], nar, gar_arrayvaluesreal, own_reals);
+      if (st != 0) return st;
+    }
+    {
+      const std::int64_t at = std::int64_t{rb[3]} + own_reals;
+      const auto n = static_cast<std::int64_t>(file_reals.size());
+      if (at + n > std::min<std::int64_t>(nar, gar_arrayvaluesreal.size())) {
+        s.set_info("The " + items(n, "real array value") + " of the analysis-case file, after " +
+                   std::to_string(at) + ", find room for " + std::to_string(std::max<std::int64_t>(0, nar - at)) +
+                   " (FLAGS word 20 = " + std::to_string(nar) + ")");
+        return 2;
+      }
+      for (std::int64_t i = 0; i < n; ++i) gar_arrayvaluesreal(at + 1 + i) = file_reals[static_cast<std::size_t>(i)];
+      rb[7] = static_cast<int>(at + n);
+    }
+    if (s.present(61)) {
+      int count = 0;
+      st = read_texts(s, 61, rb[4], nac, w27, gar_arrayvalueschar, count);
+      if (st != 0) return st;
+      rb[8] = rb[4] + count;
+    }
+    if (skip_lists(s, 62, 63) != 0) return 1;
+    if (s.present(64)) {
+      st = read_texts(s, 64, q, na, 18, gar_arraynames, names[4]);
+      if (st != 0) return st;
+      q += names[4];
+    }
+    md_arraybase(m + 1) = q;
+    if (s.present(65)) {
+      st = read_ints(s, 65, pos, na, gar_arrayinfopointers.view(), pointers[4]);
+      if (st != 0) return st;
+      pos += pointers[4];
+    }
+    if (names[1] + names[2] + names[3] > 0 && !s.present(55)) {
+      s.set_info("List 55 is missing: lists 52 to 54 name " + items(names[1] + names[2] + names[3], "array") +
+                 ", whose descriptors it holds");
+      return 2;
+    }
+    for (int g = 1; g <= 4; ++g) {
+      const int key = g == 4 ? 65 : 55 + g;
+      if (pointers[g] != names[g]) {
+        count_fault(s, key, pointers[g], names[g],
+                    "one for each name of list " + std::to_string(g == 4 ? 64 : 51 + g));
+        return 2;
+      }
+    }
+    if (names[3] > 0 && !s.present(61)) {
+      s.set_info("List 61 is missing: list 54 names " + items(names[3], "character array") +
+                 ", whose values it holds");
+      return 2;
+    }
+    if (acd_arrays >= 1) {
+      acda_updatearraypointers(acd_arrays, own_ints, own_reals, gar_arrayinfopointers.view(),
+                               gar_arrayinfolist.view(), CTextVec1(gar_arraynames), rb[1], first, q, 18);
+    }
+    if (m > 1 && pos > first) {
+      // Pointers and descriptors of this model become global positions.
+      int words[8] = {rb[1], rb[2], rb[3], rb[4], nil, nai, nar, nac};
+      SAPTUP(plat::Vec1<int>(words, 8), w27, first + 1, pos, gar_arrayinfolist.view(), gar_arrayinfopointers.view(),
+             st);
+      if (st != 0) return st;
+    }
+    return 0;
+  };
+  status = run();
+  // Whatever happened, the next model's arrays follow this model's.
+  for (int k = 1; k <= 4; ++k) rb[static_cast<std::size_t>(k)] = rb[static_cast<std::size_t>(k + 4)];
+}
+
+void LOADP(LoadSection& s, int& status) {
+  status = 0;
+  if (!s.present(66)) {
+    s.set_info("List 66 is missing: every section holds it");
+    status = 1;
+    return;
+  }
+  const int start = hw(ldh::kAreaLimit);
+  int count = 0;
+  status = read_ints(s, 66, start - 1, dystor(), core(), count);
+  if (status != 0) return;
+  if (count != kIdCardItems) {
+    status = count_fault(s, 66, count, kIdCardItems, "the items of every list 66");
+    return;
+  }
+  for (int i = 0; i < 3; ++i) s.lists.fluid_touch[i] = gar_dynamiccoreint(start - 1 + 70 + i);
+  for (int i = 0; i < 3 * kSkipColumns; ++i) {
+    s.skip_table[static_cast<std::size_t>(i)] = gar_dynamiccoreint(start - 1 + 77 + i);
+  }
+}
+
+std::int32_t ldq_integer_form(double v) {
+  std::int32_t first_word = 0;
+  std::memcpy(&first_word, &v, sizeof first_word);
+  if (first_word == kUndefined) return kUndefined;
+  // Out-of-range values take the machine's own result of a truncating conversion.
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+  return static_cast<std::int32_t>(std::trunc(v));
+}
+
+void LOADQ(LoadSection& s, int& status) {
+  status = 0;
+  const int m = s.m;
+  if (!s.present(68)) {
+    s.set_info("List 68 is missing: every section holds it");
+    status = 1;
+    return;
+  }
+  const int w10 = std::max(flag(10), 0), w11 = std::max(flag(11), 0);
+  const int w13 = std::max(flag(13), 0), w14 = std::max(flag(14), 0);
+  const int n = w10 + w11 + w13 + w14;
+  std::vector<double> v(static_cast<std::size_t>(std::max(n, 0)), 0.0);
+  int count = 0;
+  SCOMDD(0, n, 68, s.unit, plat::Vec1<double>(v.data(), n), count, status);
+  if (status != 0) return;
+  // The main model carries every constant; a submodel at least its local ones.
+  // A list of any other length leaves the constants unset: a load error.
+  if (m == 1 && count != n) {
+    status =
+        count_fault(s, 68, count, n,
+                    "the main model's constants, FLAGS words 10, 11, 13 and 14 = " + std::to_string(w10) + ", " +
+                        std::to_string(w11) + ", " + std::to_string(w13) + " and " + std::to_string(w14));
+    return;
+  }
+  if (m > 1 && count < w10 + w11) {
+    s.set_info("List 68 holds " + items(count) + ", at least " + std::to_string(w10 + w11) +
+               " expected: a submodel's local constants, FLAGS words 10 and 11 = " + std::to_string(w10) + " and " +
+               std::to_string(w11));
+    status = 1;
+    return;
+  }
+  auto val = [&](int i) { return v[static_cast<std::size_t>(i - 1)]; };
+  for (int j = 1; j <= w11 && j <= LOCI.rows(); ++j) {
+    if (m <= LOCI.cols()) LOCI(j, m) = ldq_integer_form(val(j));
+  }
+  for (int j = 1; j <= w10 && j <= LOCR.rows(); ++j) {
+    if (m <= LOCR.cols()) LOCR(j, m) = val(w11 + j);
+  }
+  if (m != 1) return;
+  auto* gloi = reinterpret_cast<std::int32_t*>(&GLOI);
+  auto* glor = reinterpret_cast<double*>(&GLOR);
+  for (int j = 1; j <= w14 && j <= gcc_num_int; ++j) gloi[j - 1] = ldq_integer_form(val(w10 + w11 + j));
+  for (int j = 1; j <= w13 && j <= gcc_num_real; ++j) glor[j - 1] = val(w10 + w11 + w14 + j);
+}
+
+void LOADEM(LoadSection& s, int& status) {
+  status = 0;
+  struct Kind {
+    int key;
+    plat::Array1<std::int32_t>* pairs;
+    int cap;
+    int* count;
+  };
+  const Kind kinds[] = {
+      {69, &gar_linearcondnodepairs, 2 * flag(2), &s.lists.pair_words[0]},
+      {70, &gar_radiativecondnodepairs, 2 * flag(4), &s.lists.pair_words[1]},
+      {71, &gar_fluidiccondnodepairs, 2 * flag(3), &s.lists.pair_words[2]},
+  };
+  for (const auto& k : kinds) {
+    *k.count = 0;
+    if (!s.present(k.key)) continue;
+    status = read_ints(s, k.key, 0, k.cap, k.pairs->view(), *k.count);
+    if (status != 0) return;
+  }
+}
+
+// Three per-node real lists implied by key 1, each holding tn values.
+static void load_thermal_triple(LoadSection& s, int& status, const int (&keys)[3],
+                                plat::Array1<double>* const (&arrays)[3]) {
+  status = 0;
+  if (!s.present(1)) return;
+  const int base = md_thermalnodebase(s.m);
+  for (int i = 0; i < 3; ++i) {
+    int count = 0;
+    status = read_reals(s, keys[i], base, flag(1), *arrays[i], count);
+    status = checked(s, status, keys[i], count, s.tn, "one for each node of list 1");
+    if (status != 0) return;
+  }
+}
+
+void LOADEN(LoadSection& s, int& status) {
+  load_thermal_triple(s, status, {72, 73, 74},
+                      {&gar_thermalnodeincidentfluxesalbedo, &gar_thermalnodeincidentfluxesplanet,
+                       &gar_thermalnodeincidentfluxessolar});
+}
+
+void LOADTHERMALNODECOORDINATES(LoadSection& s, int& status) {
+  load_thermal_triple(s, status, {96, 97, 98},
+                      {&gar_thermalnodecoordsx, &gar_thermalnodecoordsy, &gar_thermalnodecoordsz});
+}
+
+void LOADNA(LoadSection& s, int& status) {
+  status = 0;
+  const int m = s.m, nal = flag(40);
+  const int base = md_nodealiasbase(m);
+  if (!s.present(107)) {
+    md_nodealiasbase(m + 1) = base;
+    return;
+  }
+  int na = 0, count = 0;
+  status = read_texts(s, 107, base, nal, 18, gar_nodealiasnames, na);
+  if (status != 0) return;
+  status = read_ints(s, 108, base, nal, gar_nodealiasnumbers.view(), count);
+  status = checked(s, status, 108, count, na, "one for each name of list 107");
+  if (status != 0) return;
+  md_nodealiasbase(m + 1) = base + na;
+}
+
+void LOADC2(LoadSection& s, int& status) {
+  status = 0;
+  Group g{s, status, 25};
+  g.step(LOADL, "USER CONSTANTS") && g.step(LOADM, "ARRAYS") && g.step(LOADP, "ID CARD INFO") &&
+      g.skip(67, 67, "SKIP LIST 67") && g.step(LOADQ, "CONTROL CONSTANTS") && g.step(LOADEM, "LISTS 69-71") &&
+      g.step(LOADEN, "ENTITIES QAI, QEI AND QSI") && g.skip(75, 95, "SKIP LISTS 75-106") &&
+      g.step(LOADTHERMALNODECOORDINATES, "ENTITIES FX, FY & FZ") && g.skip(99, 106, "SKIP LISTS 99-106") &&
+      g.step(LOADNA, "NODE ALIASES") && g.skip(109, 200, "SKIP LISTS 107-200");
+}
