@@ -13,6 +13,7 @@
 #include "fluid/fluid_services.h"
 #include "fluid_fixture.h"
 #include "platform/process.h"
+#include "support/small_model.h"
 #include "thermal/cyclic.h"
 
 namespace fluid_test {
@@ -36,31 +37,7 @@ class Fltnts : public FluidTest {
     gar_thermalnodeheatsourcesinternal(1) = q;
   }
   // Event arrays of the given types and values (user arrays 1, 2, ...).
-  void events(const std::vector<std::pair<int, std::vector<double>>>& list) {
-    const int n = static_cast<int>(list.size());
-    int nvals = 0;
-    for (const auto& a : list) nvals += static_cast<int>(a.second.size());
-    gar_arraynames.allocate(n);
-    gar_arrayinfopointers.allocate(n);
-    gar_arrayinfolist.allocate(5 * n);
-    gar_arrayvaluesreal.allocate(nvals > 0 ? nvals : 1);
-    int p = 1, v = 1;
-    for (int k = 1; k <= n; ++k) {
-      const auto& a = list[static_cast<std::size_t>(k - 1)];
-      const int m = static_cast<int>(a.second.size());
-      gar_arrayinfopointers(k) = p;
-      gar_arrayinfolist(p) = a.first;
-      gar_arrayinfolist(p + 1) = m;
-      gar_arrayinfolist(p + 2) = v;
-      gar_arrayinfolist(p + 3) = 1;
-      gar_arrayinfolist(p + 4) = m;
-      for (int j = 0; j < m; ++j) gar_arrayvaluesreal(v + j) = a.second[static_cast<std::size_t>(j)];
-      p += 5;
-      v += m;
-    }
-    FLAGS(18) = 5 * n;
-    FLAGS(19) = n;
-  }
+  void events(const std::vector<std::pair<int, std::vector<double>>>& list) { tna_test::user_arrays(list); }
   std::vector<BlockCall> calls_of(const std::string& block) const {
     std::vector<BlockCall> out;
     for (const BlockCall& c : log.calls)

@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/global_records.h"
@@ -89,6 +90,34 @@ inline void set_user_entities(const std::vector<const char*>& reals, const std::
     for (const char* name : *names) SPRNOD(row++, kind) = name;
     ++kind;
   }
+}
+
+// User arrays of one dimension: each (type, values), type 5 or 6 an event
+// array. Replaces the model's (empty) arrays.
+inline void user_arrays(const std::vector<std::pair<int, std::vector<double>>>& list) {
+  const int n = static_cast<int>(list.size());
+  int nvals = 0;
+  for (const auto& a : list) nvals += static_cast<int>(a.second.size());
+  gar_arraynames.allocate(n);
+  gar_arrayinfopointers.allocate(n);
+  gar_arrayinfolist.allocate(5 * n);
+  gar_arrayvaluesreal.allocate(nvals > 0 ? nvals : 1);
+  int p = 1, v = 1;
+  for (int k = 1; k <= n; ++k) {
+    const auto& a = list[static_cast<std::size_t>(k - 1)];
+    const int m = static_cast<int>(a.second.size());
+    gar_arrayinfopointers(k) = p;
+    gar_arrayinfolist(p) = a.first;
+    gar_arrayinfolist(p + 1) = m;
+    gar_arrayinfolist(p + 2) = v;
+    gar_arrayinfolist(p + 3) = 1;
+    gar_arrayinfolist(p + 4) = m;
+    for (int j = 0; j < m; ++j) gar_arrayvaluesreal(v + j) = a.second[static_cast<std::size_t>(j)];
+    p += 5;
+    v += m;
+  }
+  FLAGS(18) = 5 * n;
+  FLAGS(19) = n;
 }
 
 // A small model tree described by what it holds, laid into the global

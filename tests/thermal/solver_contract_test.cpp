@@ -627,7 +627,7 @@ TEST_P(EndNotAfterStart, ComputesNothingAndReleasesSolver) {
     fresh_listing();
     tna_test::Network network;
     row.setup(network);
-    cn_test::user_arrays({{6, {1.0}}});  // an event list to take and give back
+    tna_test::user_arrays({{6, {1.0}}});  // an event list to take and give back
     GLOR.TIMEO = 5.0;
     GLOR.TIMEND = c.timend;
     GLOR.TIMEN = 7.0;

@@ -24,6 +24,7 @@
 #include "platform/process.h"
 #include "platform/units.h"
 #include "support/network_builder.h"
+#include "support/small_model.h"
 #include "support/test_env.h"
 #include "support/test_model.h"
 #include "thermal/thermal_test_fixture.h"
@@ -68,34 +69,6 @@ inline void build_with_caps(tna_test::Network& net, const std::vector<std::pair<
   for (const auto& [num, c] : caps) gar_thermalnodecapacitances(net.index(num)) = c;
 }
 
-// User arrays of one dimension: each (type, values), type 5 or 6 an event
-// array. Replaces the model's (empty) arrays.
-inline void user_arrays(const std::vector<std::pair<int, std::vector<double>>>& list) {
-  const int n = static_cast<int>(list.size());
-  int nvals = 0;
-  for (const auto& a : list) nvals += static_cast<int>(a.second.size());
-  gar_arraynames.allocate(n);
-  gar_arrayinfopointers.allocate(n);
-  gar_arrayinfolist.allocate(5 * n);
-  gar_arrayvaluesreal.allocate(nvals > 0 ? nvals : 1);
-  int p = 1, v = 1;
-  for (int k = 1; k <= n; ++k) {
-    const auto& a = list[static_cast<std::size_t>(k - 1)];
-    const int m = static_cast<int>(a.second.size());
-    gar_arrayinfopointers(k) = p;
-    gar_arrayinfolist(p) = a.first;
-    gar_arrayinfolist(p + 1) = m;
-    gar_arrayinfolist(p + 2) = v;
-    gar_arrayinfolist(p + 3) = 1;
-    gar_arrayinfolist(p + 4) = m;
-    for (int j = 0; j < m; ++j) gar_arrayvaluesreal(v + j) = a.second[static_cast<std::size_t>(j)];
-    p += 5;
-    v += m;
-  }
-  FLAGS(18) = 5 * n;
-  FLAGS(19) = n;
-}
-
 class Transient : public thermal_test::ListingTest {
  protected:
   Transient() : ListingTest("cn") {}
@@ -128,7 +101,7 @@ class Transient : public thermal_test::ListingTest {
   }
 
   // User arrays of one dimension (see user_arrays).
-  void arrays(const std::vector<std::pair<int, std::vector<double>>>& list) { user_arrays(list); }
+  void arrays(const std::vector<std::pair<int, std::vector<double>>>& list) { tna_test::user_arrays(list); }
 
   // Number of diagnostic boxes printed so far.
   int box_count() { return static_cast<int>(tna_test::count_boxes(listing())); }
