@@ -195,14 +195,13 @@ bool S9TIME(S9SlveWork& w) {
   double h = hr < hp ? hr : hp;
 
   if (reject) {
-    h = trf_limit_step(h);
+    h = sol_limited_step(h);
     // A retry of the same length from the same start would be rejected
     // again for ever (an inactive or negative limit that is exceeded
     // proposes DTMAX): the run ends there.
     if (h == dtu) ERROR("SLCRNC");
     const double r = h / dtu;
-    GLOR.DTIMEU = h;
-    GLOR.TIMEN = GLOR.TIMEO + h;
+    sol_retry_step(h);
     const ThNetwork& n = w.net;
     for (int i = 1; i <= n.nt; ++i) n.t(i) = r * n.t(i) + (1.0 - r) * w.tstepold(i);
     // The retry starts from these temperatures: their powers follow them.
@@ -213,7 +212,7 @@ bool S9TIME(S9SlveWork& w) {
   // The frame (output times, events) is needed only by an accepted step.
   TrfFrame& f = *w.frame;
   V20001();
-  trf_after_accept(f);
+  sol_outputs_if_due(f.clock);
   if (h >= 1.0e10) h = GLOR.DTIMEI;
   trf_next_step(f, h);
   if (relxcc > relxca) ++w.nrel;
@@ -270,9 +269,9 @@ void S9SLVE(S9SlveWork& w) {
     }
   }
 
-  trf_end_warning("SLCRNC", "RELXCA", w.nrel, w.steps, 3, "S9Slve");
-  trf_end_warning("SLCRNC", "DTPMAX", w.ndtp, w.steps, 5, "S9Slve");
-  trf_end_warning("SLCRNC", "DTROCA", w.ndtr, w.steps, 7, "S9Slve");
+  sol_end_warning("SLCRNC", "RELXCA", w.nrel, w.steps, 3, "S9Slve");
+  sol_end_warning("SLCRNC", "DTPMAX", w.ndtp, w.steps, 5, "S9Slve");
+  sol_end_warning("SLCRNC", "DTROCA", w.ndtr, w.steps, 7, "S9Slve");
 }
 
 void SLCRNC() {
@@ -280,10 +279,9 @@ void SLCRNC() {
   const int nt = net.nt, ngl = net.ngl, ngf = net.ngf, ngr = net.ngr;
 
   TrfFrame f;
-  static constexpr TrfRequired kRequired[] = {{"NLOOP", 3}, {"DTIMEI", 4}, {"RELXCA", 5}};
   const std::int64_t nint = static_cast<std::int64_t>(nt) + ngf + ngl + ngr;
-  if (!trf_open(f, "SLCRNC", true, kRequired, {7}, 6, gar_dystor_line, 9LL * nt, nint)) {
-    trf_close(f);
+  if (!trf_open(f, "SLCRNC", true, trf_required_constants(), {7}, 6, gar_dystor_line, 9LL * nt, nint)) {
+    sol_finish(f);
     return;
   }
 
@@ -307,12 +305,11 @@ void SLCRNC() {
   next += ngr;
   w.dbnodemask = core_block(gar_dynamiccoreint, next, nt);
 
-  trf_first_output_time(f);
   trf_first_step(f);
   GLOR.TIMEM = GLOR.TIMEO;
   trf_start_services();
-  trf_outputs_at_start();
+  sol_outputs_at_start(false);
 
   S9SLVE(w);
-  trf_close(f);
+  sol_finish(f);
 }

@@ -119,8 +119,8 @@ void SOLCYC(std::string_view zsolvr, const double& tconv, const double& dtconv, 
 
   // Every cycle runs from TIMEO to TIMEO + PERIOD: a start or end that is not
   // a finite number would never be reached.
-  const TrfValue times[] = {{"TIMEO", GLOR.TIMEO}, {"TIMEND", GLOR.TIMEO + period}};
-  if (!trf_require_finite("SOLCYC", times, 5)) return;
+  const RequiredValue times[] = {{"TIMEO", GLOR.TIMEO}, {"TIMEND", GLOR.TIMEO + period}};
+  if (!require_finite_constants("SOLCYC", times, 5)) return;
 
   // Four blocks above the entry top; the top stands one word past them while
   // the cycles run and goes back when `core` ends.

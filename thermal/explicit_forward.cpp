@@ -124,10 +124,10 @@ void S7NEWT(S7SlveWork& w, int& status) {
 void S7TIME(S7SlveWork& w) {
   if (GLOR.RELXCC > GLOR.RELXCA) ++w.nexc;
   V20001();
-  trf_after_accept(*w.frame);
+  sol_outputs_if_due(w.frame->clock);
   // A proposal that is not a number becomes DTMIN before the limits apply.
   trf_next_step(*w.frame, std::isnan(GLOR.DTIMEI) ? GLOR.DTMIN : GLOR.DTIMEI);
-  GLOR.TIMEM = 0.5 * (GLOR.TIMEO + GLOR.TIMEN);
+  sol_mid_time();
 }
 
 void S7SLVE(S7SlveWork& w, int& status) {
@@ -156,7 +156,7 @@ void S7SLVE(S7SlveWork& w, int& status) {
   }
 
   if (status == 0 && w.nexc > 0) {
-    trf_end_warning("SLFRWD", "RELXCA", w.nexc, w.steps, 2, "S7SLVE");
+    sol_end_warning("SLFRWD", "RELXCA", w.nexc, w.steps, 2, "S7SLVE");
     status = static_cast<double>(w.nexc) / static_cast<double>(w.steps) < 0.1 ? 2 : 3;
   }
   w.zcapmask = ThInts();
@@ -183,11 +183,11 @@ void SLFRWD() {
   const std::int64_t nreal = static_cast<std::int64_t>(nt) + 2;
   const std::int64_t nint = static_cast<std::int64_t>(nt) + net.ngf1 + net.ngl1 + net.ngr1;
   if (!trf_open(f, "SLFRWD", false, {}, {4, false}, 3, gar_dystor_record, nreal, nint)) {
-    trf_close(f);
+    sol_finish(f);
     return;
   }
   const int rtop = f.core.real_top();
-  const int u = f.core.int_top() + f.nev;
+  const int u = f.core.int_top() + f.clock.nev;
   FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = rtop + nt + 1;
   FLAGS(FLAGS_NEXTDYNAMICCOREINT) = static_cast<int>(u + nint + 1);
 
@@ -196,17 +196,15 @@ void SLFRWD() {
   w.tpass = gar_dynamiccorereal.from(rtop + 1, nt);
 
   // The first step is the stability limit at the start temperatures.
-  GLOR.TIMEN = GLOR.TIMEO;
-  GLOR.TIMEM = GLOR.TIMEO;
+  sol_clock_at_start();
   trf_start_services();
   GLOR.DTIMEU = 0.95 * GLOR.CSGMIN;
   GLOR.DTIMEI = GLOR.DTIMEU;
-  trf_outputs_at_start();
-  trf_first_output_time(f);
+  sol_outputs_at_start(false);
   trf_first_step(f);
-  GLOR.TIMEM = 0.5 * (GLOR.TIMEO + GLOR.TIMEN);
+  sol_mid_time();
 
   int status = 0;
   S7SLVE(w, status);
-  trf_close(f);
+  sol_finish(f);
 }

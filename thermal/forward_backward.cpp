@@ -153,7 +153,7 @@ void S4TIME(S4SlveWork& w, double dmax) {
     } else {
       // Rejected: the same start again with a shorter step.
       const double dt = GLOR.DTPMAX < 1.0e9 ? 0.95 * GLOR.DTIMEU * GLOR.DTPMAX / dmax : GLOR.DTIMEI;
-      GLOR.DTIMEU = trf_limit_step(proposed(dt));
+      GLOR.DTIMEU = sol_limited_step(proposed(dt));
       GLOR.TIMEN = GLOR.TIMEO + GLOR.DTIMEU;
       GLOR.TIMEM = (GLOR.DTIMEU + 2.0 * GLOR.TIMEO) * 0.5;
       for (int i = 1; i <= w.net.nt; ++i) w.net.t(i) = w.tstepold(i);
@@ -161,10 +161,10 @@ void S4TIME(S4SlveWork& w, double dmax) {
     }
   }
   V20001();
-  trf_after_accept(*w.frame);
+  sol_outputs_if_due(w.frame->clock);
   const double dt = GLOR.DTPMAX < 1.0e9 ? GLOR.DTPMAX * (0.95 * GLOR.DTIMEU) / dmax : GLOR.DTIMEI;
   trf_next_step(*w.frame, proposed(dt));
-  GLOR.TIMEM = 0.5 * (GLOR.TIMEO + GLOR.TIMEN);
+  sol_mid_time();
   if (GLOR.RELXCC > GLOR.RELXCA) ++w.nrel;
 }
 
@@ -205,11 +205,11 @@ void S4SLVE(S4SlveWork& w, int& status) {
 
   if (status == 0) {
     if (w.nrel > 0) {
-      trf_end_warning("SLFWBK", "RELXCA", w.nrel, w.attempts, 2, "S4SLVE");
+      sol_end_warning("SLFWBK", "RELXCA", w.nrel, w.attempts, 2, "S4SLVE");
       status = warning_code(w.nrel, w.attempts, 2);
     }
     if (w.ndtp > 0) {
-      trf_end_warning("SLFWBK", "DTPMAX", w.ndtp, w.attempts, 4, "S4SLVE");
+      sol_end_warning("SLFWBK", "DTPMAX", w.ndtp, w.attempts, 4, "S4SLVE");
       status = warning_code(w.ndtp, w.attempts, 4);
     }
   }
@@ -224,18 +224,17 @@ void SLFWBK() {
   const int nt = net.nt;
 
   TrfFrame f;
-  const TrfRequired required[] = {{"NLOOP", 3}, {"DTIMEI", 4}, {"RELXCA", 5}};
   // Real blocks from rtop + 1: tstepold, fstepold and the two snapshots;
   // integer blocks from u + 1 (u = the top above the event list): the
   // conductor masks and dbnodemask.
   const std::int64_t nreal = 4LL * nt + 1;
   const std::int64_t nint = static_cast<std::int64_t>(nt) + net.ngf1 + net.ngl1 + net.ngr1;
-  if (!trf_open(f, "SLFWBK", false, required, {7}, 6, gar_dystor_record, nreal, nint)) {
-    trf_close(f);
+  if (!trf_open(f, "SLFWBK", false, trf_required_constants(), {7}, 6, gar_dystor_record, nreal, nint)) {
+    sol_finish(f);
     return;
   }
   const int rtop = f.core.real_top();
-  const int u = f.core.int_top() + f.nev;
+  const int u = f.core.int_top() + f.clock.nev;
   FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = rtop + 4 * nt + 2;
   FLAGS(FLAGS_NEXTDYNAMICCOREINT) = static_cast<int>(u + nint + 2);
 
@@ -250,13 +249,12 @@ void SLFWBK() {
   w.xsnap2 = gar_dynamiccorereal.from(rtop + 3 * nt + 1, nt);
 
   // First output time and first step; VARIABLES1 sees the middle of it.
-  trf_first_output_time(f);
   trf_first_step(f);
-  GLOR.TIMEM = 0.5 * (GLOR.TIMEO + GLOR.TIMEN);
+  sol_mid_time();
   trf_start_services();
-  trf_outputs_at_start();
+  sol_outputs_at_start(false);
 
   int status = 0;
   S4SLVE(w, status);
-  trf_close(f);
+  sol_finish(f);
 }

@@ -34,23 +34,17 @@ double smaller(double a, double b) { return b < a ? b : a; }
 // Smallest time constant of the solved nodes into CSGMIN and NCSGMN.
 void smallest_time_constant(GearState& g) { S5CSGM(g.net, g.net.t, GLOR.CSGMIN, GLOI.NCSGMN); }
 
-// The next step end from TIMEO with the current DTIMEU: at most two steps
-// ahead and not past `limit`, pulled back onto an event, and halved when it
-// lies beyond one step.
+// The next step end from TIMEO with the current DTIMEU, placed towards
+// `limit` by the clock's rule; TIMEM in its middle.
 void next_step_end(GearState& g, double limit) {
-  GLOR.TIMEN = smaller(GLOR.TIMEO + 2.0 * GLOR.DTIMEU, limit);
-  LEVTIM(g.events, "TIMESTEP", g.nev, GLOR.TIMEO, GLOR.TIMEN);
-  if (GLOR.TIMEN > GLOR.TIMEO + GLOR.DTIMEU) GLOR.TIMEN = (GLOR.TIMEN + GLOR.TIMEO) / 2.0;
-  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
-  GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
+  sol_place_step(g.clock, limit, GLOR.DTIMEU);
+  sol_mid_time();
 }
 
 // Length of the first step of a call: DTIMEI bounded by DTMIN and DTMAX, an
 // undefined DTIMEI counting as DTMAX.
 double first_step_length() {
-  const double dtimei = (std::isnan(GLOR.DTIMEI) || SDUNDF(GLOR.DTIMEI)) ? GLOR.DTMAX : GLOR.DTIMEI;
-  const double dt = smaller(dtimei, GLOR.DTMAX);
-  return GLOR.DTMIN > dt ? GLOR.DTMIN : dt;
+  return sol_asked_step((std::isnan(GLOR.DTIMEI) || SDUNDF(GLOR.DTIMEI)) ? GLOR.DTMAX : GLOR.DTIMEI);
 }
 
 // Slab 9 from the temperatures the step has just given the solved nodes (a
@@ -189,7 +183,7 @@ void S5STAK(GearState& g) {
 }
 
 void S5OUTP(GearState& g) {
-  const double tout = g.tout;
+  const double tout = g.clock.next;
   double l = 1.0;
   for (int m = 1; m <= g.k; ++m) {
     l = l * (tout - g.TH(GearState::ring(g.r - m + 1))) / (g.TH(g.r) - g.TH(GearState::ring(g.r - m)));
@@ -206,12 +200,10 @@ void S5OUTP(GearState& g) {
   smallest_time_constant(g);
   OUTPUT();
   if (tout < GLOR.TIMEND) {
-    if (tout >= g.tout0) g.tout0 = g.tout0 + GLOR.OUTINT;
-    g.tout = std::isnan(g.tout0) ? GLOR.TIMEND : smaller(g.tout0, GLOR.TIMEND);
-    LEVTIM(g.events, "OUTPUT", g.nev, tout, g.tout);
+    sol_next_output_time(g.clock, tout, tout);
   } else {
     // The output at TIMEND was the last one.
-    g.tout = std::numeric_limits<double>::infinity();
+    g.clock.next = std::numeric_limits<double>::infinity();
   }
   GLOR.TIMEN = kept;
   restore_temperatures(g, "S5OUTP");
@@ -252,7 +244,7 @@ void S5STUP(GearState& g) {
     // end of the integration, so that the output at TIMEND is taken).
     LoopGuard guard("S5STUP");
     const double margin = kStepFraction * last_step(g);
-    while (GLOR.TIMEN + margin >= g.tout) {
+    while (GLOR.TIMEN + margin >= g.clock.next) {
       guard.pass();
       S5OUTP(g);
     }
@@ -347,7 +339,7 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   g.TH(1) = GLOR.TIMEO;
 
   TrfFrame f;
-  const TrfRequired required[] = {{"NLOOP", 3}, {"RELXCA", 4}};
+  const SolRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP), 3}, {"RELXCA", SDUNDF(GLOR.RELXCA), 4}};
   // The frame checks the constants and takes the event list; the work space
   // is checked here: 13 NT words must fit from the real top, of which the
   // first 12 NT + 1 are held for the whole call.
@@ -358,37 +350,35 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   if (need > dystor) {
     report(gar_worktext(name, need - dystor), 4, 5, name);
     f.solve = false;
-    trf_close(f);
+    sol_finish(f);
     return;
   }
   f.core.take_real(12LL * g.net.nt + 1);
   if (!solve) {
-    trf_close(f);
+    sol_finish(f);
     return;
   }
   g.lenw = dystor - top + 1;
   g.w = gar_dynamiccorereal.from(top, g.lenw);
-  g.events = f.events;
-  g.nev = f.nev;
+  g.clock = f.clock;
 
   // The state at the start, shown with DTIMEU = CSGMIN.
-  GLOR.TIMEN = GLOR.TIMEM = GLOR.TIMEO;
+  sol_clock_at_start();
   trf_start_services();
   GLOR.DTIMEU = GLOR.CSGMIN;
   OUTPUT();
 
   // First output time. An output interval that does not advance the output
   // time leaves the output at TIMEND (and at events) only.
-  g.tout0 = GLOR.OUTINT > 0.0 ? GLOR.TIMEO + GLOR.OUTINT : std::numeric_limits<double>::quiet_NaN();
-  g.tout = std::isnan(g.tout0) ? GLOR.TIMEND : smaller(g.tout0, GLOR.TIMEND);
-  LEVTIM(g.events, "OUTPUT", g.nev, GLOR.TIMEO, g.tout);
+  g.clock.nominal = GLOR.OUTINT > 0.0 ? GLOR.TIMEO + GLOR.OUTINT : std::numeric_limits<double>::quiet_NaN();
+  sol_aim_output(g.clock, GLOR.TIMEO);
 
   // First step.
   GLOR.DTIMEU = first_step_length();
-  next_step_end(g, g.tout);
+  next_step_end(g, g.clock.next);
 
   loop(g);
-  trf_close(f);
+  sol_finish(f);
 }
 
 void SLGEAR() { s5_drive("SLGEAR", S5SLVE); }

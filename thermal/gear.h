@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "solution/clock.h"
 #include "thermal/letter_watch.h"
 #include "thermal/thermal_network.h"
 #include "thermal/thermal_views.h"
@@ -75,9 +76,10 @@ struct GearState {
   // than compacted in solved-node order (the Newton corrector).
   bool bynode = false;
 
-  // Event list (numbers of the event arrays).
-  ThCInts events;
-  int nev = 0;
+  // The clock: event list and output times. Its output time is the next
+  // output the steps interpolate (+infinity after the one at TIMEND); its
+  // nominal time is not a number when OUTINT does not advance it.
+  SolClock clock;
 
   // Method state.
   int k = 1;          // order
@@ -92,7 +94,6 @@ struct GearState {
   double alpha = 0.0;
   double prev = 0.0;                                    // point corrector: largest increment of the previous pass
   double f[7] = {0.0, 10.0, 2.6, 1.9, 1.5, 1.2, 1.05};  // growth limits F(1..6)
-  double tout = 0.0, tout0 = 0.0;                       // next and running output time
 
   // Helpers.
   static int ring(int x) { return ((x - 1) % 8 + 8) % 8 + 1; }

@@ -56,24 +56,6 @@ void hot_node(int node, std::string_view routine) {
   SETERX(msg, 4, 1, routine);
 }
 
-// h raised to DTMIN (also when not a number), then lowered to DTMAX.
-double bounded_step(double h) {
-  if (!(h >= GLOR.DTMIN)) h = GLOR.DTMIN;
-  if (h > GLOR.DTMAX) h = GLOR.DTMAX;
-  return h;
-}
-
-// End warning of a condition counted over the accepted steps; `tenth` is
-// the threshold of the ratio.
-void end_warning(std::string_view what, int count, int steps, double tenth, int code_low) {
-  if (count <= 0) return;
-  const bool few = static_cast<double>(count) / static_cast<double>(steps) < tenth;
-  const std::string text =
-      "SLMODE: " + std::string(what) +
-      (few ? " exceeded in up to 10% of time steps" : " exceeded in more than 10% of time steps");
-  SETERX(trf_padded(text, kMessageLength), 2, few ? code_low : code_low + 1, "S8SLVE");
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -88,12 +70,12 @@ void SLMODE() {
   if (2 * nt64 * nt64 + 8 * nt64 + 1 > need) need = 2 * nt64 * nt64 + 8 * nt64 + 1;
 
   TrfFrame f;
-  const TrfRequired required[] = {{"NLOOP", 3}, {"DTIMEI", 4}, {"RELXCA", 5}};
   // Both stacks fail when top + need reaches DYSTOR; the real reservation
   // keeps one word in hand by itself, the integer one is asked for one more.
-  const bool solve = trf_open(f, "SLMODE", false, required, {9}, 6, gar_dystor_record, need, need + 1);
+  const bool solve =
+      trf_open(f, "SLMODE", false, trf_required_constants(), {9}, 6, gar_dystor_record, need, need + 1);
   if (!solve) {
-    trf_close(f);
+    sol_finish(f);
     return;
   }
   // The area starts one word above each top; both tops rise by need + 2.
@@ -107,27 +89,25 @@ void SLMODE() {
         "Manual description of SLMODE for a list of control constants",
         4, 8, "SLMODE");
     f.solve = false;
-    trf_close(f);
+    sol_finish(f);
     return;
   }
 
-  GLOR.TIMEN = GLOR.TIMEO;
-  GLOR.TIMEM = GLOR.TIMEO;
+  sol_clock_at_start();
   trf_start_services();
   GLOR.DTIMEI = kStepFactor * GLOR.CSGMIN;
   GLOR.DTIMEU = GLOR.DTIMEI;
-  trf_outputs_at_start();
+  sol_outputs_at_start(false);
 
-  trf_first_output_time(f);
   trf_first_step(f);
-  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+  sol_mid_time();
 
   const ThNetwork net = th_network();
   ThReals area = gar_dynamiccorereal.from(f.real_first + 1, need);
   ThInts ix = gar_dynamiccoreint.from(f.int_first + 1, nt64);
   S8SLVE(f, net, area, ix);
 
-  trf_close(f);
+  sol_finish(f);
 }
 
 // ---------------------------------------------------------------------------
@@ -158,8 +138,8 @@ void S8SLVE(TrfFrame& frame, const ThNetwork& net, ThReals real_area, ThInts ix)
 
   S8TMST(w);
 
-  end_warning("RELXCA", w.nr, w.ns, kTenthSingle, 4);
-  end_warning("DTPMAX", w.np, w.ns, kTenthDouble, 6);
+  sol_end_warning("SLMODE", "RELXCA", w.nr, w.ns, 4, "S8SLVE", kMessageLength, kTenthSingle);
+  sol_end_warning("SLMODE", "DTPMAX", w.np, w.ns, 6, "S8SLVE", kMessageLength, kTenthDouble);
 }
 
 bool s8_decompose(S8Work& w, bool first) {
@@ -444,10 +424,7 @@ void S8TIME(S8Work& w, double dmax) {
   w.accept = true;
   if (dmax > GLOR.DTPMAX) {
     if (GLOR.DTIMEU > kMinFactor * GLOR.DTMIN) {
-      const double h = bounded_step(GLOR.DTIMEU * kStepFactor * GLOR.DTPMAX / dmax);
-      GLOR.DTIMEU = h;
-      GLOR.TIMEN = GLOR.TIMEO + h;
-      GLOR.TIMEM = GLOR.TIMEO + h / 2.0;
+      sol_retry_step(sol_limited_step(GLOR.DTIMEU * kStepFactor * GLOR.DTPMAX / dmax));
       for (int i = 1; i <= w.net.nt; ++i) w.net.t(i) = w.t0(i);
       for (int m = 1; m <= w.n; ++m) w.a(m) = w.a0(m);
       w.accept = false;
@@ -456,15 +433,15 @@ void S8TIME(S8Work& w, double dmax) {
     ++w.np;
   }
   V20001();
-  trf_after_accept(*w.frame);
+  sol_outputs_if_due(w.frame->clock);
   if (GLOR.RELXCC > GLOR.RELXCA) ++w.nr;
   if (GLOR.TIMEN >= GLOR.TIMEND) {
     w.done = true;
     return;
   }
   // Every step starts again from DTIMEI.
-  trf_next_step(*w.frame, bounded_step(GLOR.DTIMEI));
-  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+  trf_next_step(*w.frame, sol_limited_step(GLOR.DTIMEI));
+  sol_mid_time();
 }
 
 void S8RHSV(S8Work& w) {

@@ -17,6 +17,7 @@
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "solution/frame.h"
 #include "thermal/energy_balance.h"
 #include "thermal/scratch.h"
 #include "thermal/solver_masks.h"
@@ -38,8 +39,6 @@ template <class T>
 void release(std::vector<T>& v) {
   std::vector<T>().swap(v);
 }
-
-bool cyclic_run() { return GLOC.SOLVER.view().substr(0, 2) == "CY"; }
 
 void rebuild_masks(S3SlveWork& w) {
   const ThNetwork& n = w.net;
@@ -169,8 +168,7 @@ void S3SLVE(S3SlveWork& w, int& status) {
 }
 
 void SOLVFM() {
-  GLOC.MODULE = "SOLVFM";
-  if (!cyclic_run()) GLOC.SOLVER = "SSTH";
+  sol_name_run("SOLVFM", "SSTH");
   GLOI.LOOPCT = 0;
 
   const int nt = FLAGS(1);
@@ -267,5 +265,5 @@ void SOLVFM() {
     V20001();
     OUTPUT();
   }
-  if (!cyclic_run()) GLOC.SOLVER = "";
+  sol_release_solver();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "modeldata/event_arrays.h"
 #include "thermal/counting_list.h"
 #include "thermal/crank_nicolson.h"
 #include "thermal/explicit_forward.h"
@@ -195,28 +196,6 @@ TEST_F(Frame, FirstStepOutputsAndEvents) {
   }
 }
 
-// The step limits: raised to DTMIN, then lowered to DTMAX; a proposal that
-// is not a number takes DTMIN (and stays under DTMAX).
-TEST_F(Frame, StepLimits) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case {
-    double dtmin, dtmax, h, expected;
-  };
-  // clang-format off
-  const Case cases[] = {
-      {0.25, 4.0, 1.0, 1.0}, {0.25, 4.0, 0.1, 0.25}, {0.25, 4.0, -3.0, 0.25},
-      {0.25, 4.0, 10.0, 4.0}, {0.25, 4.0, nan, 0.25}, {5.0, 4.0, nan, 4.0},
-      {5.0, 4.0, 1.0, 4.0},
-  };
-  // clang-format on
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.h);
-    GLOR.DTMIN = c.dtmin;
-    GLOR.DTMAX = c.dtmax;
-    EXPECT_EQ(trf_limit_step(c.h), c.expected);
-  }
-}
-
 // A step that cannot advance the time (zero limits, an output interval of
 // 0, a step lost in the rounding of a large TIMEO, a proposal that falls to
 // a DTMIN of 0) ends the run through ERROR naming the routine instead of
@@ -288,24 +267,6 @@ TEST_F(Frame, CyclicSolverCodeIsKept) {
   GLOC.SOLVER = "";
   SLCRNC();
   EXPECT_EQ(GLOC.SOLVER.trimmed(), "");
-}
-
-TEST_F(Frame, EndWarningsTexts) {
-  struct Case {
-    int count, steps, code;
-    const char* tail;
-  };
-  const Case cases[] = {{1, 11, 5, "in up to 10% of time steps"}, {1, 10, 6, "in more than 10% of time steps"}};
-  for (const Case& c : cases) {
-    fresh_listing();
-    trf_end_warning("SLCRNC", "DTPMAX", c.count, c.steps, 5, "S9Slve");
-    const std::string l = listing();
-    EXPECT_TRUE(has_message(l, std::string("SLCRNC: DTPMAX exceeded ") + c.tail)) << l;
-    EXPECT_TRUE(has_reference(l, "S9Slve", c.code));
-  }
-  fresh_listing();
-  trf_end_warning("SLCRNC", "DTPMAX", 0, 10, 5, "S9Slve");
-  EXPECT_EQ(listing().find("DTPMAX"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

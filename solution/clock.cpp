@@ -1,0 +1,100 @@
+#include "solution/clock.h"
+
+#include "core/control_constants.h"
+#include "core/diagnostics.h"
+#include "model/generated_program.h"
+#include "modeldata/event_arrays.h"
+
+// ---- Output times -----------------------------------------------------------
+
+void sol_aim_output(SolClock& c, double from) {
+  c.next = c.nominal <= GLOR.TIMEND ? c.nominal : GLOR.TIMEND;
+  LEVTIM(c.events, "OUTPUT", c.nev, from, c.next);
+}
+
+void sol_first_output_time(SolClock& c) {
+  c.nominal = GLOR.TIMEO + GLOR.OUTINT;
+  sol_aim_output(c, GLOR.TIMEO);
+}
+
+void sol_next_output_time(SolClock& c, double reached, double from) {
+  if (reached >= c.nominal) c.nominal += GLOR.OUTINT;
+  sol_aim_output(c, from);
+}
+
+void sol_outputs_if_due(SolClock& c) {
+  if (!(GLOR.TIMEN >= c.next)) return;
+  OUTPUT();
+  sol_next_output_time(c, GLOR.TIMEN, GLOR.TIMEN);
+}
+
+void sol_outputs_at_start(bool with_timem) {
+  const double timen = GLOR.TIMEN, timem = GLOR.TIMEM;
+  GLOR.TIMEN = GLOR.TIMEO;
+  if (with_timem) GLOR.TIMEM = GLOR.TIMEO;
+  OUTPUT();
+  GLOR.TIMEN = timen;
+  if (with_timem) GLOR.TIMEM = timem;
+}
+
+// ---- Steps ------------------------------------------------------------------
+
+double sol_asked_step(double h) {
+  if (GLOR.DTMAX < h) h = GLOR.DTMAX;
+  if (GLOR.DTMIN > h) h = GLOR.DTMIN;
+  return h;
+}
+
+double sol_limited_step(double h) {
+  if (!(h >= GLOR.DTMIN)) h = GLOR.DTMIN;
+  if (h > GLOR.DTMAX) h = GLOR.DTMAX;
+  return h;
+}
+
+double sol_step_end(const SolClock& c, double start, double bound, double s) {
+  const double ahead = start + 2.0 * s;
+  double end = bound < ahead ? bound : ahead;
+  LEVTIM(c.events, "TIMESTEP", c.nev, start, end);
+  if (end > start + s) end = (end + start) * 0.5;
+  return end;
+}
+
+void sol_place_step(const SolClock& c, double bound, double s) {
+  GLOR.TIMEN = sol_step_end(c, GLOR.TIMEO, bound, s);
+  GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
+}
+
+void sol_first_step(SolClock& c) {
+  sol_first_output_time(c);
+  GLOR.DTIMEU = sol_asked_step(GLOR.DTIMEI);
+  sol_place_step(c, c.next, GLOR.DTIMEU);
+}
+
+void sol_next_step(const SolClock& c, double s) {
+  GLOR.TIMEO = GLOR.TIMEN;
+  GLOR.DTIMEU = s;
+  sol_place_step(c, c.next, s);
+}
+
+void sol_retry_step(double h) {
+  GLOR.DTIMEU = h;
+  GLOR.TIMEN = GLOR.TIMEO + h;
+  GLOR.TIMEM = GLOR.TIMEO + h / 2.0;
+}
+
+void sol_mid_time() { GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) * 0.5; }
+
+void sol_clock_at_start() {
+  GLOR.TIMEN = GLOR.TIMEO;
+  GLOR.TIMEM = GLOR.TIMEO;
+}
+
+void sol_clock_at_end() {
+  GLOR.TIMEM = GLOR.TIMEND;
+  GLOR.TIMEN = GLOR.TIMEND;
+  GLOR.TIMEO = GLOR.TIMEND;
+}
+
+void sol_require_advance(const SolClock& c, bool done) {
+  if (!(GLOR.TIMEN > GLOR.TIMEO) && !done) ERROR(c.routine);
+}

@@ -1,0 +1,97 @@
+#include "solution/frame.h"
+
+#include <limits>
+
+#include "core/char_pool.h"
+#include "core/control_constants.h"
+#include "core/diagnostics.h"
+#include "modeldata/event_arrays.h"
+
+bool sol_cyclic_run() { return GLOC.SOLVER.view().substr(0, 2) == "CY"; }
+
+void sol_name_run(std::string_view routine, std::string_view solver) {
+  GLOC.MODULE = routine;
+  if (!sol_cyclic_run()) GLOC.SOLVER = solver;
+}
+
+void sol_release_solver() {
+  if (!sol_cyclic_run()) GLOC.SOLVER = "";
+}
+
+void sol_begin(SolFrame& f, std::string_view routine, std::string_view solver, std::size_t field) {
+  f.routine = std::string(routine);
+  f.clock.routine = f.routine;
+  f.field = field;
+  sol_name_run(f.routine, solver);
+}
+
+void sol_report(const SolFrame& f, std::string_view text, int severity, int code) {
+  std::string t(text);
+  t.resize(f.field, ' ');
+  SETERX(t, severity, code, f.routine);
+}
+
+bool sol_end_after_start(const SolFrame& f, int severity, int code) {
+  if (!(GLOR.TIMEO >= GLOR.TIMEND)) return true;
+  sol_report(
+      f, f.routine + ": TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions",
+      severity, code);
+  return false;
+}
+
+bool sol_outint_defaulted() {
+  if (!SDUNDF(GLOR.OUTINT)) return false;
+  GLOR.OUTINT = GLOR.TIMEND - GLOR.TIMEO;
+  return true;
+}
+
+void sol_outint_default(const SolFrame& f, int code, bool sentence) {
+  if (!sol_outint_defaulted()) return;
+  const std::string& r = f.routine;
+  sol_report(f,
+             r + ": Control constant OUTINT not specified@Default is TIMEND - TIMEO" +
+                 (sentence ? ". See" : ", see") + " User Manual description of " + r +
+                 " for a list of control constants",
+             2, code);
+}
+
+void sol_not_specified(std::string_view routine, std::string_view name, int code) {
+  // The shared refusal of a control constant, given a value it refuses.
+  const RequiredValue value{name, std::numeric_limits<double>::quiet_NaN()};
+  require_finite_constants(routine, std::span<const RequiredValue>(&value, 1), code);
+}
+
+bool sol_required(const SolFrame& f, std::span<const SolRequired> rows) {
+  for (const SolRequired& r : rows) {
+    if (!r.undefined) continue;
+    if (r.refuse != nullptr) r.refuse(f, r.name, r.code);
+    else sol_not_specified(f.routine, r.name, r.code);
+    return false;
+  }
+  return true;
+}
+
+bool sol_require_finite_times(std::string_view routine, int code, bool dtimei) {
+  const RequiredValue all[] = {{"TIMEO", GLOR.TIMEO},   {"TIMEND", GLOR.TIMEND}, {"DTIMEI", GLOR.DTIMEI},
+                               {"OUTINT", GLOR.OUTINT}, {"DTMIN", GLOR.DTMIN},   {"DTMAX", GLOR.DTMAX}};
+  if (dtimei) return require_finite_constants(routine, all, code);
+  const RequiredValue without[] = {all[0], all[1], all[3], all[4], all[5]};
+  return require_finite_constants(routine, without, code);
+}
+
+bool sol_events(SolFrame& f) { return take_event_list(f.core, f.routine, f.clock.events, f.clock.nev); }
+
+void sol_finish(const SolFrame& f) {
+  if (f.solve) sol_clock_at_end();
+  sol_release_solver();
+}
+
+void sol_end_warning(std::string_view prefix, std::string_view what, int count, int steps, int code_low,
+                     std::string_view routine, std::size_t field, double share) {
+  if (count <= 0) return;
+  const bool few = static_cast<double>(count) / static_cast<double>(steps) < share;
+  std::string text = std::string(prefix) + ": " + std::string(what) +
+                     (few ? " exceeded in up to 10% of time steps" : " exceeded in more than 10% of time steps");
+  text.resize(field, ' ');
+  SETERX(text, 2, few ? code_low : code_low + 1, routine);
+}

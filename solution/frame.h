@@ -1,0 +1,121 @@
+// The frame of the transient solution routines, thermal (SLCRNC, SLFWBK,
+// SLFRWD, SLGEAR, SLGRDJ, SLMODE) and fluid (FLTNTS, FLTNTF, FLTMTS,
+// FGENFI): the steps every one of them runs around its own work-space
+// layout and its own step loop, each routine in its own order and with its
+// own texts where it has them.
+//
+//   SolFrame f;                                   // records both core tops
+//   sol_begin(f, "SLCRNC", "TRTH");               // MODULE, SOLVER
+//   sol_end_after_start(f, 3, 1);                 // the checks, in the
+//   sol_outint_default(f, 2, ...);                //   routine's order
+//   sol_required(f, rows);
+//   sol_require_finite_times(f.routine, 7, true);
+//   sol_events(f);                                // the event list
+//   ... the routine's blocks, reserved through f.core and carved ...
+//   sol_first_step(f.clock); ... the step loop on f.clock ...
+//   sol_finish(f);                                // final times, SOLVER
+//
+// A routine's frame record derives from SolFrame and adds its own blocks
+// (TrfFrame, FltFrame, FGENFI's). The core tops go back to their entry
+// values when the frame goes out of scope (every return path, a fatal end
+// that unwinds included).
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "modeldata/global_arrays.h"
+#include "solution/clock.h"
+
+// State of one call of a transient routine.
+struct SolFrame {
+  gar_CoreGuard core;       // both tops go back when the frame ends
+  SolClock clock;           // event list and output times
+  std::string routine;      // MODULE, and the routine every message names
+  std::size_t field = 170;  // the message field of the routine's reports
+  bool solve = false;       // the steps are to be computed
+};
+
+// Whether the run is cyclic: SOLVER begins with "CY" (SOLCYC set it, and
+// every solution routine leaves it as it is).
+bool sol_cyclic_run();
+
+// MODULE := routine; SOLVER := solver unless the run is cyclic. Every
+// solution routine, steady or transient, names itself so.
+void sol_name_run(std::string_view routine, std::string_view solver);
+
+// SOLVER blanked unless the run is cyclic: the last act of every solution
+// routine, on every return.
+void sol_release_solver();
+
+// Frame step 1: the routine's name in the frame (and its clock), the width
+// of its message field, then sol_name_run.
+void sol_begin(SolFrame& f, std::string_view routine, std::string_view solver, std::size_t field = 170);
+
+// A report of the routine, blank-padded (or cut) to its message field,
+// naming the routine; severity 4 ends the run.
+void sol_report(const SolFrame& f, std::string_view text, int severity, int code);
+
+// TIMEN not after TIMEO: "<routine>: TIMEND is not greater than TIMEO@See
+// Engineering Manual for control constant definitions" with the routine's
+// severity and code, and false. True when TIMEO < TIMEND (or either is not
+// a number: the finite check refuses those).
+bool sol_end_after_start(const SolFrame& f, int severity, int code);
+
+// OUTINT undefined: OUTINT := TIMEND - TIMEO, and true. False (nothing
+// changed) when it is defined.
+bool sol_outint_defaulted();
+
+// sol_outint_defaulted with the warning "<routine>: Control constant OUTINT
+// not specified@Default is TIMEND - TIMEO, see User Manual description of
+// <routine> for a list of control constants" (severity 2, code); with
+// `sentence` (SLCRNC's wording) "... TIMEND - TIMEO. See User Manual ...".
+void sol_outint_default(const SolFrame& f, int code, bool sentence = false);
+
+// A control constant a routine requires: its name, whether it holds the
+// undefined marker (false where the model does not need it) and the code of
+// its refusal; refuse words the refusal where the routine has its own
+// words, else it is the refusal every solution routine shares:
+// "<routine>: Control constant <name> not specified@See User Manual
+// description of <routine> for a list of required control constants"
+// (require_finite_constants).
+struct SolRequired {
+  std::string_view name;
+  bool undefined = false;
+  int code = 0;
+  void (*refuse)(const SolFrame& f, std::string_view name, int code) = nullptr;
+};
+
+// Refuses the first undefined constant of rows, in their order (severity 4
+// ends the run); false after a refusal.
+bool sol_required(const SolFrame& f, std::span<const SolRequired> rows);
+
+// The shared refusal of a required control constant (SolRequired), severity
+// 4 with `code`, naming the routine.
+void sol_not_specified(std::string_view routine, std::string_view name, int code);
+
+// Refuses, in the order TIMEO, TIMEND, DTIMEI (when dtimei is true),
+// OUTINT, DTMIN, DTMAX, the first of them that is not a finite number, with
+// the shared refusal and `code`. A time that is not finite is never reached
+// and an infinite or undefined step never ends a run, so such a value would
+// make the routine step for ever. True when all are finite.
+bool sol_require_finite_times(std::string_view routine, int code, bool dtimei = true);
+
+// The event list at the integer top of the frame's core (take_event_list);
+// false after its shortage.
+bool sol_events(SolFrame& f);
+
+// The last frame step, on every return: the clock at TIMEND when the steps
+// ran (sol_clock_at_end), then SOLVER released. (The core tops go back when
+// f goes out of scope.)
+void sol_finish(const SolFrame& f);
+
+// End warning of a condition counted `count` times over `steps` steps:
+// "<prefix>: <what> exceeded in up to 10% of time steps" (code code_low)
+// when count / steps < `share`, else "... in more than 10% of time steps"
+// (code code_low + 1); severity 2, blank-padded to `field` characters,
+// naming `routine`. Nothing when count <= 0.
+void sol_end_warning(std::string_view prefix, std::string_view what, int count, int steps, int code_low,
+                     std::string_view routine, std::size_t field = 170, double share = 0.1);

@@ -1,0 +1,206 @@
+// The clock of the transient routines: the placement of a step towards a
+// bound, the output times, the two step limits, a step that cannot advance;
+// and the frame's end warnings. The routines' own tests hold each routine
+// to the clock's times (tests/thermal/transient_frame_test.cpp,
+// tests/thermal/solver_contract_test.cpp, tests/fluid/solver_contract_test.cpp).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/control_constants.h"
+#include "solution/clock.h"
+#include "solution/frame.h"
+#include "support/solution_test.h"
+
+namespace {
+
+using tna_test::has_message;
+using tna_test::has_reference;
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+class Clock : public tna_test::ListingTest {
+ protected:
+  Clock() : ListingTest("solution_clock") {}
+  void SetUp() override {
+    reset_run();
+    GLOC.OUTIME = "ALL";  // OUTPUTS runs the test's statements
+    fresh_listing();
+  }
+  SolClock clock;  // no event arrays
+};
+
+// A step of length s from TIMEO towards a bound: two steps ahead at most,
+// the bound when it is nearer, and the rest in two halves when it lies
+// between one and two steps ahead.
+TEST_F(Clock, PlacesAStepTowardsItsBound) {
+  struct Case {
+    const char* what;
+    double timeo, bound, s, timen;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"bound beyond two steps: one step",         0.0, 100.0, 10.0, 10.0},
+      {"bound at two steps: two halves",           0.0, 20.0,  10.0, 10.0},
+      {"bound between one and two steps: halves",  0.0, 15.0,  10.0, 7.5},
+      {"bound within one step: the bound",         0.0, 8.0,   10.0, 8.0},
+      {"bound at one step: the bound",             5.0, 15.0,  10.0, 15.0},
+      {"a bound that is not a number: two steps, halved", 0.0, kNan, 10.0, 10.0},
+      {"far from time zero",                       1e9, 1e9 + 15.0, 10.0, 1e9 + 7.5},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GLOR.TIMEO = c.timeo;
+    GLOR.TIMEM = -1.0;
+    sol_place_step(clock, c.bound, c.s);
+    EXPECT_EQ(GLOR.TIMEN, c.timen);
+    EXPECT_EQ(GLOR.DTIMEU, c.timen - c.timeo);
+    EXPECT_EQ(GLOR.TIMEM, -1.0) << "TIMEM is the caller's";
+    // The rule of FLTMTS's thermal steps is the same one from another start.
+    EXPECT_EQ(sol_step_end(clock, c.timeo, c.bound, c.s), c.timen);
+  }
+}
+
+// A run of steps as a routine makes them: each next step from the end of
+// the last one, towards the output time, which advances by OUTINT once it
+// is reached and is cut at TIMEND. The outputs fall at 0 (the start), 15,
+// 30, 35 (TIMEND) with OUTINT 15 over 35.
+TEST_F(Clock, StepsAndOutputTimesOfARun) {
+  GLOR.TIMEO = 0.0;
+  GLOR.TIMEND = 35.0;
+  GLOR.OUTINT = 15.0;
+  GLOR.DTIMEI = 10.0;
+  GLOR.DTMIN = 1.0;
+  GLOR.DTMAX = 100.0;
+  std::vector<double> outs;
+  tna_test::model.outputs = [&] { outs.push_back(GLOR.TIMEN); };
+  sol_clock_at_start();
+  sol_outputs_at_start(true);
+  sol_first_step(clock);
+  EXPECT_EQ(clock.nominal, 15.0);
+  EXPECT_EQ(clock.next, 15.0);
+  std::vector<double> ends;
+  for (int n = 0; n < 20 && GLOR.TIMEO < GLOR.TIMEND; ++n) {
+    ends.push_back(GLOR.TIMEN);
+    sol_outputs_if_due(clock);
+    if (GLOR.TIMEN >= GLOR.TIMEND) break;
+    sol_next_step(clock, sol_asked_step(GLOR.DTIMEI));
+  }
+  EXPECT_EQ(outs, (std::vector<double>{0.0, 15.0, 30.0, 35.0}));
+  EXPECT_EQ(ends, (std::vector<double>{7.5, 15.0, 22.5, 30.0, 35.0}));
+  sol_clock_at_end();
+  EXPECT_EQ(GLOR.TIMEO, 35.0);
+  EXPECT_EQ(GLOR.TIMEN, 35.0);
+  EXPECT_EQ(GLOR.TIMEM, 35.0);
+}
+
+// The output at the start sees TIMEO as TIMEN (and TIMEM when asked); both
+// are put back afterwards.
+TEST_F(Clock, OutputAtTheStartSeesTimeo) {
+  for (bool with_timem : {false, true}) {
+    GLOR.TIMEO = 2.0;
+    GLOR.TIMEN = 3.0;
+    GLOR.TIMEM = 2.5;
+    double timen = 0.0, timem = 0.0;
+    tna_test::model.outputs = [&] {
+      timen = GLOR.TIMEN;
+      timem = GLOR.TIMEM;
+    };
+    sol_outputs_at_start(with_timem);
+    EXPECT_EQ(timen, 2.0);
+    EXPECT_EQ(timem, with_timem ? 2.0 : 2.5);
+    EXPECT_EQ(GLOR.TIMEN, 3.0);
+    EXPECT_EQ(GLOR.TIMEM, 2.5);
+  }
+}
+
+// The two limits of a step differ where DTMIN > DTMAX and for a value that
+// is not a number: the step asked for is lowered to DTMAX first, a proposed
+// step raised to DTMIN first (a proposal that is not a number takes DTMIN).
+TEST_F(Clock, StepLimits) {
+  struct Case {
+    double dtmin, dtmax, h, asked, limited;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {0.25, 4.0, 1.0, 1.0, 1.0},   {0.25, 4.0, 0.1, 0.25, 0.25}, {0.25, 4.0, -3.0, 0.25, 0.25},
+      {0.25, 4.0, 10.0, 4.0, 4.0},  {0.25, 4.0, kNan, kNan, 0.25}, {5.0, 4.0, kNan, kNan, 4.0},
+      {5.0, 4.0, 1.0, 5.0, 4.0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "DTMIN " << c.dtmin << " DTMAX " << c.dtmax << " h " << c.h);
+    GLOR.DTMIN = c.dtmin;
+    GLOR.DTMAX = c.dtmax;
+    const double asked = sol_asked_step(c.h);
+    if (std::isnan(c.asked)) EXPECT_TRUE(std::isnan(asked));
+    else EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(sol_limited_step(c.h), c.limited);
+  }
+}
+
+// A rejected step is taken again from TIMEO, TIMEM in its middle.
+TEST_F(Clock, RetryFromTheSameStart) {
+  GLOR.TIMEO = 10.0;
+  GLOR.TIMEN = 20.0;
+  sol_retry_step(4.0);
+  EXPECT_EQ(GLOR.TIMEO, 10.0);
+  EXPECT_EQ(GLOR.TIMEN, 14.0);
+  EXPECT_EQ(GLOR.DTIMEU, 4.0);
+  EXPECT_EQ(GLOR.TIMEM, 12.0);
+}
+
+// A step end not after TIMEO ends the run naming the clock's routine,
+// unless the routine is done.
+TEST_F(Clock, StepThatCannotAdvance) {
+  clock.routine = "SLTEST";
+  GLOR.TIMEO = 5.0;
+  GLOR.TIMEN = 5.0;
+  sol_require_advance(clock, true);
+  GLOR.TIMEN = 6.0;
+  sol_require_advance(clock, false);
+  GLOR.TIMEN = kNan;
+  EXPECT_THROW(sol_require_advance(clock, false), plat::ProcessExit);
+  const std::string l = listing();
+  EXPECT_NE(l.find("Unrecoverable error condition in module SLTEST"), std::string::npos) << l;
+}
+
+// The end warnings: the share of the steps that decides, the message field
+// and the codes.
+TEST_F(Clock, EndWarnings) {
+  struct Case {
+    int count, steps;
+    double share;
+    int code;
+    const char* tail;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {1, 11, 0.1, 5, "in up to 10% of time steps"},
+      {1, 10, 0.1, 6, "in more than 10% of time steps"},
+      {1, 10, static_cast<double>(0.1f), 5, "in up to 10% of time steps"},  // 0.1f lies above 0.1
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    fresh_listing();
+    sol_end_warning("SLCRNC", "DTPMAX", c.count, c.steps, 5, "S9Slve", 170, c.share);
+    const std::string l = listing();
+    EXPECT_TRUE(has_message(l, std::string("SLCRNC: DTPMAX exceeded ") + c.tail)) << l;
+    EXPECT_TRUE(has_reference(l, "S9Slve", c.code));
+  }
+  fresh_listing();
+  sol_end_warning("SLCRNC", "DTPMAX", 0, 10, 5, "S9Slve");
+  EXPECT_EQ(listing().find("DTPMAX"), std::string::npos);
+  // A shorter field cuts the text there.
+  fresh_listing();
+  sol_end_warning("FLTNTS", "RELXCA", 1, 2, 1, "FLTSIT", 20);
+  const std::string l = listing();
+  EXPECT_TRUE(has_message(l, "FLTNTS: RELXCA excee")) << l;
+  EXPECT_FALSE(has_message(l, "FLTNTS: RELXCA exceeded")) << l;
+}
+
+}  // namespace
