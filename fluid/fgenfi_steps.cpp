@@ -132,7 +132,7 @@ void FFITST(const FlNetwork& net, const FgPass& w, const FgSaved& sv, const FgTh
       if (h > 1.5 * GLOR.DTIMEU) h = 1.5 * GLOR.DTIMEU;
       else loop.rejected = 0;
     }
-    fl_outputs_if_due(loop.clock);
+    sol_outputs_if_due(loop.clock);
     GLOR.TIMEO = GLOR.TIMEN;
   } else {
     h = GLOR.DTMIN > 0.5 * GLOR.DTIMEU ? GLOR.DTMIN : 0.5 * GLOR.DTIMEU;

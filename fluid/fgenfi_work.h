@@ -14,7 +14,7 @@
 #pragma once
 
 #include "fluid/fluid_network.h"
-#include "fluid/step_control.h"
+#include "solution/clock.h"
 
 // Values one kernel of a pass evaluated that a later one would evaluate
 // again at the same arguments (nf each, on the heap of the step loop), so
@@ -99,5 +99,5 @@ struct FgLoop {
   int rejected = 0;    // a step was rejected and the step may not yet grow freely
   double relxh = 0.5;  // relaxation factor of the enthalpies
   double relxp = 0.5;  // relaxation factor of the pressures
-  FlClock clock;       // output times (next the next one, nominal the reference) and event arrays
+  SolClock clock;      // output times (next the next one, nominal the reference) and event arrays
 };

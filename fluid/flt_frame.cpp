@@ -19,12 +19,9 @@
 #include "fluid/required_constants.h"
 #include "fluid/stability_limits.h"
 #include "model/generated_program.h"
-#include "modeldata/event_arrays.h"
 #include "modeldata/node_copies.h"
 
 namespace {
-
-bool cyclic_run() { return GLOC.SOLVER.view().substr(0, 2) == "CY"; }
 
 // The thermal temperatures of an FLTMTS sub-step: Tss := T; Tse := T for
 // nodes without capacity or not "D", else T + (TIMEN - TIMEO) / (TIMENT -
@@ -46,7 +43,7 @@ void SETTMP(const FlNetwork& net, const FlSubstepArrays& a) {
 
 // The work-space shortage of a driver.
 void report_shortage(const FltFrame& f, std::int64_t shortfall, int code) {
-  flt_report(f, gar_worktext(f.routine, shortfall, gar_dystor_record), 4, code);
+  sol_report(f, gar_worktext(f.routine, shortfall, gar_dystor_record), 4, code);
 }
 
 }  // namespace
@@ -54,10 +51,7 @@ void report_shortage(const FltFrame& f, std::int64_t shortfall, int code) {
 // ---- Frame ---------------------------------------------------------------
 
 void flt_begin(FltFrame& f, std::string_view routine) {
-  f.routine = std::string(routine);
-  f.clock.routine = f.routine;
-  GLOC.MODULE = f.routine;
-  if (!cyclic_run()) GLOC.SOLVER = "TRFL1P";
+  sol_begin(f, routine, "TRFL1P");
   if (GLOI.NLOOPH == 0) GLOI.NLOOPH = GLOI.NLOOP;
   if (GLOI.NLOOPT == 0) GLOI.NLOOPT = GLOI.NLOOP;
   GLOI.SUMFLL = 0;
@@ -79,33 +73,6 @@ void flt_begin(FltFrame& f, std::string_view routine) {
   f.rtop = f.core.real_top();
 }
 
-void flt_report(const FltFrame& f, std::string_view text, int severity, int code) {
-  std::string t(text);
-  t.resize(170, ' ');
-  SETERX(t, severity, code, f.routine);
-}
-
-void flt_outint_default(const FltFrame& f, int code) {
-  if (!SDUNDF(GLOR.OUTINT)) return;
-  GLOR.OUTINT = GLOR.TIMEND - GLOR.TIMEO;
-  flt_report(f,
-             f.routine +
-                 ": Control constant OUTINT not specified@Default is TIMEND - TIMEO, see User Manual "
-                 "description of " +
-                 f.routine + " for a list of control constants",
-             2, code);
-}
-
-bool flt_required(const FltFrame& f, std::span<const FltRequired> rows) {
-  for (const FltRequired& r : rows) {
-    if (!r.undefined) continue;
-    if (r.refuse != nullptr) r.refuse(f, r.name, r.code);
-    else fl_not_specified(f.routine, r.name, r.code);
-    return false;
-  }
-  return true;
-}
-
 bool flt_check_inputs(const FltFrame& f, bool dtimei, int finite_code) {
   const FlNetwork& n = f.net;
   if (!fl_require_finite_controls(f.routine, finite_code, n.nt, n.nf, true, f.routine == "FLTNTF")) return false;
@@ -115,9 +82,6 @@ bool flt_check_inputs(const FltFrame& f, bool dtimei, int finite_code) {
 }
 
 namespace {
-
-// Frame step 5: the event arrays.
-bool flt_events(FltFrame& f) { return take_event_list(f.core, f.routine, f.clock.events, f.clock.nev); }
 
 // Frame step 6: the integer work, or the shortage with `code`.
 bool flt_integer_work(FltFrame& f, bool marks, int code) {
@@ -163,15 +127,15 @@ bool flt_real_work(FltFrame& f, std::int64_t amount, int code) {
 }  // namespace
 
 bool flt_work_space(FltFrame& f, bool marks, int int_code, std::int64_t (*amount)(const FltFrame&), int real_code) {
-  if (!flt_events(f) || !flt_integer_work(f, marks, int_code)) return false;
+  if (!sol_events(f) || !flt_integer_work(f, marks, int_code)) return false;
   flt_order(f);
   return flt_real_work(f, amount(f), real_code);
 }
 
 void flt_first_step(FltFrame& f) {
-  FlClock& c = f.clock;
-  fl_first_output_time(c);
-  fl_place_step(c);
+  sol_first_step(f.clock);
+  sol_mid_time();
+  fl_require_advance(f.clock);
 }
 
 void flt_first_evaluations(const FltFrame& f) {
@@ -182,26 +146,6 @@ void flt_first_evaluations(const FltFrame& f) {
   V10001();
   if (n.nl >= 1) SGMCAL(n);
   if (n.lencopy >= 2) SSNCNT(n.lenthermal, n.lencopy, n.nt, n.pcs, n.t);
-}
-
-void flt_outputs_at_start(bool both) {
-  const double timen = GLOR.TIMEN, timem = GLOR.TIMEM;
-  GLOR.TIMEN = GLOR.TIMEO;
-  if (both) GLOR.TIMEM = GLOR.TIMEO;
-  OUTPUT();
-  GLOR.TIMEN = timen;
-  if (both) GLOR.TIMEM = timem;
-}
-
-void flt_finish(FltFrame& /*f*/) {
-  GLOR.TIMEM = GLOR.TIMEND;
-  GLOR.TIMEN = GLOR.TIMEND;
-  GLOR.TIMEO = GLOR.TIMEND;
-  flt_release_solver();
-}
-
-void flt_release_solver() {
-  if (!cyclic_run()) GLOC.SOLVER = "";
 }
 
 // ---- Work and passes shared by the step loops ----------------------------

@@ -1,21 +1,23 @@
 // The frame of the single-phase fluid-loop transient routines (FLTNTS,
-// FLTNTF, FLTMTS): what every one of them does around its step loop, and the
-// state that travels from the driver into the loop.
+// FLTNTF, FLTMTS) on the shared frame of solution/frame.h: what every one of
+// them does around its step loop, and the state that travels from the
+// driver into the loop.
 //
 // A driver holds one FltFrame for its whole body and runs, in this order:
 //
 //   FltFrame f;
 //   flt_begin(f, "FLTNTS");                 // MODULE, SOLVER, NLOOPH/T, counts, flags
-//   ... its own checks (flt_report, flt_outint_default, flt_required) ...
+//   ... its own checks (sol_end_after_start, sol_outint_default, sol_required) ...
 //   if (!flt_check_inputs(f, true, 10)) return;  // the model's fluid inputs
 //   if (!flt_work_space(f, true, 8, amount, 9)) return;  // steps 5 to 8:
 //       events, integer work, ordering (FPNTRS), real work
+//   f.solve = true;
 //   flt_first_step(f);                      // first output time and first step
 //   flt_first_evaluations(f);               // VARIABLES1 twice, SGMCAL, SSNCNT
 //   FFCSGM(f.net, f.ord, f.hflg, f.present);
-//   flt_outputs_at_start(true);
+//   sol_outputs_at_start(true);
 //   <step loop>(f);
-//   flt_finish(f);                          // final times, SOLVER
+//   sol_finish(f);                          // final times, SOLVER (every return)
 //
 // Both work-space tops go back to their entry values when the frame goes out
 // of scope, on every path (a fatal end that unwinds included).
@@ -34,11 +36,12 @@
 #include "fluid/node_properties.h"
 #include "fluid/step_control.h"
 #include "modeldata/global_arrays.h"
+#include "solution/frame.h"
 
-struct FltFrame {
-  gar_CoreGuard core;  // both tops go back when the frame ends
+// The shared frame (core guard, clock, routine) with the state of the FLT
+// routines.
+struct FltFrame : SolFrame {
   FlNetwork net;
-  std::string routine;
 
   // Levels of the fluid temperature history (100 with TIMELA "YES", else 1)
   // and its size in real words (100 (NF + 1), or 0).
@@ -61,10 +64,6 @@ struct FltFrame {
   // Real blocks: condensation rates (NF) and latent heat loads (NT).
   FlReals r1, r2;
 
-  // Event arrays, output times and the routine named when a step cannot
-  // advance.
-  FlClock clock;
-
   // The nodes already warned of leaving the phase of their quality.
   FlPhaseWatch phases;
 };
@@ -74,31 +73,6 @@ struct FltFrame {
 // := 0; the view of the model, the history levels and size (TIMELA "YES"),
 // the presence flags, the humid-air flag (FTAIRW) and the phase watch.
 void flt_begin(FltFrame& f, std::string_view routine);
-
-// A check's report in the routines' field of 170 characters, naming the
-// routine; severity 4 ends the run.
-void flt_report(const FltFrame& f, std::string_view text, int severity, int code);
-
-// OUTINT undefined: OUTINT := TIMEND - TIMEO and the warning "<routine>:
-// Control constant OUTINT not specified@Default is TIMEND - TIMEO, see User
-// Manual description of <routine> for a list of control constants"
-// (severity 2, code). Nothing when OUTINT is defined.
-void flt_outint_default(const FltFrame& f, int code);
-
-// A control constant a driver requires: its name, whether it is undefined
-// (false where the model does not need it) and the code of its refusal;
-// refuse words the refusal where the driver has its own words, else it is
-// fl_not_specified naming the routine.
-struct FltRequired {
-  const char* name;
-  bool undefined;
-  int code;
-  void (*refuse)(const FltFrame& f, const char* name, int code) = nullptr;
-};
-
-// Refuses the first undefined constant of rows, in their order (severity 4
-// ends the run); false after a refusal.
-bool flt_required(const FltFrame& f, std::span<const FltRequired> rows);
 
 // The inputs the routine reads, after its control constants: the other
 // constants it reads finite (fl_require_finite_controls, with DTPMAX, and
@@ -127,29 +101,18 @@ bool flt_check_inputs(const FltFrame& f, bool dtimei, int finite_code);
 // False after a shortage.
 bool flt_work_space(FltFrame& f, bool marks, int int_code, std::int64_t (*amount)(const FltFrame&), int real_code);
 
-// Frame step 10 of FLTNTS: the first output time min(TIMEO + OUTINT,
-// TIMEND), nominally TIMEO + OUTINT, pulled back by LEVTIM "OUTPUT"; DTIMEU
-// := max(DTMIN, min(DTIMEI, DTMAX)); TIMEN := min(output time, TIMEO + 2
-// DTIMEU), LEVTIM "TIMESTEP", halved when beyond TIMEO + DTIMEU; DTIMEU :=
-// TIMEN - TIMEO; TIMEM := (TIMEO + TIMEN) / 2. A first step that cannot
-// advance the clock ends the run through ERROR naming the routine.
+// Frame step 10 of FLTNTS: the first output time and step of the clock
+// (sol_first_step: the output time min(TIMEO + OUTINT, TIMEND), nominally
+// TIMEO + OUTINT, pulled back by LEVTIM "OUTPUT"; DTIMEU := max(DTMIN,
+// min(DTIMEI, DTMAX)); TIMEN := min(output time, TIMEO + 2 DTIMEU), LEVTIM
+// "TIMESTEP", halved when beyond TIMEO + DTIMEU; DTIMEU := TIMEN - TIMEO);
+// TIMEM := (TIMEO + TIMEN) / 2. A first step that cannot advance the clock
+// ends the run through ERROR naming the routine (fl_require_advance).
 void flt_first_step(FltFrame& f);
 
 // Frame steps 11 to 13: SOLTYP blank, VARIABLES1; SOLTYP "THERMAL",
 // VARIABLES1; SGMCAL with links; SSNCNT.
 void flt_first_evaluations(const FltFrame& f);
-
-// Frame step 15: OUTPUTS with TIMEN (and TIMEM when both is true) set to
-// TIMEO, then put back.
-void flt_outputs_at_start(bool both);
-
-// Frame steps 16 (after the loop) and 17: TIMEM := TIMEN := TIMEO :=
-// TIMEND; SOLVER blanked unless it begins with "CY". The tops go back when
-// the frame ends.
-void flt_finish(FltFrame& f);
-
-// SOLVER blanked unless it begins with "CY" (every return of a driver).
-void flt_release_solver();
 
 // ---- Work and passes shared by the step loops -------------------------------
 

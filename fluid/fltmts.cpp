@@ -38,29 +38,25 @@ std::int64_t real_requirement(const FltFrame& f) {
 // survives: `solve` := false and the routine returns after its checks. A
 // refusal ends the run (false).
 bool checks(const FltFrame& f, bool& solve) {
-  solve = true;
-  if (GLOR.TIMEO >= GLOR.TIMEND) {
-    flt_report(f, "FLTMTS: TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions",
-               3, 1);
-    solve = false;
-  }
-  flt_outint_default(f, 2);
-  const FltRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP) != 0, 3},   {"RELXMA", SDUNDF(GLOR.RELXMA) != 0, 4},
+  solve = sol_end_after_start(f, 3, 1);
+  sol_outint_default(f, 2);
+  const SolRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP) != 0, 3},   {"RELXMA", SDUNDF(GLOR.RELXMA) != 0, 4},
                                   {"FRLXCA", SDUNDF(GLOR.FRLXCA) != 0, 5}, {"FSTEPS", SLUNDF(GLOI.FSTEPS) != 0, 6},
                                   {"RELXCA", SDUNDF(GLOR.RELXCA) != 0, 7}, {"DTIMEI", SDUNDF(GLOR.DTIMEI) != 0, 8}};
-  if (!flt_required(f, required)) return false;
+  if (!sol_required(f, required)) return false;
   if (!solve) return true;
   // Times that are not finite, and an output interval that does not move
   // the output time on, would keep the loop from ever reaching TIMEND.
-  return fl_require_finite(kName, 12) && fl_require_positive_outint(kName, 13) && flt_check_inputs(f, true, 12);
+  return sol_require_finite_times(kName, 12) && sol_require_positive_outint(kName, 13) &&
+         flt_check_inputs(f, true, 12);
 }
 
 // The first thermal step and sub-step of the driver.
 void first_steps(FltFrame& f) {
-  FlClock& c = f.clock;
-  GLOR.DTIMUT = fl_asked_step();
+  SolClock& c = f.clock;
+  GLOR.DTIMUT = sol_asked_step(GLOR.DTIMEI);
   GLOR.DTIMIF = GLOR.DTIMUT / GLOI.FSTEPS;
-  fl_first_output_time(c);
+  sol_first_output_time(c);
   GLOR.TIMEOT = GLOR.TIMEO;
   fl_place_thermal_step(c, GLOR.DTIMUT);
   fl_place_step_towards(c, GLOR.TIMENT, GLOR.DTIMIF);
@@ -82,24 +78,25 @@ void FLTMTS() {
   flt_begin(f, kName);
   bool solve = true;
   if (!checks(f, solve) || !flt_work_space(f, false, 9, real_requirement, 10)) {
-    flt_release_solver();
+    sol_finish(f);
     return;
   }
   if (GLOI.FSTEPS <= 0) {
-    flt_report(f, "FLTMTS: Control constant FSTEPS must be greater than zero", 4, 11);
-    flt_release_solver();
+    sol_report(f, "FLTMTS: Control constant FSTEPS must be greater than zero", 4, 11);
+    sol_finish(f);
     return;
   }
   if (!solve) {
-    flt_release_solver();
+    sol_finish(f);
     return;
   }
+  f.solve = true;
   first_steps(f);
   flt_first_evaluations(f);
   CSGHYD(f.net, f.ord, f.hflg, f.present);
-  flt_outputs_at_start(false);
+  sol_outputs_at_start(false);
   FLSITM(f, GLOI.FSTEPS);
-  flt_finish(f);
+  sol_finish(f);
 }
 
 void FLSITM(FltFrame& f, int fsteps) {
@@ -210,7 +207,7 @@ void FLSITM(FltFrame& f, int fsteps) {
       fl_step_start_next(net, f.humid, f.r1, f.r2, a.lag, accepted, start);
       if (completed) break;
     }
-    GLOR.DTIMIF = fl_asked_step() / fsteps;
+    GLOR.DTIMIF = sol_asked_step(GLOR.DTIMEI) / fsteps;
   } while (!fl_loop_done());
   fl_end_warnings(kName, "FLSITM", counts, steps);
 }

@@ -35,9 +35,9 @@ std::int64_t real_requirement(const FltFrame& f) {
 }
 
 // The refusal of NLOOP and RELXCA, whose texts end in their own way.
-void not_specified_short(const FltFrame& f, const char* name, int code) {
-  flt_report(f,
-             std::string("FLTNTF: Control constant ") + name +
+void not_specified_short(const SolFrame& f, std::string_view name, int code) {
+  sol_report(f,
+             "FLTNTF: Control constant " + std::string(name) +
                  " not specified@See User Manual description of FLTNTF for a list of control connstants",
              4, code);
 }
@@ -46,20 +46,16 @@ void not_specified_short(const FltFrame& f, const char* name, int code) {
 // not needed: the loop sets the steps itself.
 bool checks(const FltFrame& f) {
   const FlNetwork& n = f.net;
-  if (GLOR.TIMEO >= GLOR.TIMEND) {
-    flt_report(f, "FLTNTF: TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions",
-               4, 1);
-    return false;
-  }
-  flt_outint_default(f, 2);
-  const FltRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP) != 0, 3, not_specified_short},
+  if (!sol_end_after_start(f, 4, 1)) return false;
+  sol_outint_default(f, 2);
+  const SolRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP) != 0, 3, not_specified_short},
                                   {"RELXCA", n.nt >= 1 && SDUNDF(GLOR.RELXCA) != 0, 4, not_specified_short},
                                   {"RELXMA", n.nf >= 1 && SDUNDF(GLOR.RELXMA) != 0, 5},
                                   {"FRLXCA", n.nf >= 1 && SDUNDF(GLOR.FRLXCA) != 0, 6}};
-  if (!flt_required(f, required)) return false;
+  if (!sol_required(f, required)) return false;
   // Times that are not finite, and an output interval that does not move
   // the output time on, would keep the loop from ever reaching TIMEND.
-  return fl_require_finite(kName, 9, false) && fl_require_positive_outint(kName, 10) &&
+  return sol_require_finite_times(kName, 9, false) && sol_require_positive_outint(kName, 10) &&
          flt_check_inputs(f, false, 9);
 }
 
@@ -69,17 +65,17 @@ void FLTNTF() {
   FltFrame f;
   flt_begin(f, kName);
   if (!checks(f) || !flt_work_space(f, false, 7, real_requirement, 8)) {
-    flt_release_solver();
+    sol_finish(f);
     return;
   }
   // The loop places the first step and makes the first output itself.
-  GLOR.TIMEN = GLOR.TIMEO;
-  GLOR.TIMEM = GLOR.TIMEO;
+  f.solve = true;
+  sol_clock_at_start();
   flt_first_evaluations(f);
   FFCSGM(f.net, f.ord, f.hflg, f.present);
   f.clock.nominal = GLOR.TIMEO;
   FLTFIT(f);
-  flt_finish(f);
+  sol_finish(f);
 }
 
 void FLTFIT(FltFrame& f) {
@@ -99,8 +95,8 @@ void FLTFIT(FltFrame& f) {
   GLOR.DTIMEI = fl_explicit_step_limit();
   GLOR.DTIMEU = std::max(GLOR.DTMIN, std::min(GLOR.DTIMEI, GLOR.DTMAX));
   OUTPUT();
-  FlClock& clock = f.clock;
-  fl_next_output_time(clock, GLOR.TIMEO);
+  SolClock& clock = f.clock;
+  sol_next_output_time(clock, GLOR.TIMEN, GLOR.TIMEO);
   fl_place_step(clock);
   int steps = 1;
   FlExceedances counts;

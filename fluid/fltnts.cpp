@@ -33,22 +33,19 @@ std::int64_t real_requirement(const FltFrame& f) {
 // The checks of the control constants; false after a refusal.
 bool checks(const FltFrame& f) {
   const FlNetwork& n = f.net;
-  if (GLOR.TIMEO >= GLOR.TIMEND) {
-    flt_report(f, "FLTNTS: TIMEND is not greater than TIMEO@See Engineering Manual for control constant definitions",
-               4, 1);
-    return false;
-  }
-  flt_outint_default(f, 2);
-  const FltRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP) != 0, 3},
+  if (!sol_end_after_start(f, 4, 1)) return false;
+  sol_outint_default(f, 2);
+  const SolRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP) != 0, 3},
                                   {"DTIMEI", SDUNDF(GLOR.DTIMEI) != 0, 4},
                                   {"RELXMA", n.nf >= 1 && SDUNDF(GLOR.RELXMA) != 0, 5},
                                   {"FRLXCA", n.nf >= 1 && SDUNDF(GLOR.FRLXCA) != 0, 6},
                                   {"RELXCA", n.nt >= 1 && SDUNDF(GLOR.RELXCA) != 0, 7}};
-  if (!flt_required(f, required)) return false;
+  if (!sol_required(f, required)) return false;
   // Times that are not finite, and an output interval that does not move
   // the output time on, would keep the loop from ever reaching TIMEND; then
   // the step, DAMPM and the model's fluid inputs.
-  return fl_require_finite(kName, 10) && fl_require_positive_outint(kName, 11) && flt_check_inputs(f, true, 10);
+  return sol_require_finite_times(kName, 10) && sol_require_positive_outint(kName, 11) &&
+         flt_check_inputs(f, true, 10);
 }
 
 }  // namespace
@@ -57,15 +54,16 @@ void FLTNTS() {
   FltFrame f;
   flt_begin(f, kName);
   if (!checks(f) || !flt_work_space(f, true, 8, real_requirement, 9)) {
-    flt_release_solver();
+    sol_finish(f);
     return;
   }
+  f.solve = true;
   flt_first_step(f);
   flt_first_evaluations(f);
   FFCSGM(f.net, f.ord, f.hflg, f.present);
-  flt_outputs_at_start(true);
+  sol_outputs_at_start(true);
   FLTSIT(f);
-  flt_finish(f);
+  sol_finish(f);
 }
 
 void FLTSIT(FltFrame& f) {

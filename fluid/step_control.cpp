@@ -9,7 +9,7 @@
 #include "core/diagnostics.h"
 #include "fluid/fluid_constants.h"
 #include "model/generated_program.h"
-#include "modeldata/event_arrays.h"
+#include "solution/frame.h"
 
 namespace {
 
@@ -72,66 +72,29 @@ void fl_step_start_next(const FlNetwork& net, bool humid, FlReals r1, FlReals r2
   else fl_step_start_restore(net, humid, r1, r2, lag, start);
 }
 
-// ---- Output times ----------------------------------------------------------
-
-void fl_first_output_time(FlClock& clock) {
-  clock.nominal = GLOR.TIMEO + GLOR.OUTINT;
-  clock.next = clock.nominal <= GLOR.TIMEND ? clock.nominal : GLOR.TIMEND;
-  LEVTIM(clock.events, "OUTPUT", clock.nev, GLOR.TIMEO, clock.next);
-}
-
-void fl_next_output_time(FlClock& clock, double from) {
-  if (GLOR.TIMEN >= clock.nominal) clock.nominal += GLOR.OUTINT;
-  clock.next = clock.nominal <= GLOR.TIMEND ? clock.nominal : GLOR.TIMEND;
-  LEVTIM(clock.events, "OUTPUT", clock.nev, from, clock.next);
-}
-
-void fl_outputs_if_due(FlClock& clock) {
-  if (GLOR.TIMEN >= clock.next) {
-    OUTPUT();
-    fl_next_output_time(clock, GLOR.TIMEN);
-  }
-}
-
 // ---- Step placement and acceptance --------------------------------------
 
 bool fl_loop_done() { return GLOR.TIMEND <= GLOR.TIMEO + kFlEndShare * GLOR.DTIMEU; }
 
-double fl_asked_step() {
-  double d = GLOR.DTIMEI;
-  if (GLOR.DTMAX < d) d = GLOR.DTMAX;
-  if (GLOR.DTMIN > d) d = GLOR.DTMIN;
-  return d;
-}
+void fl_require_advance(const SolClock& clock) { sol_require_advance(clock, fl_loop_done()); }
 
-void fl_require_advance(const FlClock& clock) {
-  if (!(GLOR.TIMEN > GLOR.TIMEO) && !fl_loop_done()) ERROR(clock.routine);
-}
-
-void fl_place_step_towards(const FlClock& clock, double bound, double s) {
-  const double ahead = GLOR.TIMEO + 2.0 * s;
-  GLOR.TIMEN = bound < ahead ? bound : ahead;
-  LEVTIM(clock.events, "TIMESTEP", clock.nev, GLOR.TIMEO, GLOR.TIMEN);
-  if (GLOR.TIMEN > GLOR.TIMEO + s) GLOR.TIMEN = (GLOR.TIMEN + GLOR.TIMEO) * 0.5;
-  GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
-  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) * 0.5;
+void fl_place_step_towards(const SolClock& clock, double bound, double s) {
+  sol_place_step(clock, bound, s);
+  sol_mid_time();
   fl_require_advance(clock);
 }
 
-void fl_place_step(const FlClock& clock) {
-  GLOR.DTIMEU = fl_asked_step();
+void fl_place_step(const SolClock& clock) {
+  GLOR.DTIMEU = sol_asked_step(GLOR.DTIMEI);
   fl_place_step_towards(clock, clock.next, GLOR.DTIMEU);
 }
 
-void fl_place_thermal_step(const FlClock& clock, double s) {
-  const double ahead = GLOR.TIMEOT + 2.0 * s;
-  GLOR.TIMENT = clock.next < ahead ? clock.next : ahead;
-  LEVTIM(clock.events, "TIMESTEP", clock.nev, GLOR.TIMEOT, GLOR.TIMENT);
-  if (GLOR.TIMENT > GLOR.TIMEOT + s) GLOR.TIMENT = (GLOR.TIMENT + GLOR.TIMEOT) * 0.5;
+void fl_place_thermal_step(const SolClock& clock, double s) {
+  GLOR.TIMENT = sol_step_end(clock, GLOR.TIMEOT, clock.next, s);
   GLOR.DTIMUT = GLOR.TIMENT - GLOR.TIMEOT;
 }
 
-void FSTIME(const FlNetwork& net, FlClock& clock, std::string_view present, int hydraulic, double change,
+void FSTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int hydraulic, double change,
             const FlStepArrays& s, FlExceedances& counts, int& accepted) {
   const bool thermal = present.size() >= 1 && present[0] == 'Y';
   const bool fluid = present.size() >= 2 && present[1] == 'Y';
@@ -140,9 +103,7 @@ void FSTIME(const FlNetwork& net, FlClock& clock, std::string_view present, int 
     const double cut = kFlStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change;
     double d = cut < GLOR.DTMAX ? cut : GLOR.DTMAX;  // a cut that is not a number gives DTMAX
     if (GLOR.DTMIN > d) d = GLOR.DTMIN;
-    GLOR.DTIMEU = d;
-    GLOR.TIMEN = GLOR.TIMEO + GLOR.DTIMEU;
-    GLOR.TIMEM = GLOR.TIMEO + GLOR.DTIMEU / 2.0;
+    sol_retry_step(d);
     if (thermal) fl_copy(net.nt, s.told, s.tnew);
     if (fluid) fl_copy(net.nf, s.tfold, s.tfnew);
     accepted = 0;
@@ -153,7 +114,7 @@ void FSTIME(const FlNetwork& net, FlClock& clock, std::string_view present, int 
   if (thermal) fl_copy(net.nt, s.tnew, net.t);
   if (fluid) fl_copy(net.nf, s.tfnew, net.tf);
   V20001();
-  fl_outputs_if_due(clock);
+  sol_outputs_if_due(clock);
   GLOR.TIMEO = GLOR.TIMEN;
   fl_place_step(clock);
   if (GLOR.RELXCC > GLOR.RELXCA) ++counts.relxca;
@@ -161,7 +122,7 @@ void FSTIME(const FlNetwork& net, FlClock& clock, std::string_view present, int 
   if (hydraulic == 0) ++counts.relxma;
 }
 
-void FMTIME(const FlNetwork& net, FlClock& clock, std::string_view present, int hydraulic, double change,
+void FMTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int hydraulic, double change,
             const FlStepArrays& s, FlExceedances& counts, bool& completed, bool& accepted) {
   const bool thermal = present.size() >= 1 && present[0] == 'Y';
   const bool fluid = present.size() >= 2 && present[1] == 'Y';
@@ -169,9 +130,7 @@ void FMTIME(const FlNetwork& net, FlClock& clock, std::string_view present, int 
     const double cut = kFlStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change;
     double d = cut > GLOR.DTMIN ? cut : GLOR.DTMIN;  // a cut that is not a number gives DTMIN
     if (GLOR.DTMAX < d) d = GLOR.DTMAX;
-    GLOR.DTIMEU = d;
-    GLOR.TIMEN = GLOR.TIMEO + GLOR.DTIMEU;
-    GLOR.TIMEM = GLOR.TIMEO + GLOR.DTIMEU / 2.0;
+    sol_retry_step(d);
     if (thermal) fl_copy(net.nt, s.told, s.tnew);
     if (fluid) fl_copy(net.nf, s.tfold, s.tfnew);
     accepted = false;
@@ -187,7 +146,7 @@ void FMTIME(const FlNetwork& net, FlClock& clock, std::string_view present, int 
   fl_copy(net.nt, net.t, s.told);
   fl_copy(net.nf, net.tf, s.tfnew);
   fl_copy(net.nf, net.tf, s.tfold);
-  fl_outputs_if_due(clock);
+  sol_outputs_if_due(clock);
   GLOR.TIMEO = GLOR.TIMEN;
   // The thermal step is finished when its end lies within a tenth of the
   // sub-step just made (a test relative to the step, not to the clock,
@@ -195,7 +154,7 @@ void FMTIME(const FlNetwork& net, FlClock& clock, std::string_view present, int 
   if (GLOR.TIMENT <= GLOR.TIMEN + kFlEndShare * GLOR.DTIMEU) {
     completed = true;
     GLOR.TIMEOT = GLOR.TIMEN;
-    fl_place_thermal_step(clock, fl_asked_step());
+    fl_place_thermal_step(clock, sol_asked_step(GLOR.DTIMEI));
   } else {
     completed = false;
   }
@@ -209,7 +168,7 @@ void FMTIME(const FlNetwork& net, FlClock& clock, std::string_view present, int 
     GLOR.TIMEN = GLOR.TIMENT;
   }
   GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
-  GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) / 2.0;
+  sol_mid_time();
   fl_require_advance(clock);
   if (GLOR.RELXCC > GLOR.RELXCA) ++counts.relxca;
   if (GLOR.FRLXCC > GLOR.FRLXCA) ++counts.frlxca;
@@ -225,12 +184,6 @@ void fl_end_warnings(std::string_view prefix, std::string_view routine, const Fl
                       {"FRLXCA", counts.frlxca, 3},
                       {"RELXMA", counts.relxma, 5},
                       {"DTPMAX", counts.dtpmax, 7}};
-  for (const Row& r : rows) {
-    if (r.count <= 0) continue;
-    const bool few = static_cast<double>(r.count) / static_cast<double>(steps) < kFlFrequentShare;
-    std::string text = std::string(prefix) + ": " + r.name +
-                       (few ? " exceeded in up to 10% of time steps" : " exceeded in more than 10% of time steps");
-    text.resize(kWarningField, ' ');
-    SETERX(text, 2, few ? r.code : r.code + 1, routine);
-  }
+  for (const Row& r : rows)
+    sol_end_warning(prefix, r.name, r.count, steps, r.code, routine, kWarningField, kFlFrequentShare);
 }

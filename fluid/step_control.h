@@ -1,8 +1,8 @@
-// Step control of the fluid-loop routines: the clock of a step loop (its
-// output times and event arrays, FGENFI's too), and for the single-phase
-// loops the exceedance counters, the state a rejected step puts back, the
-// placement of the next step, the acceptance of a step (FSTIME, FMTIME of
-// FLTMTS) and the end-of-run warnings.
+// Step control of the single-phase fluid-loop routines on the clock of
+// solution/clock.h: the exceedance counters, the state a rejected step puts
+// back, the placement of the next step with the loops' own end test, the
+// acceptance of a step (FSTIME, FMTIME of FLTMTS) and the end-of-run
+// warnings.
 #pragma once
 
 #include <string_view>
@@ -12,33 +12,7 @@
 #include "fluid/fluid_constants.h"
 #include "fluid/fluid_network.h"
 #include "fluid/implicit_updates.h"
-
-// The output times of a fluid-loop step loop and its event arrays, one
-// record for the four drivers (FLTNTS, FLTNTF, FLTMTS and FGENFI). nominal
-// is TIMEO + k x OUTINT, next the output time the steps aim at (nominal cut
-// at TIMEND, pulled back onto an event). routine names the routine that ends
-// the run when a step of the FLT loops cannot advance the clock.
-struct FlClock {
-  FlCInts events;
-  int nev = 0;
-  double nominal = 0.0;
-  double next = 0.0;
-  std::string_view routine;
-};
-
-// The first output time of a run: nominal := TIMEO + OUTINT; next := nominal
-// cut at TIMEND (also when not a number), pulled back by LEVTIM "OUTPUT"
-// from TIMEO.
-void fl_first_output_time(FlClock& clock);
-
-// The output time after an output: the nominal time advances by OUTINT once
-// TIMEN has reached it; next := the nominal time cut at TIMEND (also when
-// not a number), pulled back by LEVTIM "OUTPUT" from `from`.
-void fl_next_output_time(FlClock& clock, double from);
-
-// The outputs of an accepted step: when TIMEN has reached clock.next,
-// OUTPUTS and then the next output time from TIMEN (as OUTPUTS left it).
-void fl_outputs_if_due(FlClock& clock);
+#include "solution/clock.h"
 
 // How often the tolerances were exceeded over a run.
 struct FlExceedances {
@@ -94,10 +68,10 @@ void fl_step_start_next(const FlNetwork& net, bool humid, FlReals r1, FlReals r2
 // is `change`, and sets up the next one. present: the presence flags
 // ("Y"/"N" for thermal, fluid nodes); hydraulic: -1 when the pass ran no
 // hydraulic solution, else its converged flag.
-//  - Rejected when DTPMAX < change and DTIMEU > 1.0001 DTMIN: DTIMEU :=
-//    max(DTMIN, min(DTMAX, 0.95 DTIMEU DTPMAX / change)) (DTMAX when that is
-//    not a number), TIMEN := TIMEO + DTIMEU, TIMEM := TIMEO + DTIMEU / 2, the
-//    new temperatures reset to the old ones; accepted := 0.
+//  - Rejected when DTPMAX < change and DTIMEU > 1.0001 DTMIN: the step
+//    again from TIMEO (sol_retry_step) with max(DTMIN, min(DTMAX, 0.95
+//    DTIMEU DTPMAX / change)) (DTMAX when that is not a number), the new
+//    temperatures reset to the old ones; accepted := 0.
 //  - Otherwise accepted := 1 (a change above DTPMAX counts); Tnew and Tfnew
 //    become the node temperatures; VARIABLES2; at the output time OUTPUTS,
 //    the nominal time advances by OUTINT once it is reached and the next
@@ -109,7 +83,7 @@ void fl_step_start_next(const FlNetwork& net, bool humid, FlReals r1, FlReals r2
 //    FRLXCC > FRLXCA and a hydraulic solution that did not converge count.
 //    A next step that cannot advance the clock before TIMEND ends the run
 //    through ERROR naming clock.routine.
-void FSTIME(const FlNetwork& net, FlClock& clock, std::string_view present, int hydraulic, double change,
+void FSTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int hydraulic, double change,
             const FlStepArrays& s, FlExceedances& counts, int& accepted);
 
 // Whether the step just solved is to be repeated shorter: its largest
@@ -125,35 +99,28 @@ inline bool fl_step_repeated(double change) {
 // Whether the step loop is done: TIMEND <= TIMEO + 0.1 DTIMEU.
 bool fl_loop_done();
 
-// The step the user asks for: max(DTMIN, min(DTIMEI, DTMAX)).
-double fl_asked_step();
-
 // A step end that does not lie after TIMEO while the loop is not done (a
 // step of no length, one lost in the rounding of TIMEO, a time that is not a
 // number) would repeat the same step for ever: the run ends there through
 // ERROR naming clock.routine.
-void fl_require_advance(const FlClock& clock);
+void fl_require_advance(const SolClock& clock);
 
-// The step from TIMEO towards `bound` with the step s: TIMEN := min(bound,
-// TIMEO + 2 s), pulled back by LEVTIM "TIMESTEP" and halved when beyond
-// TIMEO + s; DTIMEU := TIMEN - TIMEO; TIMEM := (TIMEO + TIMEN) / 2; then
-// fl_require_advance.
-void fl_place_step_towards(const FlClock& clock, double bound, double s);
+// The step from TIMEO towards `bound` with the step s, placed by the
+// clock's rule (sol_place_step: TIMEN := min(bound, TIMEO + 2 s), pulled
+// back by LEVTIM "TIMESTEP" and halved when beyond TIMEO + s; DTIMEU :=
+// TIMEN - TIMEO); TIMEM := (TIMEO + TIMEN) / 2; then fl_require_advance.
+void fl_place_step_towards(const SolClock& clock, double bound, double s);
 
-// The step from TIMEO towards clock.next: DTIMEU := max(DTMIN, min(DTIMEI,
-// DTMAX)); TIMEN := min(clock.next, TIMEO + 2 DTIMEU), pulled back by
-// LEVTIM "TIMESTEP" and halved when beyond TIMEO + DTIMEU; DTIMEU := TIMEN -
-// TIMEO; TIMEM := (TIMEO + TIMEN) / 2. A step end that does not lie after
-// TIMEO while the loop is not done (a step of no length, one lost in the
-// rounding of TIMEO, a time that is not a number) would repeat the same step
-// for ever: the run ends there through ERROR naming clock.routine.
-void fl_place_step(const FlClock& clock);
+// The step from TIMEO towards clock.next of the length the user asks for:
+// DTIMEU := sol_asked_step(DTIMEI), max(DTMIN, min(DTIMEI, DTMAX)); then
+// fl_place_step_towards(clock, clock.next, DTIMEU).
+void fl_place_step(const SolClock& clock);
 
 // The thermal step of FLTMTS: TIMENT from TIMEOT with the step s towards
-// clock.next: at most two steps ahead, pulled back onto a step event, a
-// remainder of between one and two steps split in two; DTIMUT := TIMENT -
-// TIMEOT.
-void fl_place_thermal_step(const FlClock& clock, double s);
+// clock.next by the clock's rule (sol_step_end: at most two steps ahead,
+// pulled back onto a step event, a remainder of between one and two steps
+// split in two); DTIMUT := TIMENT - TIMEOT.
+void fl_place_thermal_step(const SolClock& clock, double s);
 
 // FLTMTS: accepts or rejects the sub-step TIMEO..TIMEN with the largest fluid change
 // `change`, and places the next sub-step (and, when the thermal step is
@@ -165,7 +132,7 @@ void fl_place_thermal_step(const FlClock& clock, double s);
 // next thermal step once this one is within a tenth of the sub-step of its
 // end, then the next sub-step: DTIMIF, half the rest, or the rest; the
 // counters as FSTIME's.
-void FMTIME(const FlNetwork& net, FlClock& clock, std::string_view present, int hydraulic, double change,
+void FMTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int hydraulic, double change,
             const FlStepArrays& s, FlExceedances& counts, bool& completed, bool& accepted);
 
 // The end-of-run warnings of a step loop, in the order RELXCA, FRLXCA,

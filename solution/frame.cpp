@@ -79,6 +79,18 @@ bool sol_require_finite_times(std::string_view routine, int code, bool dtimei) {
   return require_finite_constants(routine, without, code);
 }
 
+bool sol_require_positive_outint(std::string_view routine, int code) {
+  if (GLOR.OUTINT > 0.0) return true;
+  const std::string r(routine);
+  std::string text = r +
+                     ": Control constant OUTINT is not greater than zero@Output times would never advance, see "
+                     "User Manual description of " +
+                     r + " for a list of control constants";
+  text.resize(170, ' ');
+  SETERX(text, 4, code, r);
+  return false;
+}
+
 bool sol_events(SolFrame& f) { return take_event_list(f.core, f.routine, f.clock.events, f.clock.nev); }
 
 void sol_finish(const SolFrame& f) {

@@ -103,6 +103,13 @@ void sol_not_specified(std::string_view routine, std::string_view name, int code
 // make the routine step for ever. True when all are finite.
 bool sol_require_finite_times(std::string_view routine, int code, bool dtimei = true);
 
+// An OUTINT of zero or less would never move the output time on: it is
+// refused with "<routine>: Control constant OUTINT is not greater than
+// zero@Output times would never advance, see User Manual description of
+// <routine> for a list of control constants" (severity 4, `code`; the run
+// ends). True when OUTINT > 0.
+bool sol_require_positive_outint(std::string_view routine, int code);
+
 // The event list at the integer top of the frame's core (take_event_list);
 // false after its shortage.
 bool sol_events(SolFrame& f);

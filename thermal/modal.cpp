@@ -83,11 +83,7 @@ void SLMODE() {
   f.core.take_int(1);
 
   // (An OUTINT that is not a number was refused by the frame.)
-  if (GLOR.OUTINT <= 0.0) {
-    SETERX(
-        "SLMODE: Control constant OUTINT is not greater than zero@Output times would never advance, see User "
-        "Manual description of SLMODE for a list of control constants",
-        4, 8, "SLMODE");
+  if (!sol_require_positive_outint("SLMODE", 8)) {
     f.solve = false;
     sol_finish(f);
     return;

@@ -48,7 +48,7 @@ class Fstime : public FluidTest {
   tna_test::BlockLog log;
   std::vector<double> told, fold = {0.0, 0.0}, tnew, tfold, ffold = {0.0, 0.0}, tfnew;
   FlStepArrays s;
-  FlClock clock;
+  SolClock clock;
   FlExceedances counts;
   int accepted = -1;
 };
