@@ -425,7 +425,10 @@ void SLKPCS(ModelLists& l, int& status) {
 
 void SFLPCS(ModelLists& l, int& status) {
   status = 0;
-  const auto [nt, tbase, ntm, fbase, nfm, lkbase, cbase] = model_bases(l);
+  // Plain copies, not a structured binding: the lambdas below capture them.
+  const ModelBases b = model_bases(l);
+  const int tbase = b.tbase, fbase = b.fbase, nfm = b.nfm, lkbase = b.lkbase;
+  const int* const cbase = b.cbase;
   int& flfill = l.flfill;
   const int fllen = l.fllen;
   if (nfm <= 0) return;
