@@ -79,9 +79,10 @@ void FGFIIT(const FlNetwork& net, const FgPass& w, FgSaved sv, FgThermal th, FgL
 //    step back (P, FE, T, densities and derivatives, VQ, VOL with the flow
 //    area or length that follows it, the hydraulic diameter, link flows and
 //    carried enthalpies, thermal temperatures);
-//  - both: the step end TIMEN (at most the next output time; two equal steps
-//    when between h and 2 h remain; pulled back onto an event time), TIMEM
-//    and DTIMEU := TIMEN - TIMEO.
+//  - both: the step end TIMEN placed by the clock's rule (sol_place_step:
+//    at most the next output time; two equal steps when between h and 2 h
+//    remain; pulled back onto an event time), DTIMEU := TIMEN - TIMEO and
+//    TIMEM in the middle.
 // A step that would not advance the clock before TIMEND ends the run:
 // "FGENFI: Time step of zero length at TIMEO = <G12.6>@Check control
 // constants DTIMEI, DTMIN, DTMAX, RLCOUR and OUTINT" (severity 4, code 11,

@@ -20,32 +20,30 @@
 #include "fluid/state_update.h"
 #include "model/generated_program.h"
 #include "modeldata/connection_lists.h"
-#include "modeldata/event_arrays.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/node_copies.h"
 #include "properties/properties.h"
+#include "solution/frame.h"
 
 namespace {
 
 constexpr std::string_view kName = "FGENFI";
+// FGENFI's messages stand in a field of 250 characters.
+constexpr std::size_t kField = 250;
 
-void report(std::string text, int severity, int code) {
-  text.resize(250, ' ');
-  SETERX(text, severity, code, kName);
+// FGENFI's own refusal of a required constant, its name in lower case.
+void not_specified(const SolFrame& f, std::string_view name, int code) {
+  sol_report(f,
+             "FGENFI: Control constant " + std::string(name) +
+                 " not specified@See User Manual description of Fgenfi for a list of required control constants",
+             4, code);
 }
 
-void not_specified(std::string_view name, int code) {
-  report("FGENFI: Control constant " + std::string(name) +
-             " not specified@See User Manual description of Fgenfi for a list of required control constants",
-         4, code);
-}
-
-bool cyclic_run() { return GLOC.SOLVER.c[0] == 'C' && GLOC.SOLVER.c[1] == 'Y'; }
-
-// What one FGENFI call carries from its first frame step to its last.
-struct FgFrame {
+// What one FGENFI call carries from its first frame step to its last: the
+// shared frame (core guard, clock, routine; solve: TIMEO < TIMEND, there are
+// steps to make) with FGENFI's blocks.
+struct FgFrame : SolFrame {
   FlNetwork net;
-  bool solve = false;  // TIMEO < TIMEND: there are steps to make
   FgPass w;
   FgSaved sv;
   FgThermal th;
@@ -55,8 +53,7 @@ struct FgFrame {
 // MODULE, SOLVER "TRFL2P" unless it begins with "CY", DTIMEU := 0, LOOPCT
 // := SUMFLL := SUMTHL := 0, the view of the model.
 void begin(FgFrame& f) {
-  GLOC.MODULE = kName;
-  if (!cyclic_run()) GLOC.SOLVER = "TRFL2P";
+  sol_begin(f, kName, "TRFL2P", kField);
   GLOR.DTIMEU = 0.0;
   GLOI.LOOPCT = 0;
   GLOI.SUMFLL = 0;
@@ -71,20 +68,11 @@ void begin(FgFrame& f) {
 // fluid inputs. False after a refusal.
 bool checks(FgFrame& f) {
   const FlNetwork& net = f.net;
-  struct Required {
-    const char* name;
-    bool undefined;
-    int code;
-  };
-  const Required required[] = {{"nloop", SDUNDF(GLOI.NLOOP) != 0, 1},
-                               {"relxca", net.nt > 0 && SDUNDF(GLOR.RELXCA) != 0, 2},
-                               {"frlxca", SDUNDF(GLOR.FRLXCA) != 0, 3},
-                               {"relxma", SDUNDF(GLOR.RELXMA) != 0, 4}};
-  for (const Required& r : required) {
-    if (!r.undefined) continue;
-    not_specified(r.name, r.code);
-    return false;
-  }
+  const SolRequired required[] = {{"nloop", SDUNDF(GLOI.NLOOP) != 0, 1, not_specified},
+                                  {"relxca", net.nt > 0 && SDUNDF(GLOR.RELXCA) != 0, 2, not_specified},
+                                  {"frlxca", SDUNDF(GLOR.FRLXCA) != 0, 3, not_specified},
+                                  {"relxma", SDUNDF(GLOR.RELXMA) != 0, 4, not_specified}};
+  if (!sol_required(f, required)) return false;
   {
     RequiredValue times[6];
     std::size_t n = 0;
@@ -99,22 +87,21 @@ bool checks(FgFrame& f) {
   f.solve = GLOR.TIMEO < GLOR.TIMEND;
   const bool solve = f.solve;
   if (!solve)
-    report("FGENFI: timend is not greater than TIMEO@See Engineering Manual for control constant definitions", 3, 5);
-  if (SDUNDF(GLOR.OUTINT)) {
-    GLOR.OUTINT = GLOR.TIMEND - GLOR.TIMEO;
-    report(
-        "FGENFI: Control constant outint not specified@Default is timend - TIMEO; see User Manual description of "
-        "Fgenfi for a list of control constants",
-        2, 6);
-  }
+    sol_report(f, "FGENFI: timend is not greater than TIMEO@See Engineering Manual for control constant definitions",
+               3, 5);
+  if (sol_outint_defaulted())
+    sol_report(f,
+               "FGENFI: Control constant outint not specified@Default is timend - TIMEO; see User Manual description "
+               "of Fgenfi for a list of control constants",
+               2, 6);
   if (GLOI.NLOOPH == 0) GLOI.NLOOPH = GLOI.NLOOP;
   if (GLOI.NLOOPT == 0) GLOI.NLOOPT = GLOI.NLOOP;
   // Output times that do not advance would hold the clock.
   if (solve && net.nf > 0 && GLOR.OUTINT <= 0.0) {
-    report(
-        "FGENFI: Control constant outint is not greater than zero@Output times cannot advance; see User Manual "
-        "description of Fgenfi for a list of control constants",
-        4, 10);
+    sol_report(f,
+               "FGENFI: Control constant outint is not greater than zero@Output times cannot advance; see User "
+               "Manual description of Fgenfi for a list of control constants",
+               4, 10);
     return false;
   }
   // The model's fluid inputs, when there are steps to make.
@@ -123,15 +110,11 @@ bool checks(FgFrame& f) {
             !fl_check_step_constants(kName, !SDUNDF(GLOR.DTIMEI)) || !fl_check_solution_inputs(kName, net)));
 }
 
-// The event list at the integer top. False after its shortage.
-bool events(FgFrame& f, gar_CoreGuard& core) {
-  return take_event_list(core, kName, f.loop.clock.events, f.loop.clock.nev);
-}
-
 // The work space in the order of fluid/fgenfi.h: the integer blocks with the
 // ordering FPNTER makes in them (fluid nodes only), then the real blocks of
 // its profile. A shortage is fatal (codes 7 and 8); false after one.
-bool work_space(FgFrame& f, gar_CoreGuard& core) {
+bool work_space(FgFrame& f) {
+  gar_CoreGuard& core = f.core;
   const FlNetwork& net = f.net;
   const std::int64_t dystor = FLAGS(FLAGS_DYSTOR);
   const int nt = net.nt, nf = net.nf, nl = net.nl;
@@ -142,7 +125,7 @@ bool work_space(FgFrame& f, gar_CoreGuard& core) {
   const std::int64_t nint = 7 * static_cast<std::int64_t>(nf) + nl;
   const std::int64_t iexcess = FLAGS(FLAGS_NEXTDYNAMICCOREINT) + nint - dystor;
   if (iexcess > 0) {
-    report(gar_worktext(kName, iexcess, gar_dystor_record), 4, 7);
+    sol_report(f, gar_worktext(kName, iexcess, gar_dystor_record), 4, 7);
     return false;
   }
   gar_Carver<std::int32_t> ints(gar_dynamiccoreint, core.take_int(nint));
@@ -160,7 +143,7 @@ bool work_space(FgFrame& f, gar_CoreGuard& core) {
                              6 * static_cast<std::int64_t>(nl) + w.nlp + w.lprof;
   const std::int64_t rexcess = FLAGS(FLAGS_NEXTDYNAMICCOREREAL) + nreal - dystor;
   if (rexcess > 0) {
-    report(gar_worktext(kName, rexcess, gar_dystor_record_colon), 4, 8);
+    sol_report(f, gar_worktext(kName, rexcess, gar_dystor_record_colon), 4, 8);
     return false;
   }
   gar_Carver<double> reals(gar_dynamiccorereal, core.take_real(nreal));
@@ -197,15 +180,16 @@ bool work_space(FgFrame& f, gar_CoreGuard& core) {
   return true;
 }
 
-// Before the first step: TIMEN := TIMEM := TIMEO, the output times from
-// TIMEO, the initial states (FGFIIN, MHXINI with links), VARIABLES1 with
+// Before the first step: TIMEN := TIMEM := TIMEO, the loop's clock (the
+// frame's, with its event list) with both output times at TIMEO, the
+// initial states (FGFIIN, MHXINI with links), VARIABLES1 with
 // SOLTYP blank and "THERMAL", the tied temperatures (SSNCNT), the stability
 // figure (SCKCSG) and, without fluid nodes, the warning that no step is made.
 void start(FgFrame& f) {
   const FlNetwork& net = f.net;
   const int nt = net.nt, nf = net.nf, nl = net.nl;
-  GLOR.TIMEN = GLOR.TIMEO;
-  GLOR.TIMEM = GLOR.TIMEO;
+  sol_clock_at_start();
+  f.loop.clock = f.clock;
   f.loop.clock.next = f.loop.clock.nominal = GLOR.TIMEO;
   if (nf > 0) {
     FGFIIN(net, f.w);
@@ -218,21 +202,10 @@ void start(FgFrame& f) {
   SSNCNT(net.lenthermal, net.lencopy, nt, net.pcs, net.t);
   if (nt > 0) SCKCSG(net);
   if (nf == 0)
-    report(
-        "FGENFI: No fluid nodes in the model@No time step was made: the thermal network is not advanced, "
-        "TIMEO is set to TIMEND. Use a thermal solution routine for a model without fluid loops",
-        2, 12);
-}
-
-// After the steps: TIMEM := TIMEN := TIMEO := TIMEND when there were steps
-// to make; SOLVER blanked unless it begins with "CY".
-void end(const FgFrame& f) {
-  if (f.solve) {
-    GLOR.TIMEM = GLOR.TIMEND;
-    GLOR.TIMEN = GLOR.TIMEND;
-    GLOR.TIMEO = GLOR.TIMEND;
-  }
-  if (!cyclic_run()) GLOC.SOLVER = "";
+    sol_report(f,
+               "FGENFI: No fluid nodes in the model@No time step was made: the thermal network is not advanced, "
+               "TIMEO is set to TIMEND. Use a thermal solution routine for a model without fluid loops",
+               2, 12);
 }
 
 }  // namespace
@@ -246,16 +219,14 @@ void end(const FgFrame& f) {
 void FGENFI() {
   FgFrame f;
   begin(f);
-  if (!checks(f)) return;
-  {
-    gar_CoreGuard core;  // both tops go back before the end
-    if (!events(f, core) || !work_space(f, core)) return;
-    if (f.solve) {
-      start(f);
-      FGFIIT(f.net, f.w, f.sv, f.th, f.loop);
-    }
+  if (!checks(f) || !sol_events(f) || !work_space(f)) return;
+  if (f.solve) {
+    start(f);
+    FGFIIT(f.net, f.w, f.sv, f.th, f.loop);
   }
-  end(f);
+  // The final times when there were steps to make; SOLVER released. Both
+  // tops go back when f ends.
+  sol_finish(f);
 }
 
 void FPNTER(const FlNetwork& net, FgPass& w) {

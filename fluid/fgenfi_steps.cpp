@@ -12,9 +12,9 @@
 #include "fluid/thermal_update.h"
 #include "model/generated_program.h"
 #include "modeldata/entity_codes.h"
-#include "modeldata/event_arrays.h"
 #include "platform/format.h"
 #include "properties/properties.h"
+#include "solution/clock.h"
 
 namespace {
 
@@ -139,12 +139,8 @@ void FFITST(const FlNetwork& net, const FgPass& w, const FgSaved& sv, const FgTh
     loop.rejected = 1;
     restore(net, w, sv, th);
   }
-  double tn = loop.clock.next < GLOR.TIMEO + 2.0 * h ? loop.clock.next : GLOR.TIMEO + 2.0 * h;
-  LEVTIM(loop.clock.events, "TIMESTEP", loop.clock.nev, GLOR.TIMEO, tn);
-  if (tn > GLOR.TIMEO + h) tn = (GLOR.TIMEO + tn) / 2.0;
-  GLOR.TIMEN = tn;
-  GLOR.TIMEM = (GLOR.TIMEO + tn) / 2.0;
-  GLOR.DTIMEU = tn - GLOR.TIMEO;
+  sol_place_step(loop.clock, loop.clock.next, h);
+  sol_mid_time();
   // A step that does not advance the clock while the end is still ahead
   // would repeat for ever.
   if (!(GLOR.DTIMEU > 0.0) && GLOR.TIMEO + kFgEndFraction * GLOR.DTIMEU < GLOR.TIMEND) zero_step();
