@@ -55,41 +55,43 @@ void gfl_setmodelname(std::string_view name) { mmodelname = name; }
 plat::Text<24> gfl_getmodelname() { return mmodelname; }
 plat::Text<8> gfl_gettruncatedmodelname() { return plat::Text<8>(mmodelname.view().substr(0, 8)); }
 
-void gfl_setnumrealarrayelements(int n) { FLAGS(20) = n; }
-void gfl_setnumintegerarrayelements(int n) { FLAGS(21) = n; }
+void gfl_setnumrealarrayelements(int n) { FLAGS(fw_numrealarrayelements) = n; }
+void gfl_setnumintegerarrayelements(int n) { FLAGS(fw_numintegerarrayelements) = n; }
 
 // Not kept in FLAGS: four entries per GL, GF and GR conductor.
-int gfl_getlenpcsthermal() { return 4 * (FLAGS(2) + FLAGS(3) + FLAGS(4)); }
+int gfl_getlenpcsthermal() {
+  return 4 * (FLAGS(fw_numlinearconds) + FLAGS(fw_numfluidicconds) + FLAGS(fw_numradiativeconds));
+}
 // The number of nodal entity codes, the same for every model.
 int gfl_getnumnodalentities() { return 41; }
 
-int gfl_getnumthermalnodes() { return FLAGS(1); }
-int gfl_getnumlinearconds() { return FLAGS(2); }
-int gfl_getnumfluidicconds() { return FLAGS(3); }
-int gfl_getnumradiativeconds() { return FLAGS(4); }
-int gfl_getnumvfacconds() { return FLAGS(5); }
-int gfl_getnumrealuserconstants() { return FLAGS(6); }
-int gfl_getnumintegeruserconstants() { return FLAGS(7); }
-int gfl_getnumcharuserelements() { return FLAGS(8); }
-int gfl_getnumcharuserconstants() { return FLAGS(9); }
-int gfl_getnumcclocalreal() { return FLAGS(10); }
-int gfl_getnumcclocalint() { return FLAGS(11); }
-int gfl_getnumccglobalreal() { return FLAGS(13); }
-int gfl_getnumccglobalint() { return FLAGS(14); }
-int gfl_getnumalluserconstants() { return FLAGS(16); }
-int gfl_getnumallcontrolconstants() { return FLAGS(17); }
-int gfl_getlenarrayinfolist() { return FLAGS(18); }
-int gfl_getnumallarrays() { return FLAGS(19); }
-int gfl_getnumrealarrayelements() { return FLAGS(20); }
-int gfl_getnumintegerarrayelements() { return FLAGS(21); }
-int gfl_getnumchararrayelements() { return FLAGS(22); }
-int gfl_getlenpcsthermalold() { return FLAGS(24); }
-int gfl_getnumsubmodels() { return FLAGS(26); }
-int gfl_getlendynamiccore() { return FLAGS(28); }
-int gfl_getnumfluidnodes() { return FLAGS(32); }
-int gfl_getnummassflowlinks() { return FLAGS(33); }
-int gfl_getlenpcsfluid() { return FLAGS(35); }
-int gfl_getnumnodealiases() { return FLAGS(40); }
+int gfl_getnumthermalnodes() { return FLAGS(fw_numthermalnodes); }
+int gfl_getnumlinearconds() { return FLAGS(fw_numlinearconds); }
+int gfl_getnumfluidicconds() { return FLAGS(fw_numfluidicconds); }
+int gfl_getnumradiativeconds() { return FLAGS(fw_numradiativeconds); }
+int gfl_getnumvfacconds() { return FLAGS(fw_numvfacconds); }
+int gfl_getnumrealuserconstants() { return FLAGS(fw_numrealuserconstants); }
+int gfl_getnumintegeruserconstants() { return FLAGS(fw_numintegeruserconstants); }
+int gfl_getnumcharuserelements() { return FLAGS(fw_numcharuserelements); }
+int gfl_getnumcharuserconstants() { return FLAGS(fw_numcharuserconstants); }
+int gfl_getnumcclocalreal() { return FLAGS(fw_numcclocalreal); }
+int gfl_getnumcclocalint() { return FLAGS(fw_numcclocalint); }
+int gfl_getnumccglobalreal() { return FLAGS(fw_numccglobalreal); }
+int gfl_getnumccglobalint() { return FLAGS(fw_numccglobalint); }
+int gfl_getnumalluserconstants() { return FLAGS(fw_numalluserconstants); }
+int gfl_getnumallcontrolconstants() { return FLAGS(fw_numallcontrolconstants); }
+int gfl_getlenarrayinfolist() { return FLAGS(fw_lenarrayinfolist); }
+int gfl_getnumallarrays() { return FLAGS(fw_numallarrays); }
+int gfl_getnumrealarrayelements() { return FLAGS(fw_numrealarrayelements); }
+int gfl_getnumintegerarrayelements() { return FLAGS(fw_numintegerarrayelements); }
+int gfl_getnumchararrayelements() { return FLAGS(fw_numchararrayelements); }
+int gfl_getlenpcsthermalold() { return FLAGS(fw_lenpcsthermalold); }
+int gfl_getnumsubmodels() { return FLAGS(fw_numsubmodels); }
+int gfl_getlendynamiccore() { return FLAGS(fw_dystor); }
+int gfl_getnumfluidnodes() { return FLAGS(fw_numfluidnodes); }
+int gfl_getnummassflowlinks() { return FLAGS(fw_nummassflowlinks); }
+int gfl_getlenpcsfluid() { return FLAGS(fw_lenpcsfluid); }
+int gfl_getnumnodealiases() { return FLAGS(fw_numnodealiases); }
 
 namespace {
 void reset_global_records() {

@@ -6,7 +6,8 @@
 //
 // The generated model program writes FLAGS, SPRSIZ, SPRNOD and the model
 // name before it starts the run; every subsystem reads them directly. Word
-// records are indexed one-based: FLAGS(1) is the number of thermal nodes.
+// records are indexed one-based: FLAGS(1) is the number of thermal nodes,
+// read by name as FLAGS(fw_numthermalnodes).
 #pragma once
 
 #include <cstdint>
@@ -33,10 +34,50 @@ struct WordRecord {
   plat::Vec1<std::int32_t> view() { return {w, N}; }
 };
 
-// FLAGS words with a name of their own in the other subsystems.
-inline constexpr int FLAGS_DYSTOR = 28;               // words of each dynamic-core array
-inline constexpr int FLAGS_NEXTDYNAMICCOREREAL = 29;  // first free word of the real core
-inline constexpr int FLAGS_NEXTDYNAMICCOREINT = 36;   // first free word of the integer core
+// The FLAGS words by name: FLAGS(fw_numthermalnodes) is word 1. The names
+// follow the getters of gfl_GlobalFlags_m below (gfl_getnumthermalnodes
+// reads fw_numthermalnodes); word 28 keeps its name DYSTOR and the two
+// stack tops theirs. Words 23, 30, 31, 34, 37 to 39 and 41 are written by
+// the generated program and read by nothing, so they have no name.
+inline constexpr int fw_numthermalnodes = 1;           // NT
+inline constexpr int fw_numlinearconds = 2;            // GL conductors
+inline constexpr int fw_numfluidicconds = 3;           // GF conductors
+inline constexpr int fw_numradiativeconds = 4;         // GR conductors
+inline constexpr int fw_numvfacconds = 5;              // GV conductors
+inline constexpr int fw_numrealuserconstants = 6;      // real user constants
+inline constexpr int fw_numintegeruserconstants = 7;   // integer user constants
+inline constexpr int fw_numcharuserelements = 8;       // 133-character elements of the character pool
+inline constexpr int fw_numcharuserconstants = 9;      // character user constants
+inline constexpr int fw_numcclocalreal = 10;           // local real control constants (0)
+inline constexpr int fw_numcclocalint = 11;            // local integer control constants (2)
+inline constexpr int fw_numcclocalchar = 12;           // local character control constants (0)
+inline constexpr int fw_numccglobalreal = 13;          // global real control constants (49)
+inline constexpr int fw_numccglobalint = 14;           // global integer control constants (25)
+inline constexpr int fw_numccglobalchar = 15;          // global character control constants (16)
+inline constexpr int fw_numalluserconstants = 16;      // user-constant names of all three kinds
+inline constexpr int fw_numallcontrolconstants = 17;   // control-constant names
+inline constexpr int fw_lenarrayinfolist = 18;         // length of gar_arrayinfolist
+inline constexpr int fw_numallarrays = 19;             // user arrays
+inline constexpr int fw_numrealarrayelements = 20;     // real array elements
+inline constexpr int fw_numintegerarrayelements = 21;  // integer array elements
+inline constexpr int fw_numchararrayelements = 22;     // character array elements
+inline constexpr int fw_lenpcsthermalold = 24;         // length of gar_pcsthermalold
+inline constexpr int fw_lennodecopylist = 25;          // node-copy list at the end of gar_pcsthermalold
+inline constexpr int fw_numsubmodels = 26;             // models of the tree, the main model included
+inline constexpr int fw_lencharelement = 27;           // characters of a pool element, 133
+inline constexpr int fw_dystor = 28;                   // DYSTOR: words of each dynamic-core array
+inline constexpr int fw_nextdynamiccorereal = 29;      // first free word of the real core
+inline constexpr int fw_numfluidnodes = 32;            // NF
+inline constexpr int fw_nummassflowlinks = 33;         // mass-flow links
+inline constexpr int fw_lenpcsfluid = 35;              // length of gar_pcsfluid
+inline constexpr int fw_nextdynamiccoreint = 36;       // first free word of the integer core
+inline constexpr int fw_numnodealiases = 40;           // node aliases
+
+// The former names of words 28, 29 and 36, kept while callers move to the
+// names above.
+inline constexpr int FLAGS_DYSTOR = fw_dystor;
+inline constexpr int FLAGS_NEXTDYNAMICCOREREAL = fw_nextdynamiccorereal;
+inline constexpr int FLAGS_NEXTDYNAMICCOREINT = fw_nextdynamiccoreint;
 
 using FlagsRecord = WordRecord<41>;
 using SprsizRecord = WordRecord<5>;
