@@ -4,6 +4,7 @@
 
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
+#include "modeldata/entity_codes.h"
 
 namespace {
 
@@ -96,4 +97,15 @@ void FSUMGP(const FlNetwork& net, const FgPass& w, int i) {
       return;
     }
   }
+  // A row that holds no pressure at all leaves the node's pressure free: no
+  // active link carries one (every link inactive or closed) and its storage
+  // takes none (no compliance, and no density storage or a density that
+  // does not change with pressure). The node keeps its pressure, as an
+  // unconnected node of the hydraulic solution does, instead of making the
+  // matrix singular.
+  for (int q = w.jl(r); q <= w.ir(r); ++q) {
+    if (!SMINDL(w.amat(d - r + q))) return;
+  }
+  w.amat(d) = 1.0;
+  w.bvec(r) = net.p(i);
 }

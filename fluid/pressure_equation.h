@@ -20,6 +20,9 @@ void FGFIPS(const FlNetwork& net, const FgPass& w);
 // status "H" or with the loop-mass flag), the mass source, the user's volume
 // change VDT, and each active link (momentum: both ends' pressures and
 // densities; evaporative: the flow lnkc0 - lnkcp p2 of its second node).
+// A row with no coefficient left (every link inactive or closed, no
+// compliance, a density that does not change with pressure) keeps the
+// node's pressure: diagonal 1, right-hand side P.
 // Another link type ends the run: "Unrecognised mass flow link type@Allowed
 // types: momentum, evaporative." (severity 4, code 1, "FSUMGP"). The walk
 // carries the pass guard ("FSUMGP").

@@ -1,10 +1,12 @@
 // The two-phase solution FGENFI and the single-phase solution FLTNTS on the
 // same subcooled WATER networks: each run to its steady state must give
 // every node the rise of its heat over the heat-capacity rate of the flow
-// that enters it, and the two must agree with each other node by node.
+// that enters it, and the two must agree with each other node by node; a
+// node whose links are all shut keeps its state in both.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "fluid/fluid_services.h"
@@ -29,9 +31,9 @@ class FgenfiAgainstFltnts : public FluidTest {
   }
   // A pipe of five nodes of 10 mm bore and 1 m: the inlet (node 1, "R") at
   // 20 C and 200 Pa above the outlet (node 5, "J") at 2 bar, heat on nodes
-  // 2..5, no fitting loss and gravity off. Runs `solve` from 0 to 2000 s in
-  // steps of at most 10 s (the residence time of a node is about 8 s) after
-  // FINITS has completed the states.
+  // 2..5, no fitting loss and gravity off. Runs `solve` to its steady state
+  // (the residence time of a node is about 8 s) after FINITS has completed
+  // the states.
   template <class Solve>
   Steady run(Solve solve) {
     fresh_listing();
@@ -44,6 +46,25 @@ class FgenfiAgainstFltnts : public FluidTest {
     build(fm);
     tna_test::fluid_controls();
     FINITS(" ", -1);
+    run_to_steady(solve);
+    Steady s;
+    for (int i = 1; i <= 5; ++i) {
+      s.t.push_back(net.tf(i));
+      s.h.push_back(net.fe(i));
+      s.p.push_back(net.p(i));
+    }
+    for (int l = 1; l <= 4; ++l) s.m.push_back(net.m(l));
+    s.rise.push_back(0.0);
+    for (int i = 2; i <= 5; ++i) {
+      const double cp = 0.5 * (cp_of(i - 1) + cp_of(i));
+      s.rise.push_back(q[i - 1] / (std::fabs(net.m(i - 1)) * cp));
+    }
+    return s;
+  }
+  // Runs `solve` from 0 to 2000 s in steps of at most 10 s, which must reach
+  // the end without a message.
+  template <class Solve>
+  void run_to_steady(Solve solve) {
     GLOR.TIMEO = 0.0;
     GLOR.TIMEND = 2000.0;
     GLOR.OUTINT = 2000.0;
@@ -58,19 +79,6 @@ class FgenfiAgainstFltnts : public FluidTest {
     }
     EXPECT_EQ(listing(), "");
     EXPECT_EQ(GLOR.TIMEO, 2000.0);
-    Steady s;
-    for (int i = 1; i <= 5; ++i) {
-      s.t.push_back(net.tf(i));
-      s.h.push_back(net.fe(i));
-      s.p.push_back(net.p(i));
-    }
-    for (int l = 1; l <= 4; ++l) s.m.push_back(net.m(l));
-    s.rise.push_back(0.0);
-    for (int i = 2; i <= 5; ++i) {
-      const double cp = 0.5 * (cp_of(i - 1) + cp_of(i));
-      s.rise.push_back(q[i - 1] / (std::fabs(net.m(i - 1)) * cp));
-    }
-    return s;
   }
   double cp_of(int k) const {
     return XCP(net.p(k), net.tf(k), net.vq(k), FTYPEI(net.ftypes(k).view()), net.global(k));
@@ -152,18 +160,7 @@ TEST_F(FgenfiAgainstFltnts, StreamsOfTwoModelsExchangeHeatThroughAnInterModelCon
     build(fm);
     tna_test::fluid_controls();
     FINITS(" ", 1);
-    GLOR.TIMEND = 2000.0;
-    GLOR.OUTINT = 2000.0;
-    GLOR.DTIMEI = 10.0;
-    GLOR.DTMAX = 10.0;
-    GLOR.DTMIN = 1.0e-3;
-    GLOI.NLOOP = 200;
-    try {
-      solve();
-    } catch (const plat::ProcessExit&) {
-      ADD_FAILURE() << "the run ended:\n" << listing();
-    }
-    EXPECT_EQ(listing(), "");
+    run_to_steady(solve);
     const int k1 = fm.findex(1), k2 = fm.findex(2), k11 = fm.findex(11), k12 = fm.findex(12);
     auto cp = [&](int a, int b) { return 0.5 * (cp_of(a) + cp_of(b)); };
     Result r;
@@ -187,6 +184,74 @@ TEST_F(FgenfiAgainstFltnts, StreamsOfTwoModelsExchangeHeatThroughAnInterModelCon
   }
   EXPECT_NEAR(b.t2, a.t2, 1.0e-3);
   EXPECT_NEAR(b.t12, a.t12, 1.0e-3);
+}
+
+// A split and merge (1 -> 2, 2 -> 3, 2 -> 4, 3 -> 5, 4 -> 5, 5 -> 6; inlet
+// 1 "R" 200 Pa above the outlet 6 "J") whose branch through node 4 is shut,
+// its two links inactive or closed (a fitting loss of 0); 40 W on node 3.
+// Node 4 is joined to nothing, at its own pressure (1.5 bar) and temperature
+// (50 C), without compliance. With QTRSOL "YES" FGENFI drops its density
+// storage, so that nothing holds its pressure: it keeps it, as FLTNTS does;
+// with "NO" its pressure follows its own density, which moves with the few
+// 1E-6 K by which FGENFI takes the temperature back from (p, h), a pressure
+// change of a few Pa in a liquid as stiff as water. Every routine keeps node
+// 4's temperature; the flow runs through node 3 alone, an inactive link
+// keeps the flow it had and a closed one carries none; FGENFI agrees with
+// FLTNTS on the open path.
+TEST_F(FgenfiAgainstFltnts, ShutBranchLeavesItsNodeAsItWas) {
+  struct Result {
+    std::vector<double> t, p, m;  // nodes 1..6 and links 1..6 at [i - 1]
+  };
+  for (const bool inactive : {true, false}) {
+    SCOPED_TRACE(inactive ? "links inactive" : "links closed");
+    auto run_branch = [&](const char* qtrsol, auto solve) {
+      fresh_listing();
+      tna_test::FluidModel fm = tna_test::branch();
+      fm.node(1).p = 2.0e5 + 200.0;
+      fm.node(3).fq = 40.0;
+      fm.node(4).p = 1.5e5;
+      fm.node(4).t = 50.0;
+      for (int h = 0; h < fm.nl(); ++h) fm.link_spec(h).gp = 1.0e20;
+      for (int h : {2, 4}) {
+        if (inactive) fm.link_spec(h).status = 'I';
+        else fm.link_spec(h).gp = 0.0;
+      }
+      build(fm);
+      tna_test::fluid_controls();
+      GLOC.QTRSOL = qtrsol;
+      FINITS(" ", -1);
+      run_to_steady(solve);
+      Result r;
+      for (int n = 1; n <= 6; ++n) {
+        r.t.push_back(net.tf(fm.findex(n)));
+        r.p.push_back(net.p(fm.findex(n)));
+      }
+      for (int h = 0; h < 6; ++h) r.m.push_back(net.m(fm.link_index(h)));
+      return r;
+    };
+    const Result a = run_branch("YES", [] { FLTNTS(); });
+    for (const char* qtrsol : {"YES", "NO"}) {
+      SCOPED_TRACE(qtrsol);
+      const Result b = run_branch(qtrsol, [] { FGENFI(); });
+      for (const Result* r : {&a, &b}) {
+        SCOPED_TRACE(r == &a ? "FLTNTS" : "FGENFI");
+        if (r == &a || std::string(qtrsol) == "YES") EXPECT_EQ(r->p[3], 1.5e5);
+        else EXPECT_NEAR(r->p[3], 1.5e5, 10.0);
+        // A closed link's stopped flow leaves its kinetic energy, u^2/2 of
+        // 0.008 J/kg (2E-6 K), in node 4.
+        EXPECT_NEAR(r->t[3], 50.0, 1.0e-5);
+        for (int l : {2, 4}) EXPECT_EQ(r->m[l], inactive ? 0.01 : 0.0) << "link " << l + 1;
+        EXPECT_GT(r->m[0], 0.01);
+        for (int l : {1, 3, 5}) EXPECT_NEAR(r->m[l], r->m[0], 1.0e-12) << "link " << l + 1;
+        EXPECT_GT(r->t[2], r->t[1] + 0.5);  // node 3 takes its 40 W
+      }
+      EXPECT_NEAR(b.m[0], a.m[0], 10.0 * GLOR.RELXMA * a.m[0]);
+      for (int n : {1, 2, 3, 5, 6}) {
+        EXPECT_NEAR(b.p[n - 1], a.p[n - 1], 1.0e-3) << "node " << n;
+        EXPECT_NEAR(b.t[n - 1], a.t[n - 1], 2.0 * GLOR.FRLXCA) << "node " << n;
+      }
+    }
+  }
 }
 
 }  // namespace

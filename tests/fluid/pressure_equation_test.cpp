@@ -194,6 +194,57 @@ TEST_F(PressureEquationTest, NodeWithoutCapacityKeepsOnlyCompliance) {
   EXPECT_DOUBLE_EQ(w.bvec(w.pos(1)), v * s * w.pold(1) - w.rho(1) * 2.0e-7 + 0.004);
 }
 
+// Node 4 of the split and merge with its two links (2 -> 4, 4 -> 5) shut:
+// when nothing in its row holds a pressure (no active link with a
+// coefficient, no compliance, and a density that does not change with
+// pressure or, with the loop-mass flag, no density storage at all) the node
+// keeps its pressure; a density storage that changes with pressure, or a
+// compliance, still sets it from the node's own balance.
+TEST_F(PressureEquationTest, NodeWhoseRowHoldsNoPressureKeepsIt) {
+  struct Case {
+    const char* what;
+    bool inactive;  // else closed: active, with every coefficient 0
+    double drdp, cmp;
+    int loopflag;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"inactive links", true, 0.0, 0.0, 0, true},
+      {"closed links", false, 0.0, 0.0, 0, true},
+      {"inactive links, compressible", true, 4e-7, 0.0, 0, false},
+      {"inactive links, compressible, loop mass", true, 4e-7, 0.0, 1, true},
+      {"inactive links, compliant", true, 0.0, 1.0e-8, 0, false},
+      {"inactive links, compliant, loop mass", true, 4e-7, 1.0e-8, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_listing();
+    tna_test::FluidModel f = tna_test::branch();
+    f.node(4).cmp = c.cmp;
+    setup(f, 13);
+    FgPass& w = store->w;
+    w.drdp(4) = c.drdp;
+    w.loopflag = c.loopflag;
+    for (int k : {3, 5}) {
+      if (c.inactive) {
+        gar_massflowlinkstatuses(k) = "I";
+      } else {
+        w.lnkcp(k) = w.lnkc1(k) = w.lnkc2(k) = w.lnkc0(k) = 0.0;
+        w.lnkflg(k) = 0;
+      }
+    }
+    const double p4 = net.p(4);
+    solve();
+    if (c.kept) {
+      EXPECT_EQ(w.pnew(4), p4);
+    } else {
+      EXPECT_NE(w.pnew(4), p4);
+      EXPECT_NEAR(imbalance(4), 0.0, 1e-14);
+    }
+    for (int i : {2, 3, 5}) EXPECT_NEAR(imbalance(i), 0.0, 1e-14) << "node " << i;
+  }
+}
+
 TEST_F(PressureEquationTest, UnknownLinkTypeEndsTheRun) {
   tna_test::FluidModel f = tna_test::chain(2);
   f.link_spec(0).type = 7;
