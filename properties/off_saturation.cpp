@@ -120,10 +120,10 @@ double integral(double p, double t1, double t2, double x, int ifluid, int node, 
 // arguments.
 bool saturated_cp_is_cp(int ifluid, double x) {
   if (ifluid < 1 || ifluid > prop_dispatch::kFluids) return false;
-  const int side = humidity_below_one(ifluid, x) || x > 0.0 ? prop_dispatch::kSaturatedVapour
-                                                           : prop_dispatch::kSaturatedLiquid;
-  const prop_dispatch::Routine sat = prop_dispatch::routine(humidity_below_one(ifluid, x) ? kHumidAir : ifluid,
-                                                            prop_dispatch::kSpecificHeat, side);
+  const int side =
+      humidity_below_one(ifluid, x) || x > 0.0 ? prop_dispatch::kSaturatedVapour : prop_dispatch::kSaturatedLiquid;
+  const prop_dispatch::Routine sat =
+      prop_dispatch::routine(humidity_below_one(ifluid, x) ? kHumidAir : ifluid, prop_dispatch::kSpecificHeat, side);
   return sat != nullptr &&
          sat == prop_dispatch::routine(ifluid, prop_dispatch::kSpecificHeat, prop_dispatch::phase_of(ifluid, x));
 }

@@ -1,8 +1,7 @@
 // State update of the two-phase pass (FGUPDT, XDRHO), the quality of a
 // pressure-enthalpy pair (XGXPH, XGXPT) and SMODND, with WATER from the
-// property functions. Only two-phase states are exercised: the single-phase
-// branches need XTEMP, XJT and XKT of water, which end the run in this
-// build.
+// property functions: two-phase states, and the derivatives of
+// single-phase states near saturation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,6 +84,56 @@ INSTANTIATE_TEST_SUITE_P(Water, TwoPhaseDerivatives,
                            return "P" + std::to_string(static_cast<int>(info.param.p / 1000.0)) + "kPa_X" +
                                   std::to_string(static_cast<int>(info.param.x * 100.0 + 0.5));
                          });
+
+// Single-phase water near saturation at the pressures of a boiling loop:
+// the derivatives the pass linearises with against central differences of
+// the functions they stand for. The density of a state, rho(p, h) =
+// XRHO(p, XTEMP(p, h, X), X), has the slope drdh at constant pressure;
+// the specific heat is the slope of XENTH in temperature; the
+// compressibility and the Joule-Thomson coefficient are those of XRHO.
+// drdp of the vapour is the slope of rho(p, h) too. That of the liquid is
+// not (it is 0.65 to 0.8 of it from 1 to 2.5 bar): it takes the Joule-Thomson
+// coefficient of the density, about -1.8E-7 K/Pa as for real water, while
+// the enthalpy of the property functions (the saturated table plus the
+// integral of cp from the saturation temperature) changes its temperature
+// with pressure at constant enthalpy by about -6E-7 K/Pa. That is the
+// property functions' own inconsistency, not a fault of the derivative;
+// liquid nodes' drdp only scales the small compressibility of the pressure
+// equation.
+TEST_F(StateUpdateTest, SinglePhaseDerivativesAgreeWithTheirFunctions) {
+  struct Side {
+    double x, dt;  // X and the temperature above (below) saturation
+  };
+  for (double p : {1.0e5, 2.0e5, 2.5e5}) {
+    const double ts = XTEMPS(p, kWater, 0);
+    for (const Side s : {Side{0.0, -2.0}, Side{0.0, -0.2}, Side{1.0, 0.5}, Side{1.0, 20.0}}) {
+      SCOPED_TRACE(std::to_string(p) + " Pa, " + std::to_string(s.dt) + " K");
+      const double h = XENTH(p, ts + s.dt, s.x, kWater, 0);
+      const double t = XTEMP(p, h, s.x, kWater, 0);
+      double drdh = 0.0, drdp = 0.0, rho = 0.0;
+      XDRHO(h, kWater, 0, GLOR.PABS, p, s.x, GLOR.TABS, t, drdh, drdp, rho);
+      auto rho_ph = [&](double pp, double hh) { return XRHO(pp, XTEMP(pp, hh, s.x, kWater, 0), s.x, kWater, 0); };
+      const double dh = 40.0, dp = 20.0, dt = 0.01;
+      EXPECT_NEAR(drdh / ((rho_ph(p, h + dh) - rho_ph(p, h - dh)) / (2.0 * dh)), 1.0, 1e-3);
+      const double cp = XCP(p, t, s.x, kWater, 0);
+      EXPECT_NEAR(cp / ((XENTH(p, t + dt, s.x, kWater, 0) - XENTH(p, t - dt, s.x, kWater, 0)) / (2.0 * dt)), 1.0,
+                  1e-3);
+      const double kt = XKT(p, t, s.x, kWater, 0);
+      EXPECT_NEAR(kt * rho / ((XRHO(p + dp, t, s.x, kWater, 0) - XRHO(p - dp, t, s.x, kWater, 0)) / (2.0 * dp)), 1.0,
+                  1e-3);
+      const double drdt = (XRHO(p, t + dt, s.x, kWater, 0) - XRHO(p, t - dt, s.x, kWater, 0)) / (2.0 * dt);
+      const double jt = -(1.0 + (t + GLOR.TABS) * drdt / rho) / (rho * cp);
+      EXPECT_NEAR(XJT(p, t, s.x, kWater, 0) / jt, 1.0, 0.02);
+      const double fd_p = (rho_ph(p + dp, h) - rho_ph(p - dp, h)) / (2.0 * dp);
+      if (s.x == 1.0) {
+        EXPECT_NEAR(drdp / fd_p, 1.0, 0.01);
+      } else {
+        EXPECT_GT(drdp / fd_p, 0.6);
+        EXPECT_LT(drdp / fd_p, 0.85);
+      }
+    }
+  }
+}
 
 class FgupdtTest : public StateUpdateTest {
  protected:

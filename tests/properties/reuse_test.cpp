@@ -181,8 +181,7 @@ TEST_F(ReuseTest, SaturationEnthalpiesByPressure) {
     const bool by_pressure = f != kAir && f != kHumidAir;
     EXPECT_EQ(prop_saturation_enthalpy_by_pressure(f), by_pressure);
     if (!by_pressure) continue;
-    for (double x : {0.0, 1.0})
-      EXPECT_EQ(bits(XENTHS(2.0e5, 10.0, x, f, 4)), bits(XENTHS(2.0e5, 90.0, x, f, 4)));
+    for (double x : {0.0, 1.0}) EXPECT_EQ(bits(XENTHS(2.0e5, 10.0, x, f, 4)), bits(XENTHS(2.0e5, 90.0, x, f, 4)));
   }
   EXPECT_FALSE(prop_saturation_enthalpy_by_pressure(0));
   EXPECT_FALSE(prop_saturation_enthalpy_by_pressure(11));
