@@ -169,16 +169,7 @@ TEST_F(FgenfiRun, ClosedRingKeepsItsMass) {
   // A pumped ring, heated at node 1 and cooled at node 3 by a wall at 90 C:
   // with QTRSOL "YES" the loop's mass stays what it was at the start of
   // every step.
-  tna_test::FluidModel fm = tna_test::ring(4, false);
-  fm.thermal(100, 'B', 90.0);
-  fm.gl(100, 3, 20.0);
-  for (int i = 1; i <= 4; ++i) {
-    fm.node(i).fla = 0.01;
-    fm.node(i).fl = 0.1;
-    fm.node(i).vol = 1.0e-3;
-  }
-  fm.node(1).fq = 300.0;
-  for (int k = 0; k < 4; ++k) fm.link_spec(k).gp = 1.0e-4;
+  tna_test::FluidModel fm = heated_ring(false, 300.0, 20.0, 90.0);
   build(fm);
   for (int i = 1; i <= 4; ++i) two_phase(fm, i, 1.0e5, 0.05 * i);
   gar_massflowlinkpressuresources(1) = 50.0;

@@ -55,16 +55,7 @@ struct Digest {
 // three steps of FGENFI. Returns the digest of the listing and of the final
 // state, and counts the boxes of the listing.
 std::string ring_run(ReuseRun& t, FlNetwork& net, double pabs, std::size_t& boxes) {
-  tna_test::FluidModel fm = tna_test::ring(4, true);
-  fm.thermal(100, 'B', 60.0);
-  fm.gl(100, 3, 5.0);
-  for (int i = 1; i <= 4; ++i) {
-    fm.node(i).fla = 0.01;
-    fm.node(i).fl = 0.1;
-    fm.node(i).vol = 1.0e-3;
-  }
-  fm.node(1).fq = 200.0;
-  for (int k = 0; k < 4; ++k) fm.link_spec(k).gp = 1.0e-4;
+  tna_test::FluidModel fm = heated_ring(true, 200.0, 5.0, 60.0);
   fm.build();
   net = fl_network();
   GLOR.PABS = pabs;

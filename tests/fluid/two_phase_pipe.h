@@ -27,6 +27,24 @@ inline tna_test::FluidModel pipe(int n, double area, double q) {
   return fm;
 }
 
+// A ring of four nodes of flow area 0.01 m2, length 0.1 m and volume 1
+// litre, links of fitting loss 1.0E-4, node 1 "J" when j_node; heated by q
+// at node 1 and cooled at node 3 by a GL of g to a wall (thermal node 100,
+// status "B") at t.
+inline tna_test::FluidModel heated_ring(bool j_node, double q, double g, double t) {
+  tna_test::FluidModel fm = tna_test::ring(4, j_node);
+  fm.thermal(100, 'B', t);
+  fm.gl(100, 3, g);
+  for (int i = 1; i <= 4; ++i) {
+    fm.node(i).fla = 0.01;
+    fm.node(i).fl = 0.1;
+    fm.node(i).vol = 1.0e-3;
+  }
+  fm.node(1).fq = q;
+  for (int k = 0; k < 4; ++k) fm.link_spec(k).gp = 1.0e-4;
+  return fm;
+}
+
 // A small pipe that converges at once: inlet, one heated node, outlet.
 inline tna_test::FluidModel small_pipe() { return pipe(3, 1.0, 100.0); }
 
