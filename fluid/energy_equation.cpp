@@ -8,6 +8,7 @@
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "fluid/fluid_constants.h"
+#include "modeldata/entity_codes.h"
 #include "properties/properties.h"
 #include "properties/reuse.h"
 
@@ -110,7 +111,7 @@ FgPhases PHSCHT(const FlNetwork& net, int i, double h, double hl, double hv, dou
     return ph;
   }
   const double mt = fin * dt + mass;
-  const double hm = std::fabs(fin) < kFlTiny ? h : (hin * dt + mass * h) / mt;
+  const double hm = std::fabs(fin) < kSingleTiny ? h : (hin * dt + mass * h) / mt;
   double xm = (hm - hl) / (hv - hl);
   if (xm < 0.0) xm = 0.0;
   if (xm > 1.0) xm = 1.0;
@@ -194,13 +195,13 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
         const int n1 = net.first(k), n2 = net.second(k);
         // Elevation of the face between the two nodes.
         double zf = net.fz(n1);
-        if (std::fabs(net.fl(i)) >= kFlTiny || std::fabs(net.fl(j)) >= kFlTiny)
+        if (std::fabs(net.fl(i)) >= kSingleTiny || std::fabs(net.fl(j)) >= kSingleTiny)
           zf = net.fz(n1) + (net.fz(n2) - net.fz(n1)) * net.fl(n1) / (net.fl(n1) + net.fl(n2));
         // Displacement of the face by a node whose length follows its volume.
         double disp = 0.0;
         if (net.vcf(i).c[0] == 'L') {
           double rhof = rho;
-          if (std::fabs(len) >= kFlTiny || std::fabs(net.fl(j)) >= kFlTiny)
+          if (std::fabs(len) >= kSingleTiny || std::fabs(net.fl(j)) >= kSingleTiny)
             rhof = (w.rho(j) * len + rho * net.fl(j)) / (net.fl(j) + len);
           disp = 0.5 * rhof * w.vrate(i);
         }
@@ -215,7 +216,7 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
             const double uj = am / (w.rho(j) * net.fla(j));
             b += am * (dz + 0.5 * uj * uj);
             const int dj = m > 0.0 ? 1 : (m < 0.0 ? 2 : 0);
-            if (dj != 0 && net.psflags(dj, k) != 0 && std::fabs(net.lvq(k) - net.vq(j)) >= kFlTiny) {
+            if (dj != 0 && net.psflags(dj, k) != 0 && std::fabs(net.lvq(k) - net.vq(j)) >= kSingleTiny) {
               b += q * net.lh(k);
             } else if (holds_enthalpy(net, j)) {
               b += q * net.fe(j);
@@ -264,7 +265,7 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
     b -= 0.5 * cs * (g * g / (rho * (a * a)) - gold * gold / (square(w.flaold(i)) * w.rhoold(i)));
 
     const double dd = diag - out;
-    if (std::fabs(dd) < kFlTiny) {
+    if (std::fabs(dd) < kSingleTiny) {
       w.amat(d) = 1.0;
       w.bvec(r) = h;
     } else {

@@ -11,12 +11,13 @@
 #include "fluid/non_finite.h"
 #include "fluid/temperature_history.h"
 #include "model/generated_program.h"
+#include "modeldata/entity_codes.h"
 #include "properties/properties.h"
 
 namespace {
 
 inline bool diffusion(const FlNetwork& net, int i) {
-  return net.tstat(i).c[0] == 'D' && std::fabs(net.cap(i)) >= kFlTiny;
+  return net.tstat(i).c[0] == 'D' && std::fabs(net.cap(i)) >= kSingleTiny;
 }
 
 // Word j of level `level` in a history table of levels of nf + 1 words.
@@ -83,7 +84,7 @@ void FSTNEW(const FlNetwork& net, double dt, const FlStepArrays& s, FlCReals vra
   }
 
   for (int i = 1; i <= nt; ++i)
-    if (net.tstat(i).c[0] == 'D' && std::fabs(net.cap(i)) > kFlTiny)
+    if (net.tstat(i).c[0] == 'D' && std::fabs(net.cap(i)) > kSingleTiny)
       change = std::max(change, std::fabs(s.tnew(i) - s.told(i)));
   for (int i = 1; i <= nf; ++i) {
     const char st = net.fstat(i).c[0];
@@ -107,7 +108,7 @@ void FSTDIF(const FlNetwork& net, double dt, const FlStepArrays& s) {
     // A conductor or neighbour temperature that is not a number makes this
     // one not a number too: the run ends here as in the implicit updates.
     if (fl_temperature_out_of_range(s.tnew(i))) fl_temperature_fatal(i, "FSTDIF");
-    if (std::fabs(g) >= kFlTiny && GLOR.CSGMIN > c / g) {
+    if (std::fabs(g) >= kSingleTiny && GLOR.CSGMIN > c / g) {
       GLOR.CSGMIN = c / g;
       GLOI.NCSGMN = i;
     }
@@ -128,7 +129,7 @@ void FSFDIF(const FlNetwork& net, double dt, const FlStepArrays& s, FlCReals vra
     FSFGSM(net, i, s.told, s.tfold, gf, gtf);
     // A node without conductance keeps its temperature; a sum that is not a
     // number is no absent conductance and reaches the test of the result.
-    if (std::fabs(gf) <= kFlTiny) continue;
+    if (std::fabs(gf) <= kSingleTiny) continue;
     const int fluid = net.fluid_code(i), node = net.global(i);
     const double rho = XRHO(net.p(i), s.tfnew(i), net.vq(i), fluid, node);
     const double cp = XCP(net.p(i), s.tfnew(i), net.vq(i), fluid, node);
@@ -179,7 +180,7 @@ void FSTARH(const FlNetwork& net, FlReals t, FlCReals tf) {
   LoopGuard guard("FSTARH");
   for (int i = 1; i <= net.nt; ++i) {
     guard.pass();
-    if (net.tstat(i).c[0] != 'D' || std::fabs(net.cap(i)) >= kFlTiny) continue;
+    if (net.tstat(i).c[0] != 'D' || std::fabs(net.cap(i)) >= kSingleTiny) continue;
     const double change = std::fabs(fl_arithmetic_step(net, i, t, tf, "FSTARH"));
     if (GLOR.RELXCC < change) {
       GLOR.RELXCC = change;
@@ -196,7 +197,7 @@ void FSTARF(const FlNetwork& net, const FlStepArrays& s) {
     guard.pass();
     if (net.fstat(i).c[0] != 'H') continue;
     const FlSums sums = SFGSUM(net, 1, i, s.tnew, s.tfnew);
-    if (std::fabs(sums.sg) < kFlTiny && std::fabs(sums.sr) < kFlTiny) continue;
+    if (std::fabs(sums.sg) < kSingleTiny && std::fabs(sums.sr) < kSingleTiny) continue;
     // The steady balance of an "H" node, undamped (SFCALC reads no
     // capacity data for it).
     double change = 0.0;

@@ -20,6 +20,7 @@
 #include "fluid/state_update.h"
 #include "model/generated_program.h"
 #include "modeldata/connection_lists.h"
+#include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/node_copies.h"
 #include "properties/properties.h"
@@ -324,10 +325,10 @@ void SCKCSG(const FlNetwork& net) {
   LoopGuard guard("SCKCSG");
   for (int i = 1; i <= net.nt; ++i) {
     guard.pass();
-    if (net.tstat(i).c[0] != 'D' || std::fabs(net.cap(i)) < kFlTiny) continue;
+    if (net.tstat(i).c[0] != 'D' || std::fabs(net.cap(i)) < kSingleTiny) continue;
     double g = 0.0, gt = 0.0;
     SRGSUM(net, i, t, tf, g, gt);
-    if (std::fabs(g) >= kFlTiny && net.cap(i) / g < GLOR.CSGMIN) {
+    if (std::fabs(g) >= kSingleTiny && net.cap(i) / g < GLOR.CSGMIN) {
       GLOR.CSGMIN = net.cap(i) / g;
       GLOI.NCSGMN = i;
     }

@@ -92,7 +92,7 @@ double SFICOU(const FlNetwork& net) {
   double dtcour = kFlHuge;
   for (int k = 1; k <= net.nl; ++k) {
     const double am = std::fabs(net.m(k));
-    if (am < kFlTiny) continue;
+    if (am < kSingleTiny) continue;
     const int a = net.first(k), b = net.second(k);
     const double ra = XRHO(net.p(a), net.tf(a), net.vq(a), net.fluid_code(a), net.global(a));
     const double rb = XRHO(net.p(b), net.tf(b), net.vq(b), net.fluid_code(b), net.global(b));

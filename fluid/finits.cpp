@@ -10,6 +10,7 @@
 #include "fluid/fluid_services.h"
 #include "fluid/fluid_state.h"
 #include "fluid/input_checks.h"
+#include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/node_lists.h"
 #include "properties/properties.h"
@@ -263,9 +264,9 @@ void FGEIND(const FlNetwork& net, int k) {
 
   if (humid) {
     net.frg(k) = "VAP";
-  } else if (std::fabs(net.vq(k)) < kFlTiny) {
+  } else if (std::fabs(net.vq(k)) < kSingleTiny) {
     net.frg(k) = "LIQ";
-  } else if (std::fabs(1.0 - net.vq(k)) < kFlTiny) {
+  } else if (std::fabs(1.0 - net.vq(k)) < kSingleTiny) {
     net.frg(k) = "VAP";
   } else {
     net.frg(k) = "HEM";

@@ -19,6 +19,7 @@
 #include "fluid/required_constants.h"
 #include "fluid/stability_limits.h"
 #include "model/generated_program.h"
+#include "modeldata/entity_codes.h"
 #include "modeldata/node_copies.h"
 
 namespace {
@@ -33,7 +34,7 @@ void SETTMP(const FlNetwork& net, const FlSubstepArrays& a) {
     guard.pass();
     const double t = net.t(i);
     a.tss(i) = t;
-    if (std::fabs(net.cap(i)) < kFlTiny || net.tstat(i).c[0] != 'D') {
+    if (std::fabs(net.cap(i)) < kSingleTiny || net.tstat(i).c[0] != 'D') {
       a.tse(i) = t;
     } else {
       a.tse(i) = t + share * (a.tte(i) - t);

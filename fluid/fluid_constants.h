@@ -1,10 +1,10 @@
 // Numeric constants of the fluid-loop solution. Unless marked double, a
 // constant is the single-precision value widened to double, as every literal
 // of the solver is.
+// (The magnitude below which a quantity counts as zero is the solvers' one,
+// kSingleTiny of modeldata/entity_codes.h.)
 #pragma once
 
-// Magnitude below which a quantity counts as zero.
-inline constexpr double kFlTiny = static_cast<double>(1.0e-37f);
 // Start of running minima.
 inline constexpr double kFlHuge = 1.0e38;
 // Pi of the flow area computed from the hydraulic diameter (the double

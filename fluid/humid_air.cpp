@@ -7,6 +7,7 @@
 #include "fluid/fluid_constants.h"
 #include "fluid/humid_air.h"
 #include "fluid/non_finite.h"
+#include "modeldata/entity_codes.h"
 
 int fl_humid_work_words(int nf, bool humid) { return humid ? 2 * nf : 0; }
 
@@ -16,7 +17,7 @@ void HUMFSP(int n, int mode, FlReals q, FlReals w) {
     guard.pass();
     if (mode != 0) {
       if (q(i) <= 0.0) w(i) = 0.0;
-      else if (std::fabs(1.0 - q(i)) < kFlTiny || q(i) > 1.0) w(i) = kFlHumidityCap;
+      else if (std::fabs(1.0 - q(i)) < kSingleTiny || q(i) > 1.0) w(i) = kFlHumidityCap;
       else w(i) = q(i) / (1.0 - q(i));
     } else {
       q(i) = w(i) / (w(i) + 1.0);
@@ -78,14 +79,14 @@ void WVMCON(const FlNetwork& net, double dt, FlCReals vdot, FlCReals r1, FlCReal
     const bool humid = net.ftypes(i) == "AIRW";
     const double mass = net.vol(i) * rho(i);
     const double before = mass - rho(i) * vdot(i) * dt;
-    if (std::fabs(mass) < kFlTiny) {
+    if (std::fabs(mass) < kSingleTiny) {
       // A node that holds no mass stores no vapour: what flows in flows out
       // (sum = g q), as its energy balance is steady. Without a flow through
       // it the fraction stays; vapour that enters such a node and cannot
       // leave has no balance at all.
-      if (std::fabs(g) >= kFlTiny) {
+      if (std::fabs(g) >= kSingleTiny) {
         qnew(i) = sum / g;
-      } else if (std::fabs(sum) < kFlTiny || !humid) {
+      } else if (std::fabs(sum) < kSingleTiny || !humid) {
         qnew(i) = qold(i);
       } else {
         fl_node_fatal(

@@ -9,6 +9,7 @@
 #include "fluid/fluid_constants.h"
 #include "fluid/humid_air.h"
 #include "model/generated_program.h"
+#include "modeldata/entity_codes.h"
 #include "properties/properties.h"
 
 namespace {
@@ -109,7 +110,7 @@ void HMDIPT(const FlNetwork& net, double g, double dt, FlCReals vdot, FlCReals r
     double s = 0.0;
     for (int i = 1; i <= nf; ++i) s += qnew(i);
     ++passes;
-    if (nf < 1 || std::fabs(s) <= kFlTiny || std::fabs((s - previous) / s) <= kFlHumidTolerance) return;
+    if (nf < 1 || std::fabs(s) <= kSingleTiny || std::fabs((s - previous) / s) <= kFlHumidTolerance) return;
     if (passes >= limit) {
       SETERX("HMDIPT: Humidity update not converged in NLOOP passes@The fractions of the last pass are kept", 2, 1,
              "HMDIPT");

@@ -175,7 +175,7 @@ void FLHYCF(const FlNetwork& net, const FlHydraulics& w, int rate_flag) {
       double al1 = 0.0, be1 = 0.0, al2 = 0.0, be2 = 0.0;
       SFMOFL(net, k, a1, rho1, a2, rho2, al1, be1, al2, be2);
       double xf = net.fx(n1), yf = net.fy(n1), zf = net.fz(n1);
-      if (std::fabs(l1 + l2) >= kFlTiny) {
+      if (std::fabs(l1 + l2) >= kSingleTiny) {
         const double t = l1 / (l1 + l2);
         xf = net.fx(n1) + (net.fx(n2) - net.fx(n1)) * t;
         yf = net.fy(n1) + (net.fy(n2) - net.fy(n1)) * t;

@@ -12,6 +12,7 @@
 #include "fluid/temperature_history.h"
 #include "fluid/thermal_entries.h"
 #include "model/generated_program.h"
+#include "modeldata/entity_codes.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ inline double cube(double x) { return (x * x) * x; }
 inline double heat(const FlNetwork& net, int i) { return fl_node_heat(net, i); }
 
 inline bool solved(const FlNetwork& net, int i) { return net.tstat(i).c[0] == 'D'; }
-inline bool diffusion(const FlNetwork& net, int i) { return solved(net, i) && std::fabs(net.cap(i)) >= kFlTiny; }
-inline bool arithmetic(const FlNetwork& net, int i) { return solved(net, i) && std::fabs(net.cap(i)) < kFlTiny; }
+inline bool diffusion(const FlNetwork& net, int i) { return solved(net, i) && std::fabs(net.cap(i)) >= kSingleTiny; }
+inline bool arithmetic(const FlNetwork& net, int i) { return solved(net, i) && std::fabs(net.cap(i)) < kSingleTiny; }
 
 inline bool held(char status) { return status == 'K' || status == 'R'; }
 
@@ -29,9 +30,9 @@ inline bool held(char status) { return status == 'K' || status == 'R'; }
 // both): true with d set, false when it has both.
 bool one_sided_increment(double q, const FlSums& sums, double ta, double& d) {
   const auto [sg, sgt, sr, srt] = sums;
-  const bool no_g = std::fabs(sg) < kFlTiny, no_r = std::fabs(sr) < kFlTiny;
+  const bool no_g = std::fabs(sg) < kSingleTiny, no_r = std::fabs(sr) < kSingleTiny;
   if (no_g && no_r) {
-    d = std::fabs(q) > kFlTiny ? kFlNoConductorStep : 0.0;
+    d = std::fabs(q) > kSingleTiny ? kFlNoConductorStep : 0.0;
   } else if (no_g) {
     d = std::sqrt(std::sqrt((q + srt) / sr)) - ta;
   } else if (no_r) {
@@ -77,7 +78,7 @@ void STSTAB(const FlNetwork& net, double dt, const FlStepArrays& s, FlThermalEnt
     const double c = net.cap(i);
     s.fold(i) = gt - s.told(i) * g;
     s.tnew(i) = ((gt + heat(net, i)) + s.told(i) * c / dt) / (c / dt + g);
-    if (std::fabs(g) >= kFlTiny && csgmin > c / g) {
+    if (std::fabs(g) >= kSingleTiny && csgmin > c / g) {
       csgmin = c / g;
       ncsgmn = i;
     }
@@ -148,7 +149,7 @@ template <bool kUndamped = false>
   const double ta = t + tabs;
   const double q = heat(net, i);
   double d;
-  if (std::fabs(net.cap(i)) < kFlTiny) {
+  if (std::fabs(net.cap(i)) < kSingleTiny) {
     d = arithmetic_increment(dampt, nloopt, relxca, sums, tabs, t, q);
   } else {
     const double w = net.cap(i) / dt;
@@ -217,7 +218,7 @@ bool fl_lag_step(const FlNetwork& net, double dt, FlCReals told, FlCReals tfold,
   const int nf = net.nf, nlev = lag.nlev;
   const bool delay =
       GLOC.TIMELA == "YES" && nlev >= 1 && lag.table.size() >= static_cast<std::int64_t>(nlev) * (nf + 1);
-  const bool start = std::fabs(lag.time) < kFlTiny;
+  const bool start = std::fabs(lag.time) < kSingleTiny;
   lag.pointer = start ? 1 : lag.pointer + 1;
   if (delay && start) GHIINI(net, told, tfold, nlev, lag.table);
   lag.time += dt;
@@ -239,7 +240,7 @@ void SFSTAB(const FlNetwork& net, double dt, FlCReals rho, FlCReals cp, FlCReals
     if (held(st) || st == 'H') continue;
     double gf = 0.0, gtf = 0.0;
     FSFGSM(net, i, s.told, s.tfold, gf, gtf);
-    if (std::fabs(gf) < kFlTiny) continue;
+    if (std::fabs(gf) < kSingleTiny) continue;
     const double to = s.tfold(i) + tabs;
     const double md = rho(i) * vrate(i);
     const double mass = (net.fla(i) * rho(i)) * net.fl(i);
@@ -282,7 +283,7 @@ void SFSTAB(const FlNetwork& net, double dt, FlCReals rho, FlCReals cp, FlCReals
     guard.pass();
     if (net.fstat(i).c[0] != 'H') continue;
     const auto [sg, sgt, sr, srt] = SFGSUM(net, 1, i, s.tnew, s.tfnew);
-    if (std::fabs(sg) < kFlTiny && std::fabs(sr) < kFlTiny) continue;
+    if (std::fabs(sg) < kSingleTiny && std::fabs(sr) < kSingleTiny) continue;
     const double ta = s.tfnew(i) + tabs;
     const double r3 = sr * cube(ta);
     s.tfnew(i) += (((net.fq(i) + sgt) + srt) - ta * (sg + r3)) / (sg + 4.0 * r3);
@@ -337,7 +338,7 @@ void SFBKFS(const FlNetwork& net, double dt, FlCReals rho, FlCReals cp, FlCReals
       continue;
     }
     const FlSums sums = SFGSUM(net, 1, n, s.tnew, s.tfnew);
-    if (std::fabs(sums.sg) < kFlTiny && std::fabs(sums.sr) < kFlTiny) continue;
+    if (std::fabs(sums.sg) < kSingleTiny && std::fabs(sums.sr) < kSingleTiny) continue;
     double change = 0.0;
     SFCALC(net, dampt, rho, dt, vrate, n, cp, sums, s, GLOR.FRLXCC, GLOI.NFRLXC, change);
     if (change >= frlxca) {
@@ -397,7 +398,7 @@ void FLTNIM(const FlNetwork& net, double dt, const FlStepArrays& s, FlThermalEnt
   // put a store and a reload on the chain of every comparison.
   double largest = 0.0;
   for (int i = 1; i <= nt; ++i) {
-    if (net.tstat(i).c[0] != 'D' || !(std::fabs(net.cap(i)) > kFlTiny)) continue;
+    if (net.tstat(i).c[0] != 'D' || !(std::fabs(net.cap(i)) > kSingleTiny)) continue;
     largest = std::max(largest, std::fabs(s.tnew(i) - s.told(i)));
   }
   for (int i = 1; i <= nf; ++i) {
@@ -423,13 +424,13 @@ void FSTSTB(const FlNetwork& net, const FlSubstepArrays& a) {
   LoopGuard guard("FSTSTB");
   for (int i = 1; i <= net.nt; ++i) {
     guard.pass();
-    if (net.tstat(i).c[0] != 'D' || std::fabs(net.cap(i)) < kFlTiny) continue;
+    if (net.tstat(i).c[0] != 'D' || std::fabs(net.cap(i)) < kSingleTiny) continue;
     double g = 0.0, gt = 0.0;
     FSTGSM(net, i, a.tss, a.tfold, g, gt);
     const double c = net.cap(i);
     a.fts(i) = gt - a.tss(i) * g;
     a.tte(i) = a.tss(i) + ((gt + fl_node_heat(net, i)) - g * a.tss(i)) * dt / c;
-    if (std::fabs(g) >= kFlTiny && GLOR.CSGMIN > c / g) {
+    if (std::fabs(g) >= kSingleTiny && GLOR.CSGMIN > c / g) {
       GLOR.CSGMIN = c / g;
       GLOI.NCSGMN = i;
     }
@@ -495,7 +496,7 @@ void SFWBKF(const FlNetwork& net, const FlSubstepArrays& a, int& count) {
       const char st = net.fstat(i).c[0];
       if (st == 'K' || st == 'R') continue;
       const FlSums sums = SFGSUM(net, 1, i, a.tse, a.tfnew);
-      if (std::fabs(sums.sg) < kFlTiny && std::fabs(sums.sr) < kFlTiny) continue;
+      if (std::fabs(sums.sg) < kSingleTiny && std::fabs(sums.sr) < kSingleTiny) continue;
       double change = 0.0;
       SFCALC(net, GLOR.DAMPT, a.rho, dt, a.vrate, i, a.cp, sums, s, GLOR.FRLXCC, GLOI.NFRLXC, change);
     }

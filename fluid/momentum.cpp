@@ -10,6 +10,7 @@
 #include "fluid/fluid_constants.h"
 #include "fluid/input_checks.h"
 #include "fluid/non_finite.h"
+#include "modeldata/entity_codes.h"
 #include "properties/properties.h"
 #include "properties/reuse.h"
 
@@ -172,7 +173,7 @@ namespace {
 void volume_terms(const FlNetwork& net, const FgPass& w, int n, double& a, double& b) {
   a = b = 0.0;
   const char flag = net.vcf(n).c[0];
-  if (flag == 'A' && std::fabs(net.fl(n)) >= kFlTiny) a = w.vrate(n) / net.fl(n);
+  if (flag == 'A' && std::fabs(net.fl(n)) >= kSingleTiny) a = w.vrate(n) / net.fl(n);
   else if (flag == 'L') b = w.vrate(n) / net.fla(n);
 }
 
@@ -189,7 +190,7 @@ double node_viscosity(const FlNetwork& net, FlReals visc, int n, int code, int n
 
 void evaporative(const FlNetwork& net, const FgPass& w, int k) {
   const double q = net.lqevap(k);
-  if (std::fabs(q) < kFlTiny) {
+  if (std::fabs(q) < kSingleTiny) {
     w.lnkcp(k) = w.lnkc1(k) = w.lnkc2(k) = w.lnkc0(k) = 0.0;
     return;
   }
@@ -239,7 +240,7 @@ void FCMOMK(const FlNetwork& net, const FgPass& w) {
     auto end_state = [&](int n, int end, bool upstream, double& rho, double& mu) {
       const int code = net.fluid_code(n), node = net.global(n);
       const double x = net.lvq(k);
-      if (upstream && net.psflags(end, k) != 0 && std::fabs(x - net.vq(n)) >= kFlTiny) {
+      if (upstream && net.psflags(end, k) != 0 && std::fabs(x - net.vq(n)) >= kSingleTiny) {
         rho = XRHO(net.p(n), net.tf(n), x, code, node);
         mu = XVISC(net.p(n), net.tf(n), x, code, node);
       } else {
@@ -252,13 +253,13 @@ void FCMOMK(const FlNetwork& net, const FgPass& w) {
     end_state(n2, 2, m < 0.0, rho2, mu2);
     const double rhou = m < 0.0 ? rho2 : rho1;
     double zf = net.fz(n1), rhof = rho1;
-    if (std::fabs(l1 + l2) >= kFlTiny) {
+    if (std::fabs(l1 + l2) >= kSingleTiny) {
       zf = (net.fz(n2) * l1 + net.fz(n1) * l2) / (l1 + l2);
       rhof = (rho2 * l1 + rho1 * l2) / (l1 + l2);
     }
     FLFRLS(a1, d1, m, net.ff(n1), mu1, f1);
     FLFRLS(a2, d2, m, net.ff(n2), mu2, f2);
-    if (std::fabs(net.gp(k)) < kFlTiny) {
+    if (std::fabs(net.gp(k)) < kSingleTiny) {
       w.lnkcp(k) = w.lnkc1(k) = w.lnkc2(k) = w.lnkc0(k) = 0.0;
       w.lnkflg(k) = 0;
       continue;

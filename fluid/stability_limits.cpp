@@ -9,6 +9,7 @@
 #include "fluid/conductance_sums.h"
 #include "fluid/fluid_constants.h"
 #include "fluid/hydraulics.h"
+#include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
 #include "properties/properties.h"
 
@@ -28,10 +29,10 @@ void start_limits(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std:
   LoopGuard guard(routine);
   for (int i = 1; i <= net.nt; ++i) {
     guard.pass();
-    if (net.tstat(i).c[0] != 'D' || !(std::fabs(net.cap(i)) > kFlTiny)) continue;
+    if (net.tstat(i).c[0] != 'D' || !(std::fabs(net.cap(i)) > kSingleTiny)) continue;
     double g = 0.0, gt = 0.0;
     SRGSUM(net, i, net.t, net.tf, g, gt);
-    if (std::fabs(g) > kFlTiny && net.cap(i) / g < GLOR.CSGMIN) {
+    if (std::fabs(g) > kSingleTiny && net.cap(i) / g < GLOR.CSGMIN) {
       GLOR.CSGMIN = net.cap(i) / g;
       GLOI.NCSGMN = i;
     }
@@ -46,7 +47,7 @@ void start_limits(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std:
       if (csghyd && no_capacity) continue;
       double g = 0.0, gt = 0.0;
       SFGSM(net, k, net.t, net.tf, g, gt);
-      if (!(std::fabs(g) > kFlTiny) || no_capacity) continue;
+      if (!(std::fabs(g) > kSingleTiny) || no_capacity) continue;
       const int f = net.fluid_code(k);
       const double rho = XRHO(net.p(k), net.tf(k), net.vq(k), f, net.global(k));
       const double cp = XCP(net.p(k), net.tf(k), net.vq(k), f, net.global(k));
@@ -112,7 +113,7 @@ void SGCOUR(const FlNetwork& net, double& dtcour) {
   for (int l = 1; l <= net.nl; ++l) {
     guard.pass();
     const double flow = std::fabs(net.m(l));
-    if (flow < kFlTiny) continue;
+    if (flow < kSingleTiny) continue;
     const int a = net.first(l), b = net.second(l);
     const double rhoa = XRHO(net.p(a), net.tf(a), net.vq(a), net.fluid_code(a), net.global(a));
     const double rhob = XRHO(net.p(b), net.tf(b), net.vq(b), net.fluid_code(b), net.global(b));

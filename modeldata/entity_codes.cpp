@@ -312,4 +312,4 @@ double SRLMAX() { return 1.0e38; }
 
 bool SMINRL(double x) { return std::fabs(x) < 1.0e-37; }
 
-bool SMINDL(double x) { return std::fabs(x) < static_cast<double>(1.0e-37f); }
+bool SMINDL(double x) { return std::fabs(x) < kSingleTiny; }

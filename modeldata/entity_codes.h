@@ -63,5 +63,9 @@ void LGTALI(int model, std::string_view alias, int& node, int& status);
 double SRLMAX();
 // |x| < 1.0E-37 (double constant).
 bool SMINRL(double x);
-// |x| < 1.0E-37 taken in single precision (9.99999991097579E-38).
+// The magnitude below which the solvers take a value for zero (a zero
+// pivot, a node without capacitance, a sum without conductance, two equal
+// abscissae): 1.0E-37 taken in single precision, 9.99999991097579E-38.
+inline constexpr double kSingleTiny = static_cast<double>(1.0e-37f);
+// |x| < kSingleTiny.
 bool SMINDL(double x);

@@ -11,13 +11,11 @@
 #include "core/char_pool.h"
 #include "core/diagnostics.h"
 #include "core/global_records.h"
+#include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
 #include "platform/process.h"
 
 namespace {
-
-// Coincident-abscissa threshold (a single-precision constant, widened).
-const double kTiny = static_cast<double>(1.0e-37f);
 
 constexpr int kMaxPoints = 10;
 
@@ -372,7 +370,7 @@ void LSLGN2(plat::Vec1<const double> pairs, int npts, double x, double& value, i
     for (int j = 1; j <= npts; ++j) {
       if (j == i) continue;
       const double xj = pairs(2 * j - 1);
-      if (std::fabs(xi - xj) <= kTiny) {
+      if (std::fabs(xi - xj) <= kSingleTiny) {
         status = 1;
         continue;
       }
@@ -396,7 +394,7 @@ void LSLGN1(plat::Vec1<const double> ys, plat::Vec1<const double> xs, int npts, 
     for (int j = 1; j <= npts; ++j) {
       if (j == i) continue;
       const double xj = xs(j);
-      if (std::fabs(xi - xj) <= kTiny) {
+      if (std::fabs(xi - xj) <= kSingleTiny) {
         status = 1;
         return;
       }
@@ -440,7 +438,7 @@ void LS1INT(plat::Vec1<const double> pairs, int n, double x, double& value, int&
     return;
   }
   const double xk = xs(k), xk1 = xs(k - 1);
-  if (std::fabs(xk - xk1) < kTiny) value = y(k - 1);
+  if (std::fabs(xk - xk1) < kSingleTiny) value = y(k - 1);
   else value = y(k) - (xk - x) * (y(k) - y(k - 1)) / (xk - xk1);
 }
 

@@ -11,6 +11,7 @@
 #include "fluid/fluid_services.h"
 #include "fluid/link_conductances.h"
 #include "model/generated_program.h"
+#include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/node_lists.h"
 #include "output/page_headers.h"
@@ -84,7 +85,7 @@ struct Largest {
 void LPDTTM(const ThNetwork& net, int i, double& rate) {
   rate = 0.0;
   const double c = net.cap(i);
-  if (net.tstat(i).c[0] != 'D' || std::fabs(c) < static_cast<double>(1.0E-37f)) return;
+  if (net.tstat(i).c[0] != 'D' || std::fabs(c) < kSingleTiny) return;
   double sf = 0.0, sl = 0.0, sr = 0.0;
   SCNDHF(net, i, net.t, sf, sl, sr);
   rate = ((((net.qa(i) + net.qe(i)) + net.qi(i)) + net.qr(i)) + net.qs(i) + (sr + (sf + sl))) / c;

@@ -15,6 +15,7 @@
 #include "core/global_records.h"
 #include "model/generated_program.h"
 #include "modeldata/connection_lists.h"
+#include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
 #include "modeldata/submodel_refs.h"
@@ -27,7 +28,6 @@ namespace {
 // The solver's literals: single-precision values widened to double, like
 // every literal of this routine whose precision is not stated otherwise; the
 // end warning of DTPMAX compares with the double 0.1.
-constexpr double kTiny = static_cast<double>(1.0e-37f);
 constexpr double kStepFactor = static_cast<double>(0.95f);
 constexpr double kMinFactor = static_cast<double>(1.0001f);
 constexpr double kJump = static_cast<double>(1.0e20f);
@@ -203,7 +203,7 @@ void S8PTST(int nt, ThCLetters statuses, ThCReals caps, ThInts ix, int& nd) {
   LoopGuard guard("S8PTST");
   for (int i = 1; i <= nt; ++i) {
     guard.pass();
-    if (statuses(i).c[0] == 'D' && std::fabs(caps(i)) >= kTiny) {
+    if (statuses(i).c[0] == 'D' && std::fabs(caps(i)) >= kSingleTiny) {
       ++nd;
       ix(i) = nd;
     } else {
@@ -303,7 +303,7 @@ void S8CTMP(int n, ThCInts node_of, ThCReals lambda, ThCReals p, double dt, doub
   for (int m = 1; m <= n; ++m) {
     guard.pass();
     const double l = lambda(m);
-    if (std::fabs(l) < kTiny) {
+    if (std::fabs(l) < kSingleTiny) {
       a(m) = a(m) + p(m) * dt;
     } else {
       // 1 - e taken as -expm1(-lambda dt): exact also when lambda dt is
@@ -374,11 +374,11 @@ void S8ARTH(const ThNetwork& net, ThCInts ix) {
       const double tabs = net.tabs();
       const double e = net.qa(i) + net.qe(i) + net.qi(i) + net.qr(i) + net.qs(i);
       const double ti = net.t(i) + tabs;
-      const bool nog = std::fabs(gs) < kTiny, nor = std::fabs(rs) < kTiny;
+      const bool nog = std::fabs(gs) < kSingleTiny, nor = std::fabs(rs) < kSingleTiny;
       double d = 0.0;
       if (nog && nor) {
         // Isolated: a load has nowhere to go.
-        if (std::fabs(e) > kTiny) {
+        if (std::fabs(e) > kSingleTiny) {
           net.t(i) = net.t(i) + kJump;
           d = kJump;
         }

@@ -8,6 +8,7 @@
 
 #include "core/diagnostics.h"
 #include "core/global_records.h"
+#include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
 #include "modeldata/submodel_refs.h"
@@ -17,9 +18,6 @@
 #include "platform/units.h"
 
 namespace {
-
-// The solver's single-precision literal 1.0E-37 widened to double.
-constexpr double kTiny = static_cast<double>(1.0e-37f);
 
 std::string padded(std::string s, std::size_t n) {
   s.resize(n, ' ');
@@ -126,7 +124,7 @@ void S3COND(const ThNetwork& net, ThCInts diagptr, ThCInts dnodemask, ThCInts gf
         r += gf(m) * tk;
       }
     }
-    if (std::fabs(s) < kTiny) {
+    if (std::fabs(s) < kSingleTiny) {
       s = 1.0;
       r = tan;
       const std::string msg =
