@@ -4,22 +4,23 @@
 // mass-flow link update (list_merge.cpp), and the compaction
 // (list_compaction.cpp). The walks that read the lists are in list_walks.h.
 //
-// Index conventions of every list: thermal nodes 1..NT (FLAGS(1)); fluid
-// nodes 1..NF (FLAGS(32)), written NT + fluid index in the thermal list and
-// as the plain fluid index in the fluid list; conductors by their global
-// index of their kind; mass-flow links 1..NL (FLAGS(33)). A GF entry is
-// negative in the list of the conductor's first node, positive in its second
-// node's; GL and GR entries carry the sign of the stored node number.
+// Index conventions of every list: thermal nodes 1..NT
+// (FLAGS(fw_numthermalnodes)); fluid nodes 1..NF (FLAGS(fw_numfluidnodes)),
+// written NT + fluid index in the thermal list and as the plain fluid index
+// in the fluid list; conductors by their global index of their kind;
+// mass-flow links 1..NL (FLAGS(fw_nummassflowlinks)). A GF entry is negative
+// in the list of the conductor's first node, positive in its second node's;
+// GL and GR entries carry the sign of the stored node number.
 //
 // Linked thermal list, gar_pcsthermalold with gar_pcsptrsthermalold(n) = the
-// word at which node n's list starts. A node's list holds three sub-lists
-// (1 GL, 2 GR, 3 GF) of two-word entries (neighbour > 0, signed conductor),
-// each closed by the terminator (-(p+1), 0), p the position of its first
-// word. Reading rule: at word p, w > 0 is an entry (continue at p + 2); w < 0
+// word at which node n's list starts. A node's list holds three sub-lists (1
+// GL, 2 GR, 3 GF) of two-word entries (neighbour > 0, signed conductor), each
+// closed by the terminator (-(p+1), 0), p the position of its first word.
+// Reading rule: at word p, w > 0 is an entry (continue at p + 2); w < 0
 // continues at word -w; w = 0 ends the sub-list and the next sub-list of the
-// node starts at p + 1. The last FLAGS(25) words hold the node-copy list:
-// L, number of groups, then per group source, count k and k targets (global
-// thermal indices).
+// node starts at p + 1. The last FLAGS(fw_lennodecopylist) words hold the
+// node-copy list: L, number of groups, then per group source, count k and k
+// targets (global thermal indices).
 //
 // Compact thermal list, gar_pcsthermal with gar_pcsptrsthermal(2k-1, n) =
 // first word and gar_pcsptrsthermal(2k, n) = number of entries of node n's
@@ -66,11 +67,11 @@ struct ModelLists {
 ModelLists global_model_lists(int m, plat::Vec1<const int> listdir);
 
 // Builds the thermal local list of model m at word thfill + 1 of
-// gar_pcsthermalold (within its first FLAGS(24) words) and advances thfill
-// by its length thlen. With list 34 present the radiative pairs end with
-// the NTm (NTm - 1) / 2 pairs of the complete radiative matrix, which
-// belong to the model's own GR range. On failure the fatal diagnostic
-// "Failed to create PCS for model" + model number is reported and
+// gar_pcsthermalold (within its first FLAGS(fw_lenpcsthermalold) words) and
+// advances thfill by its length thlen. With list 34 present the radiative
+// pairs end with the NTm (NTm - 1) / 2 pairs of the complete radiative
+// matrix, which belong to the model's own GR range. On failure the fatal
+// diagnostic "Failed to create PCS for model" + model number is reported and
 // status := 4.
 void SPCSA(ModelLists& lists, int& status);
 
@@ -84,7 +85,7 @@ void SPCSA(ModelLists& lists, int& status);
 void pcs_stepwise_builds_only(bool on);
 
 // The same for the fluid local list of model m in gar_pcsfluid (within its
-// first FLAGS(35) words; its mass-flow links from
+// first FLAGS(fw_lenpcsfluid) words; its mass-flow links from
 // gar_massflowlinkcondnodepairs, still as node numbers), with flfill and
 // fllen. Failure: "Failed to create FPCS for model " + model number,
 // status := 4.

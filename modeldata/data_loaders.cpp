@@ -29,7 +29,9 @@ using namespace entload;
 void LOADL(LoadSection& s, int& status) {
   status = 0;
   const int m = s.m;
-  const int nr_all = flag(6), ni_all = flag(7), nce = flag(8), nc_all = flag(9), w27 = flag(27);
+  const int nr_all = flag(fw_numrealuserconstants), ni_all = flag(fw_numintegeruserconstants),
+            nce = flag(fw_numcharuserelements), nc_all = flag(fw_numcharuserconstants),
+            w27 = flag(fw_lencharelement);
   const int ntot = nr_all + ni_all + nc_all;
   TextVec1 names(gar_userconstnames);
   const int p = md_realnamebase(m);
@@ -126,7 +128,9 @@ void LOADL(LoadSection& s, int& status) {
 void LOADM(LoadSection& s, int& status) {
   status = 0;
   const int m = s.m;
-  const int nil = flag(18), na = flag(19), nar = flag(20), nai = flag(21), nac = flag(22), w27 = flag(27);
+  const int nil = flag(fw_lenarrayinfolist), na = flag(fw_numallarrays), nar = flag(fw_numrealarrayelements),
+            nai = flag(fw_numintegerarrayelements), nac = flag(fw_numchararrayelements),
+            w27 = flag(fw_lencharelement);
   auto& rb = s.arraybases;
   for (int k = 1; k <= 4; ++k) rb[static_cast<std::size_t>(k + 4)] = rb[static_cast<std::size_t>(k)];
 
@@ -288,8 +292,8 @@ void LOADQ(LoadSection& s, int& status) {
     status = 1;
     return;
   }
-  const int w10 = std::max(flag(10), 0), w11 = std::max(flag(11), 0);
-  const int w13 = std::max(flag(13), 0), w14 = std::max(flag(14), 0);
+  const int w10 = std::max(flag(fw_numcclocalreal), 0), w11 = std::max(flag(fw_numcclocalint), 0);
+  const int w13 = std::max(flag(fw_numccglobalreal), 0), w14 = std::max(flag(fw_numccglobalint), 0);
   const int n = w10 + w11 + w13 + w14;
   std::vector<double> v(static_cast<std::size_t>(std::max(n, 0)), 0.0);
   int count = 0;
@@ -334,9 +338,9 @@ void LOADEM(LoadSection& s, int& status) {
     int* count;
   };
   const Kind kinds[] = {
-      {69, &gar_linearcondnodepairs, 2 * flag(2), &s.lists.pair_words[0]},
-      {70, &gar_radiativecondnodepairs, 2 * flag(4), &s.lists.pair_words[1]},
-      {71, &gar_fluidiccondnodepairs, 2 * flag(3), &s.lists.pair_words[2]},
+      {69, &gar_linearcondnodepairs, 2 * flag(fw_numlinearconds), &s.lists.pair_words[0]},
+      {70, &gar_radiativecondnodepairs, 2 * flag(fw_numradiativeconds), &s.lists.pair_words[1]},
+      {71, &gar_fluidiccondnodepairs, 2 * flag(fw_numfluidicconds), &s.lists.pair_words[2]},
   };
   for (const auto& k : kinds) {
     *k.count = 0;
@@ -354,7 +358,7 @@ static void load_thermal_triple(LoadSection& s, int& status, const int (&keys)[3
   const int base = md_thermalnodebase(s.m);
   for (int i = 0; i < 3; ++i) {
     int count = 0;
-    status = read_reals(s, keys[i], base, flag(1), *arrays[i], count);
+    status = read_reals(s, keys[i], base, flag(fw_numthermalnodes), *arrays[i], count);
     status = checked(s, status, keys[i], count, s.tn, "one for each node of list 1");
     if (status != 0) return;
   }
@@ -373,7 +377,7 @@ void LOADTHERMALNODECOORDINATES(LoadSection& s, int& status) {
 
 void LOADNA(LoadSection& s, int& status) {
   status = 0;
-  const int m = s.m, nal = flag(40);
+  const int m = s.m, nal = flag(fw_numnodealiases);
   const int base = md_nodealiasbase(m);
   if (!s.present(107)) {
     md_nodealiasbase(m + 1) = base;

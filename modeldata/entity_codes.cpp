@@ -294,7 +294,7 @@ void SPRENT(std::string_view name, int& code) {
 void LGTALI(int model, std::string_view alias, int& node, int& status) {
   node = 0;
   status = 0;
-  if (model < 1 || model > FLAGS(26)) {
+  if (model < 1 || model > FLAGS(fw_numsubmodels)) {
     status = 2;
     return;
   }

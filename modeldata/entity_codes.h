@@ -55,8 +55,8 @@ void SPRNAM(int code, int& kind, int& column, plat::TextRef name);
 void SPRENT(std::string_view name, int& code);
 
 // User node number of alias `alias` of model `model` (binary search among the
-// model's sorted aliases). Status 2 for a model outside 1..FLAGS(26); node 0
-// (status 0) when the alias is not found.
+// model's sorted aliases). Status 2 for a model outside
+// 1..FLAGS(fw_numsubmodels); node 0 (status 0) when the alias is not found.
 void LGTALI(int model, std::string_view alias, int& node, int& status);
 
 // 1.0E38, the unbounded large number of the solvers.

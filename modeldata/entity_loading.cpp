@@ -14,33 +14,33 @@ struct Room {
   const char* words = nullptr;
 };
 Room room_of(int key) {
-  if (key <= 13 || (key >= 72 && key <= 74) || (key >= 96 && key <= 98)) return {1};
-  if ((key >= 201 && key <= 218) || (key >= 231 && key <= 239)) return {32};
-  if ((key >= 52 && key <= 54) || (key >= 56 && key <= 58) || key == 64 || key == 65) return {19};
+  if (key <= 13 || (key >= 72 && key <= 74) || (key >= 96 && key <= 98)) return {fw_numthermalnodes};
+  if ((key >= 201 && key <= 218) || (key >= 231 && key <= 239)) return {fw_numfluidnodes};
+  if ((key >= 52 && key <= 54) || (key >= 56 && key <= 58) || key == 64 || key == 65) return {fw_numallarrays};
   // clang-format off
   switch (key) {
-    case 14: case 18: case 22: case 26: return {2};
-    case 15: case 19: case 23: case 27: return {4};
-    case 16: case 20: case 24: case 28: return {3};
-    case 17: case 21: return {5};
-    case 69: return {2, 2};
-    case 70: return {4, 2};
-    case 71: return {3, 2};
-    case 34: return {5, 2};
+    case 14: case 18: case 22: case 26: return {fw_numlinearconds};
+    case 15: case 19: case 23: case 27: return {fw_numradiativeconds};
+    case 16: case 20: case 24: case 28: return {fw_numfluidicconds};
+    case 17: case 21: return {fw_numvfacconds};
+    case 69: return {fw_numlinearconds, 2};
+    case 70: return {fw_numradiativeconds, 2};
+    case 71: return {fw_numfluidicconds, 2};
+    case 34: return {fw_numvfacconds, 2};
     case 45: case 47: case 49: return {0, 1, "words 6, 7 and 9"};
-    case 46: return {7};
-    case 48: return {6};
-    case 50: return {9};
-    case 51: return {8};
-    case 55: return {18};
-    case 59: return {21};
-    case 60: return {20};
-    case 61: return {22};
+    case 46: return {fw_numintegeruserconstants};
+    case 48: return {fw_numrealuserconstants};
+    case 50: return {fw_numcharuserconstants};
+    case 51: return {fw_numcharuserelements};
+    case 55: return {fw_lenarrayinfolist};
+    case 59: return {fw_numintegerarrayelements};
+    case 60: return {fw_numrealarrayelements};
+    case 61: return {fw_numchararrayelements};
     case 68: return {0, 1, "words 10, 11, 13 and 14"};
-    case 107: case 108: return {40};
-    case 219: return {33, 2};
-    case 224: return {33, 5};
-    default: return {33};  // 220 .. 228: one place per link
+    case 107: case 108: return {fw_numnodealiases};
+    case 219: return {fw_nummassflowlinks, 2};
+    case 224: return {fw_nummassflowlinks, 5};
+    default: return {fw_nummassflowlinks};  // 220 .. 228: one place per link
   }
   // clang-format on
 }
@@ -100,9 +100,10 @@ std::string list_fault_info() {
   if (f.list == 35 || f.list == 66) {
     // Read into the load's work space in the integer dynamic core.
     if (f.list == 35)
-      text += ": 2 for each word of the node-copy list, FLAGS word 25 = " + std::to_string(FLAGS(25));
-    if (places < f.items && (f.list == 66 || places < 2LL * FLAGS(25)))
-      text += "; the load's work space in the dynamic core (FLAGS word 28 = " + std::to_string(FLAGS(28)) +
+      text +=
+          ": 2 for each word of the node-copy list, FLAGS word 25 = " + std::to_string(FLAGS(fw_lennodecopylist));
+    if (places < f.items && (f.list == 66 || places < 2LL * FLAGS(fw_lennodecopylist)))
+      text += "; the load's work space in the dynamic core (FLAGS word 28 = " + std::to_string(FLAGS(fw_dystor)) +
               ") is too small for the counts of FLAGS words 1 to 4, 25, 32 and 33";
     return text;
   }

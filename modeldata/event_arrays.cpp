@@ -14,7 +14,7 @@
 void SGTEVT(int avail, std::string_view caller, int& count, plat::Vec1<std::int32_t> list, int& status) {
   status = 0;
   count = 0;
-  const int narrays = FLAGS(19);
+  const int narrays = FLAGS(fw_numallarrays);
   const std::int64_t npointers = gar_arrayinfopointers.size();
   const std::int64_t ninfo = gar_arrayinfolist.size();
   LoopGuard guard("SGTEVT");
@@ -42,9 +42,9 @@ void SGTEVT(int avail, std::string_view caller, int& count, plat::Vec1<std::int3
 
 bool take_event_list(gar_CoreGuard& core, std::string_view caller, plat::Vec1<const std::int32_t>& events,
                      int& count) {
-  const int itop = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
+  const int itop = FLAGS(fw_nextdynamiccoreint);
   const std::int64_t avail =
-      std::max<std::int64_t>(0, std::min<std::int64_t>(static_cast<std::int64_t>(FLAGS(FLAGS_DYSTOR)) - itop,
+      std::max<std::int64_t>(0, std::min<std::int64_t>(static_cast<std::int64_t>(FLAGS(fw_dystor)) - itop,
                                                        gar_dynamiccoreint.size() - itop + 1));
   plat::Vec1<std::int32_t> room;
   if (avail > 0 && itop >= 1) room = gar_dynamiccoreint.from(itop, avail);

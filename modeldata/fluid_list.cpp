@@ -131,5 +131,5 @@ void SFPCSA(ModelLists& l, int& status) {
       loc.push_back(0);
     }
   }
-  if (!store_local_list(loc, FLAGS(35), gar_pcsfluid.view(), fill, locallen)) fail();
+  if (!store_local_list(loc, FLAGS(fw_lenpcsfluid), gar_pcsfluid.view(), fill, locallen)) fail();
 }

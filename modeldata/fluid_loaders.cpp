@@ -20,7 +20,7 @@ using namespace entload;
 
 void LOADEF(LoadSection& s, int& status) {
   status = 0;
-  const int m = s.m, nf_all = flag(32);
+  const int m = s.m, nf_all = flag(fw_numfluidnodes);
   const int base = md_fluidnodebase(m);
   if (!s.present(201)) {
     md_fluidnodebase(m + 1) = base;
@@ -80,7 +80,7 @@ static bool link_statuses_known(LoadSection& s, int key, int base, int links) {
 
 void LOADFF(LoadSection& s, int& status) {
   status = 0;
-  const int m = s.m, nl = flag(33);
+  const int m = s.m, nl = flag(fw_nummassflowlinks);
   const int base = md_massflowlinkbase(m);
   if (!s.present(219)) {
     md_massflowlinkbase(m + 1) = base;
@@ -115,7 +115,7 @@ void LOADFF(LoadSection& s, int& status) {
 void LOADGF(LoadSection& s, int& status) {
   using namespace ldh;
   status = 0;
-  const int m = s.m, nl = flag(33);
+  const int m = s.m, nl = flag(fw_nummassflowlinks);
   s.lists.mf_link_words = 0;
   if (!s.present(224)) return;
   const std::int64_t at = std::int64_t{hw(kMfStart)} + hw(kMfWaiting);
@@ -145,7 +145,7 @@ void LOADGF(LoadSection& s, int& status) {
 
 void LOADFN(LoadSection& s, int& status) {
   status = 0;
-  const int m = s.m, nf_all = flag(32);
+  const int m = s.m, nf_all = flag(fw_numfluidnodes);
   const int base = md_fluidnodebase(m);
   const int nf = md_fluidnodebase(m + 1) - base;
   if (nf != 0) {

@@ -92,9 +92,10 @@ void gar_allocate(int& larrinfo, int& dystor, int& mdrows, int& lpcsfluid, int& 
   TNA_GAR_LIST(TNA_X1, TNA_X2)
 #undef TNA_X1
 #undef TNA_X2
-  // Per-model control constants: FLAGS(11) integer and FLAGS(10) real rows per model.
-  LOCI.allocate(nonneg(FLAGS(11)), nonneg(nm));
-  LOCR.allocate(nonneg(FLAGS(10)), nonneg(nm));
+  // Per-model control constants: FLAGS(fw_numcclocalint) integer and
+  // FLAGS(fw_numcclocalreal) real rows per model.
+  LOCI.allocate(nonneg(FLAGS(fw_numcclocalint)), nonneg(nm));
+  LOCR.allocate(nonneg(FLAGS(fw_numcclocalreal)), nonneg(nm));
 }
 
 bool gar_allocated(const void* array) {
@@ -140,27 +141,26 @@ std::string gar_paramcoretext(std::int64_t shortfall) {
   return "Insufficient dynamic core@Increase DYSTOR - another " + gar_count9(shortfall) + "locations required";
 }
 
-bool gar_intfits(std::int64_t newtop) { return newtop <= FLAGS(FLAGS_DYSTOR); }
-bool gar_realfits(std::int64_t newtop) { return newtop < FLAGS(FLAGS_DYSTOR); }
+bool gar_intfits(std::int64_t newtop) { return newtop <= FLAGS(fw_dystor); }
+bool gar_realfits(std::int64_t newtop) { return newtop < FLAGS(fw_dystor); }
 
 std::int64_t gar_shortfall(std::int64_t int_newtop, std::int64_t real_newtop) {
-  const std::int64_t dystor = FLAGS(FLAGS_DYSTOR);
+  const std::int64_t dystor = FLAGS(fw_dystor);
   return std::max(int_newtop - dystor, real_newtop - dystor + 1);
 }
 
-gar_CoreGuard::gar_CoreGuard()
-    : real_top_(FLAGS(FLAGS_NEXTDYNAMICCOREREAL)), int_top_(FLAGS(FLAGS_NEXTDYNAMICCOREINT)) {}
+gar_CoreGuard::gar_CoreGuard() : real_top_(FLAGS(fw_nextdynamiccorereal)), int_top_(FLAGS(fw_nextdynamiccoreint)) {}
 
 gar_CoreGuard::~gar_CoreGuard() {
-  FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = real_top_;
-  FLAGS(FLAGS_NEXTDYNAMICCOREINT) = int_top_;
+  FLAGS(fw_nextdynamiccorereal) = real_top_;
+  FLAGS(fw_nextdynamiccoreint) = int_top_;
 }
 
 bool gar_CoreGuard::reserve(std::string_view routine, int code, std::int64_t nreal, std::int64_t nint,
                             std::string_view ending) {
-  const std::int64_t dystor = FLAGS(FLAGS_DYSTOR);
-  const std::int64_t rtop = FLAGS(FLAGS_NEXTDYNAMICCOREREAL);
-  const std::int64_t itop = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
+  const std::int64_t dystor = FLAGS(fw_dystor);
+  const std::int64_t rtop = FLAGS(fw_nextdynamiccorereal);
+  const std::int64_t itop = FLAGS(fw_nextdynamiccoreint);
   nreal = nonneg(nreal);
   nint = nonneg(nint);
   const bool real_ok = nreal == 0 || gar_realfits(rtop + nreal);
@@ -178,15 +178,15 @@ bool gar_CoreGuard::reserve(std::string_view routine, int code, std::int64_t nre
 }
 
 int gar_CoreGuard::take_real(std::int64_t n) {
-  const int first = FLAGS(FLAGS_NEXTDYNAMICCOREREAL);
-  FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = static_cast<int>(first + nonneg(n));
+  const int first = FLAGS(fw_nextdynamiccorereal);
+  FLAGS(fw_nextdynamiccorereal) = static_cast<int>(first + nonneg(n));
   real_first_ = first;
   return first;
 }
 
 int gar_CoreGuard::take_int(std::int64_t n) {
-  const int first = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
-  FLAGS(FLAGS_NEXTDYNAMICCOREINT) = static_cast<int>(first + nonneg(n));
+  const int first = FLAGS(fw_nextdynamiccoreint);
+  FLAGS(fw_nextdynamiccoreint) = static_cast<int>(first + nonneg(n));
   int_first_ = first;
   return first;
 }

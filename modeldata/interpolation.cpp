@@ -130,7 +130,7 @@ void read_descriptor(int narray, int& ipos, int& rpos, int& ndim, plat::Vec1<int
                      int& type, int& status) {
   status = 0;
   const std::int64_t larr = gar_arrayinfolist.size();
-  const int p = (narray >= 1 && narray <= FLAGS(19) && narray <= gar_arrayinfopointers.size())
+  const int p = (narray >= 1 && narray <= FLAGS(fw_numallarrays) && narray <= gar_arrayinfopointers.size())
                     ? gar_arrayinfopointers(narray)
                     : 0;
   // Every descriptor holds at least its first four words.

@@ -272,7 +272,7 @@ ModelBases model_bases(const ModelLists& l) {
   auto md = [&](int slot, int model) { return l.directory(slot, model); };
   const int m = l.m;
   ModelBases b{};
-  b.nt = FLAGS(1);
+  b.nt = FLAGS(fw_numthermalnodes);
   b.tbase = md(md_thermalnodebase, m);
   b.ntm = md(md_thermalnodebase, m + 1) - b.tbase;
   b.fbase = md(md_fluidnodebase, m);

@@ -73,12 +73,13 @@ void set_core_header() {
     return;
   }
   std::fill(gar_dynamiccoreint.begin(), gar_dynamiccoreint.begin() + kHeaderWords, 0);
-  const std::int64_t nt = flag(1), nf = flag(32), nl = flag(33);
-  const std::int64_t ngl = flag(2), ngf = flag(3), ngr = flag(4), w25 = flag(25);
+  const std::int64_t nt = flag(fw_numthermalnodes), nf = flag(fw_numfluidnodes), nl = flag(fw_nummassflowlinks);
+  const std::int64_t ngl = flag(fw_numlinearconds), ngf = flag(fw_numfluidicconds), ngr = flag(fw_numradiativeconds),
+                     w25 = flag(fw_lennodecopylist);
   const std::int64_t w8 = std::int64_t{dystor()} - 6 * (nt + nf) - 2 * w25 + 1;
   const std::int64_t w11 = w8 - 3 * nt - ngl - ngr - ngf - 6;
   const std::int64_t w9 = w11 - 5 * nl;
-  const std::int64_t w7 = w9 - std::max<std::int64_t>(205, flag(17));
+  const std::int64_t w7 = w9 - std::max<std::int64_t>(205, flag(fw_numallcontrolconstants));
   auto clamp = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
   hw(kGlStart) = 12;
   hw(kGlUsed) = 0;
@@ -204,7 +205,7 @@ void SZCOPY(CTextVec1 source, int n, int& status, TextVec1 target) {
 }
 
 void SPRZER() {
-  const std::int64_t nt = flag(1), nf = flag(32);
+  const std::int64_t nt = flag(fw_numthermalnodes), nf = flag(fw_numfluidnodes);
   const std::int64_t sr = SPRSIZ(5), si = SPRSIZ(4), sc = SPRSIZ(3);
   int st = 0;
   auto zero_reals = [&](plat::Array2<double>& a, std::int64_t n) {
@@ -405,8 +406,8 @@ int insert_links(Load& load) {
 int place_node_copies(Load& load) {
   LoadSection& s = load.s;
   const int same = hw(ldh::kSameNode);
-  FLAGS(25) = gar_dynamiccoreint(same) / 2;
-  const int l = flag(25);
+  FLAGS(fw_lennodecopylist) = gar_dynamiccoreint(same) / 2;
+  const int l = flag(fw_lennodecopylist);
   const int lenold = static_cast<int>(gar_pcsthermalold.size());
   const int lenfluid = static_cast<int>(gar_pcsfluid.size());
   if (lenold < std::int64_t{s.lists.thfill} + l) {
@@ -501,10 +502,10 @@ void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
   set_core_header();
   Load load;
   load.unit = load.s.unit = unit;
-  load.nm = flag(26);
-  load.nt = flag(1);
-  load.nf = flag(32);
-  load.nl = flag(33);
+  load.nm = flag(fw_numsubmodels);
+  load.nt = flag(fw_numthermalnodes);
+  load.nf = flag(fw_numfluidnodes);
+  load.nl = flag(fw_nummassflowlinks);
   load.s.lists = global_model_lists(1, load.s.directory_view());
   load.s.context = "";
 
@@ -545,7 +546,8 @@ void SCOMLD(int unit, int& status) {
     }
     plat::io::rewind_unit(unit);
     int ierr = 0;
-    SCNTRL(flag(15), flag(14), flag(13), flag(12), flag(11), flag(10), gar_controlconstnames.view(), ierr);
+    SCNTRL(flag(fw_numccglobalchar), flag(fw_numccglobalint), flag(fw_numccglobalreal), flag(fw_numcclocalchar),
+           flag(fw_numcclocalint), flag(fw_numcclocalreal), gar_controlconstnames.view(), ierr);
     if (ierr != 0) {
       SETERX(
           "Different Norvek version for MDB file and solution@Repreprocess input file to produce consistent  "
@@ -553,10 +555,12 @@ void SCOMLD(int unit, int& status) {
           4, 4, "SCOMLD");
     }
     SLDINC();
-    SETZZZ("A", flag(26), TextVec1(gar_modelstatuses), st);
+    SETZZZ("A", flag(fw_numsubmodels), TextVec1(gar_modelstatuses), st);
     SPRZER();
     LOADB(JOBINF.jobname.ref(), md_numslots, unit, st);
-    if (flag(1) > 0) SZCOPY(CTextVec1(gar_thermalnodestatuses), flag(1), st, TextVec1(gar_thermalnodestatusescopy));
+    if (flag(fw_numthermalnodes) > 0)
+      SZCOPY(CTextVec1(gar_thermalnodestatuses), flag(fw_numthermalnodes), st,
+             TextVec1(gar_thermalnodestatusescopy));
     SCLFIL("KEEP", unit, st);
   }
   PRTINF(1) = GLOI.LENGTH;

@@ -82,7 +82,7 @@ std::string model_context(std::string_view routine, std::string_view zlabel, int
   std::string s(routine);
   s.append(" called with:<NL>   ZLABEL = ").append(zlabel).append("<NL>   CNAME = ");
   const std::int64_t m = std::abs(static_cast<std::int64_t>(modref));  // the most negative int has no int negation
-  if (m >= 1 && m <= FLAGS(26) && m <= gar_modelnames.size()) {
+  if (m >= 1 && m <= FLAGS(fw_numsubmodels) && m <= gar_modelnames.size()) {
     s.append(gar_modelnames(static_cast<int>(m)).trimmed());
     if (modref < 0) s.append(":ONLY");
   }
@@ -114,7 +114,7 @@ bool NDOFZL(int modref, int nm, int nt, int node, int report, std::string_view r
   if (used == 0) return true;
   const std::size_t first = zlabel.find_first_not_of(" \t");
   if (first == std::string_view::npos || zlabel[first] != '#') {
-    const int nf = FLAGS(32);
+    const int nf = FLAGS(fw_numfluidnodes);
     std::string_view label;
     if (node >= 1 && node <= nt && node <= gar_thermalnodelabels.size()) {
       label = gar_thermalnodelabels(node).view();
@@ -153,7 +153,7 @@ void LKFNUM(int model, plat::Vec1<const int> directory, int slots, int nm, int n
   used = std::min(used, static_cast<int>(buffer.size()));
   const std::string_view text(buffer.data(), static_cast<std::size_t>(used));
 
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   if (node < 1 || node > nt + nf) return;
   const int node_model = NDSSMD(node);
   const int number = node <= nt ? gar_thermalnodenums(node) : gar_fluidnodenums(node - nt);
@@ -259,7 +259,7 @@ void LSCHND(int modref, int maxn, std::string_view kind, int inclx, std::string_
       return;
     }
   }
-  const int nm = FLAGS(26), nt = FLAGS(1), nf = FLAGS(32);
+  const int nm = FLAGS(fw_numsubmodels), nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   if (subref == 0 || modref == 0 || std::abs(static_cast<std::int64_t>(subref)) > nm ||
       std::abs(static_cast<std::int64_t>(modref)) > nm) {
     ierr = 1;

@@ -66,7 +66,7 @@ SnapItem counted(void* p, std::int64_t count, std::int64_t capacity, std::size_t
 
 // The 85 records in file order.
 void build_table(SnapTable& t, unsigned char* job) {
-  const std::int64_t nmodels = FLAGS(26);
+  const std::int64_t nmodels = FLAGS(fw_numsubmodels);
   // clang-format off
   t = SnapTable{{
       {job, kJobBytes},                                       // 1
@@ -115,10 +115,10 @@ void build_table(SnapTable& t, unsigned char* job) {
       whole(gar_arrayvaluesreal),                             // 44
       whole(gar_arrayvalueschar),                             // 45
       whole(gar_controlconstnames),                           // 46
-      counted(&GLOI, FLAGS(14), gcc_num_int, 4),              // 47
-      counted(&GLOR, FLAGS(13), gcc_num_real, 8),             // 48
-      counted(LOCI.data(), nmodels * FLAGS(11), LOCI.size(), 4),  // 49
-      counted(LOCR.data(), nmodels * FLAGS(10), LOCR.size(), 8),  // 50
+      counted(&GLOI, FLAGS(fw_numccglobalint), gcc_num_int, 4),              // 47
+      counted(&GLOR, FLAGS(fw_numccglobalreal), gcc_num_real, 8),             // 48
+      counted(LOCI.data(), nmodels * FLAGS(fw_numcclocalint), LOCI.size(), 4),  // 49
+      counted(LOCR.data(), nmodels * FLAGS(fw_numcclocalreal), LOCR.size(), 8),  // 50
       whole(gar_pcsptrsthermalold),                           // 51
       whole(gar_pcsthermalold),                               // 52
       whole(gar_fluidnodenums),                               // 53

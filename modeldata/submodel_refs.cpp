@@ -25,7 +25,7 @@ void order_ranges(std::vector<std::int32_t>& order, const plat::Array1<std::int3
                   const gar_ModelDirectorySlot& base) {
   order.resize(static_cast<std::size_t>(count > 0 ? count : 0));
   for (int i = 1; i <= count; ++i) order[static_cast<std::size_t>(i - 1)] = i;
-  const int nm = FLAGS(26);
+  const int nm = FLAGS(fw_numsubmodels);
   for (int m = 1; m <= nm; ++m) {
     const int first = std::max(base(m), 0), last = std::min(base(m + 1), count);
     if (last - first < 2) continue;
@@ -35,8 +35,8 @@ void order_ranges(std::vector<std::int32_t>& order, const plat::Array1<std::int3
 }
 
 void build_number_index() {
-  const int nt = std::min<long long>(FLAGS(1), gar_thermalnodenums.size());
-  const int nf = std::min<long long>(FLAGS(32), gar_fluidnodenums.size());
+  const int nt = std::min<long long>(FLAGS(fw_numthermalnodes), gar_thermalnodenums.size());
+  const int nf = std::min<long long>(FLAGS(fw_numfluidnodes), gar_fluidnodenums.size());
   order_ranges(g_thermal_by_number, gar_thermalnodenums, nt, md_thermalnodebase);
   order_ranges(g_fluid_by_number, gar_fluidnodenums, nf, md_fluidnodebase);
   g_number_index_built = true;
@@ -99,7 +99,7 @@ void SCCNAM(plat::Mat2<std::int32_t> directory, int slots, int (* /*model_count*
 void LSUBMD(std::string_view attrib, int model, int& len, plat::TextRef name, int& ierr) {
   len = 0;
   name.fill_blank();
-  const int nm = FLAGS(26);
+  const int nm = FLAGS(fw_numsubmodels);
   plat::Array1<plat::Text<24>> chain(nm > 0 ? nm : 1);
   int depth = 0;
   SCCNAM(gar_modeldirectory, md_numslots, nullptr, gar_modelnames, model, chain, depth, ierr);
@@ -156,7 +156,7 @@ std::string SUBMOD(std::string_view attrib) {
 }
 
 std::string SUBMDN(int node, std::string_view attrib) {
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   if (node < 1 || node > nt + nf) return "SUBMDN: Invalid node number";
   std::string name(2500, ' ');
   int len = 0, ierr = 0;
@@ -168,7 +168,7 @@ std::string SUBMDN(int node, std::string_view attrib) {
 }
 
 int NODNUM(int node) {
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   if (node >= 1 && node <= nt) return gar_thermalnodenums(node);
   if (node > nt && node <= nt + nf) return gar_fluidnodenums(node - nt);
   SETERX(plat::Text<100>("Invalid node number - out of range").view(), 2, 1, "NODNUM");
@@ -176,7 +176,7 @@ int NODNUM(int node) {
 }
 
 int INTNOD(int model, int node) {
-  const int nm = FLAGS(26), nt = FLAGS(1);
+  const int nm = FLAGS(fw_numsubmodels), nt = FLAGS(fw_numthermalnodes);
   if (model < 1 || model > nm) {
     SETERX(plat::Text<100>("Invalid submodel").view(), 2, 2, "INTNOD");
     return 0;
@@ -194,7 +194,7 @@ int INTNOD(int model, int node) {
 
 void GETPARENTMODELNUMBER(int model, int& parent) {
   parent = 0;
-  if (model < 1 || model > FLAGS(26)) return;
+  if (model < 1 || model > FLAGS(fw_numsubmodels)) return;
   const int level = md_level(model);
   if (level < 2) {
     parent = level;
@@ -218,7 +218,7 @@ int CDSSMD(int index, int type) {
     case 5: slot = md_massflowlinkbase; break;
     default: SETERX("Invalid conductor type for NORVEK neutral file", 4, 1, "CDSSMD"); return 0;
   }
-  const int nm = FLAGS(26);
+  const int nm = FLAGS(fw_numsubmodels);
   int m = 1;
   LoopGuard guard("CDSSMD");
   while (m < nm && gar_modeldirectory(slot, m + 1) < index) {
@@ -229,7 +229,7 @@ int CDSSMD(int index, int type) {
 }
 
 void LNDREF(int node, int& len, int& number, plat::TextRef path, int& ierr) {
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   ierr = 0;
   len = 0;
   if (node >= 1 && node <= nt) {
@@ -295,7 +295,7 @@ void LSMINT(plat::Vec1<const int> directory, int slots, int nm, int report, int 
 }
 
 int NDSSMD(int node) {
-  const int nt = FLAGS(1), nf = FLAGS(32), nm = FLAGS(26);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes), nm = FLAGS(fw_numsubmodels);
   if (!g_node_models_built) {
     g_node_models.assign(static_cast<std::size_t>(nt + nf > 0 ? nt + nf : 0), 0);
     for (int m = 1; m <= nm; ++m) {

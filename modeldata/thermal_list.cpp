@@ -268,8 +268,9 @@ void SPCSA(ModelLists& l, int& status) {
   if (!chained && refused()) return;
 
   if (chained) {
-    // Straight into the list array, at fill + 1 and within its first FLAGS(24) words.
-    const std::int64_t len = std::min<std::int64_t>(FLAGS(24), gar_pcsthermalold.size());
+    // Straight into the list array, at fill + 1 and within its first
+    // FLAGS(fw_lenpcsthermalold) words.
+    const std::int64_t len = std::min<std::int64_t>(FLAGS(fw_lenpcsthermalold), gar_pcsthermalold.size());
     const int tbase = l.directory(md_thermalnodebase, m);
     int* starts = tbase >= 0 && tbase + std::int64_t{ntm} <= gar_pcsptrsthermalold.size()
                       ? gar_pcsptrsthermalold.data() + tbase
@@ -309,5 +310,5 @@ void SPCSA(ModelLists& l, int& status) {
       }
     }
   }
-  if (!store_local_list(loc, FLAGS(24), gar_pcsthermalold.view(), fill, locallen)) fail();
+  if (!store_local_list(loc, FLAGS(fw_lenpcsthermalold), gar_pcsthermalold.view(), fill, locallen)) fail();
 }

@@ -25,7 +25,7 @@ using namespace entload;
 
 void LOADE(LoadSection& s, int& status) {
   status = 0;
-  const int m = s.m, nt = flag(1);
+  const int m = s.m, nt = flag(fw_numthermalnodes);
   const int base = md_thermalnodebase(m);
   s.tn = 0;
   if (!s.present(1)) {
@@ -66,10 +66,10 @@ void LOADF(LoadSection& s, int& status) {
     int cap;
   };
   const Kind kinds[] = {
-      {14, 18, md_linearcondbase, &gar_linearconds, &gar_linearcondacts, flag(2)},
-      {15, 19, md_radiativecondbase, &gar_radiativeconds, &gar_radiativecondacts, flag(4)},
-      {16, 20, md_fluidiccondbase, &gar_fluidicconds, &gar_fluidiccondacts, flag(3)},
-      {17, 21, md_vfaccondbase, &gar_vfacconds, &gar_vfaccondacts, flag(5)},
+      {14, 18, md_linearcondbase, &gar_linearconds, &gar_linearcondacts, flag(fw_numlinearconds)},
+      {15, 19, md_radiativecondbase, &gar_radiativeconds, &gar_radiativecondacts, flag(fw_numradiativeconds)},
+      {16, 20, md_fluidiccondbase, &gar_fluidicconds, &gar_fluidiccondacts, flag(fw_numfluidicconds)},
+      {17, 21, md_vfaccondbase, &gar_vfacconds, &gar_vfaccondacts, flag(fw_numvfacconds)},
   };
   for (const auto& k : kinds) {
     const int base = k.slot(m);
@@ -105,9 +105,9 @@ void LOADG(LoadSection& s, int& status) {
     int* count;
   };
   const Kind kinds[] = {
-      {22, md_linearcondbase, &gar_linearconds, flag(2), &s.gl},
-      {23, md_radiativecondbase, &gar_radiativeconds, flag(4), &s.gr},
-      {24, md_fluidiccondbase, &gar_fluidicconds, flag(3), &s.gf},
+      {22, md_linearcondbase, &gar_linearconds, flag(fw_numlinearconds), &s.gl},
+      {23, md_radiativecondbase, &gar_radiativeconds, flag(fw_numradiativeconds), &s.gr},
+      {24, md_fluidiccondbase, &gar_fluidicconds, flag(fw_numfluidicconds), &s.gf},
   };
   s.gl = s.gr = s.gf = 0;
   for (const auto& k : kinds) {
@@ -129,9 +129,9 @@ void LOADH(LoadSection& s, int& status) {
     int expected;
   };
   const Kind kinds[] = {
-      {26, md_linearcondbase, &gar_linearcondacts, flag(2), s.gl},
-      {27, md_radiativecondbase, &gar_radiativecondacts, flag(4), s.gr},
-      {28, md_fluidiccondbase, &gar_fluidiccondacts, flag(3), s.gf},
+      {26, md_linearcondbase, &gar_linearcondacts, flag(fw_numlinearconds), s.gl},
+      {27, md_radiativecondbase, &gar_radiativecondacts, flag(fw_numradiativeconds), s.gr},
+      {28, md_fluidiccondbase, &gar_fluidiccondacts, flag(fw_numfluidicconds), s.gf},
   };
   // A count mismatch does not stop the three lists (the file is still in
   // step); a failed read does, since the data record was left unread.
@@ -254,7 +254,7 @@ void LOADJ(LoadSection& s, int& status) {
     return;
   }
   int count = 0;
-  status = read_ints(s, 34, 2 * base, 2 * flag(5), gar_vfaccondnodepairs.view(), count);
+  status = read_ints(s, 34, 2 * base, 2 * flag(fw_numvfacconds), gar_vfaccondnodepairs.view(), count);
   if (status != 0) return;
   if (count != 2 * nv) {
     status = count_fault(s, 34, count, 2 * nv, "2 for each value of list 17");
@@ -283,7 +283,7 @@ static void load_same_node_list(LoadSection& s, int& status) {
   const int start = hw(ldh::kSameNode);
   // Room: the generated program's bound on the node-copy list (two words per
   // copy-list word), never past the core.
-  const std::int64_t room = 2 * std::int64_t{std::max(flag(25), 0)};
+  const std::int64_t room = 2 * std::int64_t{std::max(flag(fw_lennodecopylist), 0)};
   const int cap = static_cast<int>(std::min<std::int64_t>(std::int64_t{start} - 1 + room, dystor()));
   int count = 0;
   status = read_ints(s, 35, start - 1, cap, core(), count);
