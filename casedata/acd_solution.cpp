@@ -372,8 +372,8 @@ int getmodelreference(int m, std::string_view text) {
   const std::string path = std::string(name) + ":";
   int pos = 1, model = 0, ierr = 0;
   const int end = static_cast<int>(path.size());
-  LSMINT(gar_modeldirectory.flat(), md_numslots, FLAGS(26), 0, m, CTextVec1(gar_modelnames), path, end, pos, model,
-         ierr);
+  LSMINT(gar_modeldirectory.flat(), md_numslots, FLAGS(fw_numsubmodels), 0, m, CTextVec1(gar_modelnames), path, end,
+         pos, model, ierr);
   if (ierr != 0 || model < 1 || pos <= end) plat::consistency_stop("(acds)GetModelReference");
   return model;
 }
@@ -397,7 +397,7 @@ int thermal_node(int m, int number) {
     }
     return 0;
   }
-  if (node > FLAGS(1)) {
+  if (node > FLAGS(fw_numthermalnodes)) {
     std::string path = SUBMDN(node, "ALL");
     SETERX("ACD heat load on a fluid node ignored@Initialising ACD Solution Manager@Node " + std::to_string(number) +
                " of " + path + "@",
@@ -433,7 +433,7 @@ void createradiativeconductormaps(hid_t loc, AcdModel& r, int m) {
   const std::vector<int> num_i = read_member<int>(ds.get(), ng, "nodeNumberI", H5T_NATIVE_INT, kRoutine);
   const std::vector<int> num_j = read_member<int>(ds.get(), ng, "nodeNumberJ", H5T_NATIVE_INT, kRoutine);
 
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   const long long lo = md_radiativecondbase(m), hi = md_radiativecondbase(m + 1);
   r.radCondIndex.assign(static_cast<std::size_t>(ng), 0);
   r.radCondNodeI.assign(static_cast<std::size_t>(ng), 0);

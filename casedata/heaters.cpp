@@ -236,7 +236,7 @@ void update_transient_v2() {
 // bring in from their neighbours (fluid neighbours at their fluid
 // temperature, inactive thermal neighbours left out).
 double balance_power(int i) {
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   const double ti = gar_thermalnodetemps(i);
   double tj = 0.0;
   auto neighbour = [&](int j) {
@@ -376,7 +376,7 @@ void htr_define(std::string_view heaterName, std::string_view measuredNodeSpec, 
   if (plat::len_trim(powerNodeSpec) > kSpecLength)
     define_fails(too_long("Heater power nodes", kSpecLength, kDefining), 3, context);
 
-  const int nt = FLAGS(1), na = FLAGS(19);
+  const int nt = FLAGS(fw_numthermalnodes), na = FLAGS(fw_numallarrays);
 
   htr_HeaterRecord* found = find_heater(heaterName, model);
   const bool fresh = found == nullptr;
