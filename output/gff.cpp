@@ -510,7 +510,7 @@ void GHEADB(int unit, std::string_view jobname, std::string_view date, std::stri
   const bool nodes = lblks(1) != 0 || lblks(2) != 0;
   const bool conds = lblks(1) != 0 || lblks(3) != 0;
   const bool consts = lblks(1) != 0 || lblks(4) != 0;
-  const int nf = FLAGS(32);
+  const int nf = FLAGS(fw_numfluidnodes);
 
   HeaderWriter h(unit);
   {
@@ -593,10 +593,11 @@ void GHEADB(int unit, std::string_view jobname, std::string_view date, std::stri
     h.maps({"GL", "GR", "GF", "GP", "M"});
     conductor_tail(h, nm);
   }
-  if (consts && FLAGS(7) > 0)
+  if (consts && FLAGS(fw_numintegeruserconstants) > 0)
     constant_section(h, nm, ++n, "Integer_User_Constant", "Integer_User_Constant_Name", "INTEGER");
-  if (consts && FLAGS(6) > 0) constant_section(h, nm, ++n, "Real_User_Constant", "Real_User_Constant_Name", "FLOAT");
-  if (consts && FLAGS(9) > 0)
+  if (consts && FLAGS(fw_numrealuserconstants) > 0)
+    constant_section(h, nm, ++n, "Real_User_Constant", "Real_User_Constant_Name", "FLOAT");
+  if (consts && FLAGS(fw_numcharuserconstants) > 0)
     constant_section(h, nm, ++n, "Character_User_Constant", "Character_User_Constant_Name", "STRING");
   h.line("End_Header");
 }
@@ -614,7 +615,7 @@ void GTNODA(int rectype, double timen, std::string_view real_format, std::string
   const int st_time = plat::write_internal(fields(1), real_format, timen);
   if (st_time != 0) return write_failure(kWriteError, st_time, kRoutine, 2);
 
-  const int nt = FLAGS(1), nm = model_count();
+  const int nt = FLAGS(fw_numthermalnodes), nm = model_count();
   const plat::Array1<double>* reals[16] = {&gar_thermalnodetemps,
                                            &gar_thermalnodecapacitances,
                                            &gar_thermalnodeheatsourcesalbedo,
@@ -661,7 +662,7 @@ void GFNODA(int rectype, double timen, std::string_view real_format, std::string
   const int st_time = plat::write_internal(fields(1), real_format, timen);
   if (st_time != 0) return write_failure(kWriteError, st_time, kRoutine, 2);
 
-  const int nf = FLAGS(32), nm = model_count();
+  const int nf = FLAGS(fw_numfluidnodes), nm = model_count();
   const plat::Array1<double>* reals[21] = {&gar_fluidnodetemps,
                                            &gar_fluidnodeheattransferareas,
                                            &gar_fluidnodehydraulicdiameters,
@@ -715,8 +716,8 @@ void GTCNDB(int rectype, double timen, std::string_view real_format, std::string
   static constexpr std::string_view kRoutine = "GTCNDB";
   int st = plat::write_internal(fields(1), real_format, timen);
   if (st != 0) return write_failure(kWriteError, st, kRoutine, 2);
-  const int nt = FLAGS(1), nm = model_count();
-  const Counters cnt{counters, nt, FLAGS(32)};
+  const int nt = FLAGS(fw_numthermalnodes), nm = model_count();
+  const Counters cnt{counters, nt, FLAGS(fw_numfluidnodes)};
   const plat::Vec1<const std::int32_t> list = gar_pcsthermalold.view();
   LoopGuard guard(kRoutine);
   bool failed = false;
@@ -758,7 +759,7 @@ void GVFB(int rectype, double timen, std::string_view real_format, std::string_v
   static constexpr std::string_view kRoutine = "GVFB";
   int st = plat::write_internal(fields(1), real_format, timen);
   if (st != 0) return write_failure(kViewFactorWriteError, st, kRoutine, 2);
-  const int nt = FLAGS(1), nm = model_count(), ngv = FLAGS(5);
+  const int nt = FLAGS(fw_numthermalnodes), nm = model_count(), ngv = FLAGS(fw_numvfacconds);
   LoopGuard guard(kRoutine);
   for (int m = 1; m <= nm; ++m) {
     const int hi = upper(md_vfaccondbase, m, nm, ngv);
@@ -779,7 +780,8 @@ void GFCNDB(int rectype, double timen, std::string_view real_format, std::string
   static constexpr std::string_view kRoutine = "GFCNDB";
   int st = plat::write_internal(fields(1), real_format, timen);
   if (st != 0) return write_failure(kWriteError, st, kRoutine, 2);
-  const int nt = FLAGS(1), nf = FLAGS(32), nl = FLAGS(33), nm = model_count();
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes), nl = FLAGS(fw_nummassflowlinks),
+            nm = model_count();
   const Counters cnt{counters, nt, nf};
   const plat::Vec1<const std::int32_t> list = gar_pcsfluid.view();
   LoopGuard guard(kRoutine);
@@ -840,7 +842,8 @@ void GMFB(int rectype, double timen, std::string_view real_format, std::string_v
   static constexpr std::string_view kRoutine = "GMFB";
   int st = plat::write_internal(fields(1), real_format, timen);
   if (st != 0) return write_failure(kWriteError, st, kRoutine, 2);
-  const int nt = FLAGS(1), nf = FLAGS(32), nl = FLAGS(33), nm = model_count();
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes), nl = FLAGS(fw_nummassflowlinks),
+            nm = model_count();
   LoopGuard guard(kRoutine);
   for (int m = 1; m <= nm; ++m) {
     const int hi = upper(md_massflowlinkbase, m, nm, nl);
@@ -892,7 +895,9 @@ void GIUCTS(int rectype, double timen, std::string_view real_format, std::string
             int unit) {
   constant_lines(
       "GIUCTS", rectype, timen, real_format, int_format, fields, unit,
-      [](int m, int nm) { return upper(md_intuserconstbase, m, nm, FLAGS(7)) - md_intuserconstbase(m); },
+      [](int m, int nm) {
+        return upper(md_intuserconstbase, m, nm, FLAGS(fw_numintegeruserconstants)) - md_intuserconstbase(m);
+      },
       [](int m) { return md_intnamebase(m); },
       [&](plat::TextRef slot, int m, int i) {
         return put_int(slot, int_format, gar_userconstvaluesint(md_intuserconstbase(m) + i));
@@ -903,7 +908,9 @@ void GRUCTS(int rectype, double timen, std::string_view real_format, std::string
             int unit) {
   constant_lines(
       "GRUCTS", rectype, timen, real_format, int_format, fields, unit,
-      [](int m, int nm) { return upper(md_realuserconstbase, m, nm, FLAGS(6)) - md_realuserconstbase(m); },
+      [](int m, int nm) {
+        return upper(md_realuserconstbase, m, nm, FLAGS(fw_numrealuserconstants)) - md_realuserconstbase(m);
+      },
       [](int m) { return md_realnamebase(m); },
       [&](plat::TextRef slot, int m, int i) {
         SETVU(real_format, gar_userconstvaluesreal(md_realuserconstbase(m) + i), slot);
@@ -920,11 +927,11 @@ void GCUCTS(int rectype, double timen, std::string_view real_format, std::string
       "GCUCTS", rectype, timen, real_format, int_format, wide, unit,
       [](int m, int nm) {
         // A model's character-constant names end where the next model's real names begin.
-        return upper(md_realnamebase, m, nm, FLAGS(16)) - md_charnamebase(m);
+        return upper(md_realnamebase, m, nm, FLAGS(fw_numalluserconstants)) - md_charnamebase(m);
       },
       [](int m) { return md_charnamebase(m); },
       [&](plat::TextRef slot, int m, int i) {
-        const int nelem = FLAGS(8);
+        const int nelem = FLAGS(fw_numcharuserelements);
         const int start =
             md_charelementbase(m) * kPoolElementLength + gar_userconstpointerschar(md_charuserconstbase(m) + i);
         int length = 0, status = 0;
@@ -950,13 +957,13 @@ void GRECDB(plat::Vec1<const int> lblks, std::string_view format, double timen, 
   const bool nodes = lblks(1) != 0 || lblks(2) != 0;
   const bool conds = lblks(1) != 0 || lblks(3) != 0;
   const bool consts = lblks(1) != 0 || lblks(4) != 0;
-  const bool fluid = FLAGS(32) > 0;
+  const bool fluid = FLAGS(fw_numfluidnodes) > 0;
   int n = 0;
   if (nodes) GTNODA(++n, timen, rfmt, ifmt, fields, unit);
   if (conds) {
     ++n;
     GTCNDB(n, timen, rfmt, ifmt, fields, unit, work);
-    if (FLAGS(5) > 0) GVFB(n, timen, rfmt, ifmt, fields, unit);
+    if (FLAGS(fw_numvfacconds) > 0) GVFB(n, timen, rfmt, ifmt, fields, unit);
   }
   if (nodes && fluid) GFNODA(++n, timen, rfmt, ifmt, fields, unit);
   if (conds && fluid) {
@@ -964,9 +971,9 @@ void GRECDB(plat::Vec1<const int> lblks, std::string_view format, double timen, 
     GFCNDB(n, timen, rfmt, ifmt, fields, unit, work);
     GMFB(n, timen, rfmt, ifmt, fields, unit);
   }
-  if (consts && FLAGS(7) > 0) GIUCTS(++n, timen, rfmt, ifmt, fields, unit);
-  if (consts && FLAGS(6) > 0) GRUCTS(++n, timen, rfmt, ifmt, fields, unit);
-  if (consts && FLAGS(9) > 0) GCUCTS(++n, timen, rfmt, ifmt, fields, unit);
+  if (consts && FLAGS(fw_numintegeruserconstants) > 0) GIUCTS(++n, timen, rfmt, ifmt, fields, unit);
+  if (consts && FLAGS(fw_numrealuserconstants) > 0) GRUCTS(++n, timen, rfmt, ifmt, fields, unit);
+  if (consts && FLAGS(fw_numcharuserconstants) > 0) GCUCTS(++n, timen, rfmt, ifmt, fields, unit);
 }
 
 namespace {
@@ -980,11 +987,11 @@ void flush_block(int unit) {
 }  // namespace
 
 void PARGFF(std::string_view zents, std::string_view stem, int case_number, int unit) {
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   const int need = std::max(1, nt) + std::max(1, nf);
   gar_CoreGuard core;
-  if (FLAGS(FLAGS_NEXTDYNAMICCOREINT) < 1 ||
-      !gar_intfits(static_cast<std::int64_t>(FLAGS(FLAGS_NEXTDYNAMICCOREINT)) + need)) {
+  if (FLAGS(fw_nextdynamiccoreint) < 1 ||
+      !gar_intfits(static_cast<std::int64_t>(FLAGS(fw_nextdynamiccoreint)) + need)) {
     SETERX(gar_text_gff, 4, 1, "PARGFF");
     return;
   }

@@ -178,7 +178,7 @@ std::vector<plat::FormatItem>& row_items() {
 }  // namespace
 
 void PRNDTB(std::string_view zlabel, std::string_view zents, int modref) {
-  const int nm = FLAGS(26);
+  const int nm = FLAGS(fw_numsubmodels);
   int first = 0, last = -1;
   const std::int64_t ref = modref;
   if (ref < 0 && -ref <= nm) {
@@ -306,10 +306,10 @@ void LS1NTB(int /*modref*/, int model, int sort, int cont, int width, int& stop,
             int n2, const NodeTableFormats& forms, std::string_view zlabel) {
   stop = 0;
   gar_CoreGuard core;  // both tops come back on every return
-  const int nt = FLAGS(1), nf = FLAGS(32);
-  const std::int64_t dystor = FLAGS(28);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
+  const std::int64_t dystor = FLAGS(fw_dystor);
   const int room = nt + std::max(nf, 1);
-  const int itop = FLAGS(36);
+  const int itop = FLAGS(fw_nextdynamiccoreint);
   if (itop < 1 || itop + static_cast<std::int64_t>(room) > dystor) {
     SETERX(gar_text_nodetable_int, 3, 1, "LS1NTB");
     stop = 1;
@@ -332,7 +332,7 @@ void LS1NTB(int /*modref*/, int model, int sort, int cont, int width, int& stop,
     const std::string_view order = sort > 0 ? "INC" : "DEC";
     int st = 0, e = 0;
     if (ENTRIC(code) == 1) {
-      const int rtop = FLAGS(29);
+      const int rtop = FLAGS(fw_nextdynamiccorereal);
       if (rtop < 1 || dystor - rtop + 1 < count) {
         SETERX(gar_text_nodetable_real, 3, 2, "LS1NTB");
         stop = 1;
@@ -346,7 +346,7 @@ void LS1NTB(int /*modref*/, int model, int sort, int cont, int width, int& stop,
       }
       SORTRI(order, count, list, keys, e);
     } else if (ENTRIC(code) == 2) {
-      const int top = FLAGS(36);
+      const int top = FLAGS(fw_nextdynamiccoreint);
       if (dystor - top + 1 < count) {
         SETERX(gar_text_nodetable_int, 3, 3, "LS1NTB");
         stop = 1;
@@ -363,7 +363,7 @@ void LS1NTB(int /*modref*/, int model, int sort, int cont, int width, int& stop,
   }
 
   // Separator (or a new page) and the model path.
-  const int nm = FLAGS(26);
+  const int nm = FLAGS(fw_numsubmodels);
   plat::Array1<plat::Text<24>> chain(std::max(nm, 1));
   int depth = 0, e = 0;
   SCCNAM(gar_modeldirectory, md_numslots, nullptr, gar_modelnames, model, chain, depth, e);
@@ -399,7 +399,7 @@ void LS1NTB(int /*modref*/, int model, int sort, int cont, int width, int& stop,
 void LS1TAB(plat::Vec1<const int> codes, int ncodes, std::string_view fluid_format, std::string_view thermal_format,
             std::string_view heading, plat::Vec1<const int> list, int nlist, int width, int& status) {
   status = 0;
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   const int unit = PRTINF(3);
   const std::string_view head = heading.substr(0, static_cast<std::size_t>(std::clamp(width, 0, kField)));
   auto print_heading = [&] {
@@ -470,7 +470,7 @@ void LS1TB3(int unit, std::string_view format, int node, plat::Vec1<const int> c
   status = 0;
   io = 0;
   row.clear();
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   const bool thermal = node <= nt;
   const int fluid = node - nt;
   LoopGuard guard("LS1TB3");
@@ -573,7 +573,7 @@ void SORTII(std::string_view order, int n, plat::Vec1<int> list, plat::Vec1<int>
 
 void LSSEQN(int code, plat::Vec1<const int> list, int n, plat::Vec1<double> values, int& status) {
   status = 0;
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   LoopGuard guard("LSSEQN");
   for (int k = 1; k <= n; ++k) {
     guard.pass();
@@ -584,7 +584,7 @@ void LSSEQN(int code, plat::Vec1<const int> list, int n, plat::Vec1<double> valu
 
 void LSSEQI(int code, plat::Vec1<const int> list, int n, plat::Vec1<int> values, int& status) {
   status = 0;
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   LoopGuard guard("LSSEQI");
   for (int k = 1; k <= n; ++k) {
     guard.pass();

@@ -31,7 +31,7 @@ bool defined_node(std::int32_t v) { return !SLUNDF(v); }
 
 // User node number of global node `node` (thermal, then fluid); 0 when out of range.
 int user_number(std::int32_t node) {
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   if (node >= 1 && node <= nt) return gar_thermalnodenums(node);
   if (node > nt && node <= nt + nf) return gar_fluidnodenums(node - nt);
   return 0;
@@ -45,7 +45,7 @@ void node_suffix(int unit, int user, int node) {
     const int ndig = LENDGT(user);
     plat::write_formatted(unit, "('  AT NODE ', I" + i2(ndig) + ", ' IN SUB-MODEL  ' )", user);
     const int model = NDSSMD(node);
-    const int nm = FLAGS(26);
+    const int nm = FLAGS(fw_numsubmodels);
     plat::Array1<plat::Text<24>> chain(nm > 0 ? nm : 1);
     int depth = 0, ierr = 0;
     SCCNAM(gar_modeldirectory, md_numslots, nullptr, gar_modelnames, model, chain, depth, ierr);
@@ -137,7 +137,7 @@ void LSPCNM(plat::Vec1<const plat::Text<24>> names, int nnames, int icol, int iw
 
 void PRHEAD() {
   const int unit = PRTINF(3);
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   const int node = defined_node(GLOI.NCSGMN) ? user_number(GLOI.NCSGMN) : 0;
   const int fnode = defined_node(GLOI.FNCSGM) && GLOI.FNCSGM > nt ? user_number(GLOI.FNCSGM) : 0;
 

@@ -59,9 +59,10 @@ void DMPTMD(std::string_view zlabel, std::string_view zents, int modref, std::st
   const std::int64_t nnames = std::min<std::int64_t>(
       static_cast<std::int64_t>(std::max(nrows, 0)) * std::max(nkinds, 0), SprnodRecord::capacity);
   DMPTMDREAL(zlabel, zents, modref, basename, JOBINF.date.view(), JOBINF.jobname.view(), JOBINF.time.view(),
-             FLAGS(33), FLAGS(2), FLAGS(3), FLAGS(4), FLAGS(5), FLAGS(26), FLAGS(32), FLAGS(1),
-             plat::Vec1<const plat::Text<18>>(SPRNOD.t, nnames), nrows, nkinds, "DMPTMD", GLOR.TIMEN, SPRSIZ(3),
-             SPRSIZ(4), SPRSIZ(5));
+             FLAGS(fw_nummassflowlinks), FLAGS(fw_numlinearconds), FLAGS(fw_numfluidicconds),
+             FLAGS(fw_numradiativeconds), FLAGS(fw_numvfacconds), FLAGS(fw_numsubmodels), FLAGS(fw_numfluidnodes),
+             FLAGS(fw_numthermalnodes), plat::Vec1<const plat::Text<18>>(SPRNOD.t, nnames), nrows, nkinds, "DMPTMD",
+             GLOR.TIMEN, SPRSIZ(3), SPRSIZ(4), SPRSIZ(5));
 }
 
 void DMPTMDREAL(std::string_view zlabel, std::string_view zents, int modref, std::string_view basename,
@@ -151,9 +152,10 @@ void PARTMD(std::string_view entlist, std::string_view stem, int caseno) {
   const std::int64_t nnames = std::min<std::int64_t>(
       static_cast<std::int64_t>(std::max(nrows, 0)) * std::max(nkinds, 0), SprnodRecord::capacity);
   PARTMDBASE(entlist, stem, caseno, GLOC.PARNAM.view(), GLOR.TIMEN, JOBINF.date.view(), JOBINF.jobname.view(),
-             JOBINF.time.view(), "ParTmd", FLAGS(33), FLAGS(2), FLAGS(3), FLAGS(4), FLAGS(5), FLAGS(26), FLAGS(32),
-             FLAGS(1), plat::Vec1<const plat::Text<18>>(SPRNOD.t, nnames), nrows, nkinds, SPRSIZ(3), SPRSIZ(4),
-             SPRSIZ(5));
+             JOBINF.time.view(), "ParTmd", FLAGS(fw_nummassflowlinks), FLAGS(fw_numlinearconds),
+             FLAGS(fw_numfluidicconds), FLAGS(fw_numradiativeconds), FLAGS(fw_numvfacconds), FLAGS(fw_numsubmodels),
+             FLAGS(fw_numfluidnodes), FLAGS(fw_numthermalnodes), plat::Vec1<const plat::Text<18>>(SPRNOD.t, nnames),
+             nrows, nkinds, SPRSIZ(3), SPRSIZ(4), SPRSIZ(5));
 }
 
 void PARTMDBASE(std::string_view entlist, std::string_view stem, int caseno, std::string_view parnam, double timen,
