@@ -147,11 +147,11 @@ const CondKind* cond_kind(int code) {
 // be met from both of its ends.
 std::int64_t cond_room(int code) {
   switch (code) {
-    case 42: return 2LL * std::max(0, FLAGS(2));
-    case 43: return 2LL * std::max(0, FLAGS(4));
-    case 44: return 2LL * std::max(0, FLAGS(3));
-    case 45: return std::max(0, FLAGS(5));
-    default: return 2LL * std::max(0, FLAGS(33));
+    case 42: return 2LL * std::max(0, FLAGS(fw_numlinearconds));
+    case 43: return 2LL * std::max(0, FLAGS(fw_numradiativeconds));
+    case 44: return 2LL * std::max(0, FLAGS(fw_numfluidicconds));
+    case 45: return std::max(0, FLAGS(fw_numvfacconds));
+    default: return 2LL * std::max(0, FLAGS(fw_nummassflowlinks));
   }
 }
 
@@ -171,8 +171,8 @@ bool resolve_prefix(std::string_view ref, int end, int submodel, int& model, std
   SQNDEX(ref.substr(0, static_cast<std::size_t>(end)), ":", colon);
   if (colon == 0) return true;
   int pos = 1, ierr = 0, m = submodel;
-  LSMINT(gar_modeldirectory.flat(), md_numslots, FLAGS(26), 0, submodel, CTextVec1(gar_modelnames), ref, end, pos, m,
-         ierr);
+  LSMINT(gar_modeldirectory.flat(), md_numslots, FLAGS(fw_numsubmodels), 0, submodel, CTextVec1(gar_modelnames), ref,
+         end, pos, m, ierr);
   if (ierr != 0 || pos <= colon) return false;
   model = m;
   rest = ref.substr(static_cast<std::size_t>(std::min<int>(pos - 1, static_cast<int>(ref.size()))));
@@ -204,15 +204,15 @@ void PARNOD(std::string_view command, int code, std::string_view ref, std::strin
             int& status) {
   status = 0;
   gar_CoreGuard core;
-  const int nt = std::max(0, FLAGS(1)), nf = std::max(0, FLAGS(32));
-  const std::int64_t top = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
-  const std::int64_t limit = std::min<std::int64_t>(FLAGS(FLAGS_DYSTOR), gar_dynamiccoreint.size());
+  const int nt = std::max(0, FLAGS(fw_numthermalnodes)), nf = std::max(0, FLAGS(fw_numfluidnodes));
+  const std::int64_t top = FLAGS(fw_nextdynamiccoreint);
+  const std::int64_t limit = std::min<std::int64_t>(FLAGS(fw_dystor), gar_dynamiccoreint.size());
   if (top < 1 || top + nt + nf + 1 > limit) {
     status = 1;
     report("Insufficient dynamic core@Increase DYSTOR", 1, "PARNOD");
     return;
   }
-  // FLAGS(36) is the first free word: the list starts there, and the top
+  // FLAGS(fw_nextdynamiccoreint) is the first free word: the list starts there, and the top
   // stays above it while the reference routines borrow their own words.
   const int first = core.take_int(nt + nf + 1);
   const plat::Vec1<int> work = gar_dynamiccoreint.from(first, nt + nf + 1);
@@ -297,19 +297,19 @@ void PARCND(std::string_view command, int code, std::string_view ref, std::strin
     report("Invalid entity type - not a conductor", 1, "PARCND");
     return;
   }
-  const int nt = std::max(0, FLAGS(1)), nf = std::max(0, FLAGS(32));
-  int top = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
+  const int nt = std::max(0, FLAGS(fw_numthermalnodes)), nf = std::max(0, FLAGS(fw_numfluidnodes));
+  int top = FLAGS(fw_nextdynamiccoreint);
   int na = 0, nb = 0, ia = 0, ib = 0, seq = 0, mfirst = 0, mlast = 0, st = 0;
-  PARCNP(ref, submodel, FLAGS(FLAGS_DYSTOR), FLAGS(26), nf, nt, gar_dynamiccoreint.view(), top, na, nb, ia, ib, seq,
-         mfirst, mlast, st);
-  FLAGS(FLAGS_NEXTDYNAMICCOREINT) = top;
+  PARCNP(ref, submodel, FLAGS(fw_dystor), FLAGS(fw_numsubmodels), nf, nt, gar_dynamiccoreint.view(), top, na, nb, ia,
+         ib, seq, mfirst, mlast, st);
+  FLAGS(fw_nextdynamiccoreint) = top;
   if (st != 0) {
     status = st;
     return;
   }
 
   const std::int64_t room = cond_room(code);
-  const std::int64_t limit = std::min<std::int64_t>(FLAGS(FLAGS_DYSTOR), gar_dynamiccoreint.size());
+  const std::int64_t limit = std::min<std::int64_t>(FLAGS(fw_dystor), gar_dynamiccoreint.size());
   if (top < 1 || static_cast<std::int64_t>(top) + room > limit) {
     status = 8;
     report("Insufficient dynamic core@Increase DYSTOR", 8, "PARCND");
@@ -538,7 +538,8 @@ void PARARR(std::string_view command, std::string_view ref, std::string_view val
       return;
     }
   }
-  const int nelem = std::max(0, std::min<int>(FLAGS(22), static_cast<int>(gar_arrayvalueschar.size())));
+  const int nelem =
+      std::max(0, std::min<int>(FLAGS(fw_numchararrayelements), static_cast<int>(gar_arrayvalueschar.size())));
   if (rangeflag != 0) {
     if (texts.size() > 1) {
       status = 6;

@@ -232,7 +232,7 @@ void PARUDE(std::string_view command, int code, plat::Vec1<const int> list, int 
             int& nfluid, int& nthermal, int& status) {
   status = 0;
   nfluid = nthermal = 0;
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   const int nr = std::max(0, SPRSIZ(5)), ni = std::max(0, SPRSIZ(4)), nc = std::max(0, SPRSIZ(3));
   const int e = -code;
   const bool change = is_change(command);

@@ -66,8 +66,8 @@ plat::Vec1<const int> directory_words() { return gar_modeldirectory.flat(); }
 void resolve_path(std::string_view text, int end, int current, int report_on, int& model, int& ierr) {
   int pos = 1;
   model = current;
-  LSMINT(directory_words(), md_numslots, FLAGS(26), report_on, current, CTextVec1(gar_modelnames), text, end, pos,
-         model, ierr);
+  LSMINT(directory_words(), md_numslots, FLAGS(fw_numsubmodels), report_on, current, CTextVec1(gar_modelnames), text,
+         end, pos, model, ierr);
 }
 
 // Membership of a node in an ascending list; a list of every node holds all.
@@ -139,7 +139,7 @@ void char_constant_text(int m, std::string_view name, std::string& text, int& st
 void PARNDS(std::string_view ref, int submodel, int capacity, plat::Vec1<int> list, int& count, int& status) {
   count = 0;
   status = 0;
-  const int nt = FLAGS(1), nf = FLAGS(32), nm = FLAGS(26);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes), nm = FLAGS(fw_numsubmodels);
   if (capacity < nt + nf || list.size() < nt + nf) {
     status = 1;
     report("Node list is too short for data@Contact central support", 300, 1, "PARNDS");
@@ -239,7 +239,7 @@ void NDSOZL(std::string_view text, int submodel, plat::Vec1<int> list, int capac
             int& status) {
   count = 0;
   status = 0;
-  const int nt = FLAGS(1), nf = FLAGS(32), nm = FLAGS(26);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes), nm = FLAGS(fw_numsubmodels);
   if (capacity < nt + nf || list.size() < nt + nf) {
     status = 1;
     if (report_on != 0) report("Node list is too short for data@Contact central support", 100, 1, "NDSOZL");
@@ -270,7 +270,7 @@ void LNDSZL(std::string_view text, int submodel, plat::Vec1<int> list, int capac
             std::string_view caller, int& count, int& status) {
   count = 0;
   status = 0;
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   if (capacity < nt + nf || list.size() < capacity) {
     status = 1;
     if (report_on != 0) report("Node list is too short for data@Contact central support", 300, 1, "LNDSZL");
@@ -278,7 +278,7 @@ void LNDSZL(std::string_view text, int submodel, plat::Vec1<int> list, int capac
   }
   // A "#" list never reaches into the subtree, so -m and m name the same nodes.
   const int model = submodel < 0 ? -submodel : submodel;
-  if (model < 1 || model > FLAGS(26)) {
+  if (model < 1 || model > FLAGS(fw_numsubmodels)) {
     status = 2;
     if (report_on != 0) report("Invalid model number@Contact central support", 300, 2, "LNDSZL");
     return;
@@ -713,7 +713,7 @@ void PARGGV(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, in
 }
 
 int SUBMDE(int item, int slot) {
-  const int nm = FLAGS(26);
+  const int nm = FLAGS(fw_numsubmodels);
   if (slot < 1 || slot > md_numslots) return 0;
   for (int m = 1; m <= nm; ++m)
     if (gar_modeldirectory(slot, m) < item && item <= gar_modeldirectory(slot, m + 1)) return m;

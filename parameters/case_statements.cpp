@@ -198,7 +198,7 @@ void PARAMC(int parameter_unit, int print_unit, int& nerr, int& eof, plat::TextR
       if (statement != "0") {
         const std::string path = std::string(statement) + ":";
         int pos = 1, model = 1, ierr = 0;
-        LSMINT(gar_modeldirectory.flat(), md_numslots, FLAGS(26), 0, 1, CTextVec1(gar_modelnames), path,
+        LSMINT(gar_modeldirectory.flat(), md_numslots, FLAGS(fw_numsubmodels), 0, 1, CTextVec1(gar_modelnames), path,
                static_cast<int>(path.size()), pos, model, ierr);
         if (ierr == 0 && pos > static_cast<int>(path.size())) {
           current = model;

@@ -83,14 +83,15 @@ std::string path_below_main(int node) {
 // Node item work space: NT + NF + 1 integer words above the stack top. The
 // guard given puts the top back. Returns the list's first word, 0 when short.
 int take_node_list(gar_CoreGuard& core, long long& shortfall) {
-  const long long need = static_cast<long long>(FLAGS(FLAGS_NEXTDYNAMICCOREINT)) + FLAGS(1) + FLAGS(32) + 1;
-  shortfall = need - FLAGS(FLAGS_DYSTOR);
+  const long long need =
+      static_cast<long long>(FLAGS(fw_nextdynamiccoreint)) + FLAGS(fw_numthermalnodes) + FLAGS(fw_numfluidnodes) + 1;
+  shortfall = need - FLAGS(fw_dystor);
   if (shortfall > 0) return 0;
-  return core.take_int(FLAGS(1) + FLAGS(32) + 1);
+  return core.take_int(FLAGS(fw_numthermalnodes) + FLAGS(fw_numfluidnodes) + 1);
 }
 
 plat::Vec1<int> node_list_at(int first) {
-  const int n = FLAGS(1) + FLAGS(32);
+  const int n = FLAGS(fw_numthermalnodes) + FLAGS(fw_numfluidnodes);
   if (n == 0) return {};
   return gar_dynamiccoreint.from(first, n);
 }
@@ -105,9 +106,9 @@ bool resolve_prefix(std::string_view item, int model, std::string_view routine, 
   SQNDEX(item, ":", colon);
   if (colon == 0) return true;
   int st = 0;
-  LSMINT(gar_modeldirectory.flat(), md_numslots, FLAGS(26), 0, model, gar_modelnames, item,
+  LSMINT(gar_modeldirectory.flat(), md_numslots, FLAGS(fw_numsubmodels), 0, model, gar_modelnames, item,
          static_cast<int>(plat::len_trim(item)), pos, sub, st);
-  if (st != 0 || sub < 1 || sub > FLAGS(26)) {
+  if (st != 0 || sub < 1 || sub > FLAGS(fw_numsubmodels)) {
     ierr = 1;
     SETERX("Unrecognised submodel name@" + std::string(item), 3, 1, routine);
     return false;
@@ -488,7 +489,7 @@ void PRHNOD(std::string_view name, std::string_view noderef, int model, int unit
     SETERX("Insufficient dynamic core@Increase DYSTOR", 3, 1, "PRHNOD");
     return;
   }
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   plat::Vec1<int> list = node_list_at(first);
   int n = 0;
   PARNDS(noderef, model, nt + nf, list, n, ierr);
@@ -573,7 +574,7 @@ void PRCUDE(int code, plat::Vec1<const int> list, int n, int unit, int& ierr) {
   ierr = 0;
   const int nr = std::max(0, static_cast<int>(SPRSIZ(5))), ni = std::max(0, static_cast<int>(SPRSIZ(4)));
   const int nc = std::max(0, static_cast<int>(SPRSIZ(3)));
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   const int k = -code;
   int st1 = 0, st2 = 0;
   if (k >= 1 && k <= nr && k <= gar_thermalnodeuserentityvalsreal.cols()) {
@@ -604,7 +605,7 @@ void PRCNOD(int code, std::string_view noderef, std::string_view item, int model
     SETERX(gar_paramcoretext(shortfall), 3, 1, "PRCNOD");
     return;
   }
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   plat::Vec1<int> list = node_list_at(first);
   int n = 0;
   PARNDS(noderef, model, nt + nf, list, n, ierr);

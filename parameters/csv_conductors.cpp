@@ -268,10 +268,11 @@ plat::Mat2<const int> thermal_ptrs() {
 
 int resolve(std::string_view condref, int model, CondRef& r) {
   int st = 0;
-  int top = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
-  PARCNP(condref, model, FLAGS(FLAGS_DYSTOR), FLAGS(26), FLAGS(32), FLAGS(1), gar_dynamiccoreint.view(), top, r.na,
-         r.nb, r.ia, r.ib, r.seq, r.mfirst, r.mlast, st);
-  FLAGS(FLAGS_NEXTDYNAMICCOREINT) = top;
+  int top = FLAGS(fw_nextdynamiccoreint);
+  PARCNP(condref, model, FLAGS(fw_dystor), FLAGS(fw_numsubmodels), FLAGS(fw_numfluidnodes),
+         FLAGS(fw_numthermalnodes), gar_dynamiccoreint.view(), top, r.na, r.nb, r.ia, r.ib, r.seq, r.mfirst, r.mlast,
+         st);
+  FLAGS(fw_nextdynamiccoreint) = top;
   return st;
 }
 
@@ -303,7 +304,7 @@ void PRHCND(int code, std::string_view condref, std::string_view head, int model
     if (ierr == 0) {
       int first = 0, last = 0;
       item_range(*k, r, first, last);
-      const int nt = FLAGS(1), nf = FLAGS(32);
+      const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
       plat::Vec1<const int> a = r.a(), b = r.b();
       int na = r.na, nb = r.nb;
       if (code == 44) std::swap(a, b), std::swap(na, nb);
@@ -344,17 +345,17 @@ void PRCCND(int code, std::string_view condref, std::string_view item, int model
   long long capacity = 0;
   plat::Vec1<const double> values;
   switch (code) {
-    case 42: capacity = 2LL * FLAGS(2), values = gar_linearconds.view(); break;
-    case 43: capacity = 2LL * FLAGS(4), values = gar_radiativeconds.view(); break;
-    case 44: capacity = 2LL * FLAGS(3), values = gar_fluidicconds.view(); break;
-    case 45: capacity = FLAGS(5), values = gar_vfacconds.view(); break;
-    case 46: capacity = 2LL * FLAGS(33), values = gar_massflowlinkflowrates.view(); break;
-    default: capacity = 2LL * FLAGS(33), values = gar_massflowlinkfittinglosses.view(); break;
+    case 42: capacity = 2LL * FLAGS(fw_numlinearconds), values = gar_linearconds.view(); break;
+    case 43: capacity = 2LL * FLAGS(fw_numradiativeconds), values = gar_radiativeconds.view(); break;
+    case 44: capacity = 2LL * FLAGS(fw_numfluidicconds), values = gar_fluidicconds.view(); break;
+    case 45: capacity = FLAGS(fw_numvfacconds), values = gar_vfacconds.view(); break;
+    case 46: capacity = 2LL * FLAGS(fw_nummassflowlinks), values = gar_massflowlinkflowrates.view(); break;
+    default: capacity = 2LL * FLAGS(fw_nummassflowlinks), values = gar_massflowlinkfittinglosses.view(); break;
   }
-  const long long top = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
-  if (top + capacity > FLAGS(FLAGS_DYSTOR)) {
+  const long long top = FLAGS(fw_nextdynamiccoreint);
+  if (top + capacity > FLAGS(fw_dystor)) {
     ierr = 2;
-    SETERX(gar_paramcoretext(top + capacity - FLAGS(FLAGS_DYSTOR)), 3, 2, "PRCCND");
+    SETERX(gar_paramcoretext(top + capacity - FLAGS(fw_dystor)), 3, 2, "PRCCND");
     return;
   }
   const int at = core.take_int(capacity);
@@ -362,7 +363,7 @@ void PRCCND(int code, std::string_view condref, std::string_view item, int model
   int nout = 0, st = 0;
   int first = 0, last = 0;
   item_range(*k, r, first, last);
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   plat::Vec1<const int> a = r.a(), b = r.b();
   int na = r.na, nb = r.nb;
   if (code == 44) std::swap(a, b), std::swap(na, nb);
