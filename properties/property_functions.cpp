@@ -39,7 +39,7 @@ constexpr int kMessageLength = 3000;
 // name the model gave, that FTYPEI could not turn into a code), else the
 // name of the code (blanks).
 plat::Text<24> unrecognised_name(int ifluid, int node) {
-  const int nt = FLAGS(1), nf = FLAGS(32);
+  const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
   if (node > nt && node <= nt + nf && node - nt <= gar_fluidnodefluidtypes.size()) {
     const plat::Text<24>& stored = gar_fluidnodefluidtypes(node - nt);
     if (FTYPEI(stored.view()) == 0) return stored;
