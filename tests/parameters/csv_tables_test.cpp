@@ -29,6 +29,7 @@
 #include "modeldata/global_arrays.h"
 #include "modeldata/node_lists.h"
 #include "modeldata/submodel_refs.h"
+#include "parameters/case_statements.h"
 #include "parameters/csv_columns.h"
 #include "parameters/csv_conductors.h"
 #include "parameters/csv_tables.h"
@@ -155,6 +156,25 @@ class CsvTest : public tna_test::StateTest {
     PARHDC("()", 1, kCsv, ierr);
     PARCSV(list, 1, 1, kCsv, ierr);
     return ierr;
+  }
+
+  // A fresh table holding the heading of `list` and a row of it, then a
+  // heading of no item and a row that resolves the list's items itself; the
+  // statuses of the heading and the two rows.
+  struct HeadingAndRows {
+    int heading = -1, row = -1, free_row = -1;
+  };
+  HeadingAndRows heading_and_rows(const std::string& list) {
+    HeadingAndRows st;
+    EXPECT_EQ(plat::io::open_unit(kCsv, "table.csv", plat::io::Form::Formatted, "UNKNOWN"), 0);
+    listing();
+    reset_message_counters();
+    int empty = -1;
+    PARHDC(list, 1, kCsv, st.heading);
+    PARCSV(list, 1, 1, kCsv, st.row);
+    PARHDC("()", 1, kCsv, empty);
+    PARCSV(list, 2, 1, kCsv, st.free_row);
+    return st;
   }
 
   tna_test::ScratchDir dir_{"csv"};
@@ -440,21 +460,12 @@ TEST_F(CsvTest, GfItemsSelectTheSameConductorsInHeadingAndRow) {
   const std::string fixed = "Parameter case number,Parameter case name,Time";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
-    ASSERT_EQ(plat::io::open_unit(kCsv, "table.csv", plat::io::Form::Formatted, "UNKNOWN"), 0);
-    listing();
-    reset_message_counters();
-    // The heading and a row of its list, then a row that resolves the item itself.
-    const std::string list = "(" + c.item + ")";
-    int hdc = -1, row = -1, free_row = -1, empty = -1;
-    PARHDC(list, 1, kCsv, hdc);
-    PARCSV(list, 1, 1, kCsv, row);
-    PARHDC("()", 1, kCsv, empty);
-    PARCSV(list, 2, 1, kCsv, free_row);
-    EXPECT_EQ(row, 0);
-    EXPECT_EQ(free_row, 0);
+    const HeadingAndRows st = heading_and_rows("(" + c.item + ")");
+    EXPECT_EQ(st.row, 0);
+    EXPECT_EQ(st.free_row, 0);
     check_top();
     const bool none = c.header.empty();
-    EXPECT_EQ(hdc, none ? 3 : 0);
+    EXPECT_EQ(st.heading, none ? 3 : 0);
     const std::string got = listing();
     EXPECT_EQ(got, none ? boxes({{"No matching conductors found@" + c.item, 2, "PRHCND"},
                                  {"Error processing CSV_ENTITIES at @" + c.item, 3, "PARHDC"},
@@ -463,6 +474,154 @@ TEST_F(CsvTest, GfItemsSelectTheSameConductorsInHeadingAndRow) {
     EXPECT_EQ(table(), heading + fixed + c.header + "\n1,Hot case, 1.0000E+03" + c.values + "\n" + heading + fixed +
                            "\n2,Hot case, 1.0000E+03" + c.values + "\n");
   }
+}
+
+// A conductor item of a table and a statement with the same reference take
+// the same conductors: the heading names them, a row of the heading's list
+// and a row that resolves the item itself hold their values (never "U"), and
+// a CHANGE changes exactly them. Each form gives the item, the names of its
+// columns and, where it is not CHANGE <item> = -1.0, the statement lines
+// (a GF is named from its second node in a statement). number_items() gives
+// every item of every kind its own index as its value, so that a row tells
+// which items it wrote.
+struct ConductorForm {
+  std::string item;
+  std::string columns;  // after the three fixed columns
+  std::string statement = "";
+};
+
+class ConductorFormsTest : public CsvTest {
+ protected:
+  void expect_forms_agree(const std::vector<ConductorForm>& forms, const std::function<void()>& number_items);
+};
+
+void ConductorFormsTest::expect_forms_agree(const std::vector<ConductorForm>& forms,
+                                            const std::function<void()>& number_items) {
+  const std::string fixed = "Parameter case number,Parameter case name,Time";
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  };
+  for (const ConductorForm& f : forms) {
+    SCOPED_TRACE(f.item);
+    number_items();
+    const HeadingAndRows st = heading_and_rows("(" + f.item + ")");
+    EXPECT_EQ(st.heading, 0);
+    EXPECT_EQ(st.row, 0);
+    EXPECT_EQ(st.free_row, 0);
+    check_top();
+    EXPECT_EQ(listing(), "") << "no message";
+    const std::vector<std::string> rows = lines(table());
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[2], fixed + f.columns);
+    const std::string start1 = "1,Hot case, 1.0000E+03", start2 = "2,Hot case, 1.0000E+03";
+    ASSERT_EQ(rows[3].substr(0, start1.size()), start1);
+    ASSERT_EQ(rows[7].substr(0, start2.size()), start2);
+    const std::string values = rows[3].substr(start1.size());
+    EXPECT_EQ(rows[7].substr(start2.size()), values) << "the row of the heading's list and the free row";
+    std::vector<int> written;
+    for (std::size_t at = 0; at < values.size();) {
+      const std::size_t next = values.find(',', at + 1);
+      const std::string v = values.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+      written.push_back(v == "U" ? -1 : static_cast<int>(std::stod(v)));
+      at = next == std::string::npos ? values.size() : next;
+    }
+    // The statement.
+    const std::string statement = f.statement.empty() ? "CHANGE " + f.item + " = -1.0\n" : f.statement;
+    plat::io::close_unit(3);
+    { std::ofstream("CASES.PAR", std::ios::binary) << statement; }
+    ASSERT_EQ(plat::io::open_unit(3, "CASES.PAR", plat::io::Form::Formatted, "OLD"), 0);
+    int nerr = -1, eof = 0, length = 0;
+    plat::Text<256> next;
+    PARAMC(3, 6, nerr, eof, next.ref(), length);
+    plat::io::close_unit(3);
+    EXPECT_EQ(nerr, 0);
+    listing();
+    std::string name;
+    const plat::Array1<double>* kinds[] = {&gar_linearconds,           &gar_radiativeconds,
+                                           &gar_fluidicconds,          &gar_vfacconds,
+                                           &gar_massflowlinkflowrates, &gar_massflowlinkfittinglosses};
+    const int code = csv::classify(f.item, name).code;
+    ASSERT_TRUE(code >= 42 && code <= 47);
+    const plat::Array1<double>& kind = *kinds[code - 42];
+    std::vector<int> changed;
+    for (int k = 1; k <= kind.size(); ++k)
+      if (kind(k) == -1.0) changed.push_back(k);
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(changed, written) << "the statement's conductors and the table's";
+  }
+}
+
+// The sequence number of a conductor counts the conductors between the same
+// two nodes owned by the model whose conductors the reference searches: one
+// model, whatever models the node references span, as a reference with a
+// sequence number never searches more. Thermal and fluid ends, GL, GR, GF,
+// mass-flow links, with and without submodel paths, node ranges and the
+// wildcard forms. MAIN: thermal 1, 2, 3 and fluid 50, 51; SUB1: thermal 11,
+// 12 and fluid 60, 61. The connection lists come from the model-data
+// builders, which keep a node's conductors in the order of the pairs: the
+// third GL (1,2) follows a GL (1,3) in node 1's list, and so is the first of
+// a new run.
+TEST_F(ConductorFormsTest, ConductorReferencesSelectAlikeOverSeveralModels) {
+  tna_test::FluidModel fm;
+  const int sub = fm.submodel("SUB1");
+  fm.thermal(1, 'D', 0.0).thermal(2, 'D', 0.0).thermal(3, 'D', 0.0);
+  fm.thermal(11, 'D', 0.0, 0.0, sub).thermal(12, 'D', 0.0, 0.0, sub);
+  fm.fluid(50);
+  fm.fluid(51);
+  fm.fluid(60, sub);
+  fm.fluid(61, sub);
+  for (const auto& [a, b] : std::vector<std::pair<int, int>>{
+           {1, 2}, {1, 2}, {1, 3}, {1, 2}, {2, 3}, {3, 50}, {3, 50}, {1, 11}, {1, 11}, {11, 12}, {11, 12}, {12, 60}})
+    fm.gl(a, b, 0.0);
+  for (const auto& [a, b] : std::vector<std::pair<int, int>>{{1, 2}, {1, 2}, {11, 12}, {11, 12}}) fm.gr(a, b, 0.0);
+  for (const auto& [a, b] : std::vector<std::pair<int, int>>{{1, 2}, {1, 2}, {50, 3}, {50, 3}, {11, 12}, {11, 12}})
+    fm.gf(a, b, 0.0);
+  fm.link(50, 51, 0.0);
+  fm.link(50, 51, 0.0);
+  fm.link(60, 61, 0.0);
+  fm.build(kDystor);
+  auto number_items = [] {
+    for (auto* v : {&gar_linearconds, &gar_radiativeconds, &gar_fluidicconds, &gar_massflowlinkflowrates,
+                    &gar_massflowlinkfittinglosses})
+      for (int k = 1; k <= v->size(); ++k) (*v)(k) = k;
+  };
+  // clang-format off
+  const std::vector<ConductorForm> forms = {
+      {"GL(1,2)", ",\"GL(1,2)\",\"GL(1,2,2)\",\"GL(1,2)\""},
+      {"GL(1,2,2)", ",\"GL(1,2,2)\""},
+      {"GL(2,1,2)", ",\"GL(2,1,2)\""},
+      {"GL(1,SUB1:11,2)", ",\"GL(1,SUB1:11,2)\""},
+      {"GL(*,*,2)", ",\"GL(1,SUB1:11,2)\",\"GL(1,2,2)\",\"GL(3,50,2)\""},
+      {"GL('#1-3',*,2)", ",\"GL(1,SUB1:11,2)\",\"GL(1,2,2)\",\"GL(3,50,2)\""},
+      {"GL(*,'#11-12;SUB1:11-12',2)", ",\"GL(1,SUB1:11,2)\""},
+      {"GL:SUB1:(11,12,2)", ",\"GL:SUB1:(11,12,2)\""},
+      {"GL:SUB1:(*,*,2)", ",\"GL:SUB1:(11,12,2)\""},
+      {"GL:SUB1:(11,12,2)", ",\"GL:SUB1:(11,12,2)\"", "GET SUB1\nCHANGE GL(11,12,2) = -1.0\n"},
+      {"GL(*)", ",\"GL(1,SUB1:11)\",\"GL(1,SUB1:11,2)\",\"GL(1,2)\",\"GL(1,2,2)\",\"GL(1,3)\",\"GL(1,2)\",\"GL(2,3)\","
+                "\"GL(3,50)\",\"GL(3,50,2)\",\"GL:SUB1:(11,12)\",\"GL:SUB1:(11,12,2)\",\"GL:SUB1:(12,60)\""},
+      {"GL(*-ONLY)", ",\"GL(1,SUB1:11)\",\"GL(1,SUB1:11,2)\",\"GL(1,2)\",\"GL(1,2,2)\",\"GL(1,3)\",\"GL(1,2)\","
+                     "\"GL(2,3)\",\"GL(3,50)\",\"GL(3,50,2)\""},
+      // A fluid end: the conductor is found from the thermal node and from the fluid node.
+      {"GL(3,50,2)", ",\"GL(3,50,2)\""},
+      {"GL(50,3,2)", ",\"GL(50,3,2)\""},
+      {"GL:SUB1:(60,12)", ",\"GL:SUB1:(60,12)\""},
+      {"GR(1,2,2)", ",\"GR(1,2,2)\""},
+      {"GR(*)", ",\"GR(1,2)\",\"GR(1,2,2)\",\"GR:SUB1:(11,12)\",\"GR:SUB1:(11,12,2)\""},
+      {"GF(1,2,2)", ",\"GF(1,2,2)\"", "CHANGE GF(2,1,2) = -1.0\n"},
+      {"GF(50,3,2)", ",\"GF(50,3,2)\"", "CHANGE GF(3,50,2) = -1.0\n"},
+      {"GF:SUB1:(11,12,2)", ",\"GF:SUB1:(11,12,2)\"", "CHANGE GF:SUB1:(12,11,2) = -1.0\n"},
+      {"GF(*)", ",\"GF(1,2)\",\"GF(1,2,2)\",\"GF(50,3)\",\"GF(50,3,2)\",\"GF:SUB1:(11,12)\",\"GF:SUB1:(11,12,2)\""},
+      {"M(50,51,2)", ",\"M(50,51,2)\""},
+      {"M(*)", ",\"M(50,51)\",\"M(50,51,2)\",\"M:SUB1:(60,61)\""},
+      {"M:SUB1:(*,*)", ",\"M:SUB1:(60,61)\""},
+      {"GP(50,51)", ",\"GP(50,51)\",\"GP(50,51,2)\""},
+      {"GP(*,*,2)", ",\"GP(50,51,2)\""},
+  };
+  // clang-format on
+  expect_forms_agree(forms, number_items);
 }
 
 // GV over a model without view-factor conductors: one message per pair searched.
