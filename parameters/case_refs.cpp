@@ -573,12 +573,20 @@ void gv_pairs_by_search(plat::Vec1<const int> a, int na, plat::Vec1<const int> b
   auto pair_at = [&](long long item, int p) { return gvpairs(2 * item - 2 + p); };
   for (int ka = 1; ka <= na; ++ka) {
     const int node_a = a(ka);
-    // Skip a node that starts no pair of the range.
+    // Skip a node none of whose searches can find a pair. A search for
+    // (a, b) compares alike with every pair whose first node is not a, so
+    // the searches for (a, lowest) and (a, highest) go the way of all of them
+    // until they compare with a pair of a, where the two part and end in
+    // different places. Both ending unfound in one place, no search for
+    // (a, b) meets a pair of a. (That no pair of a stands where the search
+    // for (a, lowest) ends does not tell: with pairs out of ascending order,
+    // as over several models, a search for (a, b) may still meet one.)
     if (count >= 1) {
-      int key[2] = {node_a, INT_MIN};
-      int st = 0, found = 0, pos = 0;
-      SOFNDM(table, 2, count, plat::Vec1<const int>(key, 2), st, found, pos);
-      if (st == 0 && (pos > count || pair_at(first + pos - 1, 1) != node_a)) continue;
+      int low[2] = {node_a, INT_MIN}, high[2] = {node_a, INT_MAX};
+      int st_low = 0, found_low = 0, pos_low = 0, st_high = 0, found_high = 0, pos_high = 0;
+      SOFNDM(table, 2, count, plat::Vec1<const int>(low, 2), st_low, found_low, pos_low);
+      SOFNDM(table, 2, count, plat::Vec1<const int>(high, 2), st_high, found_high, pos_high);
+      if (st_low == 0 && st_high == 0 && found_low == 0 && found_high == 0 && pos_low == pos_high) continue;
     }
     for (int kb = 1; kb <= nb; ++kb) {
       int key[2] = {node_a, b(kb)};

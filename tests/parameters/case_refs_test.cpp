@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/search_sort.h"
 #include "param_fixture.h"
 #include "parameters/case_refs.h"
 
@@ -366,6 +367,18 @@ std::vector<int> gv_by_pairs(const std::vector<int>& pairs, const std::vector<in
   return out;
 }
 
+// PARGGV over the pairs of a table, A and B: the items it finds.
+std::vector<int> gv_search(const std::vector<int>& pairs, const std::vector<int>& a, const std::vector<int>& b,
+                           int seq, int first, int last, int& status) {
+  std::vector<int> out(200, 0);
+  int nout = 0;
+  PARGGV(plat::Vec1<const int>(a.data(), static_cast<int>(a.size())), static_cast<int>(a.size()),
+         plat::Vec1<const int>(b.data(), static_cast<int>(b.size())), static_cast<int>(b.size()), seq,
+         plat::Vec1<const int>(pairs.data(), static_cast<int>(pairs.size())), first, last,
+         plat::Vec1<int>(out.data(), 200), nout, status);
+  return head(out, nout);
+}
+
 TEST_F(RefsTest, ViewFactorSearchAgreesWithTheSearchOfEveryPair) {
   // Random ascending pair tables with repeated pairs, node lists in any
   // order (or ascending) with repeats, B's numbers close together or spread
@@ -385,14 +398,53 @@ TEST_F(RefsTest, ViewFactorSearchAgreesWithTheSearchOfEveryPair) {
     if (trial % 4 == 0) std::sort(a.begin(), a.end());
     const int n = static_cast<int>(table.size());
     const int first = r(1, n), last = r(first, n), seq = r(0, 3);
-    std::vector<int> out(200, 0);
-    int nout = 0, status = -1;
-    PARGGV(plat::Vec1<const int>(a.data(), static_cast<int>(a.size())), static_cast<int>(a.size()),
-           plat::Vec1<const int>(b.data(), static_cast<int>(b.size())), static_cast<int>(b.size()), seq,
-           plat::Vec1<const int>(pairs.data(), static_cast<int>(pairs.size())), first, last,
-           plat::Vec1<int>(out.data(), 200), nout, status);
+    int status = -1;
+    EXPECT_EQ(gv_search(pairs, a, b, seq, first, last, status), gv_by_pairs(pairs, a, b, seq, first, last))
+        << "trial " << trial;
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(head(out, nout), gv_by_pairs(pairs, a, b, seq, first, last)) << "trial " << trial;
+  }
+}
+
+// Pairs out of ascending order, as a range over several models whose own
+// pairs are each in order: the search finds exactly what the two-key
+// bisection of every pair of A x B finds there (the search a table's heading
+// makes), each group from the place the bisection gives.
+TEST_F(RefsTest, ViewFactorSearchOutOfOrderFindsWhatTheBisectionOfEachPairFinds) {
+  std::mt19937 rng(47);
+  auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int trial = 0; trial < 4000; ++trial) {
+    std::vector<int> pairs;
+    for (int run = r(2, 6); run > 0; --run) {
+      std::vector<std::pair<int, int>> own(static_cast<std::size_t>(r(1, 5)));
+      for (auto& p : own) p = {r(1, 4), r(1, 4)};
+      std::sort(own.begin(), own.end());
+      for (const auto& [x, y] : own) pairs.insert(pairs.end(), {x, y});
+    }
+    std::vector<int> a(static_cast<std::size_t>(r(1, 7))), b(static_cast<std::size_t>(r(1, 7)));
+    for (int& x : a) x = r(1, 5);
+    for (int& y : b) y = r(1, 5);
+    const int n = static_cast<int>(pairs.size() / 2);
+    const bool whole = trial % 2 == 0;  // else a part of the range
+    const int first = whole ? 1 : r(1, n), last = whole ? n : r(first, n), seq = r(0, 2);
+    std::vector<int> expected;
+    const plat::Vec1<const int> range(pairs.data() + 2 * (first - 1), 2 * (last - first + 1));
+    auto same = [&](int item, int x, int y) {
+      return item <= last && pairs[2 * item - 2] == x && pairs[2 * item - 1] == y;
+    };
+    for (int x : a) {
+      for (int y : b) {
+        const int key[2] = {x, y};
+        int st = 0, found = 0, pos = 0;
+        SOFNDM(range, 2, last - first + 1, plat::Vec1<const int>(key, 2), st, found, pos);
+        if (found != 1) continue;
+        const int at = first + pos - 1;
+        for (int item = at; same(item, x, y); ++item)
+          if (seq == 0 || item == at + seq - 1) expected.push_back(item);
+      }
+    }
+    int status = -1;
+    EXPECT_EQ(gv_search(pairs, a, b, seq, first, last, status), expected) << "trial " << trial;
+    EXPECT_EQ(status, 0);
   }
 }
 

@@ -624,6 +624,55 @@ TEST_F(ConductorFormsTest, ConductorReferencesSelectAlikeOverSeveralModels) {
   expect_forms_agree(forms, number_items);
 }
 
+// Conductors of several models between the same two nodes, and view-factor
+// pairs of several models. MAIN holds SUB1, which holds SUB2; thermal nodes
+// MAIN 1, 2, SUB1 3, 4, SUB2 5. Between SUB1:3 and SUB1:SUB2:5 run a GL of
+// MAIN and two GL of SUB1, met in one run of each node's list: a column is
+// named from its owner's model and numbered among that model's conductors,
+// so that its name, as an item or a statement, selects it alone. GV: MAIN
+// (1,2), (2,1), (SUB1:4,1), SUB1 (SUB1:3,SUB1:4) twice. Over both models the
+// pairs are not in ascending order; the two-key bisection that searches them
+// still finds SUB1's pairs, in the heading, the rows and the statements
+// alike, while MAIN's (SUB1:4,1) lies where none of its searches can find it
+// and is found only over MAIN's own pairs.
+TEST_F(ConductorFormsTest, ConductorsOfSeveralModelsBetweenTheSameNodes) {
+  tna_test::SmallModel m;
+  m.models = {{"MAIN", 0}, {"SUB1", 1}, {"SUB2", 2}};
+  m.thermal = {
+      {1, 1, nullptr, "D"}, {1, 2, nullptr, "D"}, {2, 3, nullptr, "D"}, {2, 4, nullptr, "D"}, {3, 5, nullptr, "D"}};
+  m.gl = {{1, 0.0}, {2, 0.0}, {2, 0.0}};
+  m.gv = {{1, 0.0, nullptr, 1, 2},
+          {1, 0.0, nullptr, 2, 1},
+          {1, 0.0, nullptr, 4, 1},
+          {2, 0.0, nullptr, 3, 4},
+          {2, 0.0, nullptr, 3, 4}};
+  m.compact = {5, 1, 5, 2, 5, 3, 3, 1, 3, 2, 3, 3};
+  m.compact_pointers = {
+      {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {1, 3, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {7, 3, 0, 0, 0, 0}};
+  m.dystor = kDystor;
+  m.lay();
+  auto number_items = [] {
+    for (auto* v : {&gar_linearconds, &gar_vfacconds})
+      for (int k = 1; k <= v->size(); ++k) (*v)(k) = k;
+  };
+  // clang-format off
+  const std::vector<ConductorForm> forms = {
+      {"GL(*)", ",\"GL(SUB1:3,SUB1:SUB2:5)\",\"GL:SUB1:(3,SUB2:5)\",\"GL:SUB1:(3,SUB2:5,2)\""},
+      {"GL(*-ONLY)", ",\"GL(SUB1:3,SUB1:SUB2:5)\""},
+      {"GL(SUB1:3,SUB1:SUB2:5)", ",\"GL(SUB1:3,SUB1:SUB2:5)\""},
+      {"GL:SUB1:(3,SUB2:5)", ",\"GL:SUB1:(3,SUB2:5)\",\"GL:SUB1:(3,SUB2:5,2)\""},
+      {"GL:SUB1:(3,SUB2:5,2)", ",\"GL:SUB1:(3,SUB2:5,2)\""},
+      {"GL:SUB1:(SUB2:5,3,2)", ",\"GL:SUB1:(SUB2:5,3,2)\""},
+      {"GV(*)", ",\"GV(1,2)\",\"GV(2,1)\",\"GV(SUB1:3,SUB1:4)\",\"GV(SUB1:3,SUB1:4,2)\""},
+      {"GV(*-ONLY)", ",\"GV(1,2)\",\"GV(2,1)\",\"GV(SUB1:4,1)\""},
+      {"GV(SUB1:4,1)", ",\"GV(SUB1:4,1)\""},
+      {"GV:SUB1:(*)", ",\"GV:SUB1:(3,4)\",\"GV:SUB1:(3,4,2)\""},
+      {"GV:SUB1:(3,4,2)", ",\"GV:SUB1:(3,4,2)\""},
+  };
+  // clang-format on
+  expect_forms_agree(forms, number_items);
+}
+
 // GV over a model without view-factor conductors: one message per pair searched.
 TEST_F(CsvTest, ViewFactorSearchInAModelWithoutAny) {
   int ierr = 0;
