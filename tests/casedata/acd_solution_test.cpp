@@ -50,9 +50,9 @@ void build_model() {
   gar_deallocate_all();
   ndssmd_reset_for_tests();
   FLAGS = FlagsRecord{};
-  FLAGS(1) = kNT;
-  FLAGS(26) = kNM;
-  FLAGS(32) = kNF;
+  FLAGS(fw_numthermalnodes) = kNT;
+  FLAGS(fw_numsubmodels) = kNM;
+  FLAGS(fw_numfluidnodes) = kNF;
   tna_test::ArraySizes c;
   c.mdrows = 18;
   c.lpcsth = 4 * kNGR;  // compact list: two entries of two words per conductor

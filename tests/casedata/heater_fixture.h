@@ -87,10 +87,10 @@ struct Arrays {
     for (std::size_t i = 0; i < ptrs.size(); ++i) gar_arrayinfopointers(i + 1) = ptrs[i];
     for (std::size_t i = 0; i < ints.size(); ++i) gar_arrayvaluesint(i + 1) = ints[i];
     for (std::size_t i = 0; i < reals.size(); ++i) gar_arrayvaluesreal(i + 1) = reals[i];
-    FLAGS(18) = static_cast<int>(info.size());
-    FLAGS(19) = static_cast<int>(n);
-    FLAGS(20) = static_cast<int>(reals.size());
-    FLAGS(21) = static_cast<int>(ints.size());
+    FLAGS(fw_lenarrayinfolist) = static_cast<int>(info.size());
+    FLAGS(fw_numallarrays) = static_cast<int>(n);
+    FLAGS(fw_numrealarrayelements) = static_cast<int>(reals.size());
+    FLAGS(fw_numintegerarrayelements) = static_cast<int>(ints.size());
   }
 };
 
@@ -120,7 +120,7 @@ inline void install_models(const std::vector<ModelSpec>& models) {
     gar_submodelnames(m) = s.name;
   }
   for (int s = 3; s <= md_numslots; ++s) gar_modeldirectory(s, nm + 1) = totals[static_cast<std::size_t>(s)];
-  FLAGS(26) = nm;
+  FLAGS(fw_numsubmodels) = nm;
 }
 
 class HeaterTest : public tna_test::StateTest {

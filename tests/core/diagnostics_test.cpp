@@ -338,9 +338,9 @@ class NodeContext : public Diagnostics {
   void SetUp() override {
     Diagnostics::SetUp();
     FLAGS = FlagsRecord{};
-    FLAGS(1) = 4;   // thermal nodes
-    FLAGS(32) = 1;  // fluid nodes
-    FLAGS(26) = 3;  // models
+    FLAGS(fw_numthermalnodes) = 4;  // thermal nodes
+    FLAGS(fw_numfluidnodes) = 1;    // fluid nodes
+    FLAGS(fw_numsubmodels) = 3;     // models
     tna_test::ArraySizes c;
     c.mdrows = 18;
     c.nf = 1;  // fluid nodes
@@ -396,9 +396,9 @@ TEST_F(NodeContext, IdentityJoinsTheMessageOneBlankAfterItsText) {
 TEST_F(NodeContext, LongPathEndsInDots) {
   // Eleven nested models with 24-character names: a path of 274 characters.
   gar_deallocate_all();
-  FLAGS(1) = 11;
-  FLAGS(32) = 0;
-  FLAGS(26) = 11;
+  FLAGS(fw_numthermalnodes) = 11;
+  FLAGS(fw_numfluidnodes) = 0;
+  FLAGS(fw_numsubmodels) = 11;
   tna_test::ArraySizes c;
   c.mdrows = 18;
   c.nm = 11;

@@ -64,8 +64,8 @@ TEST_F(GlobalRecords, EveryGetterReadsItsOwnFlagsWord) {
 
 TEST_F(GlobalRecords, SettersChangeOnlyWords20And21) {
   for (int w = 1; w <= 41; ++w) FLAGS(w) = w;
-  gfl_setnumrealarrayelements(FLAGS(20) + 7);
-  gfl_setnumintegerarrayelements(FLAGS(21) + 3);
+  gfl_setnumrealarrayelements(FLAGS(fw_numrealarrayelements) + 7);
+  gfl_setnumintegerarrayelements(FLAGS(fw_numintegerarrayelements) + 3);
   for (int w = 1; w <= 41; ++w) {
     const int expect = w == 20 ? 27 : w == 21 ? 24 : w;
     EXPECT_EQ(FLAGS(w), expect) << "word " << w;
@@ -74,11 +74,11 @@ TEST_F(GlobalRecords, SettersChangeOnlyWords20And21) {
 
 TEST_F(GlobalRecords, CompactConnectionListLengthAndNodalEntityCount) {
   EXPECT_EQ(gfl_getlenpcsthermal(), 0);
-  FLAGS(1) = 130;
-  FLAGS(2) = 156;
-  FLAGS(3) = 5;
-  FLAGS(4) = 1401;
-  FLAGS(5) = 99;  // view-factor conductors have no connection list
+  FLAGS(fw_numthermalnodes) = 130;
+  FLAGS(fw_numlinearconds) = 156;
+  FLAGS(fw_numfluidicconds) = 5;
+  FLAGS(fw_numradiativeconds) = 1401;
+  FLAGS(fw_numvfacconds) = 99;  // view-factor conductors have no connection list
   EXPECT_EQ(gfl_getlenpcsthermal(), 4 * (156 + 5 + 1401));
   EXPECT_EQ(gfl_getnumnodalentities(), 41);
 }

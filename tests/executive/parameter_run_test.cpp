@@ -58,7 +58,7 @@ void write_database(bool gf = false) { runtest::write_two_node_database("PARMOD"
 
 // The sizes of the database with `ngf` GF conductors.
 [[noreturn]] void run_model(int ngf = 0) {
-  runtest::run_two_node_model(kName, [ngf] { FLAGS(3) = ngf; });
+  runtest::run_two_node_model(kName, [ngf] { FLAGS(fw_numfluidicconds) = ngf; });
 }
 
 // The user's blocks: INITIAL and EXECUTION note themselves and the

@@ -49,12 +49,12 @@ class MonitorTest : public tna_test::StateTest {
     GLOR = GlorRecord();
     GLOI = GloiRecord();
     GLOC = GlocRecord();
-    FLAGS(32) = 0;
+    FLAGS(fw_numfluidnodes) = 0;
   }
   void TearDown() override {
     plat::set_fixed_clock(nullptr);
     plat::set_exit_throws(false);
-    FLAGS(32) = 0;
+    FLAGS(fw_numfluidnodes) = 0;
     GLOR = GlorRecord();
     GLOI = GloiRecord();
     GLOC = GlocRecord();
@@ -218,7 +218,7 @@ TEST_F(MonitorTest, BlankTextFieldsLeaveEmptyFieldsAndUndefinedValues) {
 }
 
 TEST_F(MonitorTest, FluidModelHasFluidColumnsAndCountsFluidPasses) {
-  FLAGS(32) = 3;
+  FLAGS(fw_numfluidnodes) = 3;
   prm_open("F.MON");
   GLOI.PRGFBK = 5;
   GLOC.MODULE = "FLTNTS";

@@ -248,10 +248,12 @@ TEST_F(RunTest, ArrayCountsPastTheLongestArrayEndTheRunWithABox) {
     int file_reals, file_ints;  // array values the analysis-case file announces
   };
   const Case cases[] = {
-      {"Thermal connection list", "2400000000", [] { FLAGS(2) = FLAGS(3) = FLAGS(4) = 200'000'000; }, 0, 0},
-      {"Thermal connection list", "2147483648", [] { FLAGS(2) = 536'870'912; }, 0, 0},
-      {"Real array elements", "2500000000", [] { FLAGS(20) = 2'000'000'000; }, 500'000'000, 0},
-      {"Integer array elements", "2147483648", [] { FLAGS(21) = 2'147'483'647; }, 0, 1},
+      {"Thermal connection list", "2400000000",
+       [] { FLAGS(fw_numlinearconds) = FLAGS(fw_numfluidicconds) = FLAGS(fw_numradiativeconds) = 200'000'000; }, 0,
+       0},
+      {"Thermal connection list", "2147483648", [] { FLAGS(fw_numlinearconds) = 536'870'912; }, 0, 0},
+      {"Real array elements", "2500000000", [] { FLAGS(fw_numrealarrayelements) = 2'000'000'000; }, 500'000'000, 0},
+      {"Integer array elements", "2147483648", [] { FLAGS(fw_numintegerarrayelements) = 2'147'483'647; }, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);

@@ -384,17 +384,17 @@ TEST_F(FgenfiSteps, EventTimesEndStepsAndAddOutputs) {
     gar_arrayinfolist(4) = 1;
     gar_arrayinfolist(5) = 1;
     gar_arrayvaluesreal(1) = 5.0;
-    FLAGS(18) = 5;
-    FLAGS(19) = 1;
+    FLAGS(fw_lenarrayinfolist) = 5;
+    FLAGS(fw_numallarrays) = 1;
     GLOR.TIMEO = 0.0;
     GLOR.TIMEND = 20.0;
     GLOR.OUTINT = 10.0;
     GLOR.DTIMEI = 4.0;
-    const int itop = FLAGS(36);
+    const int itop = FLAGS(fw_nextdynamiccoreint);
     run();
     EXPECT_EQ(times("VARIABLES2"), c.steps);
     EXPECT_EQ(times("OUTPUTS"), c.outputs);
-    EXPECT_EQ(FLAGS(36), itop);  // the event list given back
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), itop);  // the event list given back
   }
 }
 

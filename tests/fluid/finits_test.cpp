@@ -43,9 +43,9 @@ class FinitsTest : public FluidTest {
   // Nodes whose volume FINITS set (volumes start at -1).
   std::vector<int> selected_by(std::string_view zlabel, int modref) {
     for (int k = 1; k <= net.nf; ++k) net.vol(k) = -1.0;
-    const int top = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
+    const int top = FLAGS(fw_nextdynamiccoreint);
     FINITS(zlabel, modref);
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), top);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), top);
     std::vector<int> out;
     for (int k = 1; k <= net.nf; ++k)
       if (net.vol(k) != -1.0) out.push_back(net.nums(k));
@@ -57,9 +57,9 @@ TEST_F(FinitsTest, InitialFrameCompletesTheGeometryOfTheMainModelsNodes) {
   two_models();
   tna_test::BlockLog log;
   log.install();
-  const int top = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
+  const int top = FLAGS(fw_nextdynamiccoreint);
   IN0001();
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), top);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), top);
   ASSERT_EQ(log.calls.size(), 1u);
   EXPECT_EQ(log.calls[0].block, "INITIAL");
   // An undefined flow area comes from the hydraulic diameter, pi being
@@ -215,9 +215,9 @@ TEST_F(FinitsTest, DescriptorFormsCompleteTheStateFromThePropertyFunctions) {
   }
   fm.thermal(100, 'D', 0.0);  // fluid node k is global node 1 + k
   build(fm);
-  const int top = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
+  const int top = FLAGS(fw_nextdynamiccoreint);
   FINITS(" ", -1);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), top);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), top);
   EXPECT_EQ(listing().find("@@@@"), std::string::npos);
   for (int k = 1; k <= net.nf; ++k)
     EXPECT_EQ(std::string(net.fst(k).view()), std::string(plat::Text<4>(cases[k - 1].fst).view()));
@@ -460,18 +460,18 @@ TEST_F(FinitsTest, ShortageOfIntegerWorkSpaceIsFatal) {
   tna_test::FluidModel fm = tna_test::chain(5);
   build(fm, 100);
   // Exactly enough words: no message.
-  FLAGS(FLAGS_NEXTDYNAMICCOREINT) = 95;
+  FLAGS(fw_nextdynamiccoreint) = 95;
   FINITS(" ", -1);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 95);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 95);
   EXPECT_EQ(listing().find("@@@@"), std::string::npos);
   // One word short.
-  FLAGS(FLAGS_NEXTDYNAMICCOREINT) = 96;
+  FLAGS(fw_nextdynamiccoreint) = 96;
   EXPECT_THROW(FINITS(" ", -1), plat::ProcessExit);
   const std::string out = listing();
   EXPECT_TRUE(has_message(out, "Insufficient dynamic core"));
   EXPECT_TRUE(has_reference(out, "FINITS", 1));
   EXPECT_NE(out.find("@@@@  FATAL ERROR"), std::string::npos);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 96);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 96);
 }
 
 TEST_F(FinitsTest, InvalidSubmodelReferenceIsFatal) {
@@ -484,7 +484,7 @@ TEST_F(FinitsTest, InvalidSubmodelReferenceIsFatal) {
     EXPECT_TRUE(has_message(out, "Invalid submodel reference@Getting node list from group specification"));
     EXPECT_TRUE(has_message(out, "Failed to initialise fluid state"));
     EXPECT_TRUE(has_reference(out, "FINITS", 2));
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 1);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 1);
   }
 }
 

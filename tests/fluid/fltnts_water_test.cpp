@@ -258,8 +258,8 @@ TEST_F(FltntsWater, UnconvergedHydraulicsGiveTheRelxmaWarning) {
   const std::string l = listing();
   EXPECT_TRUE(has_message(l, "FLTNTS: RELXMA exceeded in more than 10% of time steps")) << l;
   EXPECT_TRUE(has_reference(l, "FLTSIT", 6));
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 1);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 1);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 1);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 1);
 }
 
 }  // namespace

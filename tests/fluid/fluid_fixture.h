@@ -42,12 +42,12 @@ class FluidTest : public tna_test::ListingTest {
   // Both stack tops of the dynamic core moved off 1, so that a routine that
   // resets them to 1 instead of to their entry values shows.
   void raise_tops(int real, int integer) {
-    FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = real;
-    FLAGS(FLAGS_NEXTDYNAMICCOREINT) = integer;
+    FLAGS(fw_nextdynamiccorereal) = real;
+    FLAGS(fw_nextdynamiccoreint) = integer;
   }
   void expect_tops(int real, int integer) {
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), real);
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), integer);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), real);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), integer);
   }
 
   FlNetwork net;

@@ -62,7 +62,7 @@ TEST_F(FluidNetworkTest, ViewReadsCountsArraysAndLiveConstants) {
   EXPECT_EQ(net.ngl, 1);
   EXPECT_EQ(net.ngf, 0);
   EXPECT_EQ(net.ngf1, 1);
-  EXPECT_EQ(net.lenfluid, FLAGS(35));
+  EXPECT_EQ(net.lenfluid, FLAGS(fw_lenpcsfluid));
   EXPECT_EQ(net.global(fm.findex(3)), 1 + fm.findex(3));
   EXPECT_EQ(net.gl(fm.gl_index(w)), 7.0);
   EXPECT_EQ(net.cap(fm.tindex(200)), 5.0);

@@ -426,8 +426,8 @@ TEST_F(LoopRuns, EachParameterCaseEqualsAFreshRunOfItsChangedModel) {
       }
       // The snapshot with every numeric control constant, as a model database
       // that holds them all leaves the counts.
-      FLAGS(13) = gcc_num_real;
-      FLAGS(14) = gcc_num_int;
+      FLAGS(fw_numccglobalreal) = gcc_num_real;
+      FLAGS(fw_numccglobalint) = gcc_num_int;
       int st = 0;
       ASSERT_EQ(plat::io::open_unit(2, com, plat::io::Form::Unformatted, "UNKNOWN"), 0);
       DMPCOM(2, st);

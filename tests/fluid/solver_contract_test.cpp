@@ -373,7 +373,7 @@ TEST_P(WorkSpace, EndsTheRunNamingTheExtraWords) {
   controls(row.solver);
   if (row.set != nullptr) row.set();
   if (row.rtop != 0) raise_tops(row.rtop, row.itop);
-  const int rtop = FLAGS(FLAGS_NEXTDYNAMICCOREREAL), itop = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
+  const int rtop = FLAGS(fw_nextdynamiccorereal), itop = FLAGS(fw_nextdynamiccoreint);
   EXPECT_THROW(row.solver.run(), plat::ProcessExit);
   const std::string l = listing();
   EXPECT_TRUE(has_message(l, row.text)) << l;
@@ -419,7 +419,7 @@ void fgenfi_chain(FluidContract& t) {
   tna_test::FluidModel fm = tna_test::chain(3);
   t.build(fm);
   FINITS(" ", -1);
-  FLAGS(28) = dystor;
+  FLAGS(fw_dystor) = dystor;
 }
 
 const WorkSpaceRow kWorkSpaceRows[] = {
@@ -459,7 +459,7 @@ const WorkSpaceRow kWorkSpaceRows[] = {
        t.fresh_listing();
        tna_test::FluidModel fm = tna_test::chain(3);
        t.build(fm);
-       FLAGS(28) = 73;
+       FLAGS(fw_dystor) = 73;
        GLOR.TIMEO = GLOR.TIMEND;
        FGENFI();
        EXPECT_FALSE(has_reference(t.listing(), "FGENFI", 8));

@@ -92,12 +92,12 @@ class StartLimitsTest : public FluidTest {
     FlOrdering ord = fl_ordering(FlInts(block.data(), static_cast<std::int64_t>(block.size())), net.nf);
     if (net.nf >= 1) FPNTRS(net, ord);
     const std::string present = std::string(net.nt >= 1 ? "Y" : "N") + (net.nf >= 1 ? "Y" : "N");
-    const int rtop = FLAGS(FLAGS_NEXTDYNAMICCOREREAL), itop = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
+    const int rtop = FLAGS(fw_nextdynamiccorereal), itop = FLAGS(fw_nextdynamiccoreint);
     const FlInts flags(hflg.data(), net.nl1);
     if (csghyd) CSGHYD(net, ord, flags, present);
     else FFCSGM(net, ord, flags, present);
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), rtop);
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), itop);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), rtop);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), itop);
   }
   double rho(int k) { return XRHO(net.p(k), net.tf(k), net.vq(k), 2, 0); }
   double cp(int k) { return XCP(net.p(k), net.tf(k), net.vq(k), 2, 0); }

@@ -75,16 +75,16 @@ class Pcs : public tna_test::StateTest {
 
   void alloc(const Sizes& s) {
     sz = s;
-    FLAGS(1) = s.nt;
-    FLAGS(2) = s.ngl;
-    FLAGS(3) = s.ngf;
-    FLAGS(4) = s.ngr;
-    FLAGS(24) = s.lold;
-    FLAGS(26) = s.nm;
-    FLAGS(28) = s.dystor;
-    FLAGS(32) = s.nf;
-    FLAGS(33) = s.nl;
-    FLAGS(35) = s.lfluid;
+    FLAGS(fw_numthermalnodes) = s.nt;
+    FLAGS(fw_numlinearconds) = s.ngl;
+    FLAGS(fw_numfluidicconds) = s.ngf;
+    FLAGS(fw_numradiativeconds) = s.ngr;
+    FLAGS(fw_lenpcsthermalold) = s.lold;
+    FLAGS(fw_numsubmodels) = s.nm;
+    FLAGS(fw_dystor) = s.dystor;
+    FLAGS(fw_numfluidnodes) = s.nf;
+    FLAGS(fw_nummassflowlinks) = s.nl;
+    FLAGS(fw_lenpcsfluid) = s.lfluid;
     tna_test::ArraySizes c{0,      s.dystor, 18,    s.lfluid, 4 * (s.ngl + s.ngf + s.ngr),
                            s.lold, 0,        0,     0,        0,
                            0,      0,        s.ngf, s.nf,     0,
@@ -144,8 +144,8 @@ class Pcs : public tna_test::StateTest {
   ModelLists lists(int m, const std::vector<int>& dir, std::size_t ngl, std::size_t ngr, std::size_t ngf,
                    std::array<int, 3> touch) const {
     ModelLists l = global_model_lists(m, plat::Vec1<const int>(dir.data(), 580));
-    l.thsize = FLAGS(24);
-    l.flsize = FLAGS(35);
+    l.thsize = FLAGS(fw_lenpcsthermalold);
+    l.flsize = FLAGS(fw_lenpcsfluid);
     l.thfill = thfill;
     l.flfill = flfill;
     const std::size_t n[3] = {ngl, ngr, ngf};
@@ -202,28 +202,30 @@ class Pcs : public tna_test::StateTest {
       ASSERT_EQ(st, 0);
       SLKPTS(sz.dystor, nf, nt, core, st);
       ASSERT_EQ(st, 0);
-      if (nt > 0) SLKCTR(sz.dystor, FLAGS(24), thfill, nf, nt, core, gar_pcsthermalold, gar_pcsptrsthermalold, st);
+      if (nt > 0)
+        SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, nf, nt, core, gar_pcsthermalold, gar_pcsptrsthermalold,
+               st);
       ASSERT_EQ(st, 0);
-      if (nf > 0) SFLCTR(sz.dystor, FLAGS(35), flfill, nf, nt, core, gar_pcsfluid, gar_pcsptrsfluid, st);
+      if (nf > 0) SFLCTR(sz.dystor, FLAGS(fw_lenpcsfluid), flfill, nf, nt, core, gar_pcsfluid, gar_pcsptrsfluid, st);
       ASSERT_EQ(st, 0);
     }
     if (core(kTiedList) == 0) tied({});
     const int l = core(kTiedList) / 2;
-    FLAGS(25) = l;
-    ASSERT_GE(FLAGS(24) - thfill, l);
-    plat::Vec1<int> copy = gar_pcsthermalold.from(FLAGS(24) - l + 1, l);
+    FLAGS(fw_lennodecopylist) = l;
+    ASSERT_GE(FLAGS(fw_lenpcsthermalold) - thfill, l);
+    plat::Vec1<int> copy = gar_pcsthermalold.from(FLAGS(fw_lenpcsthermalold) - l + 1, l);
     SREDSP(gar_modeldirectory, core.from(kTiedList, 2 * l), l, copy, st, gar_thermalnodenums);
     ASSERT_EQ(st, 0);
     if (l > 2) {
-      LINCSP(FLAGS(35), FLAGS(24), nt, gar_pcsptrsthermalold, copy, l, gar_pcsthermalold, st, gar_pcsptrsfluid,
-             gar_pcsfluid);
+      LINCSP(FLAGS(fw_lenpcsfluid), FLAGS(fw_lenpcsthermalold), nt, gar_pcsptrsthermalold, copy, l,
+             gar_pcsthermalold, st, gar_pcsptrsfluid, gar_pcsfluid);
       ASSERT_EQ(st, 0);
       std::vector<int> scratch(static_cast<std::size_t>(l));
       SUPINV(l, copy, plat::Vec1<int>(scratch.data(), l));
     }
     if (nt > 0)
-      LPCSCN(FLAGS(24), nt, gar_thermalnodestatuses, gar_pcsthermalold, gar_pcsptrsthermalold, gar_pcsthermal,
-             gar_pcsptrsthermal);
+      LPCSCN(FLAGS(fw_lenpcsthermalold), nt, gar_thermalnodestatuses, gar_pcsthermalold, gar_pcsptrsthermalold,
+             gar_pcsthermal, gar_pcsptrsthermal);
     if (nf > 0) SETFNM(gar_modeldirectory, sz.nm, nf, gar_fluidnodemodelnums);
   }
 
@@ -237,7 +239,8 @@ class Pcs : public tna_test::StateTest {
 
   std::vector<int> copy_list() const {
     std::vector<int> v;
-    for (int i = FLAGS(24) - FLAGS(25) + 1; i <= FLAGS(24); ++i) v.push_back(gar_pcsthermalold(i));
+    for (int i = FLAGS(fw_lenpcsthermalold) - FLAGS(fw_lennodecopylist) + 1; i <= FLAGS(fw_lenpcsthermalold); ++i)
+      v.push_back(gar_pcsthermalold(i));
     return v;
   }
 
@@ -620,7 +623,7 @@ TEST_F(Pcs, TiedGroupsAreSplicedIntoTheirSources) {
   EXPECT_EQ(gar_thermalnodestatuses(7), "C");
   EXPECT_EQ(gar_thermalnodestatuses(1), "D");
   // Groups reversed: (6; 7) then (1; 3, 5).
-  EXPECT_EQ(FLAGS(25), 9);
+  EXPECT_EQ(FLAGS(fw_lennodecopylist), 9);
   EXPECT_EQ(copy_list(), (std::vector<int>{9, 2, 6, 1, 7, 1, 2, 3, 5}));
   // The source reads its own entries, then t1's, then t2's.
   EXPECT_EQ(linked(1, 1), (Entries{{2, 1}, {2, 2}, {4, 3}, {4, 4}}));
@@ -644,7 +647,7 @@ TEST_F(Pcs, TiedNodeThatItsModelDoesNotHaveIsRefused) {
   const int l = gar_dynamiccoreint(kTiedList) / 2;
   int st = 0;
   SREDSP(gar_modeldirectory, gar_dynamiccoreint.from(kTiedList, 2 * l), l,
-         gar_pcsthermalold.from(FLAGS(24) - l + 1, l), st, gar_thermalnodenums);
+         gar_pcsthermalold.from(FLAGS(fw_lenpcsthermalold) - l + 1, l), st, gar_thermalnodenums);
   EXPECT_EQ(st, 1);
 }
 
@@ -830,7 +833,8 @@ TEST_F(Pcs, LinkInsertionOutOfSpaceReportsStorageError) {
   model(2, {{5, 6}}, {}, {});
   ASSERT_NO_FATAL_FAILURE(resolve_links_of_two_models());
   int st = 0;
-  SLKCTR(sz.dystor, FLAGS(24), thfill, 0, 4, gar_dynamiccoreint, gar_pcsthermalold, gar_pcsptrsthermalold, st);
+  SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, 0, 4, gar_dynamiccoreint, gar_pcsthermalold,
+         gar_pcsptrsthermalold, st);
   EXPECT_EQ(st, 11);
 }
 
@@ -853,7 +857,8 @@ TEST_F(Pcs, LinkInsertionRefusesALinkWithAnEndThatIsNoNode) {
     model(2, {{5, 6}}, {}, {});
     ASSERT_NO_FATAL_FAILURE(resolve_links_of_two_models());
     int st = 0;
-    SLKCTR(sz.dystor, FLAGS(24), thfill, 0, 4, gar_dynamiccoreint, gar_pcsthermalold, gar_pcsptrsthermalold, st);
+    SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, 0, 4, gar_dynamiccoreint, gar_pcsthermalold,
+           gar_pcsptrsthermalold, st);
     EXPECT_EQ(st, 11);
   }
 }
@@ -907,7 +912,7 @@ TEST_F(Pcs, MergeInPlaceGivesWhatTheMoveToTheTailGives) {
       bases(md_massflowlinkbase, {0, 0, 0, 0});
       if (!empty_first) model(1, {{1, 2}}, {}, {});
       // Words past the global list hold whatever they hold.
-      for (int i = thfill + 1; i <= FLAGS(24); ++i) gar_pcsthermalold(i) = 1000 + i;
+      for (int i = thfill + 1; i <= FLAGS(fw_lenpcsthermalold); ++i) gar_pcsthermalold(i) = 1000 + i;
       put_pairs(gar_linearcondnodepairs, gl);
       put_pairs(gar_radiativecondnodepairs, gr);
       put_pairs(gar_fluidiccondnodepairs, gf);
@@ -972,7 +977,7 @@ TEST_F(Pcs, LinkInsertionTakesEachNodesLinksInTheOrderOfItsChain) {
       core(area + 5 * 1) = 1;  // next of record 2
       core(area + 5 * 0) = 0;  // record 1 ends the chain
     }
-    SLKCTR(sz.dystor, FLAGS(24), thfill, 0, 4, core, gar_pcsthermalold, gar_pcsptrsthermalold, st);
+    SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, 0, 4, core, gar_pcsthermalold, gar_pcsptrsthermalold, st);
     ASSERT_EQ(st, 0);
     const Entries links_in_order = {{3, 2}, {4, 3}, {3, 4}};
     Entries want = reversed ? Entries(links_in_order.rbegin(), links_in_order.rend()) : links_in_order;
@@ -1013,7 +1018,7 @@ TEST_F(Pcs, LinkInsertionRefusesDamagedThermalLists) {
     }
     if (d.word > 0) gar_pcsthermalold(d.word) = d.value;
     thfill -= d.cut;
-    SLKCTR(sz.dystor, FLAGS(24), thfill, 0, 4, core, gar_pcsthermalold, gar_pcsptrsthermalold, st);
+    SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, 0, 4, core, gar_pcsthermalold, gar_pcsptrsthermalold, st);
     EXPECT_EQ(st, 11);
   }
 }

@@ -125,7 +125,7 @@ TEST_F(PcsLoad, ThreeModelsWithLinksMatrixAndTiedNodes) {
     for (int w = 1; w <= 6; ++w) EXPECT_EQ(gar_pcsptrsthermal(w, t), 0) << t;
   }
   // The node-copy list, groups in reverse database order.
-  ASSERT_EQ(FLAGS(25), 9);
+  ASSERT_EQ(FLAGS(fw_lennodecopylist), 9);
   std::vector<int> copy;
   for (int i = 300 - 9 + 1; i <= 300; ++i) copy.push_back(gar_pcsthermalold(i));
   EXPECT_EQ(copy, (std::vector<int>{9, 2, 2, 1, 3, 4, 2, 1, 8}));

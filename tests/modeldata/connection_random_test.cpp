@@ -347,26 +347,26 @@ Lengths documented(const Built& b) {
 void set_flags(const Built& b, const Lengths& l) {
   FLAGS = FlagsRecord{};
   // Sizes of the model; the fixed words; the lengths under test.
-  FLAGS(1) = b.nt;
-  FLAGS(2) = b.counts[0];
-  FLAGS(3) = b.counts[2];
-  FLAGS(4) = b.counts[1];
-  FLAGS(5) = b.counts[3];
-  FLAGS(26) = static_cast<int>(b.db.models.size());
-  FLAGS(32) = b.nf;
-  FLAGS(33) = b.nl;
-  FLAGS(11) = 2;
-  FLAGS(13) = 49;
-  FLAGS(14) = 25;
-  FLAGS(15) = 16;
-  FLAGS(17) = 92;
-  FLAGS(27) = 133;
-  FLAGS(29) = 1;
-  FLAGS(36) = 1;
-  FLAGS(24) = l.w24;
-  FLAGS(25) = l.w25;
-  FLAGS(28) = l.w28;
-  FLAGS(35) = l.w35;
+  FLAGS(fw_numthermalnodes) = b.nt;
+  FLAGS(fw_numlinearconds) = b.counts[0];
+  FLAGS(fw_numfluidicconds) = b.counts[2];
+  FLAGS(fw_numradiativeconds) = b.counts[1];
+  FLAGS(fw_numvfacconds) = b.counts[3];
+  FLAGS(fw_numsubmodels) = static_cast<int>(b.db.models.size());
+  FLAGS(fw_numfluidnodes) = b.nf;
+  FLAGS(fw_nummassflowlinks) = b.nl;
+  FLAGS(fw_numcclocalint) = 2;
+  FLAGS(fw_numccglobalreal) = 49;
+  FLAGS(fw_numccglobalint) = 25;
+  FLAGS(fw_numccglobalchar) = 16;
+  FLAGS(fw_numallcontrolconstants) = 92;
+  FLAGS(fw_lencharelement) = 133;
+  FLAGS(fw_nextdynamiccorereal) = 1;
+  FLAGS(fw_nextdynamiccoreint) = 1;
+  FLAGS(fw_lenpcsthermalold) = l.w24;
+  FLAGS(fw_lennodecopylist) = l.w25;
+  FLAGS(fw_dystor) = l.w28;
+  FLAGS(fw_lenpcsfluid) = l.w35;
   SPRSIZ = SprsizRecord{};
   SPRSIZ(1) = 1;
   SPRSIZ(2) = 3;
@@ -570,10 +570,13 @@ TEST_F(RandomPcs, DocumentedLeastListLengthsAndCoreAreExactlyEnough) {
     ASSERT_EQ(load(b, least, false), 0) << dir_.read("listing.txt");
     expect_same_lists(thermal_lists_loaded(), stepwise);
     // The load reports the lengths it found: the node-copy list in word 25.
-    EXPECT_EQ(FLAGS(25), least.w25);
-    for (int word : {24, 25, 35, 28}) {
+    EXPECT_EQ(FLAGS(fw_lennodecopylist), least.w25);
+    for (int word : {fw_lenpcsthermalold, fw_lennodecopylist, fw_lenpcsfluid, fw_dystor}) {
       Lengths l = least;
-      int& w = word == 24 ? l.w24 : word == 25 ? l.w25 : word == 35 ? l.w35 : l.w28;
+      int& w = word == fw_lenpcsthermalold  ? l.w24
+               : word == fw_lennodecopylist ? l.w25
+               : word == fw_lenpcsfluid     ? l.w35
+                                            : l.w28;
       if (w == 0) continue;  // no fluid node: the fluid list has no words to spare
       --w;
       for (const bool stepwise_only : {false, true})

@@ -41,11 +41,11 @@ inline constexpr int kNT = 21, kNF = 4, kNM = 3, kNGL = 5;
 inline void build_two_submodel_fixture() {
   gar_deallocate_all();
   FLAGS = FlagsRecord{};
-  FLAGS(1) = kNT;
-  FLAGS(2) = kNGL;
-  FLAGS(26) = kNM;
-  FLAGS(32) = kNF;
-  FLAGS(40) = 4;  // aliases
+  FLAGS(fw_numthermalnodes) = kNT;
+  FLAGS(fw_numlinearconds) = kNGL;
+  FLAGS(fw_numsubmodels) = kNM;
+  FLAGS(fw_numfluidnodes) = kNF;
+  FLAGS(fw_numnodealiases) = 4;  // aliases
   tna_test::ArraySizes c;
   c.mdrows = 18;   // directory rows
   c.nf = kNF;      // fluid nodes

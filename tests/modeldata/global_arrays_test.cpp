@@ -93,7 +93,7 @@ TEST_F(GlobalArrays, ExampleModelGetsTheExtentsItsSizesImply) {
 // kind (1.2 GB).
 TEST_F(GlobalArrays, DynamicCoreCostsMemoryOnlyWhereItIsUsed) {
   if (!plat::kMapLargeArrays) GTEST_SKIP() << "the address sanitizer build takes every array from the heap";
-  FLAGS(28) = 100'000'000;
+  FLAGS(fw_dystor) = 100'000'000;
   const std::size_t before = tna_test::resident_bytes();
   allocate_from_flags();
   EXPECT_LT(tna_test::resident_bytes(), before + (std::size_t{32} << 20));
@@ -165,8 +165,8 @@ TEST_F(GlobalArrays, ShortageTextsCarryTheCountInNineColumns) {
 }
 
 TEST_F(GlobalArrays, IntegerReservationMayReachDystorRealReservationKeepsOneWord) {
-  FLAGS(28) = 100;
-  FLAGS(29) = FLAGS(36) = 1;
+  FLAGS(fw_dystor) = 100;
+  FLAGS(fw_nextdynamiccorereal) = FLAGS(fw_nextdynamiccoreint) = 1;
   EXPECT_TRUE(gar_intfits(100));
   EXPECT_FALSE(gar_intfits(101));
   EXPECT_TRUE(gar_realfits(99));
@@ -178,10 +178,10 @@ TEST_F(GlobalArrays, IntegerReservationMayReachDystorRealReservationKeepsOneWord
     gar_CoreGuard g;
     ASSERT_TRUE(g.reserve("TEST", 1, 0, 99));  // integer top reaches 100
     EXPECT_EQ(g.int_first(), 1);
-    EXPECT_EQ(FLAGS(36), 100);
-    EXPECT_EQ(FLAGS(29), 1);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 100);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 1);
   }
-  EXPECT_EQ(FLAGS(36), 1);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 1);
 }
 
 // A work-space layout: blocks carved one after another from the first word,
@@ -202,7 +202,7 @@ TEST_F(GlobalArrays, CarverLaysBlocksOutOneAfterAnother) {
 
 TEST_F(GlobalArrays, RealReservationOneWordShortIsFatalAndLeavesTheTops) {
   allocate_from_flags();
-  FLAGS(28) = 100;
+  FLAGS(fw_dystor) = 100;
   tna_test::ScratchDir dir("gar");
   ASSERT_EQ(plat::io::open_unit(6, "listing.txt", plat::io::Form::Formatted, "REPLACE"), 0);
   int status = -1;
@@ -216,15 +216,15 @@ TEST_F(GlobalArrays, RealReservationOneWordShortIsFatalAndLeavesTheTops) {
     } catch (const plat::ProcessExit& e) {
       status = e.status;
     }
-    EXPECT_EQ(FLAGS(29), 11);
-    EXPECT_EQ(FLAGS(36), 1);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 11);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 1);
   }
   plat::io::close_unit(6);
   EXPECT_EQ(status, 1);
   const std::string listing = dir.read("listing.txt");
   EXPECT_NE(listing.find("Insufficient work space"), std::string::npos) << listing;
   EXPECT_NE(listing.find("An extra " + gar_count9(1) + " words needed;"), std::string::npos) << listing;
-  EXPECT_EQ(FLAGS(29), 1);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 1);
 }
 
 // A borrowing routine with several return paths.
@@ -238,14 +238,14 @@ int borrow(int depth, bool early) {
 
 TEST_F(GlobalArrays, TopsAreBackAtTheirEntryValuesOnEveryReturnPath) {
   allocate_from_flags();
-  FLAGS(29) = 7;
-  FLAGS(36) = 9;
+  FLAGS(fw_nextdynamiccorereal) = 7;
+  FLAGS(fw_nextdynamiccoreint) = 9;
   EXPECT_EQ(borrow(0, true), 7);
-  EXPECT_EQ(FLAGS(29), 7);
-  EXPECT_EQ(FLAGS(36), 9);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 7);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 9);
   EXPECT_EQ(borrow(3, false), 9);
-  EXPECT_EQ(FLAGS(29), 7);
-  EXPECT_EQ(FLAGS(36), 9);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 7);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 9);
   {
     gar_CoreGuard a;
     ASSERT_TRUE(a.reserve("A", 1, 10, 4));
@@ -253,10 +253,10 @@ TEST_F(GlobalArrays, TopsAreBackAtTheirEntryValuesOnEveryReturnPath) {
     ASSERT_TRUE(b.reserve("B", 1, 2, 2));
     EXPECT_EQ(b.real_first(), 17);  // nested reservations follow the outer one
     EXPECT_EQ(b.int_first(), 13);
-    EXPECT_EQ(FLAGS(29), 19);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 19);
   }
-  EXPECT_EQ(FLAGS(29), 7);
-  EXPECT_EQ(FLAGS(36), 9);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 7);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 9);
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ struct ArrayModel {
     c.nintel = static_cast<int>(ints.size());
     c.nrealel = static_cast<int>(reals.size());
     c.allocate();
-    FLAGS(18) = c.larrinfo;
-    FLAGS(19) = c.narrays;
+    FLAGS(fw_lenarrayinfolist) = c.larrinfo;
+    FLAGS(fw_numallarrays) = c.narrays;
     for (std::size_t i = 0; i < info.size(); ++i) gar_arrayinfolist(i + 1) = info[i];
     for (std::size_t i = 0; i < ptrs.size(); ++i) gar_arrayinfopointers(i + 1) = ptrs[i];
     for (std::size_t i = 0; i < ints.size(); ++i) gar_arrayvaluesint(i + 1) = ints[i];

@@ -221,7 +221,7 @@ TEST_F(Load, ExampleModelFillsTheModel) {
   EXPECT_EQ(gar_controlconstnames(1).trimmed().empty(), false);
 
   // The empty node-copy list stands at the end of the linked list.
-  EXPECT_EQ(FLAGS(25), 2);
+  EXPECT_EQ(FLAGS(fw_lennodecopylist), 2);
   EXPECT_EQ(gar_pcsthermalold(7029), 2);
   EXPECT_EQ(gar_pcsthermalold(7030), 0);
   // Connection lists: node 2's GL neighbours are 1, 3, 4 (conductor indices of those pairs).
@@ -307,7 +307,7 @@ TEST_F(Load, ConductorEndNumberedWithTheLowestIntegerIsLeftOut) {
 
 TEST_F(Load, ArrayValuesOfTheAnalysisCaseFileFollowTheDatabaseValues) {
   load_harness::set_flags();
-  FLAGS(20) = 3 + 2;  // the run driver adds the file's real array values
+  FLAGS(fw_numrealarrayelements) = 3 + 2;  // the run driver adds the file's real array values
   hid_t f = H5Fcreate("FUZZMOD.acd", H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
   acd_fixture::write_arrays(f, {acd_fixture::record("ARR", 2, 2, 0, 0, 0, 0)}, {40.0, 50.0}, 0);
   H5Fclose(f);
@@ -328,9 +328,9 @@ TEST_F(Load, ArraysOfASubmodelAreFoundAtTheirOwnValues) {
   // values come after the main model's, and its first value position must
   // be rebased so that interpolation reads the submodel's own points.
   load_harness::set_flags();
-  FLAGS(18) = 8 + 8;  // descriptor list
-  FLAGS(19) = 2;      // arrays
-  FLAGS(20) = 4 + 6;  // real values
+  FLAGS(fw_lenarrayinfolist) = 8 + 8;      // descriptor list
+  FLAGS(fw_numallarrays) = 2;              // arrays
+  FLAGS(fw_numrealarrayelements) = 4 + 6;  // real values
   mdbw::Database db = load_harness::good_database();
   db.models[0].ints(55, {2, 4, 1, 2, 2, 2, 0, 0}).reals(60, {0.0, 100.0, 1.0, 200.0});
   db.models[1].texts(52, 18, {"SARR"}).ints(55, {2, 6, 1, 2, 2, 3, 0, 0}).ints(56, {1});
@@ -346,13 +346,13 @@ TEST_F(Load, ArraysOfASubmodelAreFoundAtTheirOwnValues) {
 
 TEST_F(Load, TiedNodesBecomeTheNodeCopyList) {
   load_harness::set_flags();
-  FLAGS(25) = 10;  // the generated program's bound
+  FLAGS(fw_lennodecopylist) = 10;  // the generated program's bound
   mdbw::Database db = load_harness::good_database();
   // Node 1 of the main model is the source, node 2 and node 10 of SUB copy it.
   db.models[0].same_node_list({{{1, 1}, {{1, 2}, {2, 10}}}});
   ASSERT_EQ(load(db, load_harness::kModel), 0) << listing();
   // W = 2 header pairs + source + count + 2 targets = 12 integers: 6 words.
-  EXPECT_EQ(FLAGS(25), 6);
+  EXPECT_EQ(FLAGS(fw_lennodecopylist), 6);
   const int l = 200;
   EXPECT_EQ(gar_pcsthermalold(l - 5), 6);
   EXPECT_EQ(gar_pcsthermalold(l - 4), 1);
@@ -603,9 +603,9 @@ TEST_F(Load, NodeAliasesAndGvNodePairs) {
   for (int variant = 0; variant < 3; ++variant) {
     SetUp();
     load_harness::set_flags();
-    FLAGS(4) = 1 + 3;  // GR: the listed one, then the full matrix of the three nodes
-    FLAGS(5) = 1;      // one GV conductor
-    FLAGS(40) = 2;     // two aliases
+    FLAGS(fw_numradiativeconds) = 1 + 3;  // GR: the listed one, then the full matrix of the three nodes
+    FLAGS(fw_numvfacconds) = 1;           // one GV conductor
+    FLAGS(fw_numnodealiases) = 2;         // two aliases
     mdbw::Database db = load_harness::good_database();
     auto& m = db.models[0];
     m.reals(15, {0.25, 0.5, 0.5, 0.5}).texts(19, 1, {"A", "A", "A", "A"}).ints(70, {2, 3, 1, 2, 1, 3, 2, 3});
@@ -737,16 +737,16 @@ TEST_F(Load, BrokenFilesEndWithTheirExactBox) {
       {"incident planet flux one value short", [](mdbw::Database& db) { db.models[0].reals(73, {1.0, 2.0}); },
        "Error in reading model " + name24 + "(  1)@ENTITIES QAI, QEI AND QSI  Zerror =  1" +
            "@List 73 holds 2 items, 3 expected: one for each node of list 1", 5, "LOADB "},
-      {"FLAGS word 1 one short", [](mdbw::Database&) { FLAGS(1) -= 1; },
+      {"FLAGS word 1 one short", [](mdbw::Database&) { FLAGS(fw_numthermalnodes) -= 1; },
        "Error in reading model SUB" + std::string(21, ' ') + "(  2)@NODAL PROPERTIES  Zerror =  2@List 1 holds 2 items, room for 1 after "
            "the 3 of the models before (FLAGS word 1 = 4)", 5, "LOADB "},
-      {"FLAGS word 24 one short (the node-copy list does not fit)", [](mdbw::Database&) { FLAGS(24) = 47; },
+      {"FLAGS word 24 one short (the node-copy list does not fit)", [](mdbw::Database&) { FLAGS(fw_lenpcsthermalold) = 47; },
        "Error in reading model SUB" + std::string(21, ' ') + "(  2)@PCS STORAGE ERROR  Zerror =  2@The thermal connection lists take 46 "
            "words and the node-copy list 2 (list 35): FLAGS word 24 = 47, at least 48 needed", 5, "LOADB "},
       {"a tied node that is not there",
        [](mdbw::Database& db) {
          db.models[0].same_node_list({{{1, 1}, {{1, 9}}}});
-         FLAGS(25) = 10;
+         FLAGS(fw_lennodecopylist) = 10;
        },
        "Error in reading model SUB" + std::string(21, ' ') + "(  2)@NODE-COPY LIST  Zerror =  1@The tied-node groups of list 35 (main "
            "model) name a node no model holds, a target twice or a ring of copies, or differ from the number of "
@@ -776,7 +776,7 @@ TEST_F(Load, ThirdModelLoadsAfterTwoSkipBlocksAndNamesItselfWhenItFails) {
   for (const bool broken : {false, true}) {
     SetUp();
     load_harness::set_flags();
-    FLAGS(26) = 3;
+    FLAGS(fw_numsubmodels) = 3;
     mdbw::Database db = load_harness::good_database();
     db.models[1].id_card({0, 0, 0}, {{1, 25}, {43, 26}});  // 3 + 5 records
     auto& c = db.add_model("THIRD", 1);
@@ -807,7 +807,7 @@ TEST_F(Load, LinkAreasThatDoNotFitTheDynamicCore) {
   load_harness::set_flags();
   // DYSTOR 281 puts the limit of the link areas (header word 7) at word 14,
   // below the 12 + 5 words that one inter-model GL link needs.
-  FLAGS(28) = 281;
+  FLAGS(fw_dystor) = 281;
   mdbw::Database db = load_harness::good_database();
   EXPECT_EQ(load(db, load_harness::kModel), 101);
   const std::string got = dir_.read("listing.txt");

@@ -34,15 +34,15 @@ struct Sizes {
 void allocate(const Sizes& s) {
   gar_deallocate_all();
   FLAGS = FlagsRecord{};
-  FLAGS(1) = s.nt;
-  FLAGS(10) = 0;  // local real control constants
-  FLAGS(11) = 2;  // local integer control constants: NODES, NODESM
-  FLAGS(13) = gcc_num_real;
-  FLAGS(14) = gcc_num_int;
-  FLAGS(19) = s.narrays;
-  FLAGS(26) = s.nm;
-  FLAGS(29) = 3;
-  FLAGS(36) = 4;
+  FLAGS(fw_numthermalnodes) = s.nt;
+  FLAGS(fw_numcclocalreal) = 0;  // local real control constants
+  FLAGS(fw_numcclocalint) = 2;   // local integer control constants: NODES, NODESM
+  FLAGS(fw_numccglobalreal) = gcc_num_real;
+  FLAGS(fw_numccglobalint) = gcc_num_int;
+  FLAGS(fw_numallarrays) = s.narrays;
+  FLAGS(fw_numsubmodels) = s.nm;
+  FLAGS(fw_nextdynamiccorereal) = 3;
+  FLAGS(fw_nextdynamiccoreint) = 4;
   tna_test::ArraySizes c{s.larrinfo, s.dystor, 18,        s.lpcsfluid, s.lpcsth,    s.lpcsold,  s.narrays,
                          s.ncc,      s.nucn,   s.ncharel, s.ncharuc,   s.ncharpool, s.ngf,      s.nf,
                          s.nintel,   s.nintuc, s.ngl,     s.nl,        s.nalias,    s.ngr,      s.nrealel,
@@ -199,8 +199,8 @@ TEST_F(Snapshot, RestoreBringsBackTheSnapshotAndOnlyIt) {
   touch_everything(2);
   GLOI.STEPCT = 4711;
   GLOC.PARNAM = "CASE 7";
-  FLAGS(29) = 9;
-  FLAGS(36) = 11;
+  FLAGS(fw_nextdynamiccorereal) = 9;
+  FLAGS(fw_nextdynamiccoreint) = 11;
   PRTINF(4) = 12;
   const FlagsRecord flags = FLAGS;
   const std::vector<std::int32_t> pcs(gar_pcsthermal.begin(), gar_pcsthermal.end());
@@ -271,16 +271,16 @@ TEST_F(Snapshot, EmptyKindsGiveEmptyRecords) {
 }
 
 TEST_F(Snapshot, ControlConstantCountsNeverRunPastTheRecords) {
-  FLAGS(13) = 60;
-  FLAGS(14) = 1000;
-  FLAGS(11) = 7;  // more local constants than LOCI was allocated with
+  FLAGS(fw_numccglobalreal) = 60;
+  FLAGS(fw_numccglobalint) = 1000;
+  FLAGS(fw_numcclocalint) = 7;  // more local constants than LOCI was allocated with
   std::vector<Rec> recs;
   ASSERT_TRUE(split(dump("MODEL.COM"), recs));
   ASSERT_EQ(recs.size(), 85u);
   EXPECT_EQ(recs[46].bytes.size(), 25u * 4);
   EXPECT_EQ(recs[47].bytes.size(), 49u * 8);
   EXPECT_EQ(recs[48].bytes.size(), 2u * 2 * 4);
-  FLAGS(14) = -3;
+  FLAGS(fw_numccglobalint) = -3;
   ASSERT_TRUE(split(dump("LESS.COM"), recs));
   EXPECT_EQ(recs[46].bytes.size(), 0u);
 }

@@ -63,11 +63,11 @@ std::string data_digits(const std::vector<std::string>& lines) {
 TEST_F(GffTest, WholeFileOfTwoBlocksMatchesGolden) {
   GLOR.TIMEN = 0.0;
   PARGFF(kBlank, "GFFTEST_1", 1, 14);
-  EXPECT_EQ(FLAGS(36), 1) << "work space given back";
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 1) << "work space given back";
   GLOR.TIMEN = 3600.0;
   gar_thermalnodetemps(1) = 21.25;
   PARGFF(kBlank, "GFFTEST_1", 1, 14);
-  EXPECT_EQ(FLAGS(36), 1);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 1);
   const auto got = file_lines("GFFTEST_1.GFF");
   const auto want = tna_test::split_lines(read_data("gff/two_submodels.GFF"));
   ASSERT_EQ(got.size(), want.size());
@@ -143,9 +143,9 @@ TEST_F(GffTest, SelectionGivesSectionsAndNumbers) {
   for (const auto& c : cases) {
     SCOPED_TRACE("list \"" + c.list + "\"" + (c.fluid ? "" : " without fluid nodes"));
     gff_reset_for_tests();
-    FLAGS(32) = c.fluid ? kNF : 0;
+    FLAGS(fw_numfluidnodes) = c.fluid ? kNF : 0;
     if (!c.fluid) {
-      FLAGS(33) = 0;
+      FLAGS(fw_nummassflowlinks) = 0;
       tna_test::set_column(md_fluidnodebase, {0, 0, 0, 0});
     }
     ndssmd_reset_for_tests();
@@ -308,13 +308,13 @@ TEST_F(GffTest, JoinerAndSelectionFlags) {
 
 TEST_F(GffTest, ShortWorkSpaceIsFatal) {
   // Free words are DYSTOR less the top; the writer needs one per node.
-  FLAGS(36) = kDystor - (kNT + kNF) + 1;  // one word short
+  FLAGS(fw_nextdynamiccoreint) = kDystor - (kNT + kNF) + 1;  // one word short
   const auto got = fatal([&] { PARGFF(kBlank, "W", 1, 14); });
   EXPECT_EQ(got, box(std::string(gar_text_gff), 1, "PARGFF"));
   EXPECT_FALSE(dir_.exists("W.GFF"));
-  FLAGS(36) = kDystor - (kNT + kNF);  // just enough
+  FLAGS(fw_nextdynamiccoreint) = kDystor - (kNT + kNF);  // just enough
   PARGFF(kBlank, "W", 1, 14);
-  EXPECT_EQ(FLAGS(36), kDystor - (kNT + kNF));
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), kDystor - (kNT + kNF));
   EXPECT_TRUE(dir_.exists("W.GFF"));
 }
 

@@ -359,8 +359,8 @@ TEST_F(NodeTables, SortedRows) {
   const auto rows = rows_of(listing());
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], "            2    1234567.89");  // one column only
-  EXPECT_EQ(FLAGS(29), 1);
-  EXPECT_EQ(FLAGS(36), 1);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 1);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 1);
 }
 
 // Equal keys keep their order; a bad order moves nothing; a NaN key stays
@@ -493,7 +493,7 @@ TEST_F(NodeTables, FullPageRepeatsTheHeading) {
   // separator 16, path 17, blank 18, 8 lines left (more than 7): heading 21;
   // five rows fill the page; the sixth row comes after a new page and the
   // heading again, then the blank line and the two fluid rows.
-  FLAGS(26) = 1;
+  FLAGS(fw_numsubmodels) = 1;
   md_subtreesize(1) = 1;
   md_thermalnodebase(2) = kNT;
   md_fluidnodebase(2) = kNF;
@@ -583,32 +583,32 @@ TEST_F(NodeTables, WorkSpaceShortages) {
   // clang-format on
   for (const auto& c : cases) {
     if (c.single_model) {
-      FLAGS(26) = 1;
+      FLAGS(fw_numsubmodels) = 1;
       md_subtreesize(1) = 1;
       md_thermalnodebase(2) = kNT;
       md_fluidnodebase(2) = kNF;
       ndssmd_reset_for_tests();
       lschnd_reset_for_tests();
     }
-    FLAGS(36) = c.itop;
-    FLAGS(29) = c.rtop;
+    FLAGS(fw_nextdynamiccoreint) = c.itop;
+    FLAGS(fw_nextdynamiccorereal) = c.rtop;
     const auto expected = box(c.text, 3, c.code, "LS1NTB");
     reset_message_counters();
     PRNDTB(" ", c.zents, 1);
     const auto l = listing();
     ASSERT_EQ(l.size(), 13 + expected.size()) << c.code;
     EXPECT_EQ(std::vector<std::string>(l.begin() + 13, l.end()), expected);
-    EXPECT_EQ(FLAGS(36), c.itop);
-    EXPECT_EQ(FLAGS(29), c.rtop);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), c.itop);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), c.rtop);
   }
   // The limits themselves fit.
   build_model();
-  FLAGS(36) = 92;
-  FLAGS(29) = 98;
+  FLAGS(fw_nextdynamiccoreint) = 92;
+  FLAGS(fw_nextdynamiccorereal) = 98;
   PRNDTB(" ", "T-DEC, T", -1);
   EXPECT_EQ(rows_of(listing()).size(), 3u);
-  EXPECT_EQ(FLAGS(36), 92);
-  EXPECT_EQ(FLAGS(29), 98);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 92);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 98);
 }
 
 // References that name no model are refused by the node-list service; the

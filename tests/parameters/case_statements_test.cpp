@@ -527,9 +527,10 @@ TEST_F(StatementsTest, NamesLongerThanANameFieldNameNothing) {
   }
 }
 
-// FLAGS(36) names the first free word of the integer work space: the
-// appliers' lists start there, nothing below it is touched, and the top is
-// the same afterwards. An impossible top of 0 is refused, never indexed.
+// FLAGS(fw_nextdynamiccoreint) names the first free word of the integer work
+// space: the appliers' lists start there, nothing below it is touched, and
+// the top is the same afterwards. An impossible top of 0 is refused, never
+// indexed.
 TEST_F(StatementsTest, WorkSpaceStartsAtTheFirstFreeWord) {
   auto fill = [] {
     for (std::int64_t i = 1; i <= gar_dynamiccoreint.size(); ++i) gar_dynamiccoreint(i) = -9;
@@ -537,33 +538,33 @@ TEST_F(StatementsTest, WorkSpaceStartsAtTheFirstFreeWord) {
   int status = -1;
   // Node list: NT + NF + 1 = 18 words from the top.
   fill();
-  FLAGS(36) = 5;
-  FLAGS(28) = 23;
+  FLAGS(fw_nextdynamiccoreint) = 5;
+  FLAGS(fw_dystor) = 23;
   PARNOD("CHANGE", 2, "1", "7", 1, status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(gar_thermalnodetemps(1), 7.0);
-  EXPECT_EQ(FLAGS(36), 5);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 5);
   for (int w = 1; w <= 4; ++w) EXPECT_EQ(gar_dynamiccoreint(w), -9) << w;
   EXPECT_EQ(gar_dynamiccoreint(5), 1);
   EXPECT_EQ(gar_dynamiccoreint(24), -9);
 
-  FLAGS(28) = 22;
+  FLAGS(fw_dystor) = 22;
   const std::string short_box = box("Insufficient dynamic core@Increase DYSTOR", 3, 1, "PARNOD");
   EXPECT_EQ(printed([&] { PARNOD("CHANGE", 2, "1", "8", 1, status); }), short_box);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(gar_thermalnodetemps(1), 7.0);
-  FLAGS(28) = params_test::kDystor;
-  FLAGS(36) = 0;
+  FLAGS(fw_dystor) = params_test::kDystor;
+  FLAGS(fw_nextdynamiccoreint) = 0;
   EXPECT_EQ(printed([&] { PARNOD("CHANGE", 2, "1", "8", 1, status); }), short_box);
-  EXPECT_EQ(FLAGS(36), 0);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 0);
 
   // Conductors: the two node lists of the reference (words 6 and 8, each
   // with its spare word), then the result list from the first free word 9.
   fill();
-  FLAGS(36) = 5;
+  FLAGS(fw_nextdynamiccoreint) = 5;
   PARCND("CHANGE", 42, "(1,2)", "OFF", 1, status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(FLAGS(36), 5);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 5);
   for (int w = 1; w <= 4; ++w) EXPECT_EQ(gar_dynamiccoreint(w), -9) << w;
   EXPECT_EQ(gar_dynamiccoreint(6), 1);
   EXPECT_EQ(gar_dynamiccoreint(8), 2);

@@ -142,7 +142,7 @@ class CsvTest : public tna_test::StateTest {
     plat::io::close_unit(kCsv);
     return dir_.read("table.csv");
   }
-  void check_top() { EXPECT_EQ(FLAGS(36), 1) << "work space given back"; }
+  void check_top() { EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 1) << "work space given back"; }
   // The status of the heading of `list`, or of a row of it in a table whose
   // heading was written for another list, so that the row resolves every
   // item itself (a row of the heading's own list writes only the items the
@@ -748,7 +748,7 @@ TEST_F(CsvTest, TableOnAFailingStreamReportsItsLines) {
 }
 
 TEST_F(CsvTest, WorkSpaceShortage) {
-  FLAGS(36) = kDystor - kNT - kNF;  // one word short of the node list
+  FLAGS(fw_nextdynamiccoreint) = kDystor - kNT - kNF;  // one word short of the node list
   int ierr = 0;
   PRHNOD("T", "1", 1, kCsv, ierr);
   EXPECT_EQ(ierr, 1);
@@ -757,7 +757,7 @@ TEST_F(CsvTest, WorkSpaceShortage) {
   EXPECT_EQ(ierr, 1);
   EXPECT_BOXES((std::vector<Msg>{
       {"Insufficient dynamic core@Increase DYSTOR - another         1locations required", 1, "PRCNOD"}}));
-  EXPECT_EQ(FLAGS(36), kDystor - kNT - kNF);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), kDystor - kNT - kNF);
 }
 
 // An empty stored text (its delimiter right at its start) is a value like any

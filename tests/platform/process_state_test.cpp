@@ -46,7 +46,7 @@ TEST_F(ProcessState, ResetGivesBackTheStateOfAProgramStart) {
   GLOR.DAMPT = 0.5;
   GLOI.NLOOP = 7;
   GLOC.OUTIME = "ALL";
-  FLAGS(1) = 12;
+  FLAGS(fw_numthermalnodes) = 12;
   PRTINF(1) = 60;
   gfl_setmodelname("MODEL");
   gar_thermalnodetemps.allocate(12);
@@ -62,7 +62,7 @@ TEST_F(ProcessState, ResetGivesBackTheStateOfAProgramStart) {
   EXPECT_EQ(GLOR.DAMPT, 0.0);
   EXPECT_EQ(GLOI.NLOOP, 0);
   EXPECT_EQ(GLOC.OUTIME, "");
-  EXPECT_EQ(FLAGS(1), 0);
+  EXPECT_EQ(FLAGS(fw_numthermalnodes), 0);
   EXPECT_EQ(PRTINF(1), 0);
   EXPECT_EQ(gfl_getmodelname(), "");
   EXPECT_EQ(gar_thermalnodetemps.size(), 0);

@@ -37,9 +37,9 @@ class PropertyTest : public tna_test::StateTest {
     ASSERT_EQ(plat::io::open_unit(6, "listing.txt", plat::io::Form::Formatted, "UNKNOWN"), 0);
 
     FLAGS = FlagsRecord{};
-    FLAGS(1) = 3;   // thermal nodes
-    FLAGS(32) = 1;  // fluid nodes
-    FLAGS(26) = 2;  // models
+    FLAGS(fw_numthermalnodes) = 3;  // thermal nodes
+    FLAGS(fw_numfluidnodes) = 1;    // fluid nodes
+    FLAGS(fw_numsubmodels) = 2;     // models
     tna_test::ArraySizes c;
     c.mdrows = 18;
     c.nf = 1;  // fluid nodes

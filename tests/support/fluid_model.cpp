@@ -137,17 +137,17 @@ void FluidModel::build(int dystor) {
              .nm = nm,
              .nt = nt}
       .allocate();
-  FLAGS(1) = nt;
-  FLAGS(2) = ngl;
-  FLAGS(3) = ngf;
-  FLAGS(4) = ngr;
-  FLAGS(24) = lpcsold;
-  FLAGS(25) = lcopy;
-  FLAGS(26) = nm;
-  FLAGS(28) = dystor;
-  FLAGS(32) = nf;
-  FLAGS(33) = nl;
-  FLAGS(35) = lpcsfluid;
+  FLAGS(fw_numthermalnodes) = nt;
+  FLAGS(fw_numlinearconds) = ngl;
+  FLAGS(fw_numfluidicconds) = ngf;
+  FLAGS(fw_numradiativeconds) = ngr;
+  FLAGS(fw_lenpcsthermalold) = lpcsold;
+  FLAGS(fw_lennodecopylist) = lcopy;
+  FLAGS(fw_numsubmodels) = nm;
+  FLAGS(fw_dystor) = dystor;
+  FLAGS(fw_numfluidnodes) = nf;
+  FLAGS(fw_nummassflowlinks) = nl;
+  FLAGS(fw_lenpcsfluid) = lpcsfluid;
 
   // Conductors and links by model, in the order the builders expect: pairs
   // sorted by the position of their first node; GL and GR pairs with the
@@ -406,8 +406,8 @@ void FluidModel::build(int dystor) {
 
   std::fill(gar_dynamiccorereal.begin(), gar_dynamiccorereal.end(), 0.0);
   std::fill(gar_dynamiccoreint.begin(), gar_dynamiccoreint.end(), 0);
-  FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = 1;
-  FLAGS(FLAGS_NEXTDYNAMICCOREINT) = 1;
+  FLAGS(fw_nextdynamiccorereal) = 1;
+  FLAGS(fw_nextdynamiccoreint) = 1;
 }
 
 // ---- Shapes -------------------------------------------------------------

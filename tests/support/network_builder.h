@@ -102,16 +102,16 @@ class Network {
                .nm = 1,
                .nt = nt}
         .allocate();
-    FLAGS(1) = nt;
-    FLAGS(2) = ngl;
-    FLAGS(3) = ngf;
-    FLAGS(4) = ngr;
-    FLAGS(24) = lpcsold;
-    FLAGS(25) = l;
-    FLAGS(26) = 1;
-    FLAGS(28) = dystor;
-    FLAGS(32) = nf;
-    FLAGS(35) = lpcsfluid;
+    FLAGS(fw_numthermalnodes) = nt;
+    FLAGS(fw_numlinearconds) = ngl;
+    FLAGS(fw_numfluidicconds) = ngf;
+    FLAGS(fw_numradiativeconds) = ngr;
+    FLAGS(fw_lenpcsthermalold) = lpcsold;
+    FLAGS(fw_lennodecopylist) = l;
+    FLAGS(fw_numsubmodels) = 1;
+    FLAGS(fw_dystor) = dystor;
+    FLAGS(fw_numfluidnodes) = nf;
+    FLAGS(fw_lenpcsfluid) = lpcsfluid;
 
     md_level(1) = 0;
     md_subtreesize(1) = 1;

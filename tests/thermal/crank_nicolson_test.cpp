@@ -376,7 +376,7 @@ TEST_F(CrankNicolson, RetryOfTheSameLengthEndsTheRun) {
   EXPECT_THROW(SLCRNC(), plat::ProcessExit);
   EXPECT_NE(listing().find("Unrecoverable error condition in module SLCRNC"), std::string::npos);
   EXPECT_EQ(GLOR.DTIMEU, 100.0);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 101);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 101);
 }
 
 TEST_F(CrankNicolson, MethodBitTwoCallsVariables1EveryPass) {
@@ -467,7 +467,7 @@ TEST_F(CrankNicolson, OverflowMessages) {
     const std::string l = listing();
     EXPECT_TRUE(has_message(l, "SLCRNC: Temperature > 1.0D10 detected Node 1 in main model"));
     EXPECT_TRUE(has_reference(l, "S9Arth", 1));
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 101);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 101);
   }
 }
 
@@ -501,8 +501,8 @@ TEST_F(CrankNicolson, OverflowInANewtonPassEndsTheRunAfterThePass) {
       EXPECT_TRUE(has_message(l, "SLCRNC: Temperature > 1.0D10 detected Node 1 in main model")) << l;
       EXPECT_TRUE(has_reference(l, "S9NewT", 1));
     }
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 101);
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 101);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 101);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 101);
   }
 }
 

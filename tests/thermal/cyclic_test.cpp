@@ -137,8 +137,8 @@ TEST_F(Cyclic, EveryThermalRoutineReachesTheAnalyticPeriodicState) {
     EXPECT_EQ(GLOR.TIMEND, 123.0);
     EXPECT_EQ(GLOC.OUTIME.trimmed(), "ALL");
     EXPECT_EQ(GLOC.SOLVER.trimmed(), "");
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 101);
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 101);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 101);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 101);
     // The cycles ran as a cyclic run with OUTPUTS silent.
     EXPECT_EQ(solvers, std::vector<std::string>{"CYTH"});
     EXPECT_EQ(outputs, 0);
@@ -434,7 +434,7 @@ TEST_F(Cyclic, SolverNameMustMatchOverSixCharacters) {
         l, "SOLCYC: Solver name incorrect@ Only transient solver can be used for cycle analysis with SOLCYC"))
         << l;
     EXPECT_TRUE(has_reference(l, "SOLCYC", 2));
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 101);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 101);
   }
 }
 

@@ -270,7 +270,7 @@ TEST_F(Frwd, TemperatureErrorsOfBothKernels) {
   const std::string l = listing();
   EXPECT_TRUE(has_message(l, "SLFRWD: Temperature > 1.0E10 detected@ Node 1 in main model")) << l;
   EXPECT_TRUE(has_reference(l, "S7DIFF", 1));
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 7);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 7);
 }
 
 // ---------------------------------------------------------------------------

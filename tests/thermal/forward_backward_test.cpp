@@ -427,15 +427,15 @@ TEST_F(Fwbk, CoreTopsStandAboveTheBlocksWhileRunningAndReturn) {
   build(net, {{1, 1.0}, {2, 1.0}});
   int rseen = 0, iseen = 0;
   tna_test::model.variables2 = [&] {
-    rseen = FLAGS(FLAGS_NEXTDYNAMICCOREREAL);
-    iseen = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
+    rseen = FLAGS(fw_nextdynamiccorereal);
+    iseen = FLAGS(fw_nextdynamiccoreint);
   };
   SLFWBK();
   // NT = 3, NGL = 2, NGR = 1, NGF = 0 (extent 1): no event arrays.
   EXPECT_EQ(rseen, 7 + 4 * 3 + 2);
   EXPECT_EQ(iseen, 11 + 1 + 2 + 1 + 3 + 2);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 7);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 11);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 7);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 11);
 }
 
 TEST_F(Fwbk, ZeroCapacitanceNodeWithoutConductorsAndWithSourceIsFatal) {
@@ -447,7 +447,7 @@ TEST_F(Fwbk, ZeroCapacitanceNodeWithoutConductorsAndWithSourceIsFatal) {
   const std::string l = listing();
   EXPECT_TRUE(has_message(l, "SLFWBK: Temperature > 1.0D10 detected@ Node 2 in main model")) << l;
   EXPECT_TRUE(has_reference(l, "S4LOP1", 2));
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 7);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 7);
 
   // Without a source it keeps its temperature.
   tna_test::Network quiet;

@@ -63,7 +63,7 @@ class GearSolution : public thermal_test::ListingTest {
   void record_outputs() {
     tna_test::model.outputs = [this] {
       Out o{GLOR.TIMEN, GLOR.DTIMEU, {}};
-      for (int i = 1; i <= FLAGS(1); ++i) o.t.push_back(gar_thermalnodetemps(i));
+      for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) o.t.push_back(gar_thermalnodetemps(i));
       outs_.push_back(o);
     };
   }
@@ -110,8 +110,8 @@ TEST_F(GearSolution, RcDecayMatchesTheExponentialAtEveryOutput) {
     EXPECT_NEAR(gar_thermalnodetemps(1), 100.0 * std::exp(-5.0), 5.0 * 373.15 * relxca);
     EXPECT_TRUE(GLOC.SOLVER.blank());
     EXPECT_EQ(GLOC.MODULE, "SLGEAR");
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 1);
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 20);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 1);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 20);
     TearDown();
   }
 }
@@ -455,8 +455,8 @@ TEST_F(GearSolution, NloopOneEndsTheRunWhenTheFirstIncrementIsLarge) {
   const std::string l = listing();
   EXPECT_TRUE(has_message(l, "SLGEAR: Failed to converge within NLOOP iterations"));
   EXPECT_TRUE(has_reference(l, "S5CONV", 1));
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 1);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 20);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 1);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 20);
 }
 
 TEST_F(GearSolution, SingularNetworkIsAFailureNotConvergence) {

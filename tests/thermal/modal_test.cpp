@@ -398,8 +398,8 @@ TEST_F(Modal, WorkSpaceJustEnoughAndGivenBack) {
   build(net, caps, 400, 69);  // 69 + 330 = 399 < 400
   GLOR.TIMEND = 1.0;
   SLMODE();
-  EXPECT_EQ(FLAGS(29), 69);
-  EXPECT_EQ(FLAGS(36), 69);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 69);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 69);
   EXPECT_TRUE(box_text(listing()).empty()) << listing();
 }
 
@@ -412,7 +412,7 @@ TEST_F(Modal, NoModalNode) {
   const std::string out = listing();
   EXPECT_TRUE(has_message(out, "SLMODE: Error copying conductance array to work space")) << out;
   EXPECT_TRUE(has_reference(out, "S8SLVE", 2));
-  EXPECT_EQ(FLAGS(29), 5);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 5);
 }
 
 TEST_F(Modal, OneModalNodeIsRefused) {

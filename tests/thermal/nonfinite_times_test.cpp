@@ -99,7 +99,7 @@ TEST_F(NonFiniteTimes, EveryRoutineRefusesTheTimesItSteps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.routine.name) + " " + c.constant + " = " + std::to_string(c.value));
     fresh_model();
-    const int itop = FLAGS(FLAGS_NEXTDYNAMICCOREINT), rtop = FLAGS(FLAGS_NEXTDYNAMICCOREREAL);
+    const int itop = FLAGS(fw_nextdynamiccoreint), rtop = FLAGS(fw_nextdynamiccorereal);
     int v1 = 0;
     // A routine that took the value would step for ever: stop it early.
     tna_test::model.variables1 = [&] {
@@ -116,8 +116,8 @@ TEST_F(NonFiniteTimes, EveryRoutineRefusesTheTimesItSteps) {
         << l;
     EXPECT_TRUE(has_reference(l, r, c.code)) << l;
     EXPECT_NE(l.find("@@@@  FATAL ERROR"), std::string::npos);
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), itop);
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), rtop);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), itop);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), rtop);
   }
 }
 

@@ -98,7 +98,7 @@ class ResultBits : public cn_test::Transient {
     const int n7 = net.index(7), n20 = net.index(20), n31 = net.index(31);
     const int gl_changed = net.gl_index(0);
     int switched = 0;
-    for (int k = 1; k <= FLAGS(2); ++k)
+    for (int k = 1; k <= FLAGS(fw_numlinearconds); ++k)
       if (gar_linearcondacts(k).c[0] == 'I') switched = k;
     const int grk = 3;
     tna_test::model.variables1 = [=] {
@@ -128,7 +128,7 @@ class ResultBits : public cn_test::Transient {
       hash_.add(GLOI.NDTROC);
       hash_.add(GLOR.ENBALA);
       hash_.add(GLOR.ENBALR);
-      for (int i = 1; i <= FLAGS(1); ++i) hash_.add(gar_thermalnodetemps(i));
+      for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) hash_.add(gar_thermalnodetemps(i));
       ++calls_;
     };
     tna_test::model.variables2 = fold;
@@ -222,7 +222,7 @@ TEST_F(ResultBits, CrankNicolsonNegativeRelxccOnEntry) {
   model();
   // Capacitance on every solved node: the arithmetic nodes (time constant
   // 0) are the boundaries, which do not move.
-  for (int i = 1; i <= FLAGS(1); ++i)
+  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
     if (gar_thermalnodenums(i) == 5 || gar_thermalnodenums(i) == 18) gar_thermalnodecapacitances(i) = 1.0;
   GLOR.ARITH = 0.0;
   // VARIABLES1 sees the figures the start of the step left and makes
@@ -286,7 +286,7 @@ TEST_F(ResultBits, RatesAfterForwardBackward) {
   GLOR.DTPMAX = 2.0;
   SLFWBK();
   Fnv rates;
-  for (int i = 1; i <= FLAGS(1); ++i) {
+  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) {
     double r = 0.0;
     LPDTTM(th_network(), i, r);
     rates.add(r);

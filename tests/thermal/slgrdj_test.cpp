@@ -57,7 +57,7 @@ class SlgrdjSolution : public thermal_test::ListingTest {
   void record_outputs() {
     tna_test::model.outputs = [this] {
       Out o{GLOR.TIMEN, {}};
-      for (int i = 1; i <= FLAGS(1); ++i) o.t.push_back(gar_thermalnodetemps(i));
+      for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) o.t.push_back(gar_thermalnodetemps(i));
       outs_.push_back(o);
     };
   }
@@ -87,8 +87,8 @@ TEST_F(SlgrdjSolution, RcDecayWithBoundariesPlacedFirst) {
   EXPECT_EQ(GLOC.MODULE, "SLGRDJ");
   EXPECT_TRUE(GLOC.SOLVER.blank());
   EXPECT_EQ(GLOR.TIMEO, 50.0);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 1);
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 20);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 1);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 20);
 }
 
 TEST_F(SlgrdjSolution, AgreesWithSlgearOnASmoothRadiatingNetwork) {
@@ -182,7 +182,7 @@ TEST_F(SlgrdjSolution, MessagesNameSlgrdj) {
        4, "SLGRDJ", [] { std::memcpy(&GLOR.RELXCA, &kUndefined, sizeof kUndefined); }},
       {"SLGRDJ: Insufficient work space@An extra        12 words needed, increase DYSTOR on $EXECUTION record, "
        "see User Manual description of $EXECUTION block",
-       5, "SLGRDJ", [] { FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = 4000 - 26 + 12; }},
+       5, "SLGRDJ", [] { FLAGS(fw_nextdynamiccorereal) = 4000 - 26 + 12; }},
       {"SLGRDJ: Failed to converge within NLOOP iterations", 1, "S6CONV", [] { GLOI.NLOOP = 1; }},
   };
   for (const Case& c : cases) {
@@ -192,7 +192,7 @@ TEST_F(SlgrdjSolution, MessagesNameSlgrdj) {
     net.gl(1, 2, 1.0);
     build(net, {{1, 10.0}});
     c.setup();
-    const int top = FLAGS(FLAGS_NEXTDYNAMICCOREREAL);
+    const int top = FLAGS(fw_nextdynamiccorereal);
     try {
       SLGRDJ();
     } catch (const plat::ProcessExit&) {
@@ -200,7 +200,7 @@ TEST_F(SlgrdjSolution, MessagesNameSlgrdj) {
     const std::string l = listing();
     EXPECT_TRUE(has_message(l, c.text)) << c.text;
     EXPECT_TRUE(has_reference(l, c.routine, c.code)) << c.text;
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), top);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), top);
     TearDown();
   }
 }

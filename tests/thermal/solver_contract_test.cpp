@@ -147,7 +147,7 @@ void two_nodes_to_boundary(tna_test::Network& net) {
 
 // Every node's temperature, in node order, appended to v.
 void push_temps(std::vector<double>& v) {
-  for (int i = 1; i <= FLAGS(1); ++i) v.push_back(gar_thermalnodetemps(i));
+  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) v.push_back(gar_thermalnodetemps(i));
 }
 
 // The fixture of every contract: the run state reset, the row's starting
@@ -213,10 +213,10 @@ TEST_P(WorkSpace, EndsTheRunNamingTheExtraWords) {
   EXPECT_TRUE(has_message(l, row.text)) << l;
   EXPECT_TRUE(has_reference(l, row.routine, row.code));
   if (row.rtop != 0) {
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), row.rtop);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), row.rtop);
   }
   if (row.itop != 0) {
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), row.itop);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), row.itop);
   }
   if (row.then != nullptr) row.then(*this);
 }
@@ -251,16 +251,16 @@ const WorkSpaceRow kWorkSpaceRows[] = {
        give_core(36, 30, 1);
        int rseen = 0, iseen = 0;
        tna_test::model.variables2 = [&] {
-         rseen = FLAGS(FLAGS_NEXTDYNAMICCOREREAL);
-         iseen = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
+         rseen = FLAGS(fw_nextdynamiccorereal);
+         iseen = FLAGS(fw_nextdynamiccoreint);
        };
        t.fresh_listing();
        SLFRWD();
        EXPECT_TRUE(box_text(t.listing()).empty()) << t.listing();
        EXPECT_EQ(rseen, 30 + 3 + 1);
        EXPECT_EQ(iseen, 1 + (1 + 2 + 1 + 3) + 1);  // NGF 0 (extent 1), NGL 2, NGR 0 (1), NT 3
-       EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 30);
-       EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 1);
+       EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 30);
+       EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 1);
      }},
     {"SLFWBK", stepping_constants,
      [](tna_test::Network& net) {
@@ -295,22 +295,22 @@ const WorkSpaceRow kWorkSpaceRows[] = {
      "SLGEAR", 5, 30, 0,
      [](WorkSpace& t) {
        // Room for 13 NT but not for the matrix (13 NT + ND (ND - 1) = 58 words).
-       FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = 8;  // W holds 53 words
+       FLAGS(fw_nextdynamiccorereal) = 8;  // W holds 53 words
        t.fresh_listing();
        EXPECT_THROW(SLGEAR(), plat::ProcessExit);
        const std::string l = t.listing();
        EXPECT_TRUE(has_message(l, std::string(gar_text_slgear_jacobian)));
        EXPECT_TRUE(has_reference(l, "S5JINT", 1));
-       EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 8);
+       EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 8);
 
        // Exactly enough.
-       FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = 3;  // W holds 58 words
+       FLAGS(fw_nextdynamiccorereal) = 3;  // W holds 58 words
        t.fresh_listing();
        GLOR.TIMEO = 0.0;
        GLOR.TIMEND = 5.0;
        SLGEAR();
        EXPECT_EQ(GLOR.TIMEO, 5.0);
-       EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 3);
+       EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 3);
      }},
     {"SLMODE", modal_constants,
      [](tna_test::Network& net) {
@@ -333,7 +333,7 @@ const WorkSpaceRow kWorkSpaceRows[] = {
        give_core(100, 90, 90);
        gar_thermalnodecapacitances(1) = 1.0;
        // Need: top + 2 (NT + NF) + 2 = 90 + 6 + 2 = 98 words; 97 fall short by 1.
-       FLAGS(FLAGS_DYSTOR) = 97;
+       FLAGS(fw_dystor) = 97;
      },
      [] { SOLCYC("SLCRNC", 1.0, 1e10, 1.0, 1, "#1", "NONE"); },
      "SOLCYC: Insufficient work space@An extra         1 words needed, increase DYSTOR on $EXECUTION record, see "
@@ -342,16 +342,16 @@ const WorkSpaceRow kWorkSpaceRows[] = {
      [](WorkSpace& t) {
        // The exact fit passes: SOLCYC's own VARIABLES1 sees the top one word
        // past its blocks; then the repeated routine finds no room above them.
-       FLAGS(FLAGS_DYSTOR) = 98;
+       FLAGS(fw_dystor) = 98;
        int top_seen = 0;
        tna_test::model.variables1 = [&] {
-         if (top_seen == 0) top_seen = FLAGS(FLAGS_NEXTDYNAMICCOREREAL);
+         if (top_seen == 0) top_seen = FLAGS(fw_nextdynamiccorereal);
        };
        t.fresh_listing();
        EXPECT_THROW(SOLCYC("SLCRNC", 1.0, 1e10, 1.0, 1, " ", "NONE"), plat::ProcessExit);
        EXPECT_EQ(top_seen, 97);
        EXPECT_NE(t.listing().find("SLCRNC: Insufficient work space"), std::string::npos) << t.listing();
-       EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 90);
+       EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 90);
      }},
 };
 
@@ -390,10 +390,10 @@ TEST_P(Required, FirstMissingEndsTheRun) {
       }
   }
   if (row.rtop != 0) {
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), row.rtop);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), row.rtop);
   }
   if (row.itop != 0) {
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), row.itop);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), row.itop);
   }
 }
 
@@ -635,7 +635,7 @@ TEST_P(EndNotAfterStart, ComputesNothingAndReleasesSolver) {
     GLOR.DTIMEU = 0.25;
     const double dtimei = GLOR.DTIMEI;
     GLOC.SOLVER = c.solver;
-    const int rtop = FLAGS(FLAGS_NEXTDYNAMICCOREREAL), itop = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
+    const int rtop = FLAGS(fw_nextdynamiccorereal), itop = FLAGS(fw_nextdynamiccoreint);
     std::vector<double> temps;
     push_temps(temps);
     tna_test::model.record = true;
@@ -652,8 +652,8 @@ TEST_P(EndNotAfterStart, ComputesNothingAndReleasesSolver) {
     std::vector<double> after;
     push_temps(after);
     EXPECT_EQ(after, temps);
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), rtop);
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), itop);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), rtop);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), itop);
     EXPECT_EQ(GLOC.MODULE.trimmed(), row.name);
     EXPECT_EQ(GLOC.SOLVER.trimmed(), c.solver_after);
     const std::string l = listing();

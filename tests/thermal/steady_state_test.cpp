@@ -471,8 +471,8 @@ TEST_F(SteadyState, TemperatureWarningNamesTheModelPath) {
                        .ngv = 1}
       .allocate();
   FLAGS = FlagsRecord{};
-  FLAGS(1) = nt;
-  FLAGS(26) = nm;
+  FLAGS(fw_numthermalnodes) = nt;
+  FLAGS(fw_numsubmodels) = nm;
   const std::string names[7] = {"MAIN WITH A BLANK",        "SECOND_LEVEL_MODEL_NAME2", "THIRD_LEVEL_MODEL_NAME_3",
                                 "FOURTH_LEVEL_MODEL_NAME4", "FIFTH_LEVEL_MODEL_NAME_5", "SIXTH_LEVEL_MODEL_NAME_6",
                                 "SEVENTH_LEVEL_MODEL_NAM7"};
@@ -611,17 +611,17 @@ struct Order {
 };
 
 Order order_of(const tna_test::Network&) {
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   Order o;
   o.diag.assign(nt, 0);
   o.pos.assign(nt, 0);
   o.order.assign(nt, 0);
   o.rowf.assign(nt, 0);
-  std::vector<std::int32_t> fr(nt), st(nt), pr(nt), mp(nt), dm(nt), dbm(nt), gfm(1), glm(std::max(FLAGS(2), 1)),
-      grm(1);
+  std::vector<std::int32_t> fr(nt), st(nt), pr(nt), mp(nt), dm(nt), dbm(nt), gfm(1),
+      glm(std::max(FLAGS(fw_numlinearconds), 1)), grm(1);
   auto V = [](std::vector<std::int32_t>& v) { return ThInts(v.data(), static_cast<std::int64_t>(v.size())); };
-  SLOGST2(0, FLAGS(2), 0, nt, gar_fluidiccondacts.view(), gar_linearcondacts.view(), gar_radiativecondacts.view(),
-          gar_thermalnodestatuses.view(), V(dm), V(gfm), V(glm), V(grm), V(dbm));
+  SLOGST2(0, FLAGS(fw_numlinearconds), 0, nt, gar_fluidiccondacts.view(), gar_linearcondacts.view(),
+          gar_radiativecondacts.view(), gar_thermalnodestatuses.view(), V(dm), V(gfm), V(glm), V(grm), V(dbm));
   S3PNTR(0, nt, gar_pcsthermal.view(), th_cmat(gar_pcsptrsthermal), V(o.diag), V(o.pos), V(o.order), V(o.rowf),
          o.proflen, V(fr), V(dm), V(mp), V(st), V(pr));
   return o;

@@ -58,9 +58,9 @@ inline double undefined_real() {
 inline void give_core(int words, int rtop, int itop) {
   gar_dynamiccorereal.allocate(words);
   gar_dynamiccoreint.allocate(words);
-  FLAGS(FLAGS_DYSTOR) = words;
-  FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = rtop;
-  FLAGS(FLAGS_NEXTDYNAMICCOREINT) = itop;
+  FLAGS(fw_dystor) = words;
+  FLAGS(fw_nextdynamiccorereal) = rtop;
+  FLAGS(fw_nextdynamiccoreint) = itop;
 }
 
 // Builds the network, then gives nodes (by user number) their capacitances.
@@ -147,7 +147,7 @@ class Stepping : public thermal_test::ListingTest {
   void record() {
     auto snap = [] {
       Seen s{GLOR.TIMEO, GLOR.TIMEN, GLOR.TIMEM, GLOR.DTIMEU, {}};
-      for (int i = 1; i <= FLAGS(1); ++i) s.t.push_back(gar_thermalnodetemps(i));
+      for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) s.t.push_back(gar_thermalnodetemps(i));
       return s;
     };
     tna_test::model.variables1 = [this, snap] { v1.push_back(snap()); };

@@ -97,17 +97,17 @@ TEST_F(Frame, EventListTakenAtTheIntegerTop) {
     EXPECT_EQ(events(1), 1);
     EXPECT_EQ(events(2), 3);
     EXPECT_EQ(events.data(), &gar_dynamiccoreint(5));
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 7);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 7);
   }
-  EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 5);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 5);
 
   for (const int top : {19, 20, 25}) {
-    FLAGS(FLAGS_NEXTDYNAMICCOREINT) = top;
+    FLAGS(fw_nextdynamiccoreint) = top;
     gar_CoreGuard core;
     ThCInts events;
     int count = -1;
     EXPECT_THROW(take_event_list(core, "SLFWBK", events, count), plat::ProcessExit) << "top " << top;
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), top);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), top);
     EXPECT_EQ(count, -1);
   }
   const std::string l = listing();
@@ -185,8 +185,8 @@ TEST_F(Frame, FirstStepOutputsAndEvents) {
     EXPECT_EQ(ends.back(), 30.0);
     EXPECT_EQ(GLOR.TIMEO, 30.0);
     EXPECT_EQ(GLOR.TIMEM, 30.0);
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 101);
-    EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 101);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 101);
+    EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 101);
     // Steps never exceed DTIMEI.
     double prev = 0.0;
     for (double e : ends) {
@@ -246,8 +246,8 @@ TEST_F(Frame, StepThatCannotAdvanceEndsTheRun) {
       EXPECT_THROW(r.run(), plat::ProcessExit);
       const std::string l = listing();
       EXPECT_NE(l.find(std::string("Unrecoverable error condition in module ") + r.name), std::string::npos) << l;
-      EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREREAL), 101);
-      EXPECT_EQ(FLAGS(FLAGS_NEXTDYNAMICCOREINT), 101);
+      EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 101);
+      EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), 101);
     }
   }
 }
@@ -306,18 +306,19 @@ struct Sums {
 };
 
 Sums sums_of(int i) {
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   static std::vector<std::int32_t> gfm, glm, grm, dm, dbm;
-  gfm.assign(static_cast<std::size_t>(std::max(FLAGS(3), 1)), 0);
-  glm.assign(static_cast<std::size_t>(std::max(FLAGS(2), 1)), 0);
-  grm.assign(static_cast<std::size_t>(std::max(FLAGS(4), 1)), 0);
+  gfm.assign(static_cast<std::size_t>(std::max(FLAGS(fw_numfluidicconds), 1)), 0);
+  glm.assign(static_cast<std::size_t>(std::max(FLAGS(fw_numlinearconds), 1)), 0);
+  grm.assign(static_cast<std::size_t>(std::max(FLAGS(fw_numradiativeconds), 1)), 0);
   dm.assign(static_cast<std::size_t>(nt), 0);
   dbm.assign(static_cast<std::size_t>(nt), 0);
   ThInts gfv(gfm.data(), static_cast<std::int64_t>(gfm.size())),
       glv(glm.data(), static_cast<std::int64_t>(glm.size())), grv(grm.data(), static_cast<std::int64_t>(grm.size())),
       dv(dm.data(), nt), dbv(dbm.data(), nt);
-  SLOGST2(FLAGS(3), FLAGS(2), FLAGS(4), nt, gar_fluidiccondacts.view(), gar_linearcondacts.view(),
-          gar_radiativecondacts.view(), gar_thermalnodestatuses.view(), dv, gfv, glv, grv, dbv);
+  SLOGST2(FLAGS(fw_numfluidicconds), FLAGS(fw_numlinearconds), FLAGS(fw_numradiativeconds), nt,
+          gar_fluidiccondacts.view(), gar_linearcondacts.view(), gar_radiativecondacts.view(),
+          gar_thermalnodestatuses.view(), dv, gfv, glv, grv, dbv);
   Sums s;
   const ThNetwork net = th_network();
   static ThCountingStore store;

@@ -98,7 +98,7 @@ class WholeRun : public cn_test::Transient {
     tna_test::model.outputs = [&] {
       if (previous) previous();
       Out o{GLOR.TIMEN, {}};
-      for (int i = 1; i <= FLAGS(1); ++i) o.t.push_back(gar_thermalnodetemps(i));
+      for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) o.t.push_back(gar_thermalnodetemps(i));
       outs.push_back(std::move(o));
     };
     try {
@@ -519,7 +519,7 @@ TEST_F(MixedModel, CyclicAnswerRepeatsAndBalancesItsHeat) {
       continue;
     }
     std::vector<double> start;
-    for (int i = 1; i <= FLAGS(1); ++i) start.push_back(gar_thermalnodetemps(i));
+    for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) start.push_back(gar_thermalnodetemps(i));
     const double e0 = m.stored();
     double last_time = 0.0, last_flow = m.to_boundary(), flowed = 0.0, supplied = 0.0;
     tna_test::model.variables2 = [&] {
@@ -535,7 +535,7 @@ TEST_F(MixedModel, CyclicAnswerRepeatsAndBalancesItsHeat) {
     // The blocks capture this pass's locals: the next routine's run must
     // not call them.
     tna_test::model.reset();
-    for (int i = 1; i <= FLAGS(1); ++i)
+    for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
       EXPECT_NEAR(gar_thermalnodetemps(i), start[static_cast<std::size_t>(i - 1)], 1e-4) << "node index " << i;
     EXPECT_NEAR(m.stored() - e0, 0.0, 5e-3);
     EXPECT_NEAR(supplied, kQ0 * kPeriod, 1e-6);
@@ -680,7 +680,7 @@ class SplitModel : public MixedModel {
     GLOR.TABS = kTabs;
     GLOR.DAMPT = 1.0;
     GLOR.ARITH = 0.0;
-    for (int i = 1; i <= FLAGS(1); ++i)
+    for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
       if (gar_thermalnodenums(i) == 30) return i;
     return 0;
   }
@@ -694,7 +694,7 @@ class SplitModel : public MixedModel {
   }
   static std::vector<int> numbers() {
     std::vector<int> v;
-    for (int i = 1; i <= FLAGS(1); ++i) v.push_back(gar_thermalnodenums(i));
+    for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) v.push_back(gar_thermalnodenums(i));
     return v;
   }
 };
@@ -711,7 +711,7 @@ TEST_F(SplitModel, SteadyStateIsThatOfTheOneModelForm) {
   GLOI.NLOOP = 2000;
   SOLVFM();
   std::vector<double> t1;
-  for (int i = 1; i <= FLAGS(1); ++i) t1.push_back(gar_thermalnodetemps(i));
+  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) t1.push_back(gar_thermalnodetemps(i));
   const std::vector<double> want = by_number(t1, numbers());
   // Heat balance: the 25 W leave into the boundary.
   EXPECT_NEAR(one.to_boundary(), 25.0, 1e-5);
@@ -726,7 +726,7 @@ TEST_F(SplitModel, SteadyStateIsThatOfTheOneModelForm) {
   fresh_listing();
   SOLVFM();
   std::vector<double> t2;
-  for (int i = 1; i <= FLAGS(1); ++i) t2.push_back(gar_thermalnodetemps(i));
+  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) t2.push_back(gar_thermalnodetemps(i));
   const std::vector<double> got = by_number(t2, numbers());
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-6) << "node " << k;
@@ -746,7 +746,7 @@ TEST_F(SplitModel, TransientRoutinesRunItAsTheOneModelForm) {
     if (r.dtimei > 0.0) GLOR.DTIMEI = r.dtimei;
     tna_test::model.variables1 = [n30] { gar_thermalnodeheatsourcesinternal(n30) = source(GLOR.TIMEM); };
     int n5 = 0, n20 = 0;
-    for (int i = 1; i <= FLAGS(1); ++i) {
+    for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) {
       if (gar_thermalnodenums(i) == 5) n5 = i;
       if (gar_thermalnodenums(i) == 20) n20 = i;
     }
