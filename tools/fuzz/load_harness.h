@@ -78,12 +78,34 @@ inline void set_flags() {
 
 // The allocation the run driver makes from FLAGS.
 inline void allocate() {
-  int c[28] = {FLAGS(18), FLAGS(28), 18,        FLAGS(35), 4 * (FLAGS(2) + FLAGS(3) + FLAGS(4)),
-               FLAGS(24), FLAGS(19), FLAGS(17), FLAGS(16), FLAGS(22),
-               FLAGS(9),  FLAGS(8),  FLAGS(3),  FLAGS(32), FLAGS(21),
-               FLAGS(7),  FLAGS(2),  FLAGS(33), FLAGS(40), FLAGS(4),
-               FLAGS(20), FLAGS(6),  FLAGS(26), FLAGS(1),  SPRSIZ(3),
-               SPRSIZ(4), SPRSIZ(5), FLAGS(5)};
+  int c[28] = {FLAGS(fw_lenarrayinfolist),
+               FLAGS(fw_dystor),
+               18,
+               FLAGS(fw_lenpcsfluid),
+               4 * (FLAGS(fw_numlinearconds) + FLAGS(fw_numfluidicconds) + FLAGS(fw_numradiativeconds)),
+               FLAGS(fw_lenpcsthermalold),
+               FLAGS(fw_numallarrays),
+               FLAGS(fw_numallcontrolconstants),
+               FLAGS(fw_numalluserconstants),
+               FLAGS(fw_numchararrayelements),
+               FLAGS(fw_numcharuserconstants),
+               FLAGS(fw_numcharuserelements),
+               FLAGS(fw_numfluidicconds),
+               FLAGS(fw_numfluidnodes),
+               FLAGS(fw_numintegerarrayelements),
+               FLAGS(fw_numintegeruserconstants),
+               FLAGS(fw_numlinearconds),
+               FLAGS(fw_nummassflowlinks),
+               FLAGS(fw_numnodealiases),
+               FLAGS(fw_numradiativeconds),
+               FLAGS(fw_numrealarrayelements),
+               FLAGS(fw_numrealuserconstants),
+               FLAGS(fw_numsubmodels),
+               FLAGS(fw_numthermalnodes),
+               SPRSIZ(3),
+               SPRSIZ(4),
+               SPRSIZ(5),
+               FLAGS(fw_numvfacconds)};
   gar_allocate(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14], c[15],
                c[16], c[17], c[18], c[19], c[20], c[21], c[22], c[23], c[24], c[25], c[26], c[27]);
 }
