@@ -100,7 +100,7 @@ struct Marks {
 
 int two_phase_nodes() {
   int n = 0;
-  for (int k = 1; k <= FLAGS(32); ++k)
+  for (int k = 1; k <= FLAGS(fw_numfluidnodes); ++k)
     if (gar_fluidnodevapourqualities(k) > 0.0 && gar_fluidnodevapourqualities(k) < 1.0) ++n;
   return n;
 }
@@ -293,19 +293,22 @@ int run_size(int n, int steps, int start, SizeResult& r) {
   double xmax = 0.0;
   for (int k = 1; k <= net.nf; ++k) xmax = std::max(xmax, net.vq(k));
 
-  std::vector<double> keep(static_cast<std::size_t>(FLAGS(1)));
-  for (int i = 1; i <= FLAGS(1); ++i) keep[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
+  std::vector<double> keep(static_cast<std::size_t>(FLAGS(fw_numthermalnodes)));
+  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
+    keep[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
   const int sweeps = 200;
   const auto s0 = Clock::now();
   volatile double sink = 0.0;
   for (int k = 0; k < sweeps; ++k) sink = sink + bench::plain_sweep();
   const double t_sweep = seconds_since(s0) / sweeps;
-  for (int i = 1; i <= FLAGS(1); ++i) gar_thermalnodetemps(i) = keep[static_cast<std::size_t>(i - 1)];
+  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
+    gar_thermalnodetemps(i) = keep[static_cast<std::size_t>(i - 1)];
 
   std::printf(
       "%d thermal nodes, %d fluid nodes, %d links; %d accepted steps to %.0f s in %.3f s (loop flow %.4f kg/s, "
       "largest quality %.3f)\n",
-      FLAGS(1), net.nf, net.nl, 1 + marks.window[0].steps + marks.window[1].steps, GLOR.TIMEN, total, net.m(1), xmax);
+      FLAGS(fw_numthermalnodes), net.nf, net.nl, 1 + marks.window[0].steps + marks.window[1].steps, GLOR.TIMEN,
+      total, net.m(1), xmax);
   const char* names[2] = {"start window", "later window"};
   for (int w = 0; w < 2; ++w) {
     const Window& win = marks.window[w];
@@ -333,7 +336,7 @@ int run_size(int n, int steps, int start, SizeResult& r) {
   std::printf("plain Gauss-Seidel sweep of the thermal network: %.4f ms\n", 1e3 * t_sweep);
   std::printf("state hash %016llx\n", static_cast<unsigned long long>(hash));
   r.fluid = net.nf;
-  r.thermal = FLAGS(1);
+  r.thermal = FLAGS(fw_numthermalnodes);
   r.props = t_props * r.passes[last] / r.step[last];
   r.solve = t_solve * r.passes[last] / r.step[last];
   r.sweep = t_sweep;

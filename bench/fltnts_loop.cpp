@@ -254,19 +254,21 @@ int run_size(int steps, SizeResult& r) {
   const double t_props = 2.0 * t_snfe + t_scprho + t_rv;
 
   // The reference: one plain sweep of the thermal network.
-  std::vector<double> keep(static_cast<std::size_t>(FLAGS(1)));
-  for (int i = 1; i <= FLAGS(1); ++i) keep[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
+  std::vector<double> keep(static_cast<std::size_t>(FLAGS(fw_numthermalnodes)));
+  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
+    keep[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
   const int sweeps = 50;
   t0 = Clock::now();
   volatile double sink = 0.0;
   for (int r = 0; r < sweeps; ++r) sink = sink + bench::plain_sweep();
   const double t_sweep = seconds_since(t0) / sweeps;
-  for (int i = 1; i <= FLAGS(1); ++i) gar_thermalnodetemps(i) = keep[static_cast<std::size_t>(i - 1)];
+  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
+    gar_thermalnodetemps(i) = keep[static_cast<std::size_t>(i - 1)];
 
   std::printf(
       "%d thermal nodes, %d fluid nodes, %d links; %d steps of %.0f s in %.3f s (loop flow %.4f kg/s, "
       "box panel node 1 at %.2f C)\n",
-      FLAGS(1), nf, net.nl, marks.steps, GLOR.DTIMEI, total, net.m(1), keep[0]);
+      FLAGS(fw_numthermalnodes), nf, net.nl, marks.steps, GLOR.DTIMEI, total, net.m(1), keep[0]);
   std::printf("per step (%d timed): %8.3f ms; thermal-fluid sweeps %.1f, hydraulic passes %.1f\n", timed,
               1e3 * per_step, static_cast<double>(marks.sweeps) / timed, static_cast<double>(marks.passes) / timed);
   std::printf("  hydraulic part       %8.3f ms\n", 1e3 * marks.hydraulics / timed);
@@ -280,7 +282,7 @@ int run_size(int steps, SizeResult& r) {
   std::printf("state hash %016llx; step time / one plain thermal sweep: %.1f\n",
               static_cast<unsigned long long>(hash), per_step / t_sweep);
   r.fluid = nf;
-  r.thermal = FLAGS(1);
+  r.thermal = FLAGS(fw_numthermalnodes);
   r.step = per_step;
   r.sweep = t_sweep;
   return 0;

@@ -105,10 +105,10 @@ void generate(int n, unsigned seed, int& branches) {
   gar_deallocate_all();
   gar_allocate(zero, dystor, mdrows, lpcsfluid, zero, zero, zero, ncc, zero, zero, zero, zero, zero, nf, zero, zero,
                zero, nl, zero, zero, zero, zero, one, zero, zero, zero, zero, zero);
-  FLAGS(26) = 1;
-  FLAGS(32) = nf;
-  FLAGS(33) = nl;
-  FLAGS(35) = lpcsfluid;
+  FLAGS(fw_numsubmodels) = 1;
+  FLAGS(fw_numfluidnodes) = nf;
+  FLAGS(fw_nummassflowlinks) = nl;
+  FLAGS(fw_lenpcsfluid) = lpcsfluid;
   md_fluidnodebase(2) = nf;
   md_massflowlinkbase(2) = nl;
   gar_modelnames(1) = "MANIFOLD";

@@ -77,9 +77,11 @@ bool time_load(const Case& c, double& seconds) {
   seconds = seconds_since(t0);
   if (status != 0) return false;
   long long entries = 0;
-  for (int i = 1; i <= FLAGS(1); ++i)
+  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
     for (int k = 2; k <= 6; k += 2) entries += gar_pcsptrsthermal(k, i);
-  const int tied = FLAGS(25) > 4 ? gar_pcsthermalold(FLAGS(24) - FLAGS(25) + 4) : 0;
+  const int tied = FLAGS(fw_lennodecopylist) > 4
+                       ? gar_pcsthermalold(FLAGS(fw_lenpcsthermalold) - FLAGS(fw_lennodecopylist) + 4)
+                       : 0;
   return entries == c.entries && tied > 0;
 }
 
@@ -106,7 +108,8 @@ Result measure(const char* layout, int n, const Case& c) {
     r.load = std::min(r.load, t);
   }
   std::printf("%-10s %8d nodes  %4d models  file %7.1f MB  read %8.3f ms  load %9.3f ms  load/read %6.2f\n", layout,
-              n, c.flags[25], static_cast<double>(bytes.size()) / 1e6, 1e3 * r.read, 1e3 * r.load, r.load / r.read);
+              n, c.flags[fw_numsubmodels - 1], static_cast<double>(bytes.size()) / 1e6, 1e3 * r.read, 1e3 * r.load,
+              r.load / r.read);
   std::fflush(stdout);
   return r;
 }

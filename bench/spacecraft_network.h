@@ -44,13 +44,13 @@ inline void fill_model(int n, unsigned seed) {
   gar_deallocate_all();
   gar_allocate(zero, dystor, mdrows, lpcsfluid, lpcsth, lpcsold, zero, ncc, zero, zero, zero, zero, ngf, zero, zero,
                zero, ngl, zero, zero, ngr, zero, zero, nm, nt, zero, zero, zero, zero);
-  FLAGS(1) = nt;
-  FLAGS(2) = ngl;
-  FLAGS(3) = ngf;
-  FLAGS(4) = ngr;
-  FLAGS(24) = lpcsold;
-  FLAGS(25) = l;
-  FLAGS(26) = 1;
+  FLAGS(fw_numthermalnodes) = nt;
+  FLAGS(fw_numlinearconds) = ngl;
+  FLAGS(fw_numfluidicconds) = ngf;
+  FLAGS(fw_numradiativeconds) = ngr;
+  FLAGS(fw_lenpcsthermalold) = lpcsold;
+  FLAGS(fw_lennodecopylist) = l;
+  FLAGS(fw_numsubmodels) = 1;
   md_thermalnodebase(2) = nt;
   md_linearcondbase(2) = ngl;
   md_radiativecondbase(2) = ngr;

@@ -74,7 +74,8 @@ Ratios run(int n) {
   ratios.n = n;
   spacecraft::fill_model(n, 12345u + static_cast<unsigned>(n));
   set_constants();
-  const int nt = FLAGS(1), ngl = FLAGS(2), ngf = FLAGS(3), ngr = FLAGS(4);
+  const int nt = FLAGS(fw_numthermalnodes), ngl = FLAGS(fw_numlinearconds), ngf = FLAGS(fw_numfluidicconds),
+            ngr = FLAGS(fw_numradiativeconds);
   const ThNetwork net = th_network();
 
   auto t0 = Clock::now();

@@ -82,7 +82,8 @@ struct Masks {
 };
 
 Masks masks() {
-  const int nt = FLAGS(1), ngl = FLAGS(2), ngf = FLAGS(3), ngr = FLAGS(4);
+  const int nt = FLAGS(fw_numthermalnodes), ngl = FLAGS(fw_numlinearconds), ngf = FLAGS(fw_numfluidicconds),
+            ngr = FLAGS(fw_numradiativeconds);
   Masks m;
   m.d.assign(static_cast<std::size_t>(nt), 0);
   m.db.assign(static_cast<std::size_t>(nt), 0);
@@ -99,7 +100,7 @@ Masks masks() {
 // (tabs4 holding (t + TABS)^4), folded into out so that nothing is left
 // out by the compiler.
 void sweep(const Masks& mk, ThCReals t, ThCReals tabs4, double tabs, ThReals out) {
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   const ThCInts pcs = gar_pcsthermal.view();
   const ThCPtrs ptrs = th_cmat(gar_pcsptrsthermal);
   const ThCReals gl = gar_linearconds.view(), gr = gar_radiativeconds.view(), gf = gar_fluidicconds.view();
@@ -161,7 +162,7 @@ struct Sweep {
 };
 
 Sweep prepare_sweep(int n) {
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   Sweep s;
   s.t4.resize(static_cast<std::size_t>(nt));
   s.out.resize(static_cast<std::size_t>(nt));
@@ -176,7 +177,7 @@ Sweep prepare_sweep(int n) {
 
 // Time of one reference sweep, over s.reps sweeps.
 double sweep_time(Sweep& s) {
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   const auto t0 = Clock::now();
   for (int r = 0; r < s.reps; ++r)
     sweep(s.mk, gar_thermalnodetemps.view(), ThCReals(s.t4.data(), nt), GLOR.TABS, ThReals(s.out.data(), nt));
@@ -216,11 +217,11 @@ struct Run {
 
 // One call of routine over `steps` steps from the start temperatures t0.
 Run run(void (*routine)(), const std::vector<double>& t0, double dt, int steps) {
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   for (int i = 1; i <= nt; ++i) gar_thermalnodetemps(i) = t0[static_cast<std::size_t>(i - 1)];
   set_constants(dt, steps);
-  FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = 1;
-  FLAGS(FLAGS_NEXTDYNAMICCOREINT) = 1;
+  FLAGS(fw_nextdynamiccorereal) = 1;
+  FLAGS(fw_nextdynamiccoreint) = 1;
   g_steps = g_passes = 0;
   const auto start = Clock::now();
   routine();
@@ -284,7 +285,7 @@ StepTime step_time(void (*routine)(), const std::vector<double>& t0, double dt, 
 
 double measure(int n) {
   spacecraft::fill_model(n, 12345u + static_cast<unsigned>(n));
-  const int nt = FLAGS(1), ngl = FLAGS(2), ngr = FLAGS(4);
+  const int nt = FLAGS(fw_numthermalnodes), ngl = FLAGS(fw_numlinearconds), ngr = FLAGS(fw_numradiativeconds);
   std::mt19937_64 rng(777u + static_cast<unsigned>(n));
   std::uniform_real_distribution<double> uni(0.0, 1.0);
   for (int i = 1; i <= nt; ++i)
@@ -294,7 +295,7 @@ double measure(int n) {
   const int words = 10 * nt + ngl + ngr + 64;
   gar_dynamiccorereal.allocate(words);
   gar_dynamiccoreint.allocate(words);
-  FLAGS(FLAGS_DYSTOR) = words;
+  FLAGS(fw_dystor) = words;
 
   std::vector<double> t0(static_cast<std::size_t>(nt));
   for (int i = 1; i <= nt; ++i) t0[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);

@@ -81,8 +81,8 @@ inline bool load_model(const char* model) {
   } catch (const plat::ProcessExit&) {
     return false;
   }
-  FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = 1;
-  FLAGS(FLAGS_NEXTDYNAMICCOREINT) = 1;
+  FLAGS(fw_nextdynamiccorereal) = 1;
+  FLAGS(fw_nextdynamiccoreint) = 1;
   return status == 0;
 }
 
@@ -130,7 +130,7 @@ inline void start_loop_run(int steps, double pump) {
 // One plain Gauss-Seidel sweep of the thermal network over the compact
 // connection list: GL sums and GR linearised at the current temperatures.
 inline double plain_sweep() {
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   const double tabs = GLOR.TABS, sigma = GLOR.STEFAN;
   double largest = 0.0;
   for (int i = 1; i <= nt; ++i) {

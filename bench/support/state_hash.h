@@ -32,13 +32,13 @@ class StateHash {
 // fluid nodes word 32, links word 33).
 inline std::uint64_t state_hash() {
   StateHash h;
-  for (int i = 1; i <= FLAGS(1); ++i) h.add(gar_thermalnodetemps(i));
-  for (int k = 1; k <= FLAGS(32); ++k) {
+  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) h.add(gar_thermalnodetemps(i));
+  for (int k = 1; k <= FLAGS(fw_numfluidnodes); ++k) {
     h.add(gar_fluidnodetemps(k));
     h.add(gar_fluidnodepressures(k));
     h.add(gar_fluidnodevapourqualities(k));
   }
-  for (int l = 1; l <= FLAGS(33); ++l) h.add(gar_massflowlinkflowrates(l));
+  for (int l = 1; l <= FLAGS(fw_nummassflowlinks); ++l) h.add(gar_massflowlinkflowrates(l));
   return h.value();
 }
 
