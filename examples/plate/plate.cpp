@@ -78,7 +78,8 @@ void V10001() {
 void V20001() {
   GLOC.OPBLOK = "VARIABLES2";
   GLOI.MODEL = 1;
-  SSNCNT(FLAGS(24), FLAGS(25), std::max(FLAGS(1), 1), gar_pcsthermalold, gar_thermalnodetemps);
+  SSNCNT(FLAGS(fw_lenpcsthermalold), FLAGS(fw_lennodecopylist), std::max(FLAGS(fw_numthermalnodes), 1),
+         gar_pcsthermalold, gar_thermalnodetemps);
   GLOI.STEPCT = GLOI.STEPCT + 1;
   PRMUPD();
   HEATER_UPDATE();
