@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <exception>
+#include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/control_constants.h"
 #include "core/global_records.h"
@@ -170,7 +175,268 @@ void print_box(BoxWriter& w, const BoxStyle& style, long long counter, std::stri
   w.blank_row();
 }
 
+// ---- Repeated messages.
+
+// What tells the repeats of one message apart: routine, code and either the
+// node (a message about a node) or the text (node kTextKey).
+constexpr int kTextKey = -1;
+
+struct RepeatKeyView {
+  std::string_view routine;
+  int code;
+  int node;
+  std::string_view text;
+  bool operator==(const RepeatKeyView&) const = default;
+};
+
+struct RepeatKey {
+  std::string routine;
+  int code;
+  int node;
+  std::string text;
+};
+
+RepeatKeyView view_of(const RepeatKeyView& k) { return k; }
+RepeatKeyView view_of(const RepeatKey& k) { return {k.routine, k.code, k.node, k.text}; }
+
+struct RepeatKeyHash {
+  using is_transparent = void;
+  template <class K>
+  std::size_t operator()(const K& key) const {
+    const RepeatKeyView k = view_of(key);
+    std::size_t h = std::hash<std::string_view>()(k.routine);
+    h = h * 1000003u ^ std::hash<int>()(k.code);
+    h = h * 1000003u ^ std::hash<int>()(k.node);
+    return h * 1000003u ^ std::hash<std::string_view>()(k.text);
+  }
+};
+
+struct RepeatKeyEqual {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return view_of(a) == view_of(b);
+  }
+};
+
+// Lowest and highest of the values a message reported out of range.
+struct ValueSpan {
+  bool any = false;
+  double lowest = 0.0, highest = 0.0;
+  void add(double v) {
+    if (!any || v < lowest) lowest = v;
+    if (!any || v > highest) highest = v;
+    any = true;
+  }
+};
+
+// One repeated message: its first text, how many of its boxes were printed,
+// how many were not (since the last summary, in the whole run) and the
+// values out of range it reported. The counts "since the last summary"
+// belong to summary number `generation`; a later call finds them stale and
+// starts them again.
+struct Repeat {
+  std::string routine;
+  int code = 0;
+  int severity = 0;
+  std::string message;
+  long long printed = 0;
+  long long held_since = 0, held_total = 0;
+  long long generation = 0;
+  std::string_view quantity, unit;
+  double lower = 0.0, upper = 0.0;
+  ValueSpan since, total;
+};
+
+std::vector<Repeat> g_repeats;
+std::unordered_map<RepeatKey, std::size_t, RepeatKeyHash, RepeatKeyEqual> g_repeat_index;
+// Repeats with messages held back since the last summary, in the order of
+// their first one.
+std::vector<std::size_t> g_pending;
+long long g_summary_generation = 0;
+// Solution routines running, one inside another.
+int g_solution_depth = 0;
+// The summary of the end of the run has been printed.
+bool g_run_summary_printed = false;
+
+// The repeat a call counts under: its routine, code and node, or its text.
+std::size_t* find_repeat(std::string_view routine, int code, int node, std::string_view text) {
+  const auto it = g_repeat_index.find(RepeatKeyView{routine, code, node, text});
+  return it == g_repeat_index.end() ? nullptr : &it->second;
+}
+
+// Counts one call of repeat `index` with the value it reports out of range.
+// Whether its box is printed (one of its first kRepeatedBoxes) or held back.
+bool count_call(std::size_t index, const OutOfRange* range) {
+  Repeat& r = g_repeats[index];
+  if (r.generation != g_summary_generation) {
+    r.generation = g_summary_generation;
+    r.held_since = 0;
+    r.since = ValueSpan{};
+  }
+  if (range != nullptr) {
+    r.quantity = range->quantity;
+    r.unit = range->unit;
+    r.lower = range->lower;
+    r.upper = range->upper;
+    r.since.add(range->value);
+    r.total.add(range->value);
+  }
+  if (r.printed < kRepeatedBoxes) {
+    ++r.printed;
+    return true;
+  }
+  if (r.held_since++ == 0) g_pending.push_back(index);
+  ++r.held_total;
+  return false;
+}
+
+// Notes one call of a message whose box MLEVEL lets through; whether its box
+// is printed.
+bool note_repeat(std::string_view message, int severity, int code, std::string_view routine, int node,
+                 const OutOfRange* range) {
+  const std::string_view text = node == kTextKey ? plat::trimmed(message) : std::string_view();
+  const std::size_t* found = find_repeat(routine, code, node, text);
+  std::size_t index;
+  if (found != nullptr) {
+    index = *found;
+  } else {
+    Repeat r;
+    r.routine = routine;
+    r.code = code;
+    r.severity = severity;
+    r.message = plat::trimmed(message);
+    r.generation = g_summary_generation;
+    g_repeats.push_back(std::move(r));
+    index = g_repeats.size() - 1;
+    g_repeat_index.emplace(RepeatKey{std::string(routine), code, node, std::string(text)}, index);
+  }
+  return count_call(index, range);
+}
+
+// Severity 1 to 4 (any other value counts as 4); MLEVEL set to 0 when it is
+// out of its range.
+int checked_severity(int severity) {
+  if (GLOI.MLEVEL < 0 || GLOI.MLEVEL > 3) GLOI.MLEVEL = 0;
+  return (severity >= 1 && severity <= 4) ? severity : 4;
+}
+
+// The unit the boxes go to: the trace file once it is open when TRACE is 1,
+// else the listing.
+int box_unit() { return (GLOI.TRACE == 1 && plat::io::is_open(kTraceUnit)) ? kTraceUnit : kListingUnit; }
+
+// Text left-justified in `width` columns (a longer one whole, then a blank).
+std::string left_aligned(std::string_view text, std::size_t width) {
+  std::string s(text);
+  s.resize(std::max(width, s.size() + (s.size() >= width ? 1 : 0)), ' ');
+  return s;
+}
+
+std::string general(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+// The summary of the repeats `which`, with their counts `held` and values
+// `span`, under the heading `title`.
+template <class Held, class Span>
+void print_summary(std::string_view title, const std::vector<std::size_t>& which, Held held, Span span) {
+  if (which.empty()) return;
+  static constexpr std::string_view kSeverities[3] = {"DIAGNOSTIC", "WARNING", "FAILURE"};
+  static constexpr std::size_t kTextColumn = 43, kTextWidth = 88;
+  BoxWriter w(box_unit(), true, kDiagnosticStyle);
+  auto row = [](std::string_view routine, std::string_view code, std::string_view severity, std::string_view count) {
+    std::string line = "    " + left_aligned(routine, 9);
+    line.append(code.size() < 4 ? 4 - code.size() : 0, ' ').append(code).append("  ");
+    line += left_aligned(severity, 10);
+    line.append(count.size() < 12 ? 12 - count.size() : 0, ' ').append(count).append("  ");
+    return line;
+  };
+  w.line("");
+  w.line(title);
+  w.line(row("Routine", "Code", "Severity", "Not printed") + "Message");
+  for (const std::size_t i : which) {
+    const Repeat& r = g_repeats[i];
+    // The message on one line: its parts joined by "; ", forced line breaks
+    // and runs of blanks one blank.
+    std::string text;
+    bool part_start = true;
+    for (std::size_t at = 0; at < r.message.size(); ++at) {
+      char c = r.message[at];
+      if (r.message.compare(at, 4, "<NL>") == 0) {
+        at += 3;
+        c = ' ';
+      }
+      if (c == '@') {
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        part_start = true;
+        continue;
+      }
+      if (c == ' ' && (part_start || text.back() == ' ')) continue;
+      if (part_start && !text.empty()) text.append("; ");
+      part_start = false;
+      text.push_back(c);
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    const ValueSpan& values = span(r);
+    if (values.any) {
+      const std::string lowest = general(values.lowest), highest = general(values.highest);
+      text.append(text.empty() ? "" : "; ").append(r.quantity).append(" ").append(lowest);
+      if (highest != lowest) text.append(" to ").append(highest);
+      text.append(" ").append(r.unit).append(", valid range ").append(general(r.lower)).append(" to ");
+      text.append(general(r.upper)).append(" ").append(r.unit);
+    }
+    std::string line = row(r.routine, std::to_string(r.code), kSeverities[r.severity - 1], std::to_string(held(r)));
+    // Lines of at most kTextWidth characters of text, cut after a blank.
+    std::string_view rest = text;
+    do {
+      std::size_t take = rest.size();
+      if (take > kTextWidth) {
+        const std::size_t b = rest.substr(0, kTextWidth).rfind(' ');
+        take = (b != std::string_view::npos && b >= 1) ? b + 1 : kTextWidth;
+      }
+      line.append(plat::trimmed(rest.substr(0, take)));
+      w.line(line);
+      rest.remove_prefix(take);
+      line.assign(kTextColumn, ' ');
+    } while (!rest.empty());
+  }
+  w.line("");
+}
+
 }  // namespace
+
+SolutionRoutineSummary::SolutionRoutineSummary(std::string_view routine)
+    : routine_(routine), exceptions_(std::uncaught_exceptions()) {
+  ++g_solution_depth;
+}
+
+SolutionRoutineSummary::~SolutionRoutineSummary() {
+  if (--g_solution_depth > 0 || std::uncaught_exceptions() != exceptions_) return;
+  const std::string title = "    Repeated messages at the return of " + std::string(routine_) +
+                            ", not printed since the last summary (only the first " +
+                            std::to_string(kRepeatedBoxes) + " boxes of each are printed):";
+  print_summary(
+      title, g_pending, [](const Repeat& r) { return r.held_since; },
+      [](const Repeat& r) -> const ValueSpan& { return r.since; });
+  g_pending.clear();
+  ++g_summary_generation;
+}
+
+void print_repeated_messages_of_run() {
+  if (g_run_summary_printed) return;
+  g_run_summary_printed = true;
+  std::vector<std::size_t> held;
+  for (std::size_t i = 0; i < g_repeats.size(); ++i)
+    if (g_repeats[i].held_total > 0) held.push_back(i);
+  const std::string title =
+      "    Repeated messages at the end of the run, not printed in the whole run (only the first " +
+      std::to_string(kRepeatedBoxes) + " boxes of each are printed):";
+  print_summary(
+      title, held, [](const Repeat& r) { return r.held_total; },
+      [](const Repeat& r) -> const ValueSpan& { return r.total; });
+}
 
 void set_fatal_end(FatalEnd end) { g_fatal_end = end; }
 
@@ -182,23 +448,59 @@ void fatal_end() {
 void reset_message_counters() {
   g_seterx_count = 0;
   g_errnew_count = 0;
+  g_repeats.clear();
+  g_repeat_index.clear();
+  g_pending.clear();
+  g_summary_generation = 0;
+  g_run_summary_printed = false;
 }
 
-void SETERX(std::string_view message, int severity, int code, std::string_view routine) {
+namespace {
+
+// SETERX of a message whose repeats are told apart by node, or by text when
+// node is kTextKey.
+void seterx(std::string_view message, int severity, int code, std::string_view routine, int node,
+            const OutOfRange* range) {
   static constexpr std::string_view kHeaders[4] = {"@@@@  DIAGNOSTIC", "@@@@  WARNING", "@@@@  FAILURE",
                                                    "@@@@  FATAL ERROR"};
   ++g_seterx_count;
-  const int s = (severity >= 1 && severity <= 4) ? severity : 4;
-  if (GLOI.MLEVEL < 0 || GLOI.MLEVEL > 3) GLOI.MLEVEL = 0;
-  if (s > GLOI.MLEVEL) {
+  const int s = checked_severity(severity);
+  // The box that ends the run comes after the summary of the run's
+  // repeated messages, so that the reason of the end is the last word.
+  if (s == 4) print_repeated_messages_of_run();
+  if (s > GLOI.MLEVEL && (s == 4 || note_repeat(message, s, code, routine, node, range))) {
     // The trace file receives the boxes once it is open; a message raised
     // before (while the model database loads) goes to the listing instead of
     // being lost.
-    const int unit = (GLOI.TRACE == 1 && plat::io::is_open(kTraceUnit)) ? kTraceUnit : kListingUnit;
-    BoxWriter w(unit, true, kDiagnosticStyle);
+    BoxWriter w(box_unit(), true, kDiagnosticStyle);
     print_box(w, kDiagnosticStyle, g_seterx_count, kHeaders[s - 1], message, GLOI.MSHORT == 1, routine, code);
   }
   if (s == 4) fatal_end();
+}
+
+}  // namespace
+
+void SETERX(std::string_view message, int severity, int code, std::string_view routine) {
+  seterx(message, severity, code, routine, kTextKey, nullptr);
+}
+
+void SETERX(std::string_view message, int severity, int code, std::string_view routine, int node,
+            const OutOfRange* range) {
+  seterx(message, severity, code, routine, node < 0 ? 0 : node, range);
+}
+
+bool seterx_without_box(int severity, int code, std::string_view routine, int node, const OutOfRange* range) {
+  const int s = checked_severity(severity);
+  if (s == 4) return false;
+  if (s <= GLOI.MLEVEL) {
+    ++g_seterx_count;
+    return true;
+  }
+  const std::size_t* found = find_repeat(routine, code, node < 0 ? 0 : node, std::string_view());
+  if (found == nullptr || g_repeats[*found].printed < kRepeatedBoxes) return false;
+  ++g_seterx_count;
+  count_call(*found, range);
+  return true;
 }
 
 void ERRNEW(std::string_view message, int type, int code, std::string_view routine) {
@@ -212,6 +514,7 @@ void ERRNEW(std::string_view message, int type, int code, std::string_view routi
 
 void ERROR(std::string_view routine) {
   using plat::io::write_line;
+  print_repeated_messages_of_run();
   write_line(kListingUnit, "");
   write_line(kListingUnit, "");
   write_line(kListingUnit, "");
@@ -248,6 +551,7 @@ namespace {
 void reset_diagnostics() {
   reset_message_counters();
   g_fatal_end = nullptr;
+  g_solution_depth = 0;
 }
 }  // namespace
 TNA_PROCESS_STATE("core/diagnostics", reset_diagnostics)

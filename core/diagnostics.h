@@ -17,7 +17,68 @@
 
 // Prints the numbered diagnostic box; severity 1 diagnostic, 2 warning,
 // 3 failure, 4 (or any other value) fatal: the run ends through fatal_end.
+//
+// Repeated messages: of the boxes of one message that is printed again and
+// again (same routine, code and text), only the first kRepeatedBoxes are
+// printed; the later ones are counted, and the counts are printed when the
+// outermost solution routine returns (SolutionRoutineSummary) and at the
+// end of the run (print_repeated_messages_of_run). The message counter
+// counts every call, printed or not; a fatal box is always printed; a box
+// that MLEVEL suppresses is neither printed nor counted as a repeat.
 void SETERX(std::string_view message, int severity, int code, std::string_view routine);
+
+// Boxes printed of one repeated message before its repeats are only counted.
+inline constexpr int kRepeatedBoxes = 5;
+
+// The value a message reports as out of its valid range, for the summary of
+// its repeats: "<quantity> <lowest> to <highest> <unit>, valid range
+// <lower> to <upper> <unit>", lowest and highest over the calls summed up.
+// quantity and unit are texts that live as long as the program (literals).
+struct OutOfRange {
+  std::string_view quantity;  // "temperature", "pressure"
+  std::string_view unit;      // "K", "Pa"
+  double value = 0.0;
+  double lower = 0.0, upper = 0.0;
+};
+
+// SETERX for a message about node `node` (a global node number, 0 for
+// none): its repeats are those of the same routine, code and node, whatever
+// numbers its text holds (the text of its first call stands for them in the
+// summary). `range`, when given, is the value out of range, for the summary.
+void SETERX(std::string_view message, int severity, int code, std::string_view routine, int node,
+            const OutOfRange* range = nullptr);
+
+// For a caller whose message about a node costs to compose: when the call
+// of SETERX with this severity, code, routine and node would print no box
+// (MLEVEL suppresses it, or it is a repeat held back), counts it as that
+// call would and returns true: the caller need not compose the message.
+// False when SETERX is to be called.
+bool seterx_without_box(int severity, int code, std::string_view routine, int node,
+                        const OutOfRange* range = nullptr);
+
+// Held by a solution routine for the length of its call: when the outermost
+// one returns, the repeated messages not printed since the last summary are
+// summed up, one line each (routine, code, severity, how many not printed,
+// the message, the range when one was given), on the unit the boxes go to.
+// Nothing is printed when there are none, nor when the routine is left by an
+// exception.
+class SolutionRoutineSummary {
+ public:
+  explicit SolutionRoutineSummary(std::string_view routine);
+  ~SolutionRoutineSummary();
+  SolutionRoutineSummary(const SolutionRoutineSummary&) = delete;
+  SolutionRoutineSummary& operator=(const SolutionRoutineSummary&) = delete;
+
+ private:
+  std::string_view routine_;
+  int exceptions_;
+};
+
+// The summary of the end of the run: every repeated message not printed in
+// the whole run, with its count over the run; nothing when there is none.
+// Printed once, before what ends the run says why (a fatal box, the
+// unrecoverable-error text, the stop by a signal), else by the close-down.
+void print_repeated_messages_of_run();
 // Prints the file-error box on the listing (unit 6) with its own counter;
 // type 1 system, 2 syntax, 3 semantic error, 4 warning (any other value
 // counts as 1); never filtered, always returns.
@@ -75,6 +136,7 @@ extern long long seterx_calls;  // SETERX calls since the start (or the last res
 }
 inline long long seterx_count() { return diag_detail::seterx_calls; }
 
-// Sets both message counters (SETERX and ERRNEW) back to 0. Only tests call
-// this: in a run the numbering goes on from the first message to the last.
+// Sets both message counters (SETERX and ERRNEW) back to 0 and forgets the
+// repeated messages seen, as at the start of a run. Only tests call this: in
+// a run the numbering goes on from the first message to the last.
 void reset_message_counters();

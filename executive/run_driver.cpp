@@ -49,6 +49,7 @@ void PROGCL() {
     Closing() { closing = true; }
     ~Closing() { closing = false; }
   } guard;
+  print_repeated_messages_of_run();
   LFIN(kUnitScratch, kUnitSnapshot, kUnitParameters);
   // A monitor that could not be closed whole (its box printed) leaves the
   // run to end with status 1 once its other files are closed.
@@ -85,6 +86,7 @@ void CHKTRM() {
   // A termination signal is a stop request too; unlike the file it leaves
   // no trace of its own, so the listing says why the run ended.
   if (const int sig = plat::stop_signal(); sig != 0) {
+    print_repeated_messages_of_run();
     const std::string text = " *** RUN STOPPED BY SIGNAL " + std::string(plat::signal_name(sig)) + " ***";
     for (std::string_view line :
          {std::string_view(), std::string_view(), std::string_view(text), std::string_view(), std::string_view()}) {

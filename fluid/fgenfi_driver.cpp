@@ -218,6 +218,7 @@ void start(FgFrame& f) {
 // A warning (code 12) says so: the clock moves all the same. A refusal or a
 // shortage ends the call where it stands.
 void FGENFI() {
+  const SolutionRoutineSummary summary("FGENFI");
   FgFrame f;
   begin(f);
   if (!checks(f) || !sol_events(f) || !work_space(f)) return;

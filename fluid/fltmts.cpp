@@ -74,6 +74,7 @@ struct SubstepWork : FlSubstepArrays {
 }  // namespace
 
 void FLTMTS() {
+  const SolutionRoutineSummary summary("FLTMTS");
   FltFrame f;
   flt_begin(f, kName);
   bool solve = true;

@@ -62,6 +62,7 @@ bool checks(const FltFrame& f) {
 }  // namespace
 
 void FLTNTF() {
+  const SolutionRoutineSummary summary("FLTNTF");
   FltFrame f;
   flt_begin(f, kName);
   if (!checks(f) || !flt_work_space(f, false, 7, real_requirement, 8)) {

@@ -51,6 +51,7 @@ bool checks(const FltFrame& f) {
 }  // namespace
 
 void FLTNTS() {
+  const SolutionRoutineSummary summary("FLTNTS");
   FltFrame f;
   flt_begin(f, kName);
   if (!checks(f) || !flt_work_space(f, true, 8, real_requirement, 9)) {

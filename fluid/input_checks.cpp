@@ -43,7 +43,7 @@ void fl_node_box(std::string_view routine, int severity, int code, std::string_v
   std::string msg = std::string(problem) + "@" + std::string(what) + "@" + std::string(info) + "@";
   msg.resize(kMessageLength, ' ');
   MESBLD(node, plat::TextRef(msg));
-  SETERX(msg, severity, code, routine);
+  SETERX(msg, severity, code, routine, node);
 }
 
 // A value as G12.6 writes it, without the blanks around it.

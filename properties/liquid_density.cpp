@@ -33,7 +33,7 @@ std::string field(std::string_view format, double v) {
       "Temperature greater than critical temperature@Temperature too high for calculation of liquid density. "
       "Temperature =" +
       field<10>("(F10.2)", tk) + " . Critical temperature assumed.");
-  SETERX(msg.view(), 2, 1, "PRHOL ");
+  SETERX(msg.view(), 2, 1, "PRHOL ", 0);
   return 1.0 / vs;
 }
 
@@ -44,7 +44,7 @@ std::string field(std::string_view format, double v) {
       "Compressed liquid density undefined@No correction of the saturated liquid density at pressure =" +
       field<12>("(G12.6)", pk) + " and temperature =" + field<10>("(F10.2)", tk) +
       ". Saturated liquid density assumed.");
-  SETERX(msg.view(), 2, 2, "PRHOL ");
+  SETERX(msg.view(), 2, 2, "PRHOL ", 0);
   return 1.0 / vs;
 }
 
@@ -97,11 +97,19 @@ double PSND01(double p, double t) {
   return u + (c.y[i] + (c.y[i + 1] - c.y[i]) * (tk - (c.x0 + i * c.step)) / c.step);
 }
 
+namespace {
+// The temperature of PKT15 out of its range, for the summary of the
+// warning's repeats: in K, as the other tables give theirs.
+OutOfRange kt_range(double tc) {
+  return prop_temperature_range(tc + kCelsiusZero, kKtTmin + kCelsiusZero, kKtTmax + kCelsiusZero);
+}
+}  // namespace
+
 double PKT15(int node, double t, double tabs) {
   const double tc = t + tabs - kCelsiusZero;
   double value;
   if (tc < kKtTmin) [[unlikely]] {
-    prop_range_warning(node, "Temperature out of range for compressibility function@", "PKT15 ");
+    prop_range_warning(node, "Temperature out of range for compressibility function@", "PKT15 ", kt_range(tc));
     value = prop_data::kPKT15_1.y[0];
   } else if (tc < kKtSwitch) {
     const double* a = prop_data::kPKT15_1.y;
@@ -114,7 +122,7 @@ double PKT15(int node, double t, double tabs) {
     // At 91 C exactly the last entry itself.
     value = i > kKtLastInterval2 ? b[kKtLastInterval2 + 1] : b[i] + (b[i + 1] - b[i]) * (tc - (kKtSwitch + i));
   } else [[unlikely]] {  // above the table, or a non-number
-    prop_range_warning(node, "Temperature out of range for compressibility function@", "PKT15 ");
+    prop_range_warning(node, "Temperature out of range for compressibility function@", "PKT15 ", kt_range(tc));
     value = prop_data::kPKT15_2.y[prop_data::kPKT15_2.n - 1];
   }
   return value * kKtUnit;

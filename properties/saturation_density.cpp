@@ -16,17 +16,18 @@ namespace {
 constexpr std::string_view kLiquidText = "Temperature out of range for liquid density function@";
 constexpr std::string_view kVapourText = "Pressure out of range for saturated vapour density function@";
 
+// x is an absolute temperature or pressure, as `range` says.
 inline double read(const prop_data::DensityTable& tab, int node, double x, std::string_view text,
-                   std::string_view routine) {
+                   std::string_view routine, OutOfRange (*range)(double, double, double)) {
   int side;
   const double v = prop_data::density_reading(tab, x, side);
-  if (side != 0) prop_range_warning(node, text, routine);
+  if (side != 0) prop_range_warning(node, text, routine, range(x, tab.ranges[0].x0, tab.ranges[tab.count - 1].x1));
   return v;
 }
 
 // The ammonia vapour's warning: its own text with the relative temperature
 // as F10.2, node context, code 1 below the table and 2 above it.
-[[gnu::cold]] void ammonia_vapour_warning(int node, int side, double t) {
+[[gnu::cold]] void ammonia_vapour_warning(int node, int side, double t, double tabs) {
   plat::Text<10> number;
   plat::write_internal(number, "(F10.2)", t);
   std::string text(side < 0 ? "Temperature too low for saturated vapour density of ammonia@Temperature ="
@@ -34,18 +35,20 @@ inline double read(const prop_data::DensityTable& tab, int node, double x, std::
   text.append(" ").append(number.view());
   plat::Text<prop_const::kTableMessageLength> msg(text);
   MESBLD(node, msg);
-  SETERX(msg.view(), 2, side < 0 ? 1 : 2, "PRHO16");
+  const prop_data::DensityTable& tab = prop_data::kPRHO16;
+  const OutOfRange range = prop_temperature_range(t + tabs, tab.ranges[0].x0, tab.ranges[tab.count - 1].x1);
+  SETERX(msg.view(), 2, side < 0 ? 1 : 2, "PRHO16", node, &range);
 }
 
 }  // namespace
 
 #define TNA_LIQUID_DENSITY(name) \
   double name(int node, double t, double tabs) { \
-    return read(prop_data::k##name, node, t + tabs, kLiquidText, #name); \
+    return read(prop_data::k##name, node, t + tabs, kLiquidText, #name, prop_temperature_range); \
   }
 #define TNA_VAPOUR_DENSITY(name) \
   double name(int node, double pabs, double p) { \
-    return read(prop_data::k##name, node, p + pabs, kVapourText, #name); \
+    return read(prop_data::k##name, node, p + pabs, kVapourText, #name, prop_pressure_range); \
   }
 
 TNA_LIQUID_DENSITY(PRHO01)
@@ -70,6 +73,6 @@ TNA_LIQUID_DENSITY(PRHO15)
 double PRHO16(int node, double t, double tabs) {
   int side;
   const double v = prop_data::density_reading(prop_data::kPRHO16, t + tabs, side);
-  if (side != 0) ammonia_vapour_warning(node, side, t);
+  if (side != 0) ammonia_vapour_warning(node, side, t, tabs);
   return v;
 }

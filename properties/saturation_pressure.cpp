@@ -24,7 +24,7 @@ using namespace prop_const;
   std::string text(head);
   text.append(number.view()).append(tail);
   plat::Text<kSatPressureMessageLength> msg(text);
-  SETERX(msg.view(), 1, code, routine);
+  SETERX(msg.view(), 1, code, routine, 0);
 }
 
 double refrigerant(const RefrigerantPsat& c, std::string_view name, std::string_view routine, double pabs,

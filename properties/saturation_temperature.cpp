@@ -13,7 +13,10 @@ inline double read(const prop_data::PressureTable& tab, int node, double pabs, d
                    std::string_view routine) {
   bool outside;
   const double v = prop_data::pressure_reading(tab, p + pabs, outside);
-  if (outside) prop_range_warning(node, kText, routine);
+  if (outside) {
+    prop_range_warning(node, kText, routine,
+                       prop_pressure_range(p + pabs, tab.ranges[0].lower, tab.ranges[tab.count - 1].upper));
+  }
   return v + prop_const::kCelsiusZero - tabs;
 }
 

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/diagnostics.h"
+
 namespace prop_data {
 
 // Two adjacent ranges with a uniform step each: range 1 from t0 to t1 with n1
@@ -182,4 +184,16 @@ inline double density_reading(const DensityTable& tab, double x, int& side) {
 // The library's warning for an argument outside a routine's valid range: the
 // problem text (ending in "@") in a 500-character message, the node context
 // of `node` (none for 0), severity 2, code 1, the routine's name as reference.
-void prop_range_warning(int node, std::string_view text, std::string_view routine);
+// `range` (the absolute argument and the valid range) goes with it to the
+// summary of its repeats.
+void prop_range_warning(int node, std::string_view text, std::string_view routine, const OutOfRange& range);
+
+// What a table reading out of range gives the summary of the warning's
+// repeats: the absolute temperature, in K, and the table's valid range.
+inline OutOfRange prop_temperature_range(double tk, double lower, double upper) {
+  return {"temperature", "K", tk, lower, upper};
+}
+// The same for an absolute pressure, in Pa.
+inline OutOfRange prop_pressure_range(double pk, double lower, double upper) {
+  return {"pressure", "Pa", pk, lower, upper};
+}

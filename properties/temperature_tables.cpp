@@ -16,7 +16,7 @@ inline double read(const prop_data::TemperatureTable& tab, int node, double t, d
                    std::string_view routine) {
   bool outside;
   const double v = prop_data::temperature_reading(tab, t + tabs, outside);
-  if (outside) prop_range_warning(node, text, routine);
+  if (outside) prop_range_warning(node, text, routine, prop_temperature_range(t + tabs, tab.t0, tab.t2));
   return v;
 }
 

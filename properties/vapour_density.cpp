@@ -29,50 +29,57 @@ std::string field(std::string_view format, double v) {
   return std::string(text.view());
 }
 
-// The text in a field of 255 characters, node context when node is not 0.
-[[gnu::cold]] [[gnu::noinline]] void report(const std::string& text, int node, int severity, int code,
-                                            std::string_view routine) {
-  plat::Text<kVapourMessageLength> msg(text);
+// The text compose() gives, in a field of 255 characters, node context when
+// node is not 0; composed only when its box is printed (a warning repeated
+// at every pass is only counted).
+template <class Compose>
+void report(int node, int severity, int code, std::string_view routine, Compose compose) {
+  if (seterx_without_box(severity, code, routine, node)) return;
+  plat::Text<kVapourMessageLength> msg(compose());
   MESBLD(node, msg);
-  SETERX(msg.view(), severity, code, routine);
+  SETERX(msg.view(), severity, code, routine, node);
 }
 
 [[gnu::cold]] [[gnu::noinline]] void air_too_cold(double t) {
-  report("Temperature less than minimum temperature@ Temperature = " + field<10>("(F10.2)", t) +
-             ": Minimum temperature assumed.",
-         0, 2, 1, "PRHO00");
+  report(0, 2, 1, "PRHO00", [&] {
+    return "Temperature less than minimum temperature@ Temperature = " + field<10>("(F10.2)", t) +
+           ": Minimum temperature assumed.";
+  });
 }
 
 [[gnu::cold]] [[gnu::noinline]] void water_pressure_high(double p) {
-  report("Pressure out of range for fluid property function@Superheated water density: pressure = " +
-             field<12>("(G12.6)", p),
-         0, 2, 1, "PROS02");
+  report(0, 2, 1, "PROS02", [&] {
+    return "Pressure out of range for fluid property function@Superheated water density: pressure = " +
+           field<12>("(G12.6)", p);
+  });
 }
 
 [[gnu::cold]] [[gnu::noinline]] void water_temperature(double t, int code) {
-  report("Temperature out of range for fluid property function@Superheated water density: temperature = " +
-             field<12>("(F12.2)", t),
-         0, 2, code, "PROS02");
+  report(0, 2, code, "PROS02", [&] {
+    return "Temperature out of range for fluid property function@Superheated water density: temperature = " +
+           field<12>("(F12.2)", t);
+  });
 }
 
 // The end of an iteration that has lost its way: a step without a slope
 // (two equal pressures, a zero derivative) or a non-number.
 [[gnu::cold]] [[gnu::noinline]] double water_iteration_failed(double p, double t) {
-  report(
-      "Vapour density iteration failed@Newton steps on the superheated water density met a zero slope or a "
-      "non-number@Pressure = " +
-          field<12>("(G12.6)", p) + ", temperature = " + field<12>("(F12.2)", t),
-      0, 4, 4, "PROS02");
+  report(0, 4, 4, "PROS02", [&] {
+    return "Vapour density iteration failed@Newton steps on the superheated water density met a zero slope or a "
+           "non-number@Pressure = " +
+           field<12>("(G12.6)", p) + ", temperature = " + field<12>("(F12.2)", t);
+  });
   return 0.0;
 }
 
 // No positive root of the virial equation (cold and dense: the state is no
 // vapour). The ideal gas stands in.
 [[gnu::cold]] [[gnu::noinline]] double water_not_positive(double p, double t, double pk, double tk) {
-  report("Vapour density not positive@No positive root of the virial equation of superheated water: ideal-gas "
-         "density assumed@Pressure = " +
-             field<12>("(G12.6)", p) + ", temperature = " + field<12>("(F12.2)", t),
-         0, 2, 5, "PROS02");
+  report(0, 2, 5, "PROS02", [&] {
+    return "Vapour density not positive@No positive root of the virial equation of superheated water: ideal-gas "
+           "density assumed@Pressure = " +
+           field<12>("(G12.6)", p) + ", temperature = " + field<12>("(F12.2)", t);
+  });
   return pk / (kWaterGasConstant * tk);
 }
 
@@ -93,18 +100,19 @@ bool water_has_root(double rt, double b, double c, double pk) {
 }
 
 [[gnu::cold]] [[gnu::noinline]] double secant_failed(double pk, double tk) {
-  report(
-      "Vapour density iteration failed@Secant steps on the refrigerant equation of state met two equal "
-      "pressures or a non-number@Absolute pressure = " +
-          field<12>("(G12.6)", pk) + ", absolute temperature = " + field<12>("(F12.2)", tk),
-      0, 4, 1, "PFRHOV");
+  report(0, 4, 1, "PFRHOV", [&] {
+    return "Vapour density iteration failed@Secant steps on the refrigerant equation of state met two equal "
+           "pressures or a non-number@Absolute pressure = " +
+           field<12>("(G12.6)", pk) + ", absolute temperature = " + field<12>("(F12.2)", tk);
+  });
   return 0.0;
 }
 
 [[gnu::cold]] [[gnu::noinline]] void virial_range(double t, bool low, int node) {
-  report(std::string(low ? "Temperature too low" : "Temperature too high") +
-             " for 2nd Virial Coefficient of ammonia@Temperature = " + field<10>("(F10.2)", t),
-         node, 2, low ? 1 : 2, "PB16  ");
+  report(node, 2, low ? 1 : 2, "PB16  ", [&] {
+    return std::string(low ? "Temperature too low" : "Temperature too high") +
+           " for 2nd Virial Coefficient of ammonia@Temperature = " + field<10>("(F10.2)", t);
+  });
 }
 
 // ---- The refrigerant equation of state at one temperature: the

@@ -275,6 +275,7 @@ void S9SLVE(S9SlveWork& w) {
 }
 
 void SLCRNC() {
+  const SolutionRoutineSummary summary("SLCRNC");
   const ThNetwork net = th_network();
   const int nt = net.nt, ngl = net.ngl, ngf = net.ngf, ngr = net.ngr;
 

@@ -111,6 +111,7 @@ void LFDTTM(const FlNetwork& net, int j, double& rate) {
 
 void SOLCYC(std::string_view zsolvr, const double& tconv, const double& dtconv, const double& period,
             const int& maxcyc, std::string_view zlabel, std::string_view zout) {
+  const SolutionRoutineSummary summary("SOLCYC");
   const ThNetwork net = th_network();
   const FlNetwork fnet = fl_network();
   const int nt = net.nt;

@@ -166,6 +166,7 @@ void S7SLVE(S7SlveWork& w, int& status) {
 }
 
 void SLFRWD() {
+  const SolutionRoutineSummary summary("SLFRWD");
   const ThNetwork net = th_network();
   const int nt = net.nt;
 

@@ -220,6 +220,7 @@ void S4SLVE(S4SlveWork& w, int& status) {
 }
 
 void SLFWBK() {
+  const SolutionRoutineSummary summary("SLFWBK");
   const ThNetwork net = th_network();
   const int nt = net.nt;
 

@@ -332,6 +332,7 @@ void S5SLVE(GearState& g) {
 }
 
 void s5_drive(std::string_view name, void (*loop)(GearState&)) {
+  const SolutionRoutineSummary summary(name);
   GearState g;
   g.name = name;
   g.net = th_network();

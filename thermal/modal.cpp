@@ -62,6 +62,7 @@ void hot_node(int node, std::string_view routine) {
 // Driver.
 
 void SLMODE() {
+  const SolutionRoutineSummary summary("SLMODE");
   const int nt = FLAGS(1);
   // The work area of the modal layout for N = nt modal nodes; the larger of
   // the two sizes the layout can reach, so that the block always covers it.

@@ -168,6 +168,7 @@ void S3SLVE(S3SlveWork& w, int& status) {
 }
 
 void SOLVFM() {
+  const SolutionRoutineSummary summary("SOLVFM");
   sol_name_run("SOLVFM", "SSTH");
   GLOI.LOOPCT = 0;
 

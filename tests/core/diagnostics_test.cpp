@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -329,6 +331,208 @@ TEST_F(Diagnostics, FatalPathsEndThroughTheRegisteredCloseDownOnce) {
   EXPECT_EQ(exit_status([] { SETERX("Fatal", 4, 1, "R"); }), 1);
   EXPECT_EQ(exit_status([] { fatal_end(); }), 1);
   EXPECT_EQ(fatal_seam::calls, 0);
+}
+
+// ---- Repeated messages ---------------------------------------------------
+
+std::size_t lines_of(const std::string& text) { return split_lines(text).size(); }
+
+// Of a message repeated n times the first kRepeatedBoxes boxes are printed
+// as they always were; the rest are counted, and the count is printed when
+// the solution routine returns. The message counter counts every call, and
+// every line printed counts on the page.
+TEST_F(Diagnostics, RepeatedMessagePrintsItsFirstBoxesAndCountsTheRest) {
+  const std::string message = "Temperature out of range for specific heat function@ Node 5 in main model";
+  const std::string first = tna_test::seterx_box(dir_, message, 2, 1, "PCP01 ");
+  for (const int n : {1, kRepeatedBoxes, kRepeatedBoxes + 1, 40}) {
+    SCOPED_TRACE(n);
+    reset_message_counters();
+    listing();
+    PRTINF(2) = 1;
+    {
+      const SolutionRoutineSummary summary("FLTNTS");
+      for (int i = 0; i < n; ++i) SETERX(message, 2, 1, "PCP01 ", 5);
+    }
+    const std::string out = listing();
+    const int printed = std::min(n, kRepeatedBoxes);
+    std::string boxes;
+    for (int k = 1; k <= printed; ++k) boxes += tna_test::renumbered(first, k);
+    EXPECT_EQ(out.substr(0, boxes.size()), boxes);
+    EXPECT_EQ(tna_test::count_boxes(out), static_cast<std::size_t>(printed));
+    EXPECT_EQ(tna_test::not_printed(out, "PCP01", 1), n - printed);
+    const std::vector<std::string> summary(split_lines(out.substr(boxes.size())));
+    if (n > kRepeatedBoxes) {
+      ASSERT_EQ(summary.size(), 5u) << out;
+      EXPECT_EQ(summary[0], "");
+      EXPECT_EQ(summary[1],
+                "    Repeated messages at the return of FLTNTS, not printed since the last summary (only the "
+                "first 5 boxes of each are printed):");
+      EXPECT_EQ(summary[2], "    Routine  Code  Severity   Not printed  Message");
+      char row[160];
+      std::snprintf(row, sizeof row, "    PCP01       1  WARNING   %12d  %s", n - printed,
+                    "Temperature out of range for specific heat function; Node 5 in main model");
+      EXPECT_EQ(summary[3], row);
+      EXPECT_EQ(summary[4], "");
+    } else {
+      EXPECT_EQ(summary, std::vector<std::string>{});
+    }
+    EXPECT_EQ(PRTINF(2), 1 + static_cast<int>(lines_of(out)));
+    SETERX("Next", 2, 9, "R");
+    EXPECT_EQ(listing(), tna_test::renumbered(tna_test::seterx_box_alone("Next", 2, 9, "R"), n + 1));
+  }
+}
+
+// A repeat is the same routine, code and node (whatever numbers the text
+// holds: the first text stands for them), or, for a message that names no
+// node, the same routine, code and text.
+TEST_F(Diagnostics, RepeatsAreToldApartByRoutineCodeAndNodeOrText) {
+  struct Call {
+    const char* what;
+    std::function<void(int)> call;
+    const char* routine;
+    int code;
+  };
+  const std::vector<Call> calls = {
+      {"node 5", [](int) { SETERX("Cold@ Node 5 in main model", 2, 1, "PCP01 ", 5); }, "PCP01", 1},
+      {"node 6", [](int) { SETERX("Cold@ Node 6 in main model", 2, 1, "PCP01 ", 6); }, "PCP01", 1},
+      {"code 2", [](int) { SETERX("Hot@ Node 5 in main model", 2, 2, "PCP01 ", 5); }, "PCP01", 2},
+      {"other routine", [](int) { SETERX("Cold@ Node 5 in main model", 2, 1, "PCP02 ", 5); }, "PCP02", 1},
+      {"numbers of one node", [](int i) { SETERX("Pressure = " + std::to_string(i), 2, 1, "PROS02", 0); }, "PROS02",
+       1},
+      {"text A", [](int) { SETERX("Text A", 3, 1, "R"); }, "R", 1},
+      {"text B", [](int) { SETERX("Text B", 3, 1, "R"); }, "R", 1},
+  };
+  const int rounds = kRepeatedBoxes + 2;
+  {
+    const SolutionRoutineSummary summary("SLCRNC");
+    for (int i = 0; i < rounds; ++i)
+      for (const Call& c : calls) c.call(i);
+  }
+  const std::string out = listing();
+  EXPECT_EQ(tna_test::count_boxes(out), calls.size() * kRepeatedBoxes);
+  EXPECT_EQ(tna_test::not_printed(out, "PCP01", 1), 4);
+  EXPECT_EQ(tna_test::not_printed(out, "PCP01", 2), 2);
+  EXPECT_EQ(tna_test::not_printed(out, "PCP02", 1), 2);
+  EXPECT_EQ(tna_test::not_printed(out, "PROS02", 1), 2);
+  EXPECT_EQ(tna_test::not_printed(out, "R", 1), 4);
+  // The repeats of one node stand under the text of their first call.
+  EXPECT_NE(out.find("  Pressure = 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  FAILURE              2  Text B\n"), std::string::npos) << out;
+  // Summed up in the order of their first held-back call.
+  EXPECT_LT(out.find("Cold; Node 5"), out.find("Cold; Node 6"));
+}
+
+// A box that MLEVEL suppresses is no repeat; a fatal box is always printed;
+// the summary of the run comes once, before the box that ends it.
+TEST_F(Diagnostics, RepeatsLeaveMlevelAndFatalBoxesAsTheyWere) {
+  GLOI.MLEVEL = 2;
+  for (int i = 0; i < 10; ++i) SETERX("Quiet", 2, 1, "R");
+  EXPECT_EQ(listing(), "");
+  GLOI.MLEVEL = 0;
+  for (int i = 0; i < 10; ++i) SETERX("Quiet", 2, 1, "R");
+  std::string out = listing();
+  EXPECT_EQ(tna_test::count_boxes(out), static_cast<std::size_t>(kRepeatedBoxes));
+  EXPECT_NE(out.find(" | MESSAGE   11 |"), std::string::npos);  // the first printed after the ten suppressed
+
+  out.clear();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(exit_status([] { SETERX("Quiet", 4, 1, "R"); }), 1);
+    out += listing();  // the exit closed the listing: it is opened again
+  }
+  EXPECT_EQ(tna_test::count_boxes(out), 3u);
+  const std::size_t summary = out.find("Repeated messages at the end of the run");
+  ASSERT_NE(summary, std::string::npos) << out;
+  EXPECT_LT(summary, out.find("@@@@  FATAL ERROR"));
+  EXPECT_EQ(out.find("Repeated messages", summary + 1), std::string::npos);
+  EXPECT_EQ(tna_test::not_printed(out, "R", 1), 10 - kRepeatedBoxes);
+  print_repeated_messages_of_run();  // the close-down after it prints nothing more
+  EXPECT_EQ(listing(), "");
+}
+
+// A caller that composes its message only when it is printed asks first:
+// the answer is no while its boxes are still printed (the caller then calls
+// SETERX), yes for a repeat held back or a box MLEVEL quiets (counted as
+// SETERX counts them), never for a fatal one.
+TEST_F(Diagnostics, CountingWithoutTheMessageAgreesWithSeterx) {
+  auto warn = [](double tk) {
+    const OutOfRange range{"pressure", "Pa", tk, 611.0, 2.2e7};
+    if (!seterx_without_box(2, 1, "PTS02 ", 7, &range)) SETERX("Pressure out of range", 2, 1, "PTS02 ", 7, &range);
+  };
+  {
+    const SolutionRoutineSummary summary("FLTNTS");
+    for (int i = 0; i < 12; ++i) warn(3.0e7 + 1000.0 * i);
+    GLOI.MLEVEL = 2;
+    for (int i = 0; i < 4; ++i) warn(1.0);  // quieted: no repeat, no range
+    GLOI.MLEVEL = 0;
+  }
+  EXPECT_FALSE(seterx_without_box(4, 1, "PTS02 ", 7));
+  const std::string out = listing();
+  EXPECT_EQ(tna_test::count_boxes(out), static_cast<std::size_t>(kRepeatedBoxes));
+  EXPECT_EQ(tna_test::not_printed(out, "PTS02", 1), 12 - kRepeatedBoxes);
+  EXPECT_NE(tna_test::squeezed(out).find(
+                "Pressure out of range; pressure 3e+07 to 3.0011e+07 Pa, valid range 611 to 2.2e+07 Pa"),
+            std::string::npos)
+      << out;
+  SETERX("Next", 2, 9, "R");
+  EXPECT_NE(listing().find(" | MESSAGE   17 |"), std::string::npos);
+}
+
+// The summary comes when the outermost solution routine returns, with what
+// was held back since the summary before it; the run's end sums up the whole
+// run. A value out of range is given with its lowest and highest values.
+// The summary goes where the boxes go.
+TEST_F(Diagnostics, SummariesAtTheOutermostReturnAndAtTheEndOfTheRun) {
+  const std::string message = "Temperature out of range for specific heat function@ Node 5 in main model";
+  auto warn = [&](double tk) {
+    const OutOfRange range{"temperature", "K", tk, 273.16, 624.66};
+    SETERX(message, 2, 1, "PCP01 ", 5, &range);
+  };
+  {
+    const SolutionRoutineSummary cyclic("SOLCYC");
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      const SolutionRoutineSummary inner("FGENFI");
+      for (int i = 0; i < 7; ++i) warn(650.0 + cycle * 10 + i);
+    }
+    EXPECT_EQ(listing().find("Repeated"), std::string::npos);  // not before SOLCYC returns
+  }
+  std::string out = listing();
+  EXPECT_NE(out.find("at the return of SOLCYC"), std::string::npos) << out;
+  EXPECT_EQ(tna_test::not_printed(out, "PCP01", 1), 3 * 7 - kRepeatedBoxes);
+  EXPECT_NE(tna_test::squeezed(out).find(
+                "function; Node 5 in main model; temperature 650 to 676 K, valid range 273.16 to 624.66 K"),
+            std::string::npos)
+      << out;
+
+  {
+    const SolutionRoutineSummary again("FGENFI");
+    warn(700.0);
+    warn(630.5);
+  }
+  out = listing();
+  EXPECT_EQ(tna_test::not_printed(out, "PCP01", 1), 2);
+  EXPECT_NE(tna_test::squeezed(out).find("; temperature 630.5 to 700 K, valid range"), std::string::npos) << out;
+
+  // Nothing held back: no summary.
+  { const SolutionRoutineSummary quiet("SOLVFM"); }
+  EXPECT_EQ(listing(), "");
+  // Left by an exception (a fatal end in a test): no summary either.
+  try {
+    const SolutionRoutineSummary thrown("FGENFI");
+    warn(800.0);
+    throw plat::ProcessExit{1};
+  } catch (const plat::ProcessExit&) {
+  }
+  EXPECT_EQ(listing(), "");
+
+  GLOI.TRACE = 1;
+  ASSERT_EQ(plat::io::open_unit(13, "run.TRA", plat::io::Form::Formatted, "UNKNOWN"), 0);
+  print_repeated_messages_of_run();
+  EXPECT_EQ(listing(), "");
+  plat::io::close_unit(13);
+  out = dir_.read("run.TRA");
+  EXPECT_NE(out.find("at the end of the run, not printed in the whole run"), std::string::npos) << out;
+  EXPECT_EQ(tna_test::not_printed(out, "PCP01", 1), 3 * 7 + 3 - kRepeatedBoxes);
+  EXPECT_NE(tna_test::squeezed(out).find("; temperature 630.5 to 800 K, valid range"), std::string::npos) << out;
 }
 
 // A main model with two thermal nodes and a submodel SUB1 (level 1) holding

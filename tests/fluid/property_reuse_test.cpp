@@ -53,8 +53,9 @@ struct Digest {
 // tables warn in every evaluation there), node 2 two-phase, node 3
 // superheated vapour, node 4 two-phase; heated at node 1, cooled at node 3;
 // three steps of FGENFI. Returns the digest of the listing and of the final
-// state, and counts the boxes of the listing.
-std::string ring_run(ReuseRun& t, FlNetwork& net, double pabs, std::size_t& boxes) {
+// state, and counts the boxes of the listing and the messages of the run
+// (printed or held back as repeats).
+std::string ring_run(ReuseRun& t, FlNetwork& net, double pabs, std::size_t& boxes, long long& messages) {
   tna_test::FluidModel fm = heated_ring(true, 200.0, 5.0, 60.0);
   fm.build();
   net = fl_network();
@@ -85,6 +86,7 @@ std::string ring_run(ReuseRun& t, FlNetwork& net, double pabs, std::size_t& boxe
   }
   const std::string l = t.listing_text();
   boxes = count_boxes(l);
+  messages = seterx_count();
   Digest d;
   d.add(l);
   for (int i = 1; i <= net.nf; ++i) {
@@ -100,22 +102,29 @@ std::string ring_run(ReuseRun& t, FlNetwork& net, double pabs, std::size_t& boxe
 }
 
 TEST_F(ReuseRun, RingThroughTheRangeWarningsKeepsItsResultsAndListing) {
-  // The digests were taken from the solution before it held any value. With
-  // PABS 1.0E5 most pressures do not pass unchanged through the absolute
-  // scale, and the derived properties are evaluated as before.
+  // The messages are those of the solution before it held any value, which
+  // printed each as a box: 1376 and 1393 of them. With repeats held back the
+  // listing holds the first boxes of each message and the summary of the
+  // rest, one count per routine, code and node; the digests of that listing
+  // and the state were taken when repeats came to be held back. With PABS
+  // 1.0E5 most pressures do not pass unchanged through the absolute scale,
+  // and the derived properties are evaluated as before.
   struct Row {
     double pabs;
     const char* digest;
     std::size_t boxes;
+    long long messages;
   };
-  const Row rows[] = {{0.0, "61c124cfeb6ba20c", 1376}, {1.0e5, "fc51feb2990228f2", 1393}};
+  const Row rows[] = {{0.0, "e64d25d9b3c02adc", 15, 1376}, {1.0e5, "9bd554d4e11c9e44", 15, 1393}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.pabs);
     gar_deallocate_all();
     SetUp();
     std::size_t boxes = 0;
-    EXPECT_EQ(ring_run(*this, net, r.pabs, boxes), r.digest);
+    long long messages = 0;
+    EXPECT_EQ(ring_run(*this, net, r.pabs, boxes, messages), r.digest);
     EXPECT_EQ(boxes, r.boxes);
+    EXPECT_EQ(messages, r.messages);
   }
 }
 

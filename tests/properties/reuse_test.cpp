@@ -145,9 +145,11 @@ TEST_F(ReuseTest, TemperatureGivenItsSaturationValuesIsXtemp) {
 
 TEST_F(ReuseTest, TemperatureFromEnthalpyAsBeforeItHeldItsSpecificHeats) {
   // The inversion takes each specific heat it has evaluated at a point once
-  // (for the integral from there and the Newton slope there). The digest of
-  // every temperature's bits and every listing, and the number of boxes,
-  // were taken before it did.
+  // (for the integral from there and the Newton slope there). The messages
+  // are those of the inversion before it did, which printed each as a box:
+  // 3116 of them. With repeats held back each call's listing holds the
+  // first boxes of each message; the digest of every temperature's bits and
+  // every listing was taken when repeats came to be held back.
   std::uint64_t digest = 0xcbf29ce484222325ull;
   auto add = [&](std::uint64_t v, int bytes) {
     for (int b = 0; b < bytes; ++b) {
@@ -156,6 +158,7 @@ TEST_F(ReuseTest, TemperatureFromEnthalpyAsBeforeItHeldItsSpecificHeats) {
     }
   };
   std::size_t boxes = 0;
+  long long messages = 0;
   for (const Point& c : kEnthalpies) {
     offsets(273.15, c.pabs);
     for (double dt : {0.0, 0.3, -2.0, 15.0}) {
@@ -165,12 +168,14 @@ TEST_F(ReuseTest, TemperatureFromEnthalpyAsBeforeItHeldItsSpecificHeats) {
       add(bits(t), 8);
       for (char ch : out) add(static_cast<unsigned char>(ch), 1);
       boxes += tna_test::count_boxes(out);
+      messages += seterx_count();  // the messages of this call, printed or not
     }
   }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
-  EXPECT_EQ(std::string(hex), "d736ba2a982400a2");
-  EXPECT_EQ(boxes, 3116u);
+  EXPECT_EQ(std::string(hex), "59eeee8ac3934c11");
+  EXPECT_EQ(boxes, 35u);
+  EXPECT_EQ(messages, 3116);
 }
 
 TEST_F(ReuseTest, SaturationEnthalpiesByPressure) {

@@ -79,6 +79,14 @@ std::string seterx_box_alone(std::string_view message, int severity, int code, s
   return s;
 }
 
+std::string renumbered(std::string box, int number) {
+  char counter[8];
+  std::snprintf(counter, sizeof counter, "%4d", number);
+  const std::size_t at = box.find("MESSAGE    1 |");
+  if (at != std::string::npos) box.replace(at + 8, 4, counter);
+  return box;
+}
+
 std::string squeezed(const std::string& s) {
   std::string out;
   for (char c : s) {
@@ -128,6 +136,19 @@ std::string unblanked(const std::string& text) {
     }
   }
   return out;
+}
+
+long long not_printed(const std::string& listing, const std::string& routine, int code) {
+  static const std::regex row(R"(^    (\S+)\s+(\d+)  (DIAGNOSTIC|WARNING|FAILURE)\s+(\d+)  )");
+  std::string name = routine;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  long long n = 0;
+  std::istringstream in(listing);
+  std::smatch m;
+  for (std::string line; std::getline(in, line);) {
+    if (std::regex_search(line, m, row) && m[1] == name && std::stoi(m[2]) == code) n += std::stoll(m[4]);
+  }
+  return n;
 }
 
 std::vector<Box> boxes_of(const std::string& listing) {

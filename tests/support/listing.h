@@ -60,6 +60,10 @@ std::string seterx_box(const ScratchDir& dir, std::string_view message, int seve
 // counters 0 after.
 std::string seterx_box_alone(std::string_view message, int severity, int code, std::string_view routine);
 
+// The box of the first message of a run (seterx_box, seterx_box_alone) as
+// the message numbered `number` prints it.
+std::string renumbered(std::string box, int number);
+
 // ---- Finding boxes in a listing -------------------------------------------
 
 // Every run of blanks and line ends collapsed into one blank.
@@ -77,6 +81,11 @@ std::size_t count_boxes(const std::string& listing);
 // The text without the boxes' left margin ("@") and without any blank, so
 // that a part of a message is found whatever the line breaks of its box.
 std::string unblanked(const std::string& text);
+
+// How many repeats of the message of routine and code (trailing blanks of
+// the routine ignored) the summaries of repeated messages in the listing
+// count as not printed, summed over those summaries.
+long long not_printed(const std::string& listing, const std::string& routine, int code);
 
 // The header, Problem row and reference of each box of a listing.
 struct Box {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -383,9 +384,14 @@ TEST_F(Fwbk, NloopReachedReportsEveryStepAndTheShareAtTheEnd) {
     GLOR.TIMEO = 0.0;
     GLOR.TIMEND = 10.0;
     fresh_listing();
+    reset_message_counters();  // each case as a run of its own
     SLFWBK();
     const std::string l = listing();
-    EXPECT_EQ(count_of(l, "(S4NEWT,   2)"), c.failures) << c.nloop;
+    // The first boxes of the repeated message, the rest counted when the
+    // routine returns.
+    const int printed = std::min(c.failures, kRepeatedBoxes);
+    EXPECT_EQ(count_of(l, "(S4NEWT,   2)"), printed) << c.nloop;
+    EXPECT_EQ(tna_test::not_printed(l, "S4NEWT", 2), c.failures - printed) << c.nloop;
     const bool warned = has_message(l, "SLFWBK: RELXCA exceeded in more than 10% of time steps");
     EXPECT_EQ(warned, c.failures > 0) << c.nloop;
     if (c.failures > 0) {

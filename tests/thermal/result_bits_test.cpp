@@ -245,7 +245,10 @@ TEST_F(ResultBits, CrankNicolsonNegativeRelxca) {
   GLOI.NLOOP = 9;
   GLOR.ARITH = 1.0;
   SLCRNC();
-  expect(0x10a0e95733275318ULL, 60, 61);
+  // 60 steps without convergence: the first boxes, the rest counted, and
+  // the end warning.
+  expect(0x10a0e95733275318ULL, 60, kRepeatedBoxes + 1);
+  EXPECT_EQ(tna_test::not_printed(listing(), "S9NewT", 2), 60 - kRepeatedBoxes);
 }
 
 TEST_F(ResultBits, CrankNicolsonEveryNodeArithmetic) {
