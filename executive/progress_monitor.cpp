@@ -141,7 +141,7 @@ std::string int_field(int v) { return plat::int_field(v, 10); }
 }  // namespace prm
 
 void prm_open(std::string_view name) {
-  mmodeltype = FLAGS(32) != 0 ? 2 : 1;
+  mmodeltype = FLAGS(fw_numfluidnodes) != 0 ? 2 : 1;
   plat::Text<kLineLength> header;
   header = mmodeltype == 2 ? kHeaderFluid : kHeaderThermal;
   mfileunit = 9;

@@ -157,17 +157,25 @@ void MAINA(std::string_view name, int length) {
   int nreal = 0;
   acda_getnumberofarrayvalues(nint, nreal);
   acda_close();
-  FLAGS(21) = array_count(std::int64_t{FLAGS(21)} + nint, "Integer array elements");
-  FLAGS(20) = array_count(std::int64_t{FLAGS(20)} + nreal, "Real array elements");
-  const int lpcsth_count = array_count(
-      4 * (std::int64_t{FLAGS(2)} + std::int64_t{FLAGS(3)} + std::int64_t{FLAGS(4)}), "Thermal connection list");
+  FLAGS(fw_numintegerarrayelements) =
+      array_count(std::int64_t{FLAGS(fw_numintegerarrayelements)} + nint, "Integer array elements");
+  FLAGS(fw_numrealarrayelements) =
+      array_count(std::int64_t{FLAGS(fw_numrealarrayelements)} + nreal, "Real array elements");
+  const int lpcsth_count =
+      array_count(4 * (std::int64_t{FLAGS(fw_numlinearconds)} + std::int64_t{FLAGS(fw_numfluidicconds)} +
+                       std::int64_t{FLAGS(fw_numradiativeconds)}),
+                  "Thermal connection list");
 
-  int larrinfo = FLAGS(18), dystor = FLAGS(28), mdrows = 18, lpcsfluid = FLAGS(35), lpcsth = lpcsth_count,
-      lpcsold = FLAGS(24), narrays = FLAGS(19), ncc = FLAGS(17), nucn = FLAGS(16), ncharel = FLAGS(22),
-      ncharuc = FLAGS(9), ncharpool = FLAGS(8), ngf = FLAGS(3), nf = FLAGS(32), nintel = FLAGS(21),
-      nintuc = FLAGS(7), ngl = FLAGS(2), nl = FLAGS(33), nalias = FLAGS(40), ngr = FLAGS(4), nrealel = FLAGS(20),
-      nrealuc = FLAGS(6), nm = FLAGS(26), nt = FLAGS(1), nchent = SPRSIZ(3), nintent = SPRSIZ(4),
-      nrealent = SPRSIZ(5), ngv = FLAGS(5);
+  int larrinfo = FLAGS(fw_lenarrayinfolist), dystor = FLAGS(fw_dystor), mdrows = 18,
+      lpcsfluid = FLAGS(fw_lenpcsfluid), lpcsth = lpcsth_count, lpcsold = FLAGS(fw_lenpcsthermalold),
+      narrays = FLAGS(fw_numallarrays), ncc = FLAGS(fw_numallcontrolconstants), nucn = FLAGS(fw_numalluserconstants),
+      ncharel = FLAGS(fw_numchararrayelements), ncharuc = FLAGS(fw_numcharuserconstants),
+      ncharpool = FLAGS(fw_numcharuserelements), ngf = FLAGS(fw_numfluidicconds), nf = FLAGS(fw_numfluidnodes),
+      nintel = FLAGS(fw_numintegerarrayelements), nintuc = FLAGS(fw_numintegeruserconstants),
+      ngl = FLAGS(fw_numlinearconds), nl = FLAGS(fw_nummassflowlinks), nalias = FLAGS(fw_numnodealiases),
+      ngr = FLAGS(fw_numradiativeconds), nrealel = FLAGS(fw_numrealarrayelements),
+      nrealuc = FLAGS(fw_numrealuserconstants), nm = FLAGS(fw_numsubmodels), nt = FLAGS(fw_numthermalnodes),
+      nchent = SPRSIZ(3), nintent = SPRSIZ(4), nrealent = SPRSIZ(5), ngv = FLAGS(fw_numvfacconds);
   gar_allocate(larrinfo, dystor, mdrows, lpcsfluid, lpcsth, lpcsold, narrays, ncc, nucn, ncharel, ncharuc, ncharpool,
                ngf, nf, nintel, nintuc, ngl, nl, nalias, ngr, nrealel, nrealuc, nm, nt, nchent, nintent, nrealent,
                ngv);
