@@ -1,6 +1,7 @@
 #include "fluid/profile_solver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,15 @@
 #define FHS_INLINE
 #endif
 
+// Loops over a few entries each stay scalar: vectorised, a load of two
+// entries that were just stored one by one waits for both stores to retire
+// instead of taking their values from the store queue, on every row.
+#if defined(__GNUC__) && !defined(__clang__)
+#define FHS_SCALAR __attribute__((optimize("no-tree-vectorize")))
+#else
+#define FHS_SCALAR
+#endif
+
 namespace {
 
 // Last column stored in row l of U: the word before row l + 1 starts (the
@@ -42,22 +52,88 @@ inline int row_end(FlCInts id, FlCInts jl, int n, int l) {
   return l == n ? n : l + (id(l + 1) - (l + 1 - jl(l + 1))) - 1 - id(l);
 }
 
+// Rows of U that store at most this many columns right of their diagonal
+// make a narrow profile.
+constexpr int kNarrowWidth = 4;
+
+enum class Elimination { kPlain, kByColumns, kNarrow };
+
 // Whether the profile suits the column-by-column elimination of FHSFCT:
 // ju does not decrease, every row's lower profile starts at or left of its
 // upper one (jl <= ju), and row l of U stores exactly the columns j > l with
 // ju(j) <= l (the column after each row's last one starts below that row
 // while its last one does not). The orderings build their profiles so;
-// another profile takes the plain loops.
-bool eliminates_by_columns(FlCInts id, FlCInts jl, int n, FlCInts ju) {
+// another profile takes the plain loops. A profile whose rows of U are all
+// narrow (the band of a chain or a ring) takes the scalar form.
+Elimination elimination_of(FlCInts id, FlCInts jl, int n, FlCInts ju) {
   for (int q = 1; q <= n; ++q)
-    if (jl(q) > ju(q) || (q > 1 && ju(q) < ju(q - 1))) return false;
+    if (jl(q) > ju(q) || (q > 1 && ju(q) < ju(q - 1))) return Elimination::kPlain;
+  int width = 0;
   for (int l = 1; l < n; ++l) {
     const int e = row_end(id, jl, n, l);
-    if (e < l || e > n) return false;
-    if (e > l && ju(e) > l) return false;
-    if (e < n && ju(e + 1) <= l) return false;
+    if (e < l || e > n) return Elimination::kPlain;
+    if (e > l && ju(e) > l) return Elimination::kPlain;
+    if (e < n && ju(e + 1) <= l) return Elimination::kPlain;
+    width = std::max(width, e - l);
   }
+  return width <= kNarrowWidth ? Elimination::kNarrow : Elimination::kByColumns;
+}
+
+inline bool positive_zero(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
+
+// Whether step l leaves entries l + 1 .. last of a row as they are: the
+// row holds +0 in columns l .. last and row l of U is finite there, so
+// that L(i, l) = +0 / U(l, l) is a signed zero and each entry becomes
+// +0 - (+-0) = +0. The lower profile of a loop's last row is such a run
+// of zeros up to the columns next to its own when no loop-mass row is
+// assembled into it; skipping the updates there leaves the divisions of
+// the run independent of each other instead of one chain.
+inline bool zero_step(const double* ri, const double* rl, int l, int last) {
+  for (int j = l; j <= last; ++j)
+    if (!positive_zero(ri[j]) || !std::isfinite(rl[j])) return false;
   return true;
+}
+
+// The column-by-column elimination of a narrow profile (see FHSFCT), one
+// step at a time: at step k the rows first reached by it take their steps
+// left of it (row k itself, when no row above reaches it), U(k, k) is
+// tested, and each row k + 1 .. ir(k) takes step k.
+FHS_SCALAR
+void eliminate_narrow(FlCInts id, FlCInts jl, int n, double* const base, int& ierr) {
+  const std::int32_t* const idp = id.data() - 1;  // idp[r] is id(r)
+  const std::int32_t* const jlp = jl.data() - 1;
+  auto row = [base, idp](int r) { return base + (idp[r] - 1 - r); };
+  int prev_end = 0;  // ir(k - 1)
+  for (int k = 1; k <= n; ++k) {
+    const int e = row_end(id, jl, n, k);
+    for (int i = std::max(prev_end, k - 1) + 1; i <= e; ++i) {
+      double* const ri = row(i);
+      for (int l = jlp[i]; l < k; ++l) {
+        const double* const rl = row(l);
+        const int last = row_end(id, jl, n, l);
+        if (zero_step(ri, rl, l, last)) {
+          ri[l] = ri[l] / rl[l];
+          continue;
+        }
+        const double f = ri[l] / rl[l];
+        ri[l] = f;
+        for (int j = l + 1; j <= last; ++j) ri[j] -= f * rl[j];
+      }
+    }
+    prev_end = e;
+    const double* const rk = row(k);
+    const double dk = rk[k];
+    if (SMINDL(dk)) {
+      ierr = k;
+      return;
+    }
+    for (int i = k + 1; i <= e; ++i) {
+      double* const ri = row(i);
+      const double f = ri[k] / dk;
+      ri[k] = f;
+      for (int j = k + 1; j <= e; ++j) ri[j] -= f * rk[j];
+    }
+  }
 }
 
 // The column-by-column elimination of FHSFCT (see there).
@@ -73,9 +149,13 @@ void eliminate_by_columns(FlCInts id, FlCInts jl, int n, double* const base, int
       double* __restrict const ri = row(i);
       for (int l = jlp[i]; l < k; ++l) {
         const double* __restrict const rl = row(l);
+        const int last = row_end(id, jl, n, l);
+        if (zero_step(ri, rl, l, last)) {
+          ri[l] = ri[l] / rl[l];
+          continue;
+        }
         const double f = ri[l] / rl[l];
         ri[l] = f;
-        const int last = row_end(id, jl, n, l);
         for (int j = l + 1; j <= last; ++j) ri[j] -= f * rl[j];
       }
     }
@@ -208,13 +288,22 @@ void eliminate_by_columns(FlCInts id, FlCInts jl, int n, double* const base, int
 // two rows of U, four rows at a time (one load and store of the entry for
 // two terms). A row whose lower profile reaches left of its upper one (the
 // last row of a two-phase loop) first takes its steps left of ju(i), row
-// by row, when step ju(i) begins. Another profile takes the plain loops.
+// by row, when step ju(i) begins; a step that meets only +0 there leaves
+// the row as it is (zero_step). A narrow profile, whose rows of U store at
+// most kNarrowWidth columns right of the diagonal (a chain's or a ring's
+// band), takes the same steps one at a time in scalar loops: with so few
+// entries a row the pairs and the vectors cost more than they save.
+// Another profile takes the plain loops.
 void FHSFCT(FlCInts id, FlCInts jl, int n, FlCInts ju, FlReals amat, int& ierr) {
   ierr = 0;
   double* const base = amat.data();
-  if (eliminates_by_columns(id, jl, n, ju)) {
-    eliminate_by_columns(id, jl, n, base, ierr);
-    return;
+  switch (elimination_of(id, jl, n, ju)) {
+    case Elimination::kNarrow:
+      return eliminate_narrow(id, jl, n, base, ierr);
+    case Elimination::kByColumns:
+      return eliminate_by_columns(id, jl, n, base, ierr);
+    case Elimination::kPlain:
+      break;
   }
   auto at = [base](int p) -> double& { return base[p - 1]; };
   for (int i = 1; i <= n; ++i) {
@@ -240,11 +329,12 @@ void FHSFCT(FlCInts id, FlCInts jl, int n, FlCInts ju, FlReals amat, int& ierr) 
   }
 }
 
-// The substitutions keep the plain loops: each row's back sum starts with
-// the x just found, so the rows form one chain whatever the loops, the
-// forward rows already overlap in the processor (summing four side by side
-// measured no faster), and both stream the factor once.
-void FHSSUB(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n, FlReals b, int& ierr) {
+// The substitutions keep the plain loops, scalar (FHS_SCALAR): each row's
+// back sum starts with the x just found, so the rows form one chain
+// whatever the loops, the forward rows already overlap in the processor
+// (summing four side by side measured no faster), and both stream the
+// factor once.
+FHS_SCALAR void FHSSUB(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n, FlReals b, int& ierr) {
   ierr = 0;
   const double* const base = amat.data();
   auto at = [base](int p) { return base[p - 1]; };

@@ -312,4 +312,3 @@ double SRLMAX() { return 1.0e38; }
 
 bool SMINRL(double x) { return std::fabs(x) < 1.0e-37; }
 
-bool SMINDL(double x) { return std::fabs(x) < kSingleTiny; }

@@ -13,6 +13,7 @@
 // fluid node index - NT; for codes 42..47 the conductor or link index.
 #pragma once
 
+#include <cmath>
 #include <string_view>
 
 #include "platform/text.h"
@@ -67,5 +68,5 @@ bool SMINRL(double x);
 // pivot, a node without capacitance, a sum without conductance, two equal
 // abscissae): 1.0E-37 taken in single precision, 9.99999991097579E-38.
 inline constexpr double kSingleTiny = static_cast<double>(1.0e-37f);
-// |x| < kSingleTiny.
-bool SMINDL(double x);
+// |x| < kSingleTiny (inline: the solvers test every pivot with it).
+inline bool SMINDL(double x) { return std::fabs(x) < kSingleTiny; }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "fluid/ordering.h"
@@ -257,6 +258,8 @@ TEST_P(ProfileSolverTest, FactorAndSubstitutionAreThePlainLoopsBitForBit) {
     expect_plain_loops(w, rng);
     Profile q = random_profile(1 + static_cast<int>(rng() % 40), loops, rng);
     expect_plain_loops(q, rng);
+    Profile band = ordering_profile(1 + static_cast<int>(rng() % 200), loops, 3, rng);
+    expect_plain_loops(band, rng);
   }
   // A long column, and with loops a last row reaching back across it.
   const int n = 2100;
@@ -267,6 +270,67 @@ TEST_P(ProfileSolverTest, FactorAndSubstitutionAreThePlainLoopsBitForBit) {
   if (loops) jl[n - 2] = 1;
   Profile tall = Profile::make(jl, ju);
   expect_plain_loops(tall, rng);
+}
+
+// The profile of a ring ordered from node 1 in both directions (a band of
+// two columns each side), or of a ring of parallel pipes (a wider band),
+// with a last row reaching back to column 1.
+Profile ring_profile(int n, int band) {
+  std::vector<std::int32_t> ju(static_cast<std::size_t>(n));
+  for (int r = 1; r <= n; ++r) ju[r - 1] = std::max(1, r - band);
+  std::vector<std::int32_t> jl = ju;
+  jl[n - 1] = 1;
+  return Profile::make(jl, ju);
+}
+
+TEST(ProfileSolver, RingLastRowZerosAreThePlainLoopsBitForBit) {
+  // The last row of a ring holds zeros left of its band (no loop-mass row
+  // assembled into it). Each case changes the run or what meets it; the
+  // factor and the solution stay the plain loops' bit for bit.
+  struct Case {
+    const char* what;
+    void (*change)(const Profile&, std::vector<double>&);
+  };
+  const Case cases[] = {
+      {"zeros", [](const Profile&, std::vector<double>&) {}},
+      {"negative zero beside the band",
+       [](const Profile& p, std::vector<double>& a) { a[p.place(p.n, p.ju[p.n - 1] - 1) - 1] = -0.0; }},
+      {"negative zero inside the run",
+       [](const Profile& p, std::vector<double>& a) { a[p.place(p.n, p.n / 2) - 1] = -0.0; }},
+      {"a value inside the run",
+       [](const Profile& p, std::vector<double>& a) { a[p.place(p.n, p.n / 3) - 1] = 0.25; }},
+      {"negative pivots",
+       [](const Profile& p, std::vector<double>& a) {
+         for (int r = 1; r < p.n; r += 3) a[p.place(r, r) - 1] = -a[p.place(r, r) - 1];
+       }},
+      {"an infinite entry above the run",
+       [](const Profile& p, std::vector<double>& a) { a[p.place(p.n / 2, p.n / 2 + 1) - 1] = HUGE_VAL; }},
+  };
+  std::mt19937 rng(29);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [n, band] : {std::pair{3, 2}, {4, 2}, {7, 2}, {60, 2}, {60, 7}}) {
+      SCOPED_TRACE(testing::Message() << n << " rows, band " << band);
+      Profile p = ring_profile(n, band);
+      std::vector<double> amat;
+      fill(p, amat, rng);
+      for (int q = 1; q < n - band; ++q) amat[p.place(n, q) - 1] = 0.0;
+      if (n >= 7) c.change(p, amat);
+      std::vector<double> want = amat;
+      const int row = plain_factor(p, want);
+      int ierr = -1;
+      FHSFCT(p.v(p.id), p.v(p.jl), p.n, p.v(p.ju), FlReals(amat.data(), p.lprof), ierr);
+      ASSERT_EQ(ierr, row);
+      if (row != 0) continue;
+      expect_same_bits(amat, want, "factor");
+      std::vector<double> b(static_cast<std::size_t>(n));
+      for (double& v : b) v = std::uniform_real_distribution<double>(-10.0, 10.0)(rng);
+      std::vector<double> bwant = b;
+      plain_substitute(p, want, bwant);
+      FHSSUB(p.v(p.jl), p.v(p.ir), p.v(p.id), FlReals(amat.data(), p.lprof), p.n, FlReals(b.data(), p.n), ierr);
+      expect_same_bits(b, bwant, "solution");
+    }
+  }
 }
 
 TEST_P(ProfileSolverTest, FirstZeroPivotIsThePlainLoopsOne) {
