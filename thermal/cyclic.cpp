@@ -115,9 +115,9 @@ void SOLCYC(std::string_view zsolvr, const double& tconv, const double& dtconv, 
   const ThNetwork net = th_network();
   const FlNetwork fnet = fl_network();
   const int nt = net.nt;
-  const int nf = FLAGS(32) > 0 ? FLAGS(32) : 0;
-  const int nm = FLAGS(26);
-  const bool links = FLAGS(33) > 0;
+  const int nf = FLAGS(fw_numfluidnodes) > 0 ? FLAGS(fw_numfluidnodes) : 0;
+  const int nm = FLAGS(fw_numsubmodels);
+  const bool links = FLAGS(fw_nummassflowlinks) > 0;
 
   // Every cycle runs from TIMEO to TIMEO + PERIOD: a start or end that is not
   // a finite number would never be reached.

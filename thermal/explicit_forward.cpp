@@ -189,8 +189,8 @@ void SLFRWD() {
   }
   const int rtop = f.core.real_top();
   const int u = f.core.int_top() + f.clock.nev;
-  FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = rtop + nt + 1;
-  FLAGS(FLAGS_NEXTDYNAMICCOREINT) = static_cast<int>(u + nint + 1);
+  FLAGS(fw_nextdynamiccorereal) = rtop + nt + 1;
+  FLAGS(fw_nextdynamiccoreint) = static_cast<int>(u + nint + 1);
 
   S7SlveWork w;
   th_bind_step_work(w, f, net, u);

@@ -236,8 +236,8 @@ void SLFWBK() {
   }
   const int rtop = f.core.real_top();
   const int u = f.core.int_top() + f.clock.nev;
-  FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = rtop + 4 * nt + 2;
-  FLAGS(FLAGS_NEXTDYNAMICCOREINT) = static_cast<int>(u + nint + 2);
+  FLAGS(fw_nextdynamiccorereal) = rtop + 4 * nt + 2;
+  FLAGS(fw_nextdynamiccoreint) = static_cast<int>(u + nint + 2);
 
   S4SlveWork w;
   th_bind_step_work(w, f, net, u);

@@ -345,8 +345,8 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   // is checked here: 13 NT words must fit from the real top, of which the
   // first 12 NT + 1 are held for the whole call.
   const bool solve = trf_open(f, name, false, required, {6, false}, 5, gar_dystor_record, 0, 0);
-  const int top = FLAGS(FLAGS_NEXTDYNAMICCOREREAL);
-  const std::int64_t dystor = FLAGS(FLAGS_DYSTOR);
+  const int top = FLAGS(fw_nextdynamiccorereal);
+  const std::int64_t dystor = FLAGS(fw_dystor);
   const std::int64_t need = static_cast<std::int64_t>(top) + 13LL * g.net.nt;
   if (need > dystor) {
     report(gar_worktext(name, need - dystor), 4, 5, name);

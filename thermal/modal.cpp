@@ -63,7 +63,7 @@ void hot_node(int node, std::string_view routine) {
 
 void SLMODE() {
   const SolutionRoutineSummary summary("SLMODE");
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   // The work area of the modal layout for N = nt modal nodes; the larger of
   // the two sizes the layout can reach, so that the block always covers it.
   const std::int64_t nt64 = nt > 0 ? nt : 0;

@@ -273,7 +273,7 @@ void SCNDHF(const ThNetwork& net, int i, ThCReals t, double& qfluid, double& qli
 
 void PRTWAR(int n) {
   // Model of the node: the last model whose thermal-node base lies below n.
-  const int nm = FLAGS(26);
+  const int nm = FLAGS(fw_numsubmodels);
   int model = 1;
   if (nm >= 2 && n > md_thermalnodebase(2)) {
     model = nm;

@@ -172,7 +172,7 @@ void SOLVFM() {
   sol_name_run("SOLVFM", "SSTH");
   GLOI.LOOPCT = 0;
 
-  const int nt = FLAGS(1);
+  const int nt = FLAGS(fw_numthermalnodes);
   if (nt == 0) {
     SETERX(padded("SOLVFM: Model does not contain any thermal nodes", 170), 4, 5, "SOLVFM");
     return;

@@ -18,16 +18,16 @@ int count_word(int word) { return std::max(FLAGS(word), 0); }
 
 ThNetwork th_network() {
   ThNetwork n;
-  n.nt = count_word(1);
-  n.ngl = count_word(2);
-  n.ngf = count_word(3);
-  n.ngr = count_word(4);
+  n.nt = count_word(fw_numthermalnodes);
+  n.ngl = count_word(fw_numlinearconds);
+  n.ngf = count_word(fw_numfluidicconds);
+  n.ngr = count_word(fw_numradiativeconds);
   n.nt1 = std::max(n.nt, 1);
   n.ngl1 = std::max(n.ngl, 1);
   n.ngf1 = std::max(n.ngf, 1);
   n.ngr1 = std::max(n.ngr, 1);
-  n.lenthermal = count_word(24);
-  n.lencopy = count_word(25);
+  n.lenthermal = count_word(fw_lenpcsthermalold);
+  n.lencopy = count_word(fw_lennodecopylist);
   n.lencompact = static_cast<int>(gar_pcsthermal.size());
 
   n.t = gar_thermalnodetemps.view();
