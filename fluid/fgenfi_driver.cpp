@@ -117,14 +117,14 @@ bool checks(FgFrame& f) {
 bool work_space(FgFrame& f) {
   gar_CoreGuard& core = f.core;
   const FlNetwork& net = f.net;
-  const std::int64_t dystor = FLAGS(FLAGS_DYSTOR);
+  const std::int64_t dystor = FLAGS(fw_dystor);
   const int nt = net.nt, nf = net.nf, nl = net.nl;
   FgPass& w = f.w;
   FgSaved& sv = f.sv;
   FgThermal& th = f.th;
 
   const std::int64_t nint = 7 * static_cast<std::int64_t>(nf) + nl;
-  const std::int64_t iexcess = FLAGS(FLAGS_NEXTDYNAMICCOREINT) + nint - dystor;
+  const std::int64_t iexcess = FLAGS(fw_nextdynamiccoreint) + nint - dystor;
   if (iexcess > 0) {
     sol_report(f, gar_worktext(kName, iexcess, gar_dystor_record), 4, 7);
     return false;
@@ -142,7 +142,7 @@ bool work_space(FgFrame& f) {
 
   const std::int64_t nreal = 5 * static_cast<std::int64_t>(nt) + 17 * static_cast<std::int64_t>(nf) +
                              6 * static_cast<std::int64_t>(nl) + w.nlp + w.lprof;
-  const std::int64_t rexcess = FLAGS(FLAGS_NEXTDYNAMICCOREREAL) + nreal - dystor;
+  const std::int64_t rexcess = FLAGS(fw_nextdynamiccorereal) + nreal - dystor;
   if (rexcess > 0) {
     sol_report(f, gar_worktext(kName, rexcess, gar_dystor_record_colon), 4, 8);
     return false;

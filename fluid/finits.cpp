@@ -21,7 +21,7 @@ namespace {
 // its subtree (modref > 0), models first .. end - 1. False for a reference
 // outside the model tree, which the node selection reports.
 bool model_range(int modref, int& first, int& end) {
-  const int nm = FLAGS(26);
+  const int nm = FLAGS(fw_numsubmodels);
   first = modref < 0 ? -modref : modref;
   if (first < 1 || first > nm) return false;
   end = modref < 0 ? first + 1 : first + md_subtreesize(first);
@@ -118,8 +118,8 @@ bool state_possible(const FlNetwork& net, int k) {
 }  // namespace
 
 void FINITS(std::string_view zlabel, int modref) {
-  const int nf = FLAGS(32) > 0 ? FLAGS(32) : 0;
-  if (static_cast<std::int64_t>(FLAGS(FLAGS_NEXTDYNAMICCOREINT)) + nf > FLAGS(FLAGS_DYSTOR)) {
+  const int nf = FLAGS(fw_numfluidnodes) > 0 ? FLAGS(fw_numfluidnodes) : 0;
+  if (static_cast<std::int64_t>(FLAGS(fw_nextdynamiccoreint)) + nf > FLAGS(fw_dystor)) {
     SETERX(gar_text_finits, 4, 1, "FINITS");
     return;
   }

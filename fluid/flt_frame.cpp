@@ -87,10 +87,10 @@ namespace {
 // Frame step 6: the integer work, or the shortage with `code`.
 bool flt_integer_work(FltFrame& f, bool marks, int code) {
   const FlNetwork& n = f.net;
-  const std::int64_t top = FLAGS(FLAGS_NEXTDYNAMICCOREINT);
+  const std::int64_t top = FLAGS(fw_nextdynamiccoreint);
   const std::int64_t nmarks = marks ? static_cast<std::int64_t>(n.nt) + n.nf : 0;
   const std::int64_t words = 5 * static_cast<std::int64_t>(n.nf) + nmarks + n.nl;
-  const std::int64_t shortfall = top + words - FLAGS(FLAGS_DYSTOR);
+  const std::int64_t shortfall = top + words - FLAGS(fw_dystor);
   if (shortfall > 0) {
     report_shortage(f, shortfall, code);
     return false;
@@ -113,7 +113,7 @@ void flt_order(FltFrame& f) {
 
 // Frame step 8: the real work, or the shortage with `code`.
 bool flt_real_work(FltFrame& f, std::int64_t amount, int code) {
-  const std::int64_t shortfall = amount - FLAGS(FLAGS_DYSTOR);
+  const std::int64_t shortfall = amount - FLAGS(fw_dystor);
   if (shortfall > 0) {
     report_shortage(f, shortfall, code);
     return false;

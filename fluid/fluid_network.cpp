@@ -35,21 +35,21 @@ void fl_node_fatal(std::string_view text, int node, int code, std::string_view r
 
 FlNetwork fl_network() {
   FlNetwork n;
-  n.nt = count_word(1);
-  n.nf = count_word(32);
-  n.nl = count_word(33);
-  n.ngl = count_word(2);
-  n.ngf = count_word(3);
-  n.ngr = count_word(4);
+  n.nt = count_word(fw_numthermalnodes);
+  n.nf = count_word(fw_numfluidnodes);
+  n.nl = count_word(fw_nummassflowlinks);
+  n.ngl = count_word(fw_numlinearconds);
+  n.ngf = count_word(fw_numfluidicconds);
+  n.ngr = count_word(fw_numradiativeconds);
   n.nt1 = std::max(n.nt, 1);
   n.nf1 = std::max(n.nf, 1);
   n.nl1 = std::max(n.nl, 1);
   n.ngl1 = std::max(n.ngl, 1);
   n.ngf1 = std::max(n.ngf, 1);
   n.ngr1 = std::max(n.ngr, 1);
-  n.lenfluid = count_word(35);
-  n.lenthermal = count_word(24);
-  n.lencopy = count_word(25);
+  n.lenfluid = count_word(fw_lenpcsfluid);
+  n.lenthermal = count_word(fw_lenpcsthermalold);
+  n.lencopy = count_word(fw_lennodecopylist);
 
   n.t = gar_thermalnodetemps.view();
   n.cap = ro(gar_thermalnodecapacitances);

@@ -6,9 +6,10 @@
 
 // Initialises the fluid state of the fluid nodes selected by the node list
 // zlabel (blank: all) in model |modref| (modref < 0: that model alone;
-// modref > 0: it and its subtree). Reserves FLAGS(32) words of the integer
-// dynamic core for the node list and gives them back before it returns; a
-// shortage is the fatal "Insufficient dynamic core" (routine "FINITS").
+// modref > 0: it and its subtree). Reserves FLAGS(fw_numfluidnodes) words
+// of the integer dynamic core for the node list and gives them back before
+// it returns; a shortage is the fatal "Insufficient dynamic core" (routine
+// "FINITS").
 // Before it completes a node it refuses (severity 4, routine "FINITS";
 // fluid/input_checks.h) a value it reads that is not a finite number, an
 // impossible geometry (FD not above zero where FLA comes from it, FLA not

@@ -60,7 +60,7 @@ void start_limits(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std:
     // The first hydraulic state at the present temperatures, without
     // volume change.
     const int lprof = ord.id(nf);
-    const int first = FLAGS(FLAGS_NEXTDYNAMICCOREREAL);
+    const int first = FLAGS(fw_nextdynamiccorereal);
     FlHydraulics w;
     std::int64_t hcp = 0;
     core.take_real(fl_hydraulic_work(w, nl, nf, lprof, first, hcp) - first);
@@ -73,7 +73,7 @@ void start_limits(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std:
     int ierr = 0, converged = 0, passes = 0;
     FLHYSL(net, w, 0, ierr, converged, passes);
     if (!csghyd) GLOI.SUMFLL += passes;
-    FLAGS(FLAGS_NEXTDYNAMICCOREREAL) = first;
+    FLAGS(fw_nextdynamiccorereal) = first;
     GLOR.DTCOUR = kFlHuge;
     SGCOUR(net, GLOR.DTCOUR);
   }
