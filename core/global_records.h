@@ -73,12 +73,6 @@ inline constexpr int fw_lenpcsfluid = 35;              // length of gar_pcsfluid
 inline constexpr int fw_nextdynamiccoreint = 36;       // first free word of the integer core
 inline constexpr int fw_numnodealiases = 40;           // node aliases
 
-// The former names of words 28, 29 and 36, kept while callers move to the
-// names above.
-inline constexpr int FLAGS_DYSTOR = fw_dystor;
-inline constexpr int FLAGS_NEXTDYNAMICCOREREAL = fw_nextdynamiccorereal;
-inline constexpr int FLAGS_NEXTDYNAMICCOREINT = fw_nextdynamiccoreint;
-
 using FlagsRecord = WordRecord<41>;
 using SprsizRecord = WordRecord<5>;
 // Print state of the listing: page length, line count, print unit, page
@@ -135,10 +129,11 @@ static_assert(sizeof(JobinfRecord) == 49);
 extern JobinfRecord JOBINF;
 
 // Per-model control constants: LOCI(j, m) is local integer constant j
-// (1 NODES, 2 NODESM) of model m, FLAGS(11) rows by FLAGS(26) columns;
-// LOCR likewise with FLAGS(10) rows. Allocated by gar_allocate; flat()
-// gives the column-major word sequence. LOCC is reserved for local character
-// constants, of which there are none.
+// (1 NODES, 2 NODESM) of model m, FLAGS(fw_numcclocalint) rows by
+// FLAGS(fw_numsubmodels) columns; LOCR likewise with FLAGS(fw_numcclocalreal)
+// rows. Allocated by gar_allocate; flat() gives the column-major word
+// sequence. LOCC is reserved for local character constants, of which there
+// are none.
 extern plat::Array2<std::int32_t> LOCI;
 extern plat::Array2<double> LOCR;
 extern plat::Array1<plat::Text<6>> LOCC;
