@@ -32,6 +32,7 @@
 #include "modeldata/mdb_load.h"
 #include "platform/process.h"
 #include "platform/units.h"
+#include "tools/allocate_from_flags.h"
 #include "tools/fuzz/array_state.h"
 #include "tools/mdb_writer.h"
 
@@ -77,38 +78,7 @@ inline void set_flags() {
 }
 
 // The allocation the run driver makes from FLAGS.
-inline void allocate() {
-  int c[28] = {FLAGS(fw_lenarrayinfolist),
-               FLAGS(fw_dystor),
-               18,
-               FLAGS(fw_lenpcsfluid),
-               4 * (FLAGS(fw_numlinearconds) + FLAGS(fw_numfluidicconds) + FLAGS(fw_numradiativeconds)),
-               FLAGS(fw_lenpcsthermalold),
-               FLAGS(fw_numallarrays),
-               FLAGS(fw_numallcontrolconstants),
-               FLAGS(fw_numalluserconstants),
-               FLAGS(fw_numchararrayelements),
-               FLAGS(fw_numcharuserconstants),
-               FLAGS(fw_numcharuserelements),
-               FLAGS(fw_numfluidicconds),
-               FLAGS(fw_numfluidnodes),
-               FLAGS(fw_numintegerarrayelements),
-               FLAGS(fw_numintegeruserconstants),
-               FLAGS(fw_numlinearconds),
-               FLAGS(fw_nummassflowlinks),
-               FLAGS(fw_numnodealiases),
-               FLAGS(fw_numradiativeconds),
-               FLAGS(fw_numrealarrayelements),
-               FLAGS(fw_numrealuserconstants),
-               FLAGS(fw_numsubmodels),
-               FLAGS(fw_numthermalnodes),
-               SPRSIZ(3),
-               SPRSIZ(4),
-               SPRSIZ(5),
-               FLAGS(fw_numvfacconds)};
-  gar_allocate(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14], c[15],
-               c[16], c[17], c[18], c[19], c[20], c[21], c[22], c[23], c[24], c[25], c[26], c[27]);
-}
+inline void allocate() { flagsalloc::allocate_from_flags(); }
 
 // Fills n elements at p with T(), in block copies rather than element by
 // element: the fuzz build traces every comparison of a loop.
