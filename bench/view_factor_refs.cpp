@@ -133,8 +133,8 @@ Times run(int n, bool several) {
     t.reference = seconds_since(t0);
     same = same && ref == out;
   }
-  std::printf("%-12s %8d nodes  %8d GV  found %8d  PARGGV %10.3f ms  PRHGGV %10.3f ms", several ? "several runs" : "ascending",
-              n, items, nout, 1e3 * t.search, 1e3 * t.heading);
+  std::printf("%-12s %8d nodes  %8d GV  found %8d  PARGGV %10.3f ms  PRHGGV %10.3f ms",
+              several ? "several runs" : "ascending", n, items, nout, 1e3 * t.search, 1e3 * t.heading);
   if (t.reference >= 0)
     std::printf("  A x B search %10.3f ms  ratios %.4f %.4f", 1e3 * t.reference, t.search / t.reference,
                 t.heading / t.reference);
@@ -175,8 +175,8 @@ int main(int argc, char** argv) {
                     "%s: PARGGV / A x B search at %d nodes %.4f, PRHGGV %.4f; time growth PARGGV N^%.2f, "
                     "PRHGGV N^%.2f from %d to %d nodes\n",
                     several ? "several runs" : "ascending", sizes[w], times[w].search / times[w].reference,
-                    times[w].heading / times[w].reference, growth(&Times::search), growth(&Times::heading),
-                    sizes[p], sizes[l]);
+                    times[w].heading / times[w].reference, growth(&Times::search), growth(&Times::heading), sizes[p],
+                    sizes[l]);
     } else {
       std::snprintf(line, sizeof line, "%s: time growth PARGGV N^%.2f, PRHGGV N^%.2f from %d to %d nodes\n",
                     several ? "several runs" : "ascending", growth(&Times::search), growth(&Times::heading),

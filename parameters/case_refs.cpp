@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -561,80 +562,114 @@ void PARGFP(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, in
 
 namespace {
 
-// PARGGV as the search of every pair of A x B with the two-key bisection:
-// the form for a range that holds no item (each search fails and reports)
-// or whose pairs are not in ascending order (where the bisection's answer
-// depends on its path).
-void gv_pairs_by_search(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, int seq,
-                        plat::Vec1<const int> gvpairs, int first, int last, int count, plat::Vec1<int> out,
-                        int& nout, int& status) {
-  const plat::Vec1<const int> table =
-      count >= 1 ? gvpairs.from(2LL * first - 1, 2LL * count) : plat::Vec1<const int>();
-  auto pair_at = [&](long long item, int p) { return gvpairs(2 * item - 2 + p); };
-  for (int ka = 1; ka <= na; ++ka) {
-    const int node_a = a(ka);
-    // Skip a node none of whose searches can find a pair. A search for
-    // (a, b) compares alike with every pair whose first node is not a, so
-    // the searches for (a, lowest) and (a, highest) go the way of all of them
-    // until they compare with a pair of a, where the two part and end in
-    // different places. Both ending unfound in one place, no search for
-    // (a, b) meets a pair of a. (That no pair of a stands where the search
-    // for (a, lowest) ends does not tell: with pairs out of ascending order,
-    // as over several models, a search for (a, b) may still meet one.)
-    if (count >= 1) {
-      int low[2] = {node_a, INT_MIN}, high[2] = {node_a, INT_MAX};
-      int st_low = 0, found_low = 0, pos_low = 0, st_high = 0, found_high = 0, pos_high = 0;
-      SOFNDM(table, 2, count, plat::Vec1<const int>(low, 2), st_low, found_low, pos_low);
-      SOFNDM(table, 2, count, plat::Vec1<const int>(high, 2), st_high, found_high, pos_high);
-      if (st_low == 0 && st_high == 0 && found_low == 0 && found_high == 0 && pos_low == pos_high) continue;
-    }
-    for (int kb = 1; kb <= nb; ++kb) {
-      int key[2] = {node_a, b(kb)};
-      int st = 0, found = 0, pos = 0;
-      SOFNDM(table, 2, count, plat::Vec1<const int>(key, 2), st, found, pos);
-      if (st != 0) {
-        status = 1;
-        report("Error searching node pair list@Contact Central Support", 100, 1, "PARGGV");
+// The pairs (first node, second node) of a range of GV items, pair i =
+// 1..n; compared as the two-key search compares them, by first node, then by
+// second.
+struct PairTable {
+  const int* p;  // the range's first pair
+  int first(int i) const { return p[2 * i - 2]; }
+  int second(int i) const { return p[2 * i - 1]; }
+  bool same(int i, int j) const { return first(i) == first(j) && second(i) == second(j); }
+  bool before(int i, int j) const { return first(i) != first(j) ? first(i) < first(j) : second(i) < second(j); }
+};
+
+// The places at which the two-key bisection (SOFNDM) ends its search for a
+// pair of the table when it finds it: the first of the equal pairs just
+// before the place it stops at. One place for each pair it can find, in
+// ascending order of pair.
+//
+// In ascending order every distinct pair is found at the first of its equal
+// pairs. Out of order (as over several models' pairs) the bisection is a
+// fixed tree of comparisons: pair 1, pair n, then the middle of 1..n and so
+// on by halves. A key reaches a node of the tree only when it lies after
+// every pair on the way that it went past and before every one it went in
+// front of, so the keys that reach a node lie strictly between two pairs;
+// the node's own pair is found there when it lies between them, and no key
+// equal to it reaches the node otherwise. One pass over the tree (and a
+// sort), whatever A and B are.
+std::vector<int> findable_places(const PairTable& t, int n) {
+  std::vector<int> places;
+  bool ascending = true;
+  for (int i = 1; ascending && i < n; ++i) ascending = !t.before(i + 1, i);
+  if (ascending) {
+    places.reserve(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i)
+      if (i == 1 || !t.same(i, i - 1)) places.push_back(i);
+    return places;
+  }
+  auto stop = [&](int i) {
+    const int at = i;
+    while (i > 1 && t.same(i - 1, at)) --i;
+    places.push_back(i);
+  };
+  stop(1);
+  if (t.before(1, n)) {
+    // Spans low..high (high - low >= 2) of the tree in order, each with the
+    // pairs its keys lie strictly between (item numbers of those pairs).
+    struct Span {
+      int low, high, above, below;
+      bool left_done;
+    };
+    std::vector<Span> spans;
+    if (n >= 3) spans.push_back({1, n, 1, n, false});
+    while (!spans.empty()) {
+      const Span s = spans.back();
+      const int mid = s.low + (s.high - s.low) / 2;
+      if (!s.left_done) {
+        spans.back().left_done = true;
+        if (mid - s.low >= 2) spans.push_back({s.low, mid, s.above, t.before(mid, s.below) ? mid : s.below, false});
         continue;
       }
-      if (found != 1) continue;
-      const long long item = static_cast<long long>(first) + pos - 1;
-      auto same = [&](long long i) { return i <= last && pair_at(i, 1) == key[0] && pair_at(i, 2) == key[1]; };
-      if (seq == 0) {
-        for (long long i = item; same(i); ++i) append(out, nout, static_cast<int>(i));
-      } else {
-        const long long i = static_cast<long long>(first) + pos + seq - 2;
-        if (same(i)) append(out, nout, static_cast<int>(i));
-      }
+      spans.pop_back();
+      if (t.before(s.above, mid) && t.before(mid, s.below)) stop(mid);
+      if (s.high - mid >= 2) spans.push_back({mid, s.high, t.before(s.above, mid) ? mid : s.above, s.below, false});
     }
+    stop(n);
   }
+  std::sort(places.begin(), places.end(), [&](int i, int j) { return t.before(i, j); });
+  return places;
 }
 
 }  // namespace
 
-void PARGGV(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, int seq, plat::Vec1<const int> gvpairs,
-            int first, int last, plat::Vec1<int> out, int& nout, int& status) {
-  status = 0;
+bool gv_matches(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, int seq,
+                plat::Vec1<const int> gvpairs, int first, int last, const std::function<void(int, int)>& take) {
   const long long n = static_cast<long long>(last) - first + 1;
-  const bool inside = first >= 1 && n >= 1 && 2LL * last <= gvpairs.size();
-  const int count = inside ? static_cast<int>(n) : 0;
-  auto pair_at = [&](long long item, int p) { return gvpairs(2 * item - 2 + p); };
-  auto before = [&](long long i, long long j) {  // pair of item i before that of item j
-    return pair_at(i, 1) != pair_at(j, 1) ? pair_at(i, 1) < pair_at(j, 1) : pair_at(i, 2) < pair_at(j, 2);
-  };
-  bool ascending = count >= 1;
-  for (long long i = first; ascending && i < last; ++i) ascending = !before(i + 1, i);
-  if (!ascending) {
-    gv_pairs_by_search(a, na, b, nb, seq, gvpairs, first, last, count, out, nout, status);
-    return;
-  }
-  // Every pair (a, b) of A x B in that order, found by walking a's own run
-  // of pairs: each group of equal pairs (a, v) of the run is matched with
-  // the places of v in B, and the groups are taken in the order of those
-  // places. A group is what the bisection finds: its first item is the
-  // first of the equal pairs.
+  if (first < 1 || n < 1 || 2LL * last > gvpairs.size()) return false;
+  const int count = static_cast<int>(n);
   na = static_cast<int>(std::clamp<std::int64_t>(na, 0, a.size()));
   nb = static_cast<int>(std::clamp<std::int64_t>(nb, 0, b.size()));
+  const PairTable t{gvpairs.data() + 2 * (static_cast<std::ptrdiff_t>(first) - 1)};
+  // The group found at place `at`: its items (sequence 0) or the seq-th
+  // pair from there when it is the same pair.
+  auto take_group = [&](int at) {
+    if (seq == 0) {
+      for (int i = at, k = 1; i <= count && t.same(i, at); ++i, ++k) take(first + i - 1, k);
+    } else if (static_cast<long long>(at) + seq - 1 <= count && t.same(at + seq - 1, at)) {
+      take(first + at + seq - 2, seq);
+    }
+  };
+
+  // Few pairs of A x B against a long table: their own bisections.
+  int bits = 0;
+  for (long long m = n; m > 0; m >>= 1) ++bits;
+  if (static_cast<std::int64_t>(na) * nb * (bits + 2) < n) {
+    const plat::Vec1<const int> table = gvpairs.from(2LL * first - 1, 2LL * count);
+    for (int ka = 1; ka <= na; ++ka) {
+      for (int kb = 1; kb <= nb; ++kb) {
+        const int key[2] = {a(ka), b(kb)};
+        int st = 0, found = 0, pos = 0;
+        SOFNDM(table, 2, count, plat::Vec1<const int>(key, 2), st, found, pos);
+        if (st == 0 && found == 1) take_group(pos);
+      }
+    }
+    return true;
+  }
+
+  // Else one pass over the table: the places of the pairs the bisection
+  // finds, then for each node of A its own, each matched with the places of
+  // its second node in B and taken in the order of those places.
+  const std::vector<int> findable = findable_places(t, count);
   // The places of each node in B (ascending): counted by node over the
   // range of B's numbers when it is not much wider than B, else sorted.
   std::vector<int> places(static_cast<std::size_t>(nb));
@@ -672,50 +707,43 @@ void PARGGV(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, in
     auto it = std::lower_bound(sorted_places.begin(), sorted_places.end(), std::make_pair(v, INT_MIN));
     for (; it != sorted_places.end() && it->first == v; ++it) f(it->second);
   };
-  struct Match {
-    int place;
-    long long item;  // first item of the group
+  struct Placed {
+    int place_in_b, at;
   };
-  std::vector<Match> matches;
-  long long prev_start = first;  // where the previous node's run starts
-  int prev_a = INT_MIN;
+  std::vector<Placed> placed;
+  const std::size_t nfind = findable.size();
+  std::size_t start = 0;  // where the previous node's pairs start among the findable ones
+  int previous = INT_MIN;
   for (int ka = 1; ka <= na; ++ka) {
     const int node_a = a(ka);
-    // a's run: the items first..last whose first node is a. Nodes of A in
-    // ascending order find theirs by walking on from the previous run.
-    long long lo = first;
-    if (ka > 1 && node_a >= prev_a) {
-      lo = prev_start;
-      while (lo <= last && pair_at(lo, 1) < node_a) ++lo;
+    // Nodes of A in ascending order find their pairs by walking on.
+    if (ka > 1 && node_a >= previous) {
+      while (start < nfind && t.first(findable[start]) < node_a) ++start;
     } else {
-      long long hi = last + 1;
-      while (lo < hi) {
-        const long long mid = lo + (hi - lo) / 2;
-        if (pair_at(mid, 1) < node_a) lo = mid + 1;
-        else hi = mid;
-      }
+      start = static_cast<std::size_t>(std::lower_bound(findable.begin(), findable.end(), node_a,
+                                                        [&](int place, int v) { return t.first(place) < v; }) -
+                                       findable.begin());
     }
-    matches.clear();
-    long long i = lo;
-    while (i <= last && pair_at(i, 1) == node_a) {
-      const int v = pair_at(i, 2);
-      long long end = i + 1;
-      while (end <= last && pair_at(end, 1) == node_a && pair_at(end, 2) == v) ++end;
-      each_place(v, [&](int place) { matches.push_back({place, i}); });
-      i = end;
-    }
-    prev_a = node_a;
-    prev_start = lo;
-    std::sort(matches.begin(), matches.end(), [](const Match& x, const Match& y) { return x.place < y.place; });
-    for (const Match& mt : matches) {
-      const int key0 = pair_at(mt.item, 1), key1 = pair_at(mt.item, 2);
-      auto same = [&](long long i) { return i <= last && pair_at(i, 1) == key0 && pair_at(i, 2) == key1; };
-      if (seq == 0) {
-        for (long long i = mt.item; same(i); ++i) append(out, nout, static_cast<int>(i));
-      } else {
-        const long long i = mt.item + seq - 1;
-        if (same(i)) append(out, nout, static_cast<int>(i));
-      }
+    previous = node_a;
+    placed.clear();
+    for (std::size_t i = start; i < nfind && t.first(findable[i]) == node_a; ++i)
+      each_place(t.second(findable[i]), [&](int place) { placed.push_back({place, findable[i]}); });
+    std::sort(placed.begin(), placed.end(),
+              [](const Placed& x, const Placed& y) { return x.place_in_b < y.place_in_b; });
+    for (const Placed& p : placed) take_group(p.at);
+  }
+  return true;
+}
+
+void PARGGV(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, int seq, plat::Vec1<const int> gvpairs,
+            int first, int last, plat::Vec1<int> out, int& nout, int& status) {
+  status = 0;
+  auto take = [&](int item, int) { append(out, nout, item); };
+  if (!gv_matches(a, na, b, nb, seq, gvpairs, first, last, take)) {
+    // No pair to search: every search of a pair of A x B fails.
+    for (long long k = 0; k < static_cast<long long>(std::max(na, 0)) * std::max(nb, 0); ++k) {
+      status = 1;
+      report("Error searching node pair list@Contact Central Support", 100, 1, "PARGGV");
     }
   }
 }

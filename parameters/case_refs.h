@@ -8,6 +8,7 @@
 // status as code; statuses of the model-data services it calls pass through.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "platform/array.h"
@@ -43,6 +44,19 @@ void PARGNP(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, in
 void PARGFP(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, int seq,
             plat::Vec1<const int> linkpairs, plat::Vec1<const int> pcsfluid, plat::Vec1<const int> ptrsfluid,
             int first, int last, int kind, int slot, int nf, int nt, plat::Vec1<int> out, int& nout, int& status);
+// The GV items first..last whose node pair is (a, b), a in A, b in B, as the
+// two-key bisection (SOFNDM) of each pair (a, b) of A x B in that order over
+// the items' pairs finds them: from the first of the equal pairs where the
+// search ends, the whole group (seq 0) or the seq-th pair from there when it
+// is the same pair. Over pairs out of ascending order (a range over several
+// models) the bisection misses some pairs; they are missed here too. Calls
+// take(item, its sequence number) for each, in that order: the heading of a
+// CSV table's GV item and the search of its rows and statements both take
+// these. The work grows with the items and the lists (and a sort), not with
+// A x B. False, with no call, when the range holds no item (each pair's
+// search fails).
+bool gv_matches(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, int seq,
+                plat::Vec1<const int> gvpairs, int first, int last, const std::function<void(int, int)>& take);
 // GV items first..last whose node pair is (a, b), a in A, b in B; status 1
 // when a pair search fails (the range holds no GV item).
 void PARGGV(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, int seq, plat::Vec1<const int> gvpairs,

@@ -208,12 +208,9 @@ void PRHGGV(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
     return;
   }
   const std::size_t l = path.size();
-  const int count = last - first + 1;
-  const plat::Vec1<const int> range =
-      count >= 1 && 2 * last <= pairs.size() ? pairs.from(2 * first - 1, 2 * count) : plat::Vec1<const int>();
-  auto pair_is = [&](int item, int a, int b) { return pairs(2 * item - 1) == a && pairs(2 * item) == b; };
-  auto write = [&](int a, int b, int k, int item) {
-    const std::string name = ",\"" + std::string(head) + "(" + node_text(a, l) + "," + node_text(b, l) + suffix(k);
+  auto take = [&](int item, int k) {
+    const std::string name = ",\"" + std::string(head) + "(" + node_text(pairs(2 * item - 1), l) + "," +
+                             node_text(pairs(2 * item), l) + suffix(k);
     const int ios = write_piece(unit, name);
     if (ios != 0) {
       ierr = seq > 0 ? 2 : 1;
@@ -223,26 +220,11 @@ void PRHGGV(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
     found = 1;
     if (columns != nullptr) columns->push_back(item);
   };
-  for (int i = 1; i <= na; ++i) {
-    const int a = lista(i);
-    for (int m = 1; m <= nb; ++m) {
-      const int b = listb(m);
-      const int key[2] = {a, b};
-      int st = 0, hit = 0, pos = 0;
-      SOFNDM(range, 2, range.size() > 0 ? count : 0, plat::Vec1<const int>(key, 2), st, hit, pos);
-      if (st != 0) {
-        ierr = 3;
-        SETERX("Error searching node pair list@Contact Central Support", 3, 3, "PRHGGV");
-        continue;
-      }
-      if (hit != 1) continue;
-      const int at = first + pos - 1;
-      if (seq > 0) {
-        const int item = at + seq - 1;
-        if (item <= last && pair_is(item, a, b)) write(a, b, seq, item);
-      } else {
-        for (int item = at, k = 1; item <= last && pair_is(item, a, b); ++item, ++k) write(a, b, k, item);
-      }
+  if (!gv_matches(lista, na, listb, nb, seq, pairs, first, last, take)) {
+    // No pair to search: every search of a pair of A x B fails.
+    for (long long k = 0; k < static_cast<long long>(std::max(na, 0)) * std::max(nb, 0); ++k) {
+      ierr = 3;
+      SETERX("Error searching node pair list@Contact Central Support", 3, 3, "PRHGGV");
     }
   }
 }

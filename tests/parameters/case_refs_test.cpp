@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <random>
 #include <string>
 #include <utility>
@@ -423,6 +425,11 @@ TEST_F(RefsTest, ViewFactorSearchOutOfOrderFindsWhatTheBisectionOfEachPairFinds)
     std::vector<int> a(static_cast<std::size_t>(r(1, 7))), b(static_cast<std::size_t>(r(1, 7)));
     for (int& x : a) x = r(1, 5);
     for (int& y : b) y = r(1, 5);
+    if (trial % 5 == 4) {
+      // The same order over the whole range of node numbers.
+      auto spread = [](int& v) { v = std::array<int, 6>{0, INT_MIN, -7, 0, INT_MAX - 1, INT_MAX}[v]; };
+      for (auto* list : {&pairs, &a, &b}) std::for_each(list->begin(), list->end(), spread);
+    }
     const int n = static_cast<int>(pairs.size() / 2);
     const bool whole = trial % 2 == 0;  // else a part of the range
     const int first = whole ? 1 : r(1, n), last = whole ? n : r(first, n), seq = r(0, 2);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,9 +27,11 @@
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "core/global_records.h"
+#include "core/search_sort.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/node_lists.h"
 #include "modeldata/submodel_refs.h"
+#include "parameters/case_refs.h"
 #include "parameters/case_statements.h"
 #include "parameters/csv_columns.h"
 #include "parameters/csv_conductors.h"
@@ -671,6 +674,84 @@ TEST_F(ConductorFormsTest, ConductorsOfSeveralModelsBetweenTheSameNodes) {
   };
   // clang-format on
   expect_forms_agree(forms, number_items);
+}
+
+// The heading of a GV item and the search of its rows and statements take
+// the same view factors in the same order, and both take what the two-key
+// bisection of every pair (a, b) of A x B finds over the table's pairs (from
+// the first of the equal pairs where it ends, the group, or the seq-th pair
+// when it is the same pair), on random tables: ascending as one model's, or several ascending
+// runs as over several models (out of order over the whole range, where the
+// bisection misses some pairs); long tables against short lists and short
+// tables against long ones; node lists in any order with repeats; sequence
+// numbers; sub-ranges. The nodes are the fixture's, named from MAIN.
+TEST_F(CsvTest, ViewFactorHeadingAndRowsTakeWhatTheBisectionOfEachPairFinds) {
+  const std::vector<std::string> node_names = {"", "1", "2", "3", "4", "SUB1:3", "SUB1:4", "10", "SUB1:20"};
+  std::mt19937 rng(4747);
+  auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int trial = 0; trial < 1500; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const bool several = trial % 2 == 1, long_table = trial % 3 == 0;
+    std::vector<int> pairs;
+    for (int run = several ? r(2, 6) : 1; run > 0; --run) {
+      std::vector<std::pair<int, int>> own(static_cast<std::size_t>(long_table ? r(20, 120) : r(1, 12)));
+      for (auto& p : own) p = {r(1, kNT + kNF), r(1, kNT + kNF)};
+      std::sort(own.begin(), own.end());
+      for (const auto& [x, y] : own) pairs.insert(pairs.end(), {x, y});
+    }
+    std::vector<int> a(static_cast<std::size_t>(long_table ? r(1, 3) : r(1, 12)));
+    std::vector<int> b(static_cast<std::size_t>(long_table ? r(1, 3) : r(1, 12)));
+    for (int& x : a) x = r(1, kNT + kNF);
+    for (int& y : b) y = r(1, kNT + kNF);
+    const int n = static_cast<int>(pairs.size() / 2);
+    const bool whole = trial % 4 < 2;
+    const int first = whole ? 1 : r(1, n), last = whole ? n : r(first, n), seq = r(0, 3);
+
+    std::vector<int> items;
+    std::string names;
+    const plat::Vec1<const int> range(pairs.data() + 2 * (first - 1), 2 * (last - first + 1));
+    for (int x : a) {
+      for (int y : b) {
+        const int key[2] = {x, y};
+        int st = 0, hit = 0, pos = 0;
+        SOFNDM(range, 2, last - first + 1, plat::Vec1<const int>(key, 2), st, hit, pos);
+        if (hit != 1) continue;
+        auto take = [&](int item, int k) {
+          items.push_back(item);
+          names += ",\"GV(" + node_names[static_cast<std::size_t>(x)] + "," +
+                   node_names[static_cast<std::size_t>(y)] + (k == 1 ? "" : "," + std::to_string(k)) + ")\"";
+        };
+        auto same = [&](int item) { return item <= last && pairs[2 * item - 2] == x && pairs[2 * item - 1] == y; };
+        const int at = first + pos - 1;
+        if (seq == 0) {
+          for (int item = at; same(item); ++item) take(item, item - at + 1);
+        } else if (same(at + seq - 1)) {
+          take(at + seq - 1, seq);  // the seq-th pair from there, when it is (x, y) too
+        }
+      }
+    }
+    const plat::Vec1<const int> la(a.data(), static_cast<int>(a.size())), lb(b.data(), static_cast<int>(b.size()));
+    const plat::Vec1<const int> table_pairs(pairs.data(), static_cast<int>(pairs.size()));
+
+    std::vector<int> out(items.size() + 1, 0);
+    int nout = 0, status = -1;
+    PARGGV(la, la.size(), lb, lb.size(), seq, table_pairs, first, last,
+           plat::Vec1<int>(out.data(), static_cast<int>(out.size())), nout, status);
+    EXPECT_EQ(status, 0);
+    out.resize(static_cast<std::size_t>(nout));
+    EXPECT_EQ(out, items) << "the rows' search";
+
+    ASSERT_EQ(plat::io::open_unit(kCsv, "table.csv", plat::io::Form::Formatted, "UNKNOWN"), 0);
+    std::vector<int> columns;
+    int ierr = -1, found = 0;
+    PRHGGV(la, la.size(), lb, lb.size(), seq, table_pairs, first, last, 1, "GV", kCsv, ierr, found, &columns);
+    plat::io::end_line(kCsv);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(found, items.empty() ? 0 : 1);
+    EXPECT_EQ(columns, items) << "the heading's columns";
+    EXPECT_EQ(table(), names + "\n");
+  }
+  EXPECT_EQ(listing(), "");
 }
 
 // GV over a model without view-factor conductors: one message per pair searched.
