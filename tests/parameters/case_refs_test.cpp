@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/search_sort.h"
+#include "gv_bisection.h"
 #include "param_fixture.h"
 #include "parameters/case_refs.h"
 
@@ -434,21 +434,8 @@ TEST_F(RefsTest, ViewFactorSearchOutOfOrderFindsWhatTheBisectionOfEachPairFinds)
     const bool whole = trial % 2 == 0;  // else a part of the range
     const int first = whole ? 1 : r(1, n), last = whole ? n : r(first, n), seq = r(0, 2);
     std::vector<int> expected;
-    const plat::Vec1<const int> range(pairs.data() + 2 * (first - 1), 2 * (last - first + 1));
-    auto same = [&](int item, int x, int y) {
-      return item <= last && pairs[2 * item - 2] == x && pairs[2 * item - 1] == y;
-    };
-    for (int x : a) {
-      for (int y : b) {
-        const int key[2] = {x, y};
-        int st = 0, found = 0, pos = 0;
-        SOFNDM(range, 2, last - first + 1, plat::Vec1<const int>(key, 2), st, found, pos);
-        if (found != 1) continue;
-        const int at = first + pos - 1;
-        for (int item = at; same(item, x, y); ++item)
-          if (seq == 0 || item == at + seq - 1) expected.push_back(item);
-      }
-    }
+    for (const auto& [item, k] : params_test::gv_by_bisection(pairs, a, b, seq, first, last))
+      expected.push_back(item);
     int status = -1;
     EXPECT_EQ(gv_search(pairs, a, b, seq, first, last, status), expected) << "trial " << trial;
     EXPECT_EQ(status, 0);

@@ -27,7 +27,7 @@
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "core/global_records.h"
-#include "core/search_sort.h"
+#include "gv_bisection.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/node_lists.h"
 #include "modeldata/submodel_refs.h"
@@ -709,26 +709,11 @@ TEST_F(CsvTest, ViewFactorHeadingAndRowsTakeWhatTheBisectionOfEachPairFinds) {
 
     std::vector<int> items;
     std::string names;
-    const plat::Vec1<const int> range(pairs.data() + 2 * (first - 1), 2 * (last - first + 1));
-    for (int x : a) {
-      for (int y : b) {
-        const int key[2] = {x, y};
-        int st = 0, hit = 0, pos = 0;
-        SOFNDM(range, 2, last - first + 1, plat::Vec1<const int>(key, 2), st, hit, pos);
-        if (hit != 1) continue;
-        auto take = [&](int item, int k) {
-          items.push_back(item);
-          names += ",\"GV(" + node_names[static_cast<std::size_t>(x)] + "," +
-                   node_names[static_cast<std::size_t>(y)] + (k == 1 ? "" : "," + std::to_string(k)) + ")\"";
-        };
-        auto same = [&](int item) { return item <= last && pairs[2 * item - 2] == x && pairs[2 * item - 1] == y; };
-        const int at = first + pos - 1;
-        if (seq == 0) {
-          for (int item = at; same(item); ++item) take(item, item - at + 1);
-        } else if (same(at + seq - 1)) {
-          take(at + seq - 1, seq);  // the seq-th pair from there, when it is (x, y) too
-        }
-      }
+    for (const auto& [item, k] : params_test::gv_by_bisection(pairs, a, b, seq, first, last)) {
+      items.push_back(item);
+      names += ",\"GV(" + node_names[static_cast<std::size_t>(pairs[2 * item - 2])] + "," +
+               node_names[static_cast<std::size_t>(pairs[2 * item - 1])] + (k == 1 ? "" : "," + std::to_string(k)) +
+               ")\"";
     }
     const plat::Vec1<const int> la(a.data(), static_cast<int>(a.size())), lb(b.data(), static_cast<int>(b.size()));
     const plat::Vec1<const int> table_pairs(pairs.data(), static_cast<int>(pairs.size()));
