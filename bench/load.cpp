@@ -11,12 +11,20 @@
 //     panels or to deep space as an inter-model link.
 // The tied nodes copy node 1 through the same-node list in both layouts.
 // For each file it prints the best of 15 timings of reading the whole
-// file into memory and of the load (SCOMLD: reading, connection lists,
-// links, node-copy list, compact lists), their ratio, and checks the
-// compact lists. The last line gives the largest ratio at the largest size
-// and the growth exponent of the load time between the two largest sizes
-// (load time ~ N^exponent), the larger of the two layouts, with the growth
-// of the file read of that layout beside it.
+// file into memory, of the allocation of the global arrays from the
+// model's sizes (as the run driver makes it before the load) and of the
+// load (SCOMLD: reading, connection lists, links, node-copy list, compact
+// lists), the best of the allocation and the load together, and the
+// load's ratio to the read, and checks the compact lists. Large arrays
+// that start as zeros are not written at allocation: their pages are
+// first touched, and so paid for, inside the load that fills them. The
+// load's time therefore includes that first touch, which an allocation
+// that wrote every array used to pay instead; the allocation and the two
+// together are printed beside it so that the start-up as a whole is seen.
+// The last line gives the largest ratio at the largest size and the growth
+// exponent of the load time between the two largest sizes (load time ~
+// N^exponent), the larger of the two layouts, with the growth of the file
+// read of that layout beside it.
 //
 // This program is its own model program: it supplies the five blocks.
 #include <algorithm>
@@ -64,17 +72,20 @@ double time_read(const std::string& path, std::vector<unsigned char>& buf) {
   return got == buf.size() ? t : -1;
 }
 
-// One load; false when it did not end with status 0 and the expected lists.
-bool time_load(const Case& c, double& seconds) {
-  spacecraft::prepare_load(c);
-  int status = 0;
+// One allocation and load; false when the load did not end with status 0
+// and the expected lists.
+bool time_load(const Case& c, double& allocation, double& load) {
   const auto t0 = Clock::now();
+  spacecraft::prepare_load(c);
+  allocation = seconds_since(t0);
+  int status = 0;
+  const auto t1 = Clock::now();
   try {
     SCOMLD(10, status);
   } catch (const plat::ProcessExit&) {
     return false;
   }
-  seconds = seconds_since(t0);
+  load = seconds_since(t1);
   if (status != 0) return false;
   long long entries = 0;
   for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
@@ -85,8 +96,10 @@ bool time_load(const Case& c, double& seconds) {
   return entries == c.entries && tied > 0;
 }
 
+// Best times: the read, the allocation, the load, and the allocation and
+// load of one run together.
 struct Result {
-  double read = 0, load = 0;
+  double read = 0, allocation = 0, load = 0, start = 0;
 };
 
 Result measure(const char* layout, int n, const Case& c) {
@@ -97,19 +110,23 @@ Result measure(const char* layout, int n, const Case& c) {
   // As many runs at every size: the best of fewer runs at the large sizes
   // would come out slower by chance alone and inflate the growth exponent.
   const int reps = 15;
-  Result r{1e30, 1e30};
+  Result r{1e30, 1e30, 1e30, 1e30};
   for (int k = 0; k < reps; ++k) r.read = std::min(r.read, time_read(path, buf));
   for (int k = 0; k < reps; ++k) {
-    double t = 0;
-    if (!time_load(c, t)) {
+    double allocation = 0, load = 0;
+    if (!time_load(c, allocation, load)) {
       std::printf("%-10s %8d nodes: the load failed\n", layout, n);
       std::exit(1);
     }
-    r.load = std::min(r.load, t);
+    r.allocation = std::min(r.allocation, allocation);
+    r.load = std::min(r.load, load);
+    r.start = std::min(r.start, allocation + load);
   }
-  std::printf("%-10s %8d nodes  %4d models  file %7.1f MB  read %8.3f ms  load %9.3f ms  load/read %6.2f\n", layout,
-              n, c.flags[fw_numsubmodels - 1], static_cast<double>(bytes.size()) / 1e6, 1e3 * r.read, 1e3 * r.load,
-              r.load / r.read);
+  std::printf(
+      "%-10s %8d nodes  %4d models  file %7.1f MB  read %8.3f ms  alloc %7.3f ms  load %9.3f ms  alloc+load %9.3f "
+      "ms  load/read %6.2f\n",
+      layout, n, c.flags[fw_numsubmodels - 1], static_cast<double>(bytes.size()) / 1e6, 1e3 * r.read,
+      1e3 * r.allocation, 1e3 * r.load, 1e3 * r.start, r.load / r.read);
   std::fflush(stdout);
   return r;
 }
@@ -133,6 +150,8 @@ int main(int argc, char** argv) {
   if (sizes.empty()) return 1;
   std::sort(sizes.begin(), sizes.end());
   spacecraft::prepare_loads();
+  std::printf("alloc: the global arrays from the model's sizes; load: SCOMLD, which includes the first touch of the\n"
+              "pages of the large arrays it fills (arrays that start as zeros are not written at allocation)\n");
   std::vector<Result> one, sub;
   for (int n : sizes) {
     const spacecraft::Network net = spacecraft::generate(n, 12345u + static_cast<unsigned>(n));
@@ -142,10 +161,11 @@ int main(int argc, char** argv) {
   // The growth of the read over the same sizes goes beside the load's: on a
   // machine whose caches hold the smaller file but not the larger, even
   // reading the bytes grows faster than N.
-  double ratio = 0, growth = 0, read_growth = 0;
+  double ratio = 0, start_ratio = 0, growth = 0, read_growth = 0;
   for (const auto* rs : {&one, &sub}) {
     if (rs->empty()) continue;
     ratio = std::max(ratio, rs->back().load / rs->back().read);
+    start_ratio = std::max(start_ratio, rs->back().start / rs->back().read);
     if (sizes.size() >= 2) {
       const double nn = std::log(static_cast<double>(sizes.back()) / sizes[sizes.size() - 2]);
       const Result& a = (*rs)[rs->size() - 2];
@@ -157,9 +177,11 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("load/read at %d nodes %.2f, load time growth N^%.2f (file read N^%.2f) from %d to %d nodes\n",
-              sizes.back(), ratio, growth, read_growth, sizes.size() >= 2 ? sizes[sizes.size() - 2] : sizes.back(),
-              sizes.back());
+  std::printf(
+      "load/read at %d nodes %.2f (alloc+load/read %.2f), load time growth N^%.2f (file read N^%.2f) from %d to %d "
+      "nodes\n",
+      sizes.back(), ratio, start_ratio, growth, read_growth, sizes.size() >= 2 ? sizes[sizes.size() - 2] : sizes.back(),
+      sizes.back());
   std::remove((std::string(kModel) + ".MDB").c_str());
   std::remove((std::string(kModel) + ".acd").c_str());
   return 0;
