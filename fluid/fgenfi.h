@@ -91,9 +91,10 @@ void FFITST(const FlNetwork& net, const FgPass& w, const FgSaved& sv, const FgTh
 
 // Courant-type limit: the shortest time in which a link's flow (|M| >=
 // 1e-37, every link whatever its status) replaces the fluid of the mean
-// volume of its two end nodes, with densities XRHO at their P, T and VQ;
-// 1e38 when no link qualifies; a value that is not a number is ignored.
-double SFICOU(const FlNetwork& net);
+// volume of its two end nodes, with densities XRHO at their P, T and VQ
+// (those held for those bits in held, when given); 1e38 when no link
+// qualifies; a value that is not a number is ignored.
+double SFICOU(const FlNetwork& net, const FgReuse* held = nullptr);
 
 // The coupled iteration of one step (see the source for the pass):
 // energy equation and solution into hnew, momentum, pressure equation and

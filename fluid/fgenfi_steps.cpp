@@ -1,5 +1,7 @@
 // The step loop of FGENFI and its step control.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "solution/clock.h"
 
 namespace {
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 template <class T>
 plat::Vec1<T> view(std::vector<T>& v) {
@@ -88,14 +92,24 @@ void zero_step() {
 
 }  // namespace
 
-double SFICOU(const FlNetwork& net) {
+double SFICOU(const FlNetwork& net, const FgReuse* held) {
+  // The density of node n: the one held for its P, T, VQ and fluid (bits
+  // compared), else XRHO.
+  auto density = [&](int n) {
+    const double p = net.p(n), t = net.tf(n), x = net.vq(n);
+    const int code = net.fluid_code(n);
+    if (held != nullptr && held->rhocode(n) == code && code != 0 && same_bits(held->rhop(n), p) &&
+        same_bits(held->rhot(n), t) && same_bits(held->rhox(n), x))
+      return held->rhoval(n);
+    return XRHO(p, t, x, code, net.global(n));
+  };
   double dtcour = kFlHuge;
   for (int k = 1; k <= net.nl; ++k) {
     const double am = std::fabs(net.m(k));
     if (am < kSingleTiny) continue;
     const int a = net.first(k), b = net.second(k);
-    const double ra = XRHO(net.p(a), net.tf(a), net.vq(a), net.fluid_code(a), net.global(a));
-    const double rb = XRHO(net.p(b), net.tf(b), net.vq(b), net.fluid_code(b), net.global(b));
+    const double ra = density(a);
+    const double rb = density(b);
     const double t = ((net.fl(a) + net.fl(b)) * 0.5) * ((ra + rb) * 0.5) * ((net.fla(a) + net.fla(b)) * 0.5) / am;
     if (t < dtcour) dtcour = t;
   }
@@ -120,7 +134,7 @@ void FFITST(const FlNetwork& net, const FgPass& w, const FgSaved& sv, const FgTh
   }
   if (accept) {
     save(net, w, sv, th);
-    GLOR.DTCOUR = net.nl > 0 ? SFICOU(net) : 0.0;
+    GLOR.DTCOUR = net.nl > 0 ? SFICOU(net, w.reuse) : 0.0;
     if (GLOR.DTIMEU > 0.0) V20001();
     else GLOR.DTIMEU = kFgFirstStep;
     double cand;
@@ -160,9 +174,10 @@ void FGFIIT(const FlNetwork& net, const FgPass& w, FgSaved sv, FgThermal th, FgL
   sv.fdold = view(fdold);
   // Values the kernels of a pass hand on (fgenfi_work.h).
   std::vector<double> satp(static_cast<std::size_t>(net.nf1)), sathl(satp.size()), sathv(satp.size()),
-      visc(satp.size());
-  std::vector<std::int32_t> satcode(satp.size()), satheld(satp.size());
-  FgReuse reuse{view(satp), view(sathl), view(sathv), view(satcode), view(satheld), 0.0, view(visc)};
+      visc(satp.size()), rhop(satp.size()), rhot(satp.size()), rhox(satp.size()), rhoval(satp.size());
+  std::vector<std::int32_t> satcode(satp.size()), satheld(satp.size()), rhocode(satp.size());
+  FgReuse reuse{view(satp),  view(sathl), view(sathv), view(satcode), view(satheld), 0.0,
+                view(visc),  view(rhop),  view(rhot),  view(rhox),    view(rhoval),  view(rhocode)};
   FgPass wr = w;
   wr.reuse = &reuse;
 
@@ -178,7 +193,7 @@ void FGFIIT(const FlNetwork& net, const FgPass& w, FgSaved sv, FgThermal th, FgL
   SZEROD(w.lprof, w.amat, ierr);
   if ((net.nf > 0 || net.nt > 0) && ierr == 0) {
     do {
-      FFITST(net, w, sv, th, loop);
+      FFITST(net, wr, sv, th, loop);
       if (GLOR.DTIMEU > 0.0) {
         if (net.nt > 0) {
           STSOLT("THERMAL");

@@ -31,6 +31,12 @@ struct FgReuse {
   // Viscosity of each node at its state within one momentum linearisation;
   // not a number where none is held.
   FlReals visc;
+  // Density XRHO(rhop, rhot, rhox) of each node with fluid code rhocode, as
+  // the state update last found it (0 where it printed a message): the
+  // Courant limit of an accepted step takes it for a node whose P, T and VQ
+  // still have those bits.
+  FlReals rhop, rhot, rhox, rhoval;
+  FlInts rhocode;
 };
 
 struct FgPass {

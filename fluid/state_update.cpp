@@ -18,13 +18,16 @@ bool single_phase(double x) { return std::fabs(x) < kStTiny || std::fabs(1.0 - x
 // XDRHO, taking what the caller holds: sat, the saturation values of the
 // node's quality at P (or null); and handing back the specific heat XCP(P,
 // T, X) of a single-phase node in cp, cp_held set when its evaluation
+// printed nothing, and rho_held set when the density's XRHO(P, T, X)
 // printed nothing.
 void density_state(double h, int ifluid, int node, double pabs, double p, double x, double tabs, double t,
-                   const FlSaturation* sat, double& drdh, double& drdp, double& rho, double& cp, bool& cp_held) {
+                   const FlSaturation* sat, double& drdh, double& drdp, double& rho, double& cp, bool& cp_held,
+                   bool& rho_held) {
   cp_held = false;
   if (single_phase(x)) {
     const PropPoint pt = prop_single_phase_point(p, t, x, ifluid, node);
     rho = pt.rho;
+    rho_held = pt.rho_quiet;
     cp = pt.cp;
     cp_held = pt.cp_quiet;
     drdh = -(1.0 + rho * pt.jt * cp) * rho / ((t + tabs) * cp);
@@ -33,6 +36,7 @@ void density_state(double h, int ifluid, int node, double pabs, double p, double
   }
   const PropMixture m = prop_mixture_densities(p, t, x, ifluid, node);
   rho = m.rho;
+  rho_held = m.rho_quiet;
   const double rl = m.rhol, rv = m.rhov;
   // At the quality's own saturation temperature the saturation enthalpies
   // are those the quality was found with.
@@ -78,8 +82,9 @@ void FGUPDT(const FlNetwork& net, const FgPass& w, int& converged) {
     }
     net.tf(i) = t;
     double cp = 0.0;
-    bool cp_held = false;
-    density_state(h, code, node, pabs, p, x, tabs, t, &sat, w.drdh(i), w.drdp(i), w.rho(i), cp, cp_held);
+    bool cp_held = false, rho_held = false;
+    density_state(h, code, node, pabs, p, x, tabs, t, &sat, w.drdh(i), w.drdp(i), w.rho(i), cp, cp_held,
+                  rho_held);
     if (!cp_held) cp = XCP(p, t, x, code, node);
     double v = std::fabs(h - net.fe(i)) / (dampm * cp);
     // A state that is not a number is no converged state, whatever the
@@ -97,6 +102,11 @@ void FGUPDT(const FlNetwork& net, const FgPass& w, int& converged) {
       reuse->sathl(i) = sat.hl;
       reuse->sathv(i) = sat.hv;
       reuse->satheld(i) = (sat.hl_held ? 1 : 0) | (sat.hv_held ? 2 : 0);
+      reuse->rhop(i) = p;
+      reuse->rhot(i) = t;
+      reuse->rhox(i) = x;
+      reuse->rhoval(i) = w.rho(i);
+      reuse->rhocode(i) = rho_held ? code : 0;
     }
   }
   converged = (GLOR.FRLXCC < GLOR.FRLXCA && GLOR.RELXMC < GLOR.RELXMA) ? 1 : 0;
@@ -105,8 +115,8 @@ void FGUPDT(const FlNetwork& net, const FgPass& w, int& converged) {
 void XDRHO(double h, int ifluid, int node, double pabs, double p, double x, double tabs, double t, double& drdh,
            double& drdp, double& rho) {
   double cp = 0.0;
-  bool cp_held = false;
-  density_state(h, ifluid, node, pabs, p, x, tabs, t, nullptr, drdh, drdp, rho, cp, cp_held);
+  bool cp_held = false, rho_held = false;
+  density_state(h, ifluid, node, pabs, p, x, tabs, t, nullptr, drdh, drdp, rho, cp, cp_held, rho_held);
 }
 
 int SMODND(int i) { return gar_fluidnodemodelnums(i); }

@@ -21,12 +21,12 @@ PropPoint prop_single_phase_point(double p, double t, double x, int ifluid, int 
   PropPoint s;
   const PropQuiet rho_call;
   s.rho = XRHO(p, t, x, ifluid, node);
-  const bool rho_quiet = rho_call.quiet();
+  s.rho_quiet = rho_call.quiet();
   const PropQuiet cp_call;
   s.cp = XCP(p, t, x, ifluid, node);
   s.cp_quiet = cp_call.quiet();
   // A fluid code the property functions refuse has already ended the run.
-  const bool held = valid(ifluid) && rho_quiet && s.cp_quiet && prop_dispatch::passes_unchanged(p, t);
+  const bool held = valid(ifluid) && s.rho_quiet && s.cp_quiet && prop_dispatch::passes_unchanged(p, t);
   const int phase = valid(ifluid) ? prop_dispatch::phase_of(ifluid, x) : 0;
   const Routine jt = held ? prop_dispatch::routine(ifluid, kJouleThomson, phase) : nullptr;
   s.jt = prop_dispatch::takes_density(jt) ? prop_dispatch::with_density(jt, p, t, x, ifluid, node, s.rho, s.cp)
@@ -47,9 +47,12 @@ PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int
     m.rhol = XRHOS(p, t, 0.0, ifluid, node);
     m.rhov = XRHOS(p, t, 1.0, ifluid, node);
     m.rho = 1.0 / (x / m.rhov + (1.0 - x) / m.rhol);
-    if (both.quiet()) return m;
+    m.rho_quiet = both.quiet();
+    if (m.rho_quiet) return m;
   } else {
+    const PropQuiet call;
     m.rho = XRHO(p, t, x, ifluid, node);
+    m.rho_quiet = call.quiet();
   }
   m.rhol = XRHOS(p, t, 0.0, ifluid, node);
   m.rhov = XRHOS(p, t, 1.0, ifluid, node);

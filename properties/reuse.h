@@ -29,20 +29,22 @@ class PropQuiet {
 // XJT and XKT take the density and the specific heat of the first two calls
 // where their rule evaluates them again at (P, T, X) (the difference rules
 // and liquid water's compressibility), when P and T pass unchanged through
-// the absolute scale and the first two calls printed nothing. cp_quiet: the
-// XCP call printed nothing, so that a caller may take cp for a later
-// XCP(P, T, X) too.
+// the absolute scale and the first two calls printed nothing. rho_quiet and
+// cp_quiet: the XRHO and XCP calls printed nothing, so that a caller may
+// take rho and cp for a later XRHO(P, T, X) and XCP(P, T, X) too.
 struct PropPoint {
   double rho = 0.0, cp = 0.0, jt = 0.0, kt = 0.0;
-  bool cp_quiet = false;
+  bool rho_quiet = false, cp_quiet = false;
 };
 PropPoint prop_single_phase_point(double p, double t, double x, int ifluid, int node);
 
 // A two-phase mixture: XRHO(P, T, X), then the saturated densities
 // XRHOS(P, T, 0) and XRHOS(P, T, 1) that it mixes, taken from the mixture's
-// own evaluation of them when that printed nothing.
+// own evaluation of them when that printed nothing. rho_quiet: XRHO(P, T,
+// X) printed nothing, so that a caller may take rho for a later one too.
 struct PropMixture {
   double rho = 0.0, rhol = 0.0, rhov = 0.0;
+  bool rho_quiet = false;
 };
 PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int node);
 

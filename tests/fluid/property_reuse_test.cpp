@@ -4,15 +4,18 @@
 // included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fgenfi_pass.h"
 #include "fluid/energy_equation.h"
+#include "fluid/fgenfi.h"
 #include "fluid/fluid_services.h"
 #include "fluid/state_update.h"
 #include "fluid_fixture.h"
@@ -131,13 +134,23 @@ TEST_F(ReuseRun, RingThroughTheRangeWarningsKeepsItsResultsAndListing) {
 // The vectors of an FgReuse for nf nodes, nothing held.
 struct ReuseStore {
   explicit ReuseStore(int nf)
-      : p(static_cast<std::size_t>(nf)), hl(p.size()), hv(p.size()), visc(p.size()), code(p.size()), held(p.size()) {
+      : p(static_cast<std::size_t>(nf)),
+        hl(p.size()),
+        hv(p.size()),
+        visc(p.size()),
+        rhop(p.size()),
+        rhot(p.size()),
+        rhox(p.size()),
+        rhoval(p.size()),
+        code(p.size()),
+        held(p.size()),
+        rhocode(p.size()) {
     auto R = [](std::vector<double>& v) { return FlReals(v.data(), static_cast<std::int64_t>(v.size())); };
     auto I = [](std::vector<std::int32_t>& v) { return FlInts(v.data(), static_cast<std::int64_t>(v.size())); };
-    r = FgReuse{R(p), R(hl), R(hv), I(code), I(held), 0.0, R(visc)};
+    r = FgReuse{R(p), R(hl), R(hv), I(code), I(held), 0.0, R(visc), R(rhop), R(rhot), R(rhox), R(rhoval), I(rhocode)};
   }
-  std::vector<double> p, hl, hv, visc;
-  std::vector<std::int32_t> code, held;
+  std::vector<double> p, hl, hv, visc, rhop, rhot, rhox, rhoval;
+  std::vector<std::int32_t> code, held, rhocode;
   FgReuse r;
 };
 
@@ -217,6 +230,72 @@ TEST_F(ReuseRun, EnergyEquationTakesTheSaturationEnthalpiesOfItsPressureOnly) {
   assemble(&held.r);
   EXPECT_EQ(held.hl[0], -1.0);
   EXPECT_EQ(held.hv[2], -1.0);
+}
+
+TEST_F(ReuseRun, CourantLimitTakesTheDensitiesOfItsStatesOnly) {
+  // Four water nodes in a chain, flows through every link: node 1 liquid
+  // below 0 C (its density warns), node 2 two-phase, node 3 liquid, node 4
+  // vapour. The state update holds the densities of its states but node
+  // 1's; the Courant limit takes those and prints what it printed without
+  // them. A density held for other bits of P, T or VQ, or another fluid, is
+  // evaluated again; one held for the node's own is taken as it is.
+  tna_test::FluidModel fm = tna_test::chain(4);
+  for (int k = 1; k <= 3; ++k) fm.link_spec(k - 1).flow = 0.01 * k;
+  build(fm);
+  const int code = net.fluid_code(1);
+  two_phase(net, fm, 2, 2.0e5, 0.3);
+  const double temps[] = {-3.0, 0.0, 60.0, 150.0}, xs[] = {0.0, 0.0, 0.0, 1.0};
+  for (int i : {1, 3, 4}) {
+    net.p(i) = 2.0e5 - 1000.0 * i;
+    net.vq(i) = xs[i - 1];
+    net.fe(i) = XENTH(net.p(i), temps[i - 1], xs[i - 1], code, 0);
+  }
+  PassStore store(net);
+  FgPass& w = store.w;
+  for (int i = 1; i <= 4; ++i) {
+    w.pnew(i) = net.p(i);
+    w.hnew(i) = net.fe(i);
+    net.fl(i) = 0.5 * i;
+    net.fla(i) = 1.0e-3;
+  }
+  GLOR.DAMPM = 0.5;
+  ReuseStore held(net.nf);
+  FgPass wu = w;
+  wu.reuse = &held.r;
+  int converged = 0;
+  FGUPDT(net, wu, converged);
+  EXPECT_EQ(held.rhocode, (std::vector<std::int32_t>{0, code, code, code}));
+  auto limit = [&](const FgReuse* reuse) {
+    restart_listing();
+    const double dt = SFICOU(net, reuse);
+    return std::pair{dt, listing_text()};
+  };
+  const auto plain = limit(nullptr);
+  EXPECT_NE(plain.second.find("density"), std::string::npos);  // node 1's warning
+  EXPECT_EQ(limit(&held.r), plain);
+
+  // A held density no property gives (a negative one) is taken for its own
+  // bits only.
+  for (int i = 1; i <= 4; ++i) held.rhoval[static_cast<std::size_t>(i - 1)] = -1.0e6;
+  held.rhop[2] = std::nextafter(net.p(3), 0.0);
+  held.rhocode[3] = code + 1;
+  const auto poisoned = limit(&held.r);
+  EXPECT_EQ(poisoned.second, plain.second);
+  // Only node 2 is taken: links 1 and 2 see -1.0E6 at one end, and the
+  // limit with it.
+  const double rho1 = XRHO(net.p(1), net.tf(1), net.vq(1), code, 0);
+  const double rho3 = XRHO(net.p(3), net.tf(3), net.vq(3), code, 0);
+  const double len = 0.5 * (net.fl(1) + net.fl(2)), area = 0.5 * (net.fla(1) + net.fla(2));
+  const double t1 = len * (0.5 * (rho1 + -1.0e6)) * area / 0.01;
+  const double t2 = (0.5 * (net.fl(2) + net.fl(3))) * (0.5 * (-1.0e6 + rho3)) * (0.5 * (net.fla(2) + net.fla(3))) / 0.02;
+  EXPECT_EQ(poisoned.first, std::min(t1, t2));
+  EXPECT_LT(poisoned.first, 0.0);
+  // Node 2 one bit off in temperature, then in quality: evaluated again.
+  held.rhot[1] = std::nextafter(net.tf(2), 1.0e3);
+  EXPECT_EQ(limit(&held.r), plain);
+  held.rhot[1] = net.tf(2);
+  held.rhox[1] = std::nextafter(net.vq(2), 1.0);
+  EXPECT_EQ(limit(&held.r), plain);
 }
 
 }  // namespace

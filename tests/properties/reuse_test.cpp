@@ -72,7 +72,10 @@ TEST_F(ReuseTest, SinglePhasePointIsItsFourCalls) {
     EXPECT_EQ(bits(s.cp), bits(cp));
     EXPECT_EQ(bits(s.jt), bits(jt));
     EXPECT_EQ(bits(s.kt), bits(kt));
-    // The specific heat is held when its call printed nothing.
+    // The density and the specific heat are held when their calls printed
+    // nothing.
+    const std::string rho_alone = printed([&] { XRHO(c.p, c.t, c.x, c.fluid, 4); });
+    EXPECT_EQ(s.rho_quiet, rho_alone.empty());
     const std::string cp_alone = printed([&] { XCP(c.p, c.t, c.x, c.fluid, 4); });
     EXPECT_EQ(s.cp_quiet, cp_alone.empty());
   }
@@ -111,6 +114,8 @@ TEST_F(ReuseTest, MixtureIsItsDensityAndTheSaturatedDensities) {
     EXPECT_EQ(bits(m.rho), bits(rho));
     EXPECT_EQ(bits(m.rhol), bits(rl));
     EXPECT_EQ(bits(m.rhov), bits(rv));
+    const std::string rho_alone = printed([&] { XRHO(c.p, t, c.x, c.fluid, 4); });
+    EXPECT_EQ(m.rho_quiet, rho_alone.empty());
   }
 }
 
