@@ -15,7 +15,7 @@ namespace {
 
 // Relative pressure and temperature taken once through the absolute scale.
 inline double rel_p(double p) { return (p + GLOR.PABS) - GLOR.PABS; }
-inline double rel_t(double t) { return (t + GLOR.TABS) - GLOR.TABS; }
+inline double rel_t(double t) { return prop_dispatch::scaled_t(t); }
 // A temperature or pressure returned by a library routine, on the relative
 // scale the same way.
 inline double back_t(double t) { return ((t + GLOR.TABS) + 0.0) - GLOR.TABS; }
@@ -27,6 +27,12 @@ inline double back_p(double p) { return ((p + GLOR.PABS) + 0.0) - GLOR.PABS; }
 template <double (*F)(int, double, double)>
 double ByT(double, double t, double, double, int, int node) {
   return F(node, rel_t(t), GLOR.TABS);
+}
+// A temperature table read in the adapter itself (the specific heats, that
+// the enthalpy inversion evaluates many times over).
+template <const prop_data::TableRoutine& R>
+double Table(double, double t, double, double, int, int node) {
+  return prop_dispatch::table_value(R, t, node);
 }
 // (T', TABS): air correlations, surface tension.
 template <double (*F)(double, double)>
@@ -214,16 +220,16 @@ const prop_dispatch::Routine prop_dispatch::kRoutines[kKinds][kFluids][kPhases] 
   },
   // Kind 2, specific heat at constant pressure.
   {
-    /* AMMONIA */ {ByT<PCP15>, ByT<PCP15>, Mix<ByT<PCP15>, ByT<PCP16>>, ByT<PCP16>, ByT<PCP16>},
-    /* WATER   */ {ByT<PCP01>, ByT<PCP01>, Mix<ByT<PCP01>, ByT<PCP02>>, ByT<PCP02>, ByT<PCP02>},
+    /* AMMONIA */ {Table<kPCP15Routine>, Table<kPCP15Routine>, Mix<Table<kPCP15Routine>, Table<kPCP16Routine>>, Table<kPCP16Routine>, Table<kPCP16Routine>},
+    /* WATER   */ {Table<kPCP01Routine>, Table<kPCP01Routine>, Mix<Table<kPCP01Routine>, Table<kPCP02Routine>>, Table<kPCP02Routine>, Table<kPCP02Routine>},
     /* AIR     */ {nil, nil, nil, AirSaturatedVapour, Gas<PCP00>},
     /* AIRW    */ {nil, nil, nil, HumidSaturatedCp, HumidCp},
-    /* R11     */ {ByT<PCP03>, ByT<PCP03>, Mix<ByT<PCP03>, ByPT<PCP04>>, ByPT<PCP04>, ByPT<PCP04>},
-    /* R114    */ {ByT<PCP11>, ByT<PCP11>, Mix<ByT<PCP11>, ByPT<PCP12>>, ByPT<PCP12>, ByPT<PCP12>},
-    /* R12     */ {ByT<PCP05>, ByT<PCP05>, Mix<ByT<PCP05>, ByPT<PCP06>>, ByPT<PCP06>, ByPT<PCP06>},
-    /* R21     */ {ByT<PCP07>, ByT<PCP07>, Mix<ByT<PCP07>, ByT<PCP08>>, ByT<PCP08>, ByT<PCP08>},
-    /* R22     */ {ByT<PCP09>, ByT<PCP09>, Mix<ByT<PCP09>, ByPT<PCP10>>, ByPT<PCP10>, ByPT<PCP10>},
-    /* R502    */ {ByT<PCP13>, ByT<PCP13>, Mix<ByT<PCP13>, ByPT<PCP14>>, ByPT<PCP14>, ByPT<PCP14>},
+    /* R11     */ {Table<kPCP03Routine>, Table<kPCP03Routine>, Mix<Table<kPCP03Routine>, ByPT<PCP04>>, ByPT<PCP04>, ByPT<PCP04>},
+    /* R114    */ {Table<kPCP11Routine>, Table<kPCP11Routine>, Mix<Table<kPCP11Routine>, ByPT<PCP12>>, ByPT<PCP12>, ByPT<PCP12>},
+    /* R12     */ {Table<kPCP05Routine>, Table<kPCP05Routine>, Mix<Table<kPCP05Routine>, ByPT<PCP06>>, ByPT<PCP06>, ByPT<PCP06>},
+    /* R21     */ {Table<kPCP07Routine>, Table<kPCP07Routine>, Mix<Table<kPCP07Routine>, Table<kPCP08Routine>>, Table<kPCP08Routine>, Table<kPCP08Routine>},
+    /* R22     */ {Table<kPCP09Routine>, Table<kPCP09Routine>, Mix<Table<kPCP09Routine>, ByPT<PCP10>>, ByPT<PCP10>, ByPT<PCP10>},
+    /* R502    */ {Table<kPCP13Routine>, Table<kPCP13Routine>, Mix<Table<kPCP13Routine>, ByPT<PCP14>>, ByPT<PCP14>, ByPT<PCP14>},
   },
   // Kind 3, thermal conductivity.
   {
@@ -332,6 +338,33 @@ const prop_dispatch::Routine prop_dispatch::kRoutines[kKinds][kFluids][kPhases] 
   },
 };
 // clang-format on
+
+// ---- Temperature tables read in the dispatch (dispatch.h).
+
+namespace {
+
+struct TableEntry {
+  prop_dispatch::Routine routine;
+  const prop_data::TableRoutine* table;
+};
+template <const prop_data::TableRoutine& R>
+constexpr TableEntry table_entry() {
+  return {Table<R>, &R};
+}
+constexpr TableEntry kTableEntries[] = {
+    table_entry<kPCP01Routine>(), table_entry<kPCP02Routine>(), table_entry<kPCP03Routine>(),
+    table_entry<kPCP05Routine>(), table_entry<kPCP07Routine>(), table_entry<kPCP08Routine>(),
+    table_entry<kPCP09Routine>(), table_entry<kPCP11Routine>(), table_entry<kPCP13Routine>(),
+    table_entry<kPCP15Routine>(), table_entry<kPCP16Routine>(),
+};
+
+}  // namespace
+
+const prop_data::TableRoutine* prop_dispatch::table_routine(Routine r) {
+  for (const TableEntry& e : kTableEntries)
+    if (e.routine == r) return e.table;
+  return nullptr;
+}
 
 // ---- Forms for callers that hold values (dispatch.h).
 

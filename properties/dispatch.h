@@ -20,6 +20,9 @@
 // a homogeneous mixture, 1 / (X / rho_SV + (1 - X) / rho_SL).
 #pragma once
 
+#include "core/control_constants.h"
+#include "properties/table_lookup.h"
+
 namespace prop_dispatch {
 
 enum Kind {
@@ -91,5 +94,22 @@ double with_density(Routine r, double p, double t, double x, int ifluid, int nod
 // and hs = XENTHS(P, ts, X) given; false (and t untouched) when the fluid's
 // rule is another or X is not 0 or 1.
 bool temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs, double& t);
+
+// ---- Temperature tables read in the dispatch itself (the specific heats
+// of the tables, which the enthalpy inversion evaluates over and over).
+
+// T taken once through the absolute scale, T' = (T + TABS) - TABS, as the
+// routines pass it to the library.
+inline double scaled_t(double t) { return (t + GLOR.TABS) - GLOR.TABS; }
+
+// Routine r's value at T (relative) for node's messages when r reads table
+// routine tab itself: the library routine at T' and TABS.
+inline double table_value(const prop_data::TableRoutine& tab, double t, int node) {
+  return table_routine_value(tab, node, scaled_t(t), GLOR.TABS);
+}
+
+// The table routine that routine r reads itself (r is then table_value of
+// it at its T and node); null for any other routine.
+const prop_data::TableRoutine* table_routine(Routine r);
 
 }  // namespace prop_dispatch

@@ -12,6 +12,10 @@
 #pragma once
 
 #include "properties/library_constants.h"
+#include <string_view>
+
+#include "properties/data/tables.h"
+#include "properties/table_lookup.h"
 
 // ---- Temperature tables: property of the saturated liquid (odd) or
 // vapour (even) at T + TABS; linear interpolation in two ranges.
@@ -47,6 +51,21 @@ double PCP11(int node, double t, double tabs);
 double PCP13(int node, double t, double tabs);
 double PCP15(int node, double t, double tabs);
 double PCP16(int node, double t, double tabs);
+// The same routines as records, which the dispatch reads inline:
+// PCPnn(node, t, tabs) is table_routine_value(kPCPnnRoutine, node, t, tabs)
+// (table_lookup.h).
+inline constexpr std::string_view kSpecificHeatRangeText = "Temperature out of range for specific heat function@";
+inline constexpr prop_data::TableRoutine kPCP01Routine{prop_data::kPCP01, "PCP01 ", kSpecificHeatRangeText};
+inline constexpr prop_data::TableRoutine kPCP02Routine{prop_data::kPCP02, "PCP02 ", kSpecificHeatRangeText};
+inline constexpr prop_data::TableRoutine kPCP03Routine{prop_data::kPCP03, "PCP03 ", kSpecificHeatRangeText};
+inline constexpr prop_data::TableRoutine kPCP05Routine{prop_data::kPCP05, "PCP05 ", kSpecificHeatRangeText};
+inline constexpr prop_data::TableRoutine kPCP07Routine{prop_data::kPCP07, "PCP07 ", kSpecificHeatRangeText};
+inline constexpr prop_data::TableRoutine kPCP08Routine{prop_data::kPCP08, "PCP08 ", kSpecificHeatRangeText};
+inline constexpr prop_data::TableRoutine kPCP09Routine{prop_data::kPCP09, "PCP09 ", kSpecificHeatRangeText};
+inline constexpr prop_data::TableRoutine kPCP11Routine{prop_data::kPCP11, "PCP11 ", kSpecificHeatRangeText};
+inline constexpr prop_data::TableRoutine kPCP13Routine{prop_data::kPCP13, "PCP13 ", kSpecificHeatRangeText};
+inline constexpr prop_data::TableRoutine kPCP15Routine{prop_data::kPCP15, "PCP15 ", kSpecificHeatRangeText};
+inline constexpr prop_data::TableRoutine kPCP16Routine{prop_data::kPCP16, "PCP16 ", kSpecificHeatRangeText};
 
 // Dynamic viscosity, Pa s.
 double PVSC01(int node, double t, double tabs);

@@ -68,9 +68,9 @@ struct HeldCp {
   bool held = false;
 };
 
-// INTCP from t1 to t2. With c (not null): c holds XCP at t1 on entry, where
-// it is held, and at t2 on return.
-double integral(double p, double t1, double t2, double x, int ifluid, int node, PropWork* work, HeldCp* c) {
+// INTCP from t1 to t2 of the specific heat cp. With c (not null): c holds
+// cp at t1 on entry, where it is held, and at t2 on return.
+double integral(const PropCpLine& cp, double t1, double t2, PropWork* work, HeldCp* c) {
   if (std::fabs(t1 - t2) < kIntegralTiny) {
     if (c != nullptr && !(t1 == t2)) c->held = false;
     return 0.0;
@@ -81,11 +81,11 @@ double integral(double p, double t1, double t2, double x, int ifluid, int node, 
   if (c != nullptr && c->held) {
     c1 = c->value;
   } else {
-    c1 = XCP(p, t1, x, ifluid, node);
+    c1 = cp(t1);
     ++evaluations;
   }
   const PropQuiet end_call;
-  const double c2 = XCP(p, t2, x, ifluid, node);
+  const double c2 = cp(t2);
   if (c != nullptr) *c = HeldCp{c2, end_call.quiet()};
   double s = d * 0.5 * (c1 + c2);  // trapezoid
   double q = 0.0;                  // Simpson, previous level
@@ -97,7 +97,7 @@ double integral(double p, double t1, double t2, double x, int ifluid, int node, 
     double t = t1 + step / 2;
     double sum = 0.0;
     for (int j = 0; j < n; ++j) {
-      sum += XCP(p, t, x, ifluid, node);
+      sum += cp(t);
       t += step;
     }
     evaluations += n;
@@ -141,7 +141,7 @@ double INTCP(double p, double t1, double t2, double x, int ifluid, int node) {
 }
 
 double prop_intcp(double p, double t1, double t2, double x, int ifluid, int node, PropWork* work) {
-  return integral(p, t1, t2, x, ifluid, node, work, nullptr);
+  return integral(PropCpLine(p, x, ifluid, node), t1, t2, work, nullptr);
 }
 
 double XGTPH1(double p, double h, double x, int ifluid, int node) {
@@ -171,7 +171,8 @@ double prop_xgtph1_given(double p, double h, double x, int ifluid, int node, dou
 
   // Newton steps on the residual dh - (enthalpy gained from ts), the gain
   // growing by the integral over each step only.
-  double f = integral(p, ts, t, x, ifluid, node, work, &c);
+  const PropCpLine cp(p, x, ifluid, node);
+  double f = integral(cp, ts, t, work, &c);
   double r = dh - f;
   int changes = dh * r < 0.0 ? 1 : 0;
   double t1, r1;
@@ -181,7 +182,7 @@ double prop_xgtph1_given(double p, double h, double x, int ifluid, int node, dou
     t1 = t;
     if (!c.held) {
       const PropQuiet slope;
-      c.value = XCP(p, t1, x, ifluid, node);
+      c.value = cp(t1);
       c.held = slope.quiet();
       if (work != nullptr) ++work->evaluations;
     }
@@ -191,7 +192,7 @@ double prop_xgtph1_given(double p, double h, double x, int ifluid, int node, dou
       return inversion_failed(p, h, ifluid, node);
     t = t1 + delta;
     if (std::fabs(delta) < kTemperatureStep) return t;
-    f += integral(p, t1, t, x, ifluid, node, work, &c);
+    f += integral(cp, t1, t, work, &c);
     r1 = dh - f;
     if (r * r1 < 0.0) ++changes;
     if (changes >= 3) break;
@@ -207,7 +208,7 @@ double prop_xgtph1_given(double p, double h, double x, int ifluid, int node, dou
   for (;;) {
     bisection.pass();
     const double m = (a + b) * 0.5;
-    f += integral(p, tf, m, x, ifluid, node, work, &c);
+    f += integral(cp, tf, m, work, &c);
     tf = m;
     r = dh - f;
     if (work != nullptr) ++work->steps;

@@ -65,6 +65,14 @@ double prop_temperature_given(double p, double h, double x, int ifluid, int node
   return XTEMP(p, h, x, ifluid, node);
 }
 
+PropCpLine::PropCpLine(double p, double x, int ifluid, int node) : p_(p), x_(x), ifluid_(ifluid), node_(node) {
+  // XCP's own path: the routine of the fluid, kind and phase (none for a
+  // code it refuses, whose message XCP gives).
+  if (valid(ifluid))
+    routine_ = prop_dispatch::routine(ifluid, prop_dispatch::kSpecificHeat, prop_dispatch::phase_of(ifluid, x));
+  table_ = prop_dispatch::table_routine(routine_);
+}
+
 bool prop_saturation_enthalpy_by_pressure(int ifluid) {
   return valid(ifluid) && ifluid != kAir && ifluid != kHumidAir;
 }

@@ -3,7 +3,8 @@
 // update of the two-phase fluid loop takes a node's density, specific heat,
 // Joule-Thomson coefficient and compressibility at one point, and the
 // saturation values of its quality go on to its temperature and its density
-// derivatives.
+// derivatives. The inversion of the enthalpy evaluates the specific heat of
+// one pressure and quality over many temperatures (PropCpLine).
 //
 // Every result is the one of the property functions named, bit for bit, and
 // every message comes as often and in the same order as those calls print
@@ -13,6 +14,8 @@
 #pragma once
 
 #include "core/diagnostics.h"
+#include "properties/dispatch.h"
+#include "properties/properties.h"
 
 // Watches the diagnostics from its construction on: quiet() is true while
 // no SETERX call has been made since (printed or not).
@@ -53,6 +56,27 @@ PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int
 // evaluated again where the fluid's rule would (the inversion of the
 // enthalpy); any other case is XTEMP itself.
 double prop_temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs);
+
+// XCP(P, T, X) of one fluid and node at one P and X, temperature after
+// temperature (the integral of the enthalpy inversion and its Newton
+// slopes): the dispatch routine of the fluid's phase at X is found once;
+// a table it reads is read here, any other routine called directly. Each
+// value and each message is XCP's.
+class PropCpLine {
+ public:
+  PropCpLine(double p, double x, int ifluid, int node);
+  double operator()(double t) const {
+    if (table_ != nullptr) [[likely]]
+      return prop_dispatch::table_value(*table_, t, node_);
+    return routine_ != nullptr ? routine_(p_, t, 0.0, x_, ifluid_, node_) : XCP(p_, t, x_, ifluid_, node_);
+  }
+
+ private:
+  double p_, x_;
+  int ifluid_, node_;
+  prop_dispatch::Routine routine_ = nullptr;  // none: XCP itself, which reports
+  const prop_data::TableRoutine* table_ = nullptr;
+};
 
 // True for the fluids whose saturation enthalpies XENTHS(P, T, 0 or 1)
 // depend on the pressure alone (their tables in pressure): every fluid but

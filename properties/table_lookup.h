@@ -70,6 +70,14 @@ struct StepTable {
   const double* y;
 };
 
+// A library routine that reads one temperature table (PCNDnn, PCPnn,
+// PVSCnn): the table, the routine's name (blank-padded to six characters)
+// and the text of its range warning; read by table_routine_value.
+struct TableRoutine {
+  const TemperatureTable& table;
+  std::string_view routine, text;
+};
+
 // The parabola through y[0], y[1], y[2] at s = 0, h, 2h, read at s:
 // [y0 (s - h)(s - 2h) - 2 y1 s (s - 2h) + y2 s (s - h)] / (2h^2), each point
 // times its weight, so that a grid point (s = 0 or h) gives its value exactly.
@@ -196,4 +204,14 @@ inline OutOfRange prop_temperature_range(double tk, double lower, double upper) 
 // The same for an absolute pressure, in Pa.
 inline OutOfRange prop_pressure_range(double pk, double lower, double upper) {
   return {"pressure", "Pa", pk, lower, upper};
+}
+
+// The value of routine r at T (relative) and TABS: its table at T + TABS,
+// and the routine's warning when that lies outside the table.
+inline double table_routine_value(const prop_data::TableRoutine& r, int node, double t, double tabs) {
+  bool outside;
+  const double v = prop_data::temperature_reading(r.table, t + tabs, outside);
+  if (outside) [[unlikely]]
+    prop_range_warning(node, r.text, r.routine, prop_temperature_range(t + tabs, r.table.t0, r.table.t2));
+  return v;
 }

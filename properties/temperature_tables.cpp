@@ -8,22 +8,18 @@
 namespace {
 
 constexpr std::string_view kConductivityText = "Temperature out of range for conductivity function@";
-constexpr std::string_view kSpecificHeatText = "Temperature out of range for specific heat function@";
 constexpr std::string_view kLiquidViscosityText = "Temperature out of range for liquid viscosity function@";
 constexpr std::string_view kVapourViscosityText = "Temperature out of range for vapour viscosity function@";
-
-inline double read(const prop_data::TemperatureTable& tab, int node, double t, double tabs, std::string_view text,
-                   std::string_view routine) {
-  bool outside;
-  const double v = prop_data::temperature_reading(tab, t + tabs, outside);
-  if (outside) prop_range_warning(node, text, routine, prop_temperature_range(t + tabs, tab.t0, tab.t2));
-  return v;
-}
 
 }  // namespace
 
 #define TNA_TEMPERATURE_TABLE(name, routine, text) \
-  double name(int node, double t, double tabs) { return read(prop_data::k##name, node, t, tabs, text, routine); }
+  double name(int node, double t, double tabs) {   \
+    return table_routine_value({prop_data::k##name, routine, text}, node, t, tabs); \
+  }
+// The specific heats read their records (library.h).
+#define TNA_SPECIFIC_HEAT_TABLE(name) \
+  double name(int node, double t, double tabs) { return table_routine_value(k##name##Routine, node, t, tabs); }
 
 TNA_TEMPERATURE_TABLE(PCND01, "PCND01", kConductivityText)
 TNA_TEMPERATURE_TABLE(PCND02, "PCND02", kConductivityText)
@@ -42,18 +38,19 @@ TNA_TEMPERATURE_TABLE(PCND14, "PCND14", kConductivityText)
 TNA_TEMPERATURE_TABLE(PCND15, "PCND15", kConductivityText)
 TNA_TEMPERATURE_TABLE(PCND16, "PCND16", kConductivityText)
 
-// Routine names are blank-padded to six characters.
-TNA_TEMPERATURE_TABLE(PCP01, "PCP01 ", kSpecificHeatText)
-TNA_TEMPERATURE_TABLE(PCP02, "PCP02 ", kSpecificHeatText)
-TNA_TEMPERATURE_TABLE(PCP03, "PCP03 ", kSpecificHeatText)
-TNA_TEMPERATURE_TABLE(PCP05, "PCP05 ", kSpecificHeatText)
-TNA_TEMPERATURE_TABLE(PCP07, "PCP07 ", kSpecificHeatText)
-TNA_TEMPERATURE_TABLE(PCP08, "PCP08 ", kSpecificHeatText)
-TNA_TEMPERATURE_TABLE(PCP09, "PCP09 ", kSpecificHeatText)
-TNA_TEMPERATURE_TABLE(PCP11, "PCP11 ", kSpecificHeatText)
-TNA_TEMPERATURE_TABLE(PCP13, "PCP13 ", kSpecificHeatText)
-TNA_TEMPERATURE_TABLE(PCP15, "PCP15 ", kSpecificHeatText)
-TNA_TEMPERATURE_TABLE(PCP16, "PCP16 ", kSpecificHeatText)
+// Routine names are blank-padded to six characters (those of the specific
+// heats in their records).
+TNA_SPECIFIC_HEAT_TABLE(PCP01)
+TNA_SPECIFIC_HEAT_TABLE(PCP02)
+TNA_SPECIFIC_HEAT_TABLE(PCP03)
+TNA_SPECIFIC_HEAT_TABLE(PCP05)
+TNA_SPECIFIC_HEAT_TABLE(PCP07)
+TNA_SPECIFIC_HEAT_TABLE(PCP08)
+TNA_SPECIFIC_HEAT_TABLE(PCP09)
+TNA_SPECIFIC_HEAT_TABLE(PCP11)
+TNA_SPECIFIC_HEAT_TABLE(PCP13)
+TNA_SPECIFIC_HEAT_TABLE(PCP15)
+TNA_SPECIFIC_HEAT_TABLE(PCP16)
 
 TNA_TEMPERATURE_TABLE(PVSC01, "PVSC01", kLiquidViscosityText)
 TNA_TEMPERATURE_TABLE(PVSC02, "PVSC02", kVapourViscosityText)
@@ -73,3 +70,4 @@ TNA_TEMPERATURE_TABLE(PVSC15, "PVSC15", kLiquidViscosityText)
 TNA_TEMPERATURE_TABLE(PVSC16, "PVSC16", kVapourViscosityText)
 
 #undef TNA_TEMPERATURE_TABLE
+#undef TNA_SPECIFIC_HEAT_TABLE

@@ -183,6 +183,33 @@ TEST_F(ReuseTest, TemperatureFromEnthalpyAsBeforeItHeldItsSpecificHeats) {
   EXPECT_EQ(messages, 3116);
 }
 
+TEST_F(ReuseTest, SpecificHeatLineIsXcp) {
+  // Every fluid (and a code the functions refuse) at liquid, two-phase and
+  // vapour qualities, over temperatures inside and outside the tables, with
+  // and without offsets: the line's values and messages are XCP's.
+  for (int fluid = 0; fluid <= 10; ++fluid) {
+    for (double x : {0.0, 0.4, 1.0}) {
+      for (double pabs : {0.0, 1.0e5}) {
+        SCOPED_TRACE(testing::Message() << "fluid " << fluid << ", X " << x << ", PABS " << pabs);
+        offsets(273.15, pabs);
+        const double p = 2.0e5 - pabs;
+        bool ended = false, line_ended = false;
+        std::string calls, held;
+        for (double t : {-300.0, -100.0, -20.0, 0.1, 37.123456789, 120.0, 400.0, 2000.0}) {
+          double v = 0.0, w = 0.0;
+          calls += run([&] { v = XCP(p, t, x, fluid, 4); }, ended);
+          held += run([&] { w = PropCpLine(p, x, fluid, 4)(t); }, line_ended);
+          EXPECT_EQ(line_ended, ended);
+          if (!ended) {
+            EXPECT_EQ(bits(w), bits(v)) << t;
+          }
+        }
+        EXPECT_EQ(held, calls);
+      }
+    }
+  }
+}
+
 TEST_F(ReuseTest, SaturationEnthalpiesByPressure) {
   // The eight two-phase fluids read theirs from tables in pressure, so that
   // the temperature argument does not matter; the gases' are not held.
