@@ -14,7 +14,7 @@
 namespace {
 
 // Relative pressure and temperature taken once through the absolute scale.
-inline double rel_p(double p) { return (p + GLOR.PABS) - GLOR.PABS; }
+inline double rel_p(double p) { return prop_dispatch::scaled_p(p); }
 inline double rel_t(double t) { return prop_dispatch::scaled_t(t); }
 // A temperature or pressure returned by a library routine, on the relative
 // scale the same way.
@@ -368,11 +368,9 @@ const prop_data::TableRoutine* prop_dispatch::table_routine(Routine r) {
 
 // ---- Forms for callers that hold values (dispatch.h).
 
-bool prop_dispatch::passes_unchanged(double p, double t) { return rel_p(p) == p && rel_t(t) == t; }
-
 namespace {
 
-using WithDensity = double (*)(double p, double t, double x, int ifluid, int node, double rho, double cp);
+using prop_dispatch::WithDensity;
 struct DensityForm {
   prop_dispatch::Routine rule;
   WithDensity with;
@@ -385,19 +383,13 @@ constexpr DensityForm kDensityForms[] = {
     {WaterCompressibility, WaterCompressibilityWith},
 };
 
-WithDensity density_form(prop_dispatch::Routine r) {
+}  // namespace
+
+prop_dispatch::WithDensity prop_dispatch::density_form(Routine r) {
+  if (r == nullptr) return nullptr;
   for (const DensityForm& f : kDensityForms)
     if (f.rule == r) return f.with;
   return nullptr;
-}
-
-}  // namespace
-
-bool prop_dispatch::takes_density(Routine r) { return r != nullptr && density_form(r) != nullptr; }
-
-double prop_dispatch::with_density(Routine r, double p, double t, double x, int ifluid, int node, double rho,
-                                   double cp) {
-  return density_form(r)(p, t, x, ifluid, node, rho, cp);
 }
 
 bool prop_dispatch::temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs,

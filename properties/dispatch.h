@@ -46,6 +46,11 @@ inline constexpr int kPhases = 5;
 
 using Routine = double (*)(double p, double t, double h, double x, int ifluid, int node);
 
+// P and T taken once through the absolute scale, P' = (P + PABS) - PABS
+// and T' = (T + TABS) - TABS, as the routines pass them to the library.
+inline double scaled_p(double p) { return (p + GLOR.PABS) - GLOR.PABS; }
+inline double scaled_t(double t) { return (t + GLOR.TABS) - GLOR.TABS; }
+
 // kRoutines[kind - 1][ifluid - 1][phase - 1].
 extern const Routine kRoutines[kKinds][kFluids][kPhases];
 
@@ -79,15 +84,16 @@ inline int phase_of(int ifluid, double x) {
 
 // P' = P and T' = T: taken once through the absolute scale as a routine
 // takes them, they come back with the same bits.
-bool passes_unchanged(double p, double t);
+inline bool passes_unchanged(double p, double t) { return scaled_p(p) == p && scaled_t(t) == t; }
 
 // Routines of kinds 9 and 10 (Joule-Thomson coefficient, compressibility)
 // that evaluate the density and specific heat at their own P, T and X
-// again: the difference rules and liquid water's compressibility.
-bool takes_density(Routine r);
-// Routine r (one that takes_density) at (P, T, X) with rho and cp the
-// density and specific heat there, as XRHO and XCP give them.
-double with_density(Routine r, double p, double t, double x, int ifluid, int node, double rho, double cp);
+// again (the difference rules and liquid water's compressibility) have a
+// form that takes them: density_form(r)(P, T, X, IFLUID, NODE, rho, cp) is
+// r at (P, T, X) with rho and cp the density and specific heat there, as
+// XRHO and XCP give them. Null for any other routine (and for null).
+using WithDensity = double (*)(double p, double t, double x, int ifluid, int node, double rho, double cp);
+WithDensity density_form(Routine r);
 
 // XTEMP(P, H, X) for X = 0 or 1 through the rule of a fluid whose
 // temperature from enthalpy is the inversion XGTPH1, with ts = XTEMPS(P)
@@ -97,10 +103,6 @@ bool temperature_given(double p, double h, double x, int ifluid, int node, doubl
 
 // ---- Temperature tables read in the dispatch itself (the specific heats
 // of the tables, which the enthalpy inversion evaluates over and over).
-
-// T taken once through the absolute scale, T' = (T + TABS) - TABS, as the
-// routines pass it to the library.
-inline double scaled_t(double t) { return (t + GLOR.TABS) - GLOR.TABS; }
 
 // Routine r's value at T (relative) for node's messages when r reads table
 // routine tab itself: the library routine at T' and TABS.

@@ -89,11 +89,14 @@ double integral(const PropCpLine& cp, double t1, double t2, PropWork* work, Held
   if (c != nullptr) *c = HeldCp{c2, end_call.quiet()};
   double s = d * 0.5 * (c1 + c2);  // trapezoid
   double q = 0.0;                  // Simpson, previous level
+  // n is a power of two: 1 / n is exact, and d / n is d (1 / n) bit for bit
+  // (the same number, rounded once), taken without a division.
   int n = 1;
+  double inv_n = 1.0;
   double result = 0.0;
   for (int level = 1;; ++level) {
     // The n midpoints of the present intervals, each one interval on.
-    const double step = d / n;
+    const double step = d * inv_n;
     double t = t1 + step / 2;
     double sum = 0.0;
     for (int j = 0; j < n; ++j) {
@@ -101,13 +104,14 @@ double integral(const PropCpLine& cp, double t1, double t2, PropWork* work, Held
       t += step;
     }
     evaluations += n;
-    const double s1 = (sum * d * (1.0 / n) + s) * 0.5;
+    const double s1 = (sum * d * inv_n + s) * 0.5;
     const double q1 = (4.0 * s1 - s) * (1.0 / 3.0);
     if (std::fabs(q) * kIntegralTolerance >= std::fabs(q1 - q) || level == kIntegralLevels) {
       result = q1;
       break;
     }
     n *= 2;
+    inv_n *= 0.5;
     s = s1;
     q = q1;
   }
@@ -156,12 +160,15 @@ double prop_xgtph1(double p, double h, double x, int ifluid, int node, PropWork*
 
 double prop_xgtph1_given(double p, double h, double x, int ifluid, int node, double ts, double hs, PropWork* work) {
   const double dh = h - hs;
-  // First step with the saturation specific heat as the slope. Each
-  // specific heat at the point reached is held for the integral that starts
-  // there and for the slope of the Newton step taken from there.
+  // First step with the saturation specific heat as the slope: the line's
+  // own routine at ts where it is the same. Each specific heat at the point
+  // reached is held for the integral that starts there and for the slope of
+  // the Newton step taken from there.
+  const PropCpLine cp(p, x, ifluid, node);
+  const bool same = saturated_cp_is_cp(ifluid, x);
   const PropQuiet first;
-  const double cps = saturated_cp(p, ts, x, ifluid, node);
-  HeldCp c{cps, first.quiet() && saturated_cp_is_cp(ifluid, x)};
+  const double cps = same ? cp(ts) : saturated_cp(p, ts, x, ifluid, node);
+  HeldCp c{cps, first.quiet() && same};
   double delta = dh / cps;
   if (work != nullptr) ++work->steps, ++work->evaluations;
   if (!std::isfinite(delta)) [[unlikely]]
@@ -171,7 +178,6 @@ double prop_xgtph1_given(double p, double h, double x, int ifluid, int node, dou
 
   // Newton steps on the residual dh - (enthalpy gained from ts), the gain
   // growing by the integral over each step only.
-  const PropCpLine cp(p, x, ifluid, node);
   double f = integral(cp, ts, t, work, &c);
   double r = dh - f;
   int changes = dh * r < 0.0 ? 1 : 0;

@@ -10,6 +10,7 @@ using prop_dispatch::kDensity;
 using prop_dispatch::kJouleThomson;
 using prop_dispatch::kTwoPhase;
 using prop_dispatch::Routine;
+using prop_dispatch::WithDensity;
 
 constexpr int kAir = 3, kHumidAir = 4;
 
@@ -28,12 +29,12 @@ PropPoint prop_single_phase_point(double p, double t, double x, int ifluid, int 
   // A fluid code the property functions refuse has already ended the run.
   const bool held = valid(ifluid) && s.rho_quiet && s.cp_quiet && prop_dispatch::passes_unchanged(p, t);
   const int phase = valid(ifluid) ? prop_dispatch::phase_of(ifluid, x) : 0;
-  const Routine jt = held ? prop_dispatch::routine(ifluid, kJouleThomson, phase) : nullptr;
-  s.jt = prop_dispatch::takes_density(jt) ? prop_dispatch::with_density(jt, p, t, x, ifluid, node, s.rho, s.cp)
-                                          : XJT(p, t, x, ifluid, node);
-  const Routine kt = held ? prop_dispatch::routine(ifluid, kCompressibility, phase) : nullptr;
-  s.kt = prop_dispatch::takes_density(kt) ? prop_dispatch::with_density(kt, p, t, x, ifluid, node, s.rho, s.cp)
-                                          : XKT(p, t, x, ifluid, node);
+  const WithDensity jt = held ? prop_dispatch::density_form(prop_dispatch::routine(ifluid, kJouleThomson, phase))
+                               : nullptr;
+  s.jt = jt != nullptr ? jt(p, t, x, ifluid, node, s.rho, s.cp) : XJT(p, t, x, ifluid, node);
+  const WithDensity kt = held ? prop_dispatch::density_form(prop_dispatch::routine(ifluid, kCompressibility, phase))
+                               : nullptr;
+  s.kt = kt != nullptr ? kt(p, t, x, ifluid, node, s.rho, s.cp) : XKT(p, t, x, ifluid, node);
   return s;
 }
 
