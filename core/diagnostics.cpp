@@ -62,9 +62,13 @@ class BoxWriter {
   }
 
   void line(std::string_view text) {
-    plat::io::write_line(unit_, text);
+    const int st = plat::io::write_line(unit_, text);
+    if (status_ == 0) status_ = st;
     if (count_lines_) PRTINF(2) += 1;
   }
+  int unit() const { return unit_; }
+  // The status of the first line that was not written, 0 when every one was.
+  int status() const { return status_; }
   // A row that starts with a 27-character label (cut or blank-padded).
   std::string& labelled(std::string_view label) {
     row_.assign(label.substr(0, std::min(label.size(), kLabelWidth)));
@@ -127,6 +131,7 @@ class BoxWriter {
   bool count_lines_;
   const BoxStyle& style_;
   std::string row_;
+  int status_ = 0;
 };
 
 // The 14-row box shared by SETERX and ERRNEW.
@@ -321,9 +326,30 @@ int checked_severity(int severity) {
   return (severity >= 1 && severity <= 4) ? severity : 4;
 }
 
-// The unit the boxes go to: the trace file once it is open when TRACE is 1,
-// else the listing.
-int box_unit() { return (GLOI.TRACE == 1 && plat::io::is_open(kTraceUnit)) ? kTraceUnit : kListingUnit; }
+// The routine whose write to the trace file failed first, empty when none.
+std::string g_trace_failed_in;
+
+// The unit the boxes go to: the trace file once it is open when TRACE is 1
+// (and until a write to it fails), else the listing.
+int box_unit() {
+  const bool trace = GLOI.TRACE == 1 && plat::io::is_open(kTraceUnit) && plat::io::failure(kTraceUnit) == 0;
+  return trace ? kTraceUnit : kListingUnit;
+}
+
+// Prints with print(BoxWriter&) on the unit the boxes go to. When that is
+// the trace file and a write to it fails, prints the same again on the
+// listing and returns true: the run is to end (what the trace file held
+// unwritten is lost with it).
+template <class Print>
+bool print_where_boxes_go(Print print) {
+  BoxWriter w(box_unit(), true, kDiagnosticStyle);
+  print(w);
+  if (w.unit() != kTraceUnit || w.status() == 0) return false;
+  if (g_trace_failed_in.empty()) g_trace_failed_in = "SETERX";
+  BoxWriter again(kListingUnit, true, kDiagnosticStyle);
+  print(again);
+  return true;
+}
 
 // Text left-justified in `width` columns (a longer one whole, then a blank).
 std::string left_aligned(std::string_view text, std::size_t width) {
@@ -338,14 +364,13 @@ std::string general(double v) {
   return buf;
 }
 
-// The summary of the repeats `which`, with their counts `held` and values
-// `span`, under the heading `title`.
+// The rows of the summary of the repeats `which`, with their counts `held`
+// and values `span`, under the heading `title`.
 template <class Held, class Span>
-void print_summary(std::string_view title, const std::vector<std::size_t>& which, Held held, Span span) {
-  if (which.empty()) return;
+void print_summary_rows(BoxWriter& w, std::string_view title, const std::vector<std::size_t>& which, Held held,
+                        Span span) {
   static constexpr std::string_view kSeverities[3] = {"DIAGNOSTIC", "WARNING", "FAILURE"};
   static constexpr std::size_t kTextColumn = 43, kTextWidth = 88;
-  BoxWriter w(box_unit(), true, kDiagnosticStyle);
   auto row = [](std::string_view routine, std::string_view code, std::string_view severity, std::string_view count) {
     std::string line = "    " + left_aligned(routine, 9);
     line.append(code.size() < 4 ? 4 - code.size() : 0, ' ').append(code).append("  ");
@@ -405,6 +430,14 @@ void print_summary(std::string_view title, const std::vector<std::size_t>& which
   w.line("");
 }
 
+// The summary of the repeats `which` (nothing when there are none); true
+// when it failed on the trace file (printed on the listing then).
+template <class Held, class Span>
+bool print_summary(std::string_view title, const std::vector<std::size_t>& which, Held held, Span span) {
+  if (which.empty()) return false;
+  return print_where_boxes_go([&](BoxWriter& w) { print_summary_rows(w, title, which, held, span); });
+}
+
 }  // namespace
 
 SolutionRoutineSummary::SolutionRoutineSummary(std::string_view routine)
@@ -412,16 +445,17 @@ SolutionRoutineSummary::SolutionRoutineSummary(std::string_view routine)
   ++g_solution_depth;
 }
 
-SolutionRoutineSummary::~SolutionRoutineSummary() {
+SolutionRoutineSummary::~SolutionRoutineSummary() noexcept(false) {
   if (--g_solution_depth > 0 || std::uncaught_exceptions() != exceptions_) return;
   const std::string title = "    Repeated messages at the return of " + std::string(routine_) +
                             ", not printed since the last summary (only the first " +
                             std::to_string(kRepeatedBoxes) + " boxes of each are printed):";
-  print_summary(
+  const bool trace_failed = print_summary(
       title, g_pending, [](const Repeat& r) { return r.held_since; },
       [](const Repeat& r) -> const ValueSpan& { return r.since; });
   g_pending.clear();
   ++g_summary_generation;
+  if (trace_failed) fatal_end();
 }
 
 void print_repeated_messages_of_run() {
@@ -437,6 +471,13 @@ void print_repeated_messages_of_run() {
       title, held, [](const Repeat& r) { return r.held_total; },
       [](const Repeat& r) -> const ValueSpan& { return r.total; });
 }
+
+void trace_write_failed(std::string_view routine) {
+  if (g_trace_failed_in.empty()) g_trace_failed_in = routine;
+  fatal_end();
+}
+
+std::string_view trace_failure_routine() { return g_trace_failed_in; }
 
 void set_fatal_end(FatalEnd end) { g_fatal_end = end; }
 
@@ -468,14 +509,16 @@ void seterx(std::string_view message, int severity, int code, std::string_view r
   // The box that ends the run comes after the summary of the run's
   // repeated messages, so that the reason of the end is the last word.
   if (s == 4) print_repeated_messages_of_run();
+  bool trace_failed = false;
   if (s > GLOI.MLEVEL && (s == 4 || note_repeat(message, s, code, routine, node, range))) {
     // The trace file receives the boxes once it is open; a message raised
     // before (while the model database loads) goes to the listing instead of
     // being lost.
-    BoxWriter w(box_unit(), true, kDiagnosticStyle);
-    print_box(w, kDiagnosticStyle, g_seterx_count, kHeaders[s - 1], message, GLOI.MSHORT == 1, routine, code);
+    trace_failed = print_where_boxes_go([&](BoxWriter& w) {
+      print_box(w, kDiagnosticStyle, g_seterx_count, kHeaders[s - 1], message, GLOI.MSHORT == 1, routine, code);
+    });
   }
-  if (s == 4) fatal_end();
+  if (s == 4 || trace_failed) fatal_end();
 }
 
 }  // namespace
@@ -550,6 +593,7 @@ bool require_finite_constants(std::string_view routine, std::span<const Required
 namespace {
 void reset_diagnostics() {
   reset_message_counters();
+  g_trace_failed_in.clear();
   g_fatal_end = nullptr;
   g_solution_depth = 0;
 }

@@ -8,6 +8,12 @@
 // a value outside 0..3 is reset to 0), MSHORT (1: Problem part only) and
 // TRACE (1: boxes go to the trace file, unit 13, while it is open) are read at
 // every call.
+//
+// A write to the trace file that fails ends the run: the box (or summary) it
+// was writing is printed again on the listing, every later one goes there,
+// and the run ends through fatal_end, whose close-down prints the file-error
+// box naming the trace file (trace_failure_routine). What the trace file
+// held unwritten when it failed is lost with it.
 #pragma once
 
 #include <span>
@@ -62,10 +68,14 @@ bool seterx_without_box(int severity, int code, std::string_view routine, int no
 // the message, the range when one was given), on the unit the boxes go to.
 // Nothing is printed when there are none, nor when the routine is left by an
 // exception.
+//
+// A summary that fails on the trace file ends the run as any failed trace
+// write does, from the destructor (hence noexcept(false): under a test
+// harness the fatal end throws).
 class SolutionRoutineSummary {
  public:
   explicit SolutionRoutineSummary(std::string_view routine);
-  ~SolutionRoutineSummary();
+  ~SolutionRoutineSummary() noexcept(false);
   SolutionRoutineSummary(const SolutionRoutineSummary&) = delete;
   SolutionRoutineSummary& operator=(const SolutionRoutineSummary&) = delete;
 
@@ -78,7 +88,19 @@ class SolutionRoutineSummary {
 // the whole run, with its count over the run; nothing when there is none.
 // Printed once, before what ends the run says why (a fatal box, the
 // unrecoverable-error text, the stop by a signal), else by the close-down.
+// The run ends anyway then: a failed trace write here leaves the end to
+// what called it.
 void print_repeated_messages_of_run();
+
+// For a writer to the trace file other than the diagnostics (the cyclic
+// solution's report), whose write to it failed (the trace file's status,
+// plat::io::failure): records `routine` as the one that failed and ends the
+// run through fatal_end. The writer prints what failed again on the listing
+// first.
+[[noreturn]] void trace_write_failed(std::string_view routine);
+// The routine whose write to the trace file failed first ("SETERX" for a
+// box or a summary of the diagnostics), empty when none did.
+std::string_view trace_failure_routine();
 // Prints the file-error box on the listing (unit 6) with its own counter;
 // type 1 system, 2 syntax, 3 semantic error, 4 warning (any other value
 // counts as 1); never filtered, always returns.

@@ -6,6 +6,7 @@
 #include <hdf5.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "casedata/acd_solution.h"
@@ -36,11 +37,15 @@ void SVMNAM(std::string_view name) { gfl_setmodelname(name); }
 
 bool run_failed() { return run_driver_detail::failed; }
 
-void LFIN(int scratch_unit, int snapshot_unit, int parameter_unit) {
-  int status = 0;
-  SCLFIL("DELETE", scratch_unit, status);
-  SCLFIL("KEEP", parameter_unit, status);
-  SCLFIL("DELETE", snapshot_unit, status);
+int LFIN(int scratch_unit, int snapshot_unit, int parameter_unit) {
+  int first = 0;
+  for (const auto& [unit, how] :
+       {std::pair{scratch_unit, "DELETE"}, std::pair{parameter_unit, "KEEP"}, std::pair{snapshot_unit, "DELETE"}}) {
+    int status = 0;
+    SCLFIL(how, unit, status);
+    if (first == 0) first = status;
+  }
+  return first;
 }
 
 void PROGCL() {
@@ -50,15 +55,26 @@ void PROGCL() {
     ~Closing() { closing = false; }
   } guard;
   print_repeated_messages_of_run();
-  LFIN(kUnitScratch, kUnitSnapshot, kUnitParameters);
-  // A monitor that could not be closed whole (its box printed) leaves the
-  // run to end with status 1 once its other files are closed.
+  // A set-up file or monitor that could not be closed whole (its box
+  // printed) leaves the run to end with status 1 once its other files are
+  // closed.
+  if (LFIN(kUnitScratch, kUnitSnapshot, kUnitParameters) != 0) run_driver_detail::failed = true;
   if (prm_close() != 0) run_driver_detail::failed = true;
   acds_close();
   // What the listing and the other units hold reaches their files before
   // the result files are closed, so that a box written last is not lost
   // with the process whatever HDF5 does.
   plat::io::flush_all();
+  // The trace file stays open to the end of the process, its writes all
+  // handed to it now: one that failed, here or in the run, gets its box on
+  // the listing, and the run ends with status 1.
+  if (const int st = plat::io::failure(kUnitTrace); st != 0) {
+    const std::string_view routine = trace_failure_routine();
+    ERRNEW(filesvc::write_message(plat::io::file_name(kUnitTrace), kUnitTrace, st), 1, 2,
+           routine.empty() ? "PROGCL" : routine);
+    run_driver_detail::failed = true;
+    plat::io::flush_all();
+  }
   const std::vector<std::string> unclosed = tmd_closeall();  // each file compacted as it is closed
   // HDF5's own close-down would follow pointers into a file it failed to
   // close; the end of the process releases the library then.

@@ -36,11 +36,14 @@ void print_failure_banner(int status);
 
 // Close-down common to both ends: the set-up files (scratch and snapshot
 // deleted, parameter file kept), the monitor's "EXIT" row, the analysis-case
-// file, the HDF5 library.
+// file, the HDF5 library. A set-up file, monitor or trace file that was not
+// written or closed whole gets its file-error box and makes the exit status
+// 1 (the trace file, which stays open, is flushed for that).
 void PROGCL();
 // Closes the scratch (deleted), parameter-case (kept) and snapshot (deleted)
-// units.
-void LFIN(int scratch_unit, int snapshot_unit, int parameter_unit);
+// units; the status of the first close that failed (its box printed), 0
+// when none did.
+int LFIN(int scratch_unit, int snapshot_unit, int parameter_unit);
 // Ends the process with the given status.
 [[noreturn]] void EEXIT(int status);
 // Fatal end of a run: close-down (PROGCL), then exit status 1.

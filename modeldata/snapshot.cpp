@@ -180,6 +180,9 @@ void DMPCOM(int unit, int& status) {
   status += std::abs(plat::io::write_record(unit, t[1].data, t[1].bytes));
   if (status != 0) return;
   for (int r = 2; r < kSnapshotRecords; ++r) status += std::abs(plat::io::write_record(unit, t[r].data, t[r].bytes));
+  // The records are in the file only once the unit's buffer is handed over:
+  // a snapshot that does not reach it is not written either.
+  if (status == 0) status = std::abs(plat::io::flush_unit(unit));
 }
 
 void RSTCOM(int unit, int& status) {

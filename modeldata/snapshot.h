@@ -14,10 +14,11 @@
 // Number of records of one snapshot.
 inline constexpr int kSnapshotRecords = 85;
 
-// Writes the 85 records to the unit from its current position. status: the
-// sum of the absolute I/O statuses of the records written, 0 on success.
-// When record 1 or 2 fails nothing more is written; a later failing record
-// does not stop the writing of the ones after it.
+// Writes the 85 records to the unit from its current position and hands
+// them to its file. status: the sum of the absolute I/O statuses of the
+// records written (or that of handing them over), 0 on success. When record
+// 1 or 2 fails nothing more is written; a later failing record does not
+// stop the writing of the ones after it.
 void DMPCOM(int unit, int& status);
 
 // Rewinds the unit and reads the 85 records back into the same records and

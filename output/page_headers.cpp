@@ -246,14 +246,24 @@ void cycle_figure(int unit, std::string_view label, int node, double value) {
 }  // namespace
 
 void LPRCYC(double maxddt, int icycle, int nodddt, int noddt, double maxdt) {
+  constexpr int kTraceUnit = 13;
   const bool trace = GLOI.TRACE == 1;
-  int unit = 13;
+  int unit = kTraceUnit;
   if (!trace) {
     if (PRTINF(2) + 5 >= PRTINF(1)) PRPAGE();
     unit = PRTINF(3);
   }
-  plat::write_formatted(unit, "(/ 1X, 'SOLCYC cycle number: ', A)", std::to_string(icycle));
-  cycle_figure(unit, "  Max delta T = ", noddt, maxdt);
-  cycle_figure(unit, "  Max delta dT/dt = ", nodddt, maxddt);
+  auto report = [&](int on) {
+    plat::write_formatted(on, "(/ 1X, 'SOLCYC cycle number: ', A)", std::to_string(icycle));
+    cycle_figure(on, "  Max delta T = ", noddt, maxdt);
+    cycle_figure(on, "  Max delta dT/dt = ", nodddt, maxddt);
+  };
+  report(unit);
   if (!trace) PRTINF(2) += 6;
+  // A trace file that cannot be written ends the run as a box that fails
+  // on it does: the report goes to the listing instead.
+  if (trace && plat::io::failure(kTraceUnit) != 0) {
+    report(PRTINF(3));
+    trace_write_failed("LPRCYC");
+  }
 }

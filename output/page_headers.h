@@ -42,5 +42,7 @@ void LSPCNM(plat::Vec1<const plat::Text<24>> names, int nnames, int icol, int iw
 // change maxddt): "  Max delta T = " (resp. "  Max delta dT/dt = ") with the
 // change in 1PE11.4, "    at node " with the user node number and
 // "    in submodel " with the model path, or "... = Not calculated " when
-// the node is 0.
+// the node is 0. When the trace file cannot be written the report goes to
+// the listing and the run ends as after a failed trace write
+// (trace_write_failed, core/diagnostics.h).
 void LPRCYC(double maxddt, int icycle, int nodddt, int noddt, double maxdt);

@@ -485,6 +485,11 @@ int listing_failure(std::string* file) {
   return l.status;
 }
 
+int failure(int unit) {
+  const Unit* u = find(unit);
+  return u ? u->failed : 0;
+}
+
 void close_all() {
   auto& m = units();
   while (!m.empty()) {

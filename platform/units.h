@@ -62,6 +62,9 @@ void close_all();
 // before): its status, 0 when none; *file := standard output's name
 // "stdout" or the file's.
 int listing_failure(std::string* file = nullptr);
+// The status of the unit's first failed write, flush or close (flush_all's
+// included), 0 while none failed or when the unit is not connected.
+int failure(int unit);
 
 bool is_open(int unit);
 bool is_formatted(int unit);

@@ -145,6 +145,7 @@ TEST_F(RunTest, ParameterFileGivesASnapshotThatTheCloseDownDeletes) {
   });
   EXPECT_EQ(o.status, 0) << o.out;
   EXPECT_EQ(o.err, "[COM present][COM present]");
+  EXPECT_FALSE(std::filesystem::is_symlink("RUNMOD.DMP"));
   EXPECT_FALSE(dir.exists("RUNMOD.COM"));
   EXPECT_TRUE(dir.exists("RUNMOD.PAR"));
 }
@@ -326,6 +327,29 @@ TEST_F(RunTest, StopRequestFileIsNamedByTheTrimmedStem) {
     EXPECT_TRUE(dir.exists(c.kill));
     std::remove(c.kill);
   }
+}
+
+// The close of the set-up files reports the first that failed, here a
+// scratch file on a full device whose record its buffer still held, after
+// its box; the others are closed all the same (the snapshot deleted).
+// PROGCL turns that status into exit status 1 (before: the box, then
+// status 0).
+TEST_F(RunTest, SetUpFileThatDoesNotCloseWholeIsReported) {
+  using namespace plat::io;
+  std::filesystem::create_symlink("/dev/full", "RUNMOD.DMP");  // the close deletes the link
+  ASSERT_EQ(open_unit(4, "RUNMOD.DMP", Form::Unformatted, "UNKNOWN"), 0);
+  ASSERT_EQ(RecordOut().put(1.0).write(4), 0);  // held by the buffer
+  ASSERT_EQ(open_unit(2, "RUNMOD.COM", Form::Unformatted, "UNKNOWN"), 0);
+  ASSERT_EQ(RecordOut().put(2.0).write(2), 0);
+  ASSERT_EQ(open_unit(3, "RUNMOD.PAR", Form::Formatted, "UNKNOWN"), 0);
+  const std::string listing = tna_test::printed(dir, [] { EXPECT_EQ(LFIN(4, 2, 3), ENOSPC); });
+  EXPECT_EQ(tna_test::boxes_of(listing),
+            (std::vector<tna_test::Box>{{"SYSTEM ERROR", "File closing error has occurred", "SCLFIL", 1}}))
+      << listing;
+  EXPECT_FALSE(is_open(2) || is_open(3) || is_open(4));
+  EXPECT_FALSE(std::filesystem::is_symlink("RUNMOD.DMP"));
+  EXPECT_FALSE(dir.exists("RUNMOD.COM"));
+  EXPECT_TRUE(dir.exists("RUNMOD.PAR"));
 }
 
 TEST(RunSetup, PrintRecordsAfterSetUp) {

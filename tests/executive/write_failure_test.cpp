@@ -20,11 +20,13 @@
 
 #include "child_run.h"
 #include "core/control_constants.h"
+#include "core/diagnostics.h"
 #include "core/global_records.h"
 #include "executive/run_driver.h"
 #include "model/generated_program.h"
 #include "output/node_tables.h"
 #include "output/tmd_requests.h"
+#include "support/listing.h"
 #include "support/state_test.h"
 #include "support/test_env.h"
 #include "support/test_model.h"
@@ -38,13 +40,24 @@ constexpr const char* kName = "FULL                    ";
 
 using runtest::Outcome;
 
+// `count` warnings, each its own, on the trace file (TRACE 1), about
+// 0.5 KB each.
+void trace_boxes(int count) {
+  GLOI.TRACE = 1;
+  for (int i = 1; i <= count; ++i)
+    SETERX("Trace box " + std::to_string(i) + "@Written on the trace file@One of " + std::to_string(count), 2, i,
+           "FULL");
+}
+
 // The model's blocks: a transient of 100 steps of 1 s (400 in the case "C")
-// with a TMD slice at every output time (every step), then a node table.
+// with a TMD slice at every output time (every step), then a node table;
+// at the end of the case "C", 320 warnings on the trace file (163 KB).
 void set_blocks() {
   auto& m = tna_test::model;
   m.execution = [] {
+    const bool last = plat::trimmed(GLOC.PARNAM.view()) == "C";
     GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = plat::trimmed(GLOC.PARNAM.view()) == "C" ? 400.0 : 100.0;
+    GLOR.TIMEND = last ? 400.0 : 100.0;
     GLOR.OUTINT = 1.0;
     GLOR.DTIMEI = GLOR.DTMIN = GLOR.DTMAX = 1.0;
     GLOR.DTPMAX = GLOR.DTROCA = 1e10;
@@ -52,6 +65,7 @@ void set_blocks() {
     GLOR.DAMPT = 1.0;
     SLCRNC();
     PRNDTB(" ", "L, T, C", 1);
+    if (last) trace_boxes(320);
   };
   m.outputs = [] { DMPTMD(" ", "NODES", 1, " "); };
 }
@@ -259,13 +273,16 @@ class WriteFailureTest : public tna_test::StateTest {
 // One model writes every kind of result: the snapshot at set-up, a TMD file
 // of its own (DMPTMD) and, for each of four parameter cases, a listing, a
 // GFF file and a TMD file, rows of the run's CSV table at every output time
-// and, in its last and longest case, a monitor row at every step. As the
-// file-size limit grows, the first file to meet it is the snapshot, the
-// TMD file as it is created, then as it is written, a GFF file, the CSV
-// table, the monitor. Each run ends with exit status 1 and the box of the
-// file that failed (before: SIGSEGV in HDF5 for the TMD file, exit status 0
-// for the GFF file's flush, the CSV table and the monitor), never by a
-// signal, and every result file holds whole slices and rows only.
+// and, in its last and longest case, a monitor row at every step, and at
+// its end boxes on the trace file. As the file-size limit grows, the first
+// file to meet it is the snapshot, the TMD file as it is created, then as
+// it is written, a GFF file, the CSV table, the monitor, the trace file.
+// Each run ends with exit status 1 and the box of the file that failed
+// (before: SIGSEGV in HDF5 for the TMD file, exit status 0 for the GFF
+// file's flush, the CSV table, the monitor and the trace file; at 4 KiB the
+// snapshot's last records failed unseen in the buffer and the run went on
+// without a whole snapshot), never by a signal, and every result file holds
+// whole slices and rows only.
 TEST_F(WriteFailureTest, FileThatMeetsTheLimitEndsTheRunWithItsBox) {
   struct Row {
     rlim_t kib;
@@ -275,7 +292,7 @@ TEST_F(WriteFailureTest, FileThatMeetsTheLimitEndsTheRunWithItsBox) {
   // clang-format off
   const Row rows[] = {
       {2,  "File closing error has occurred",                   "\"FULL.COM\""},
-      {4,  "Failed to create datasets in FULL.TMD",             ""},
+      {4,  "File closing error has occurred",                   "\"FULL.COM\""},
       {6,  "Failed to create datasets in FULL.TMD",             ""},
       {8,  "Error writing data to FULL.TMD",                    ""},
       {14, "Error writing data to FULL.TMD",                    ""},
@@ -287,6 +304,7 @@ TEST_F(WriteFailureTest, FileThatMeetsTheLimitEndsTheRunWithItsBox) {
       {54, "Error writing file",                                "\"FULL.MON\""},
       {90, "Error writing file",                                "\"FULL.MON\""},
       {122, "Error writing file",                               "\"FULL.MON\""},
+      {128, "Error writing file",                               "\"FULL.TRA\""},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -369,6 +387,48 @@ TEST_F(WriteFailureTest, ListingThatCannotBeWrittenEndsTheRunWithStatus1) {
   ASSERT_FALSE(mon.empty());
   EXPECT_EQ(mon.back().substr(8), ",  EXIT");
   std::filesystem::remove("FULL_PAR0001_A.out");
+}
+
+// A trace file on a full device. A few boxes stay in its buffer until the
+// close-down hands them over: the run goes on to its end (its node table
+// printed), then ends with the box naming the trace file (PROGCL). Many
+// boxes meet the device while the run goes on: the box whose write failed
+// is printed again on the listing with the box naming the trace file
+// (SETERX), and the run ends there, before its node table. Both end with
+// status 1 through the close-down (before: status 0 and no message, the
+// boxes lost).
+TEST_F(WriteFailureTest, TraceFileOnAFullDeviceEndsTheRunWithItsBox) {
+  std::filesystem::remove("FULL.PAR");
+  struct Row {
+    int boxes;
+    const char* routine;  // of the box naming the trace file
+    bool ends_at_once;
+  };
+  for (const Row row : {Row{2, "PROGCL", false}, Row{40, "SETERX", true}}) {
+    SCOPED_TRACE(row.boxes);
+    clear_results();
+    std::filesystem::create_symlink("/dev/full", "FULL.TRA");
+    const Outcome o = runtest::in_child([&] {
+      tna_test::model.execution = [&] {
+        trace_boxes(row.boxes);
+        PRNDTB(" ", "L, T, C", 1);
+      };
+      runtest::run_two_node_model(kName);
+    });
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    std::vector<tna_test::Box> trace_boxes_printed;
+    const std::vector<tna_test::Box> boxes = tna_test::boxes_of(o.out);
+    for (const tna_test::Box& b : boxes)
+      if (b.problem.rfind("Trace box ", 0) == 0) trace_boxes_printed.push_back(b);
+    EXPECT_EQ(trace_boxes_printed.size(), row.ends_at_once ? 1u : 0u) << o.out;
+    ASSERT_FALSE(boxes.empty()) << o.out;
+    EXPECT_EQ(boxes.back(), (tna_test::Box{"SYSTEM ERROR", "Error writing file", row.routine, 2})) << o.out;
+    EXPECT_NE(o.out.find("File name = \"FULL.TRA\""), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("TABLE OUTPUT WITH ZENTS") == std::string::npos, row.ends_at_once) << o.out;
+    EXPECT_EQ(mon_problem(read_file("FULL.MON")), "");
+    EXPECT_FALSE(dir.exists("FULL.DMP"));  // the close-down ran
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -334,6 +335,21 @@ TEST_F(Snapshot, DamagedSnapshotsReportAndNeverOverrun) {
   write_file("EMPTY.COM", "");
   EXPECT_NE(restore("EMPTY.COM"), 0);
   plat::io::close_unit(kUnit);
+}
+
+// A full disk that the snapshot meets in its last records, which the
+// unit's buffer still holds when the last one is written: the write reports
+// it once the buffer is handed over (before: status 0, and the run went on
+// with a snapshot cut short).
+TEST_F(Snapshot, ASnapshotThatDoesNotReachTheFileIsNotWritten) {
+  const std::size_t whole = dump("MODEL.COM").size();
+  ASSERT_GT(whole, 4096u + 1u);  // more than one buffer of the unit
+  const tna_test::FileSizeLimit limit(whole - 1);
+  ASSERT_TRUE(limit.in_force());
+  int st = 0;
+  const std::string cut = dump("CUT.COM", &st);
+  EXPECT_EQ(st, EFBIG);
+  EXPECT_LT(cut.size(), whole);
 }
 
 TEST_F(Snapshot, UnitNotConnected) {

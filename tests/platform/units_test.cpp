@@ -1,11 +1,9 @@
 #include "platform/units.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -194,21 +192,10 @@ TEST(Units, AUnitWhoseWriteFailsKeepsItsWholeRowsOnly) {
   const std::string row(99, 'r');
   std::string ten_rows;
   for (int i = 0; i < 10; ++i) ten_rows += row + "\n";
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  const struct Restore {  // whatever happens, the test process gets its limit back
-    rlimit limit;
-    void (*handler)(int);
-    ~Restore() {
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      std::signal(SIGXFSZ, handler);
-    }
-  } restore{saved, old_handler};
   for (const bool by_rows : {true, false}) {
     SCOPED_TRACE(by_rows ? "flushed by rows" : "listing");
-    const rlimit limit{1050, saved.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const tna_test::FileSizeLimit limit(1050);
+    ASSERT_TRUE(limit.in_force());
     ASSERT_EQ(open_unit(30, "rows.txt", Form::Formatted, "UNKNOWN"), 0);
     int st = 0;
     int written = 0;
@@ -218,17 +205,20 @@ TEST(Units, AUnitWhoseWriteFailsKeepsItsWholeRowsOnly) {
       ++written;
     }
     if (!by_rows) {
-      flush_all();  // as the close-down does
+      EXPECT_EQ(failure(30), 0);  // every row still in the buffer
+      flush_all();                // as the close-down does
+      EXPECT_EQ(failure(30), EFBIG);
       st = write_line(30, row);
     }
     EXPECT_EQ(st, EFBIG);
     if (by_rows) {
       EXPECT_EQ(written, 11);
     }
+    EXPECT_EQ(failure(30), EFBIG);
     EXPECT_EQ(write_line(30, "more"), EFBIG);
     EXPECT_EQ(write_partial(30, "more"), EFBIG);
     EXPECT_EQ(close_unit(30), EFBIG);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(failure(30), 0);  // no longer connected
     EXPECT_EQ(d.read("rows.txt"), by_rows ? ten_rows : ten_rows + row.substr(0, 50));
   }
   EXPECT_EQ(listing_failure(), 0);  // no listing failed

@@ -1,6 +1,9 @@
 #include "support/test_env.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <sstream>
@@ -37,6 +40,23 @@ std::size_t resident_bytes() {
   std::size_t pages = 0, resident = 0;
   statm >> pages >> resident;
   return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long long bytes) {
+  rlimit saved{};
+  if (::getrlimit(RLIMIT_FSIZE, &saved) != 0) return;
+  saved_current_ = saved.rlim_cur;
+  saved_max_ = saved.rlim_max;
+  saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{static_cast<rlim_t>(bytes), saved.rlim_max};
+  in_force_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  if (saved_handler_ == nullptr) return;
+  const rlimit saved{static_cast<rlim_t>(saved_current_), static_cast<rlim_t>(saved_max_)};
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler_);
 }
 
 }  // namespace tna_test

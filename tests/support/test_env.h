@@ -27,4 +27,22 @@ std::string data_path(const std::string& rel);
 // Bytes of this process that are resident in memory now.
 std::size_t resident_bytes();
 
+// A limit on the size of every file this process writes, as a full disk
+// sets one: a write past it fails with EFBIG (SIGXFSZ ignored). For the
+// lifetime of the object; the limit and the handling of SIGXFSZ before it
+// are put back after it, whatever happens in between.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool in_force() const { return in_force_; }
+
+ private:
+  unsigned long long saved_current_ = 0, saved_max_ = 0;
+  void (*saved_handler_)(int) = nullptr;
+  bool in_force_ = false;
+};
+
 }  // namespace tna_test

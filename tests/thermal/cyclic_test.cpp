@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "fluid/fluid_network.h"
 #include "fluid/fluid_services.h"
 #include "fluid/link_conductances.h"
@@ -480,6 +481,27 @@ TEST_F(Cyclic, CycleReportLinesAndPages) {
   EXPECT_EQ(PRTINF(2), 59);
   EXPECT_EQ(cn_test::read_file((dir_.path() / "run.TRA").string()),
             "\n SOLCYC cycle number: 5\n   Max delta T = Not calculated \n   Max delta dT/dt = Not calculated \n");
+  GLOI.TRACE = 0;
+}
+
+// A trace file that cannot take the reports (a full device: the failure
+// shows once its buffer is handed over) ends the run: the report whose
+// write failed goes to the listing, and the run ends through the fatal end
+// with LPRCYC as the routine of the failed write (before: the reports were
+// lost and the run went on).
+TEST_F(Cyclic, CycleReportThatTheTraceFileCannotTakeEndsTheRun) {
+  tna_test::Network net;
+  net.node(4, 'D', 1.0).node(7, 'B', 0.0);
+  build(net);
+  GLOI.TRACE = 1;
+  ASSERT_EQ(plat::io::open_unit(13, "/dev/full", plat::io::Form::Formatted, "UNKNOWN"), 0);
+  int reports = 0;
+  EXPECT_THROW(while (reports < 1000) LPRCYC(0.0, ++reports, 0, 0, 0.0), plat::ProcessExit);
+  EXPECT_GT(reports, 1);  // the first ones stayed in the buffer
+  EXPECT_LT(reports, 1000);
+  EXPECT_EQ(listing(), "\n SOLCYC cycle number: " + std::to_string(reports) +
+                           "\n   Max delta T = Not calculated \n   Max delta dT/dt = Not calculated \n");
+  EXPECT_EQ(trace_failure_routine(), "LPRCYC");
   GLOI.TRACE = 0;
 }
 
