@@ -65,6 +65,11 @@ std::string write_message(std::string_view connected_name, int unit, int error) 
   return field("Error writing file@" + file_error_tail(shown_name(name), unit, error), kMessageLength);
 }
 
+std::string file_name_part(int unit) {
+  const std::string name = plat::io::file_name(unit);
+  return name.empty() ? std::string() : "File name = \"" + name + "\"";
+}
+
 }  // namespace filesvc
 
 void SFLNAM(std::string_view model_name, int count, TextVec1 names, int& status) {

@@ -59,4 +59,8 @@ std::string write_message(std::string_view connected_name, int unit, int error);
 // The shown part of a connected file name: after the first "]" (from the start
 // when there is none) up to the character before the first blank.
 std::string_view shown_name(std::string_view connected_name);
+// The part of a writer's own failure message that names the file connected
+// to the unit, as the file-error boxes do: "File name = \"NAME\""; empty
+// when the unit is connected to no named file.
+std::string file_name_part(int unit);
 }  // namespace filesvc

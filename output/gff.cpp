@@ -47,9 +47,17 @@ constexpr std::string_view kWriteError = "Error writing data for NORVEK neutral 
 constexpr std::string_view kViewFactorWriteError =
     "Error writing view factor data for NORVEK neutral file : Fortran IO status = ";
 
-void write_failure(std::string_view wording, int status, std::string_view routine, int code) {
+// The unit of a failure that writes to no file (a value formatted into its
+// field).
+constexpr int kNoFile = -1;
+
+// The fatal box of a failed write: the wording with the status in 6
+// columns, and in its Info part the name of the file of `unit` when it is
+// connected to one.
+void write_failure(std::string_view wording, int status, std::string_view routine, int code, int unit) {
   std::string m(wording);
   m += plat::int_field(status, 6);
+  if (const std::string file = filesvc::file_name_part(unit); !file.empty()) m.append("@@").append(file);
   SETERX(m, 4, code, routine);
 }
 
@@ -277,7 +285,7 @@ void SETVU(std::string_view real_format, double value, plat::TextRef field) {
     field = "NULL";
   } else {
     const int st = plat::write_internal(field, real_format, value);
-    if (st != 0) write_failure(kWriteError, st, "SETVU", 3);
+    if (st != 0) write_failure(kWriteError, st, "SETVU", 3, kNoFile);
   }
 }
 
@@ -414,7 +422,7 @@ class HeaderWriter {
   void line(std::string_view s) {
     if (status_ != 0) return;
     status_ = plat::io::write_line(unit_, s);
-    if (status_ != 0) write_failure(kWriteError, status_, "GHEADB", 1);
+    if (status_ != 0) write_failure(kWriteError, status_, "GHEADB", 1, unit_);
   }
   void key(std::string_view k, std::string_view v) {
     buf_.assign(k).append(": ").append(v);
@@ -613,7 +621,7 @@ void GTNODA(int rectype, double timen, std::string_view real_format, std::string
   const int need = 21 + nreal + nint + nchar;
   if (!node_fields_fit(fields, need, "thermal nodes", kRoutine)) return;
   const int st_time = plat::write_internal(fields(1), real_format, timen);
-  if (st_time != 0) return write_failure(kWriteError, st_time, kRoutine, 2);
+  if (st_time != 0) return write_failure(kWriteError, st_time, kRoutine, 2, unit);
 
   const int nt = FLAGS(fw_numthermalnodes), nm = model_count();
   const plat::Array1<double>* reals[16] = {&gar_thermalnodetemps,
@@ -640,15 +648,15 @@ void GTNODA(int rectype, double timen, std::string_view real_format, std::string
       int st = 0;
       int code = put_node_head(fields, int_format, m, gar_thermalnodenums(i), "DBXC",
                                gar_thermalnodestatuses(i).view(), gar_thermalnodelabels(i).view(), st);
-      if (code != 0) return write_failure(kWriteError, st, kRoutine, code);
+      if (code != 0) return write_failure(kWriteError, st, kRoutine, code, unit);
       int s = 6;
       for (const auto* a : reals) SETVU(real_format, (*a)(i), fields(s++));
       code = put_user_entities(fields, s, real_format, int_format, gar_thermalnodeuserentityvalsreal,
                                gar_thermalnodeuserentityvalsint, gar_thermalnodeuserentityvalschar, i, nreal, nint,
                                nchar, 7, st);
-      if (code != 0) return write_failure(kWriteError, st, kRoutine, code);
+      if (code != 0) return write_failure(kWriteError, st, kRoutine, code, unit);
       st = write_row(rectype, fields, need, gff_node_row_length, unit);
-      if (st != 0) return write_failure(kWriteError, st, kRoutine, 9);
+      if (st != 0) return write_failure(kWriteError, st, kRoutine, 9, unit);
     }
   }
 }
@@ -660,7 +668,7 @@ void GFNODA(int rectype, double timen, std::string_view real_format, std::string
   const int need = 29 + nreal + nint + nchar;
   if (!node_fields_fit(fields, need, "fluid nodes", kRoutine)) return;
   const int st_time = plat::write_internal(fields(1), real_format, timen);
-  if (st_time != 0) return write_failure(kWriteError, st_time, kRoutine, 2);
+  if (st_time != 0) return write_failure(kWriteError, st_time, kRoutine, 2, unit);
 
   const int nf = FLAGS(fw_numfluidnodes), nm = model_count();
   const plat::Array1<double>* reals[21] = {&gar_fluidnodetemps,
@@ -692,21 +700,21 @@ void GFNODA(int rectype, double timen, std::string_view real_format, std::string
       int st = 0;
       int code = put_node_head(fields, int_format, m, gar_fluidnodenums(j), "FJRHUIOQSVK",
                                gar_fluidnodestatuses(j).view(), gar_fluidnodelabels(j).view(), st);
-      if (code != 0) return write_failure(kWriteError, st, kRoutine, code);
+      if (code != 0) return write_failure(kWriteError, st, kRoutine, code, unit);
       int s = 6;
       for (const auto* a : reals) SETVU(real_format, (*a)(j), fields(s++));
       const std::string_view texts[3] = {gar_fluidnodefluidtypes(j).view(), gar_fluidnodeflowregimes(j).view(),
                                          gar_fluidnodestatedescriptors(j).view()};
       for (std::string_view t : texts) {
         st = put_text(fields(s++), t);
-        if (st != 0) return write_failure(kWriteError, st, kRoutine, 7);
+        if (st != 0) return write_failure(kWriteError, st, kRoutine, 7, unit);
       }
       code = put_user_entities(fields, s, real_format, int_format, gar_fluidnodeuserentityvalsreal,
                                gar_fluidnodeuserentityvalsint, gar_fluidnodeuserentityvalschar, j, nreal, nint,
                                nchar, 8, st);
-      if (code != 0) return write_failure(kWriteError, st, kRoutine, code);
+      if (code != 0) return write_failure(kWriteError, st, kRoutine, code, unit);
       st = write_row(rectype, fields, need, gff_node_row_length, unit);
-      if (st != 0) return write_failure(kWriteError, st, kRoutine, 10);
+      if (st != 0) return write_failure(kWriteError, st, kRoutine, 10, unit);
     }
   }
 }
@@ -715,7 +723,7 @@ void GTCNDB(int rectype, double timen, std::string_view real_format, std::string
             int unit, plat::Vec1<int> counters) {
   static constexpr std::string_view kRoutine = "GTCNDB";
   int st = plat::write_internal(fields(1), real_format, timen);
-  if (st != 0) return write_failure(kWriteError, st, kRoutine, 2);
+  if (st != 0) return write_failure(kWriteError, st, kRoutine, 2, unit);
   const int nt = FLAGS(fw_numthermalnodes), nm = model_count();
   const Counters cnt{counters, nt, FLAGS(fw_numfluidnodes)};
   const plat::Vec1<const std::int32_t> list = gar_pcsthermalold.view();
@@ -742,7 +750,7 @@ void GTCNDB(int rectype, double timen, std::string_view real_format, std::string
                               from_num, NDSSMD(nb), gar_thermalnodenums(nb), seq, cr.value, cr.act, st);
           if (code != 0) {
             failed = true;
-            write_failure(kWriteError, st, kRoutine, code);
+            write_failure(kWriteError, st, kRoutine, code, unit);
           }
         });
         // Clear the counters this sub-list raised.
@@ -758,7 +766,7 @@ void GVFB(int rectype, double timen, std::string_view real_format, std::string_v
           int unit) {
   static constexpr std::string_view kRoutine = "GVFB";
   int st = plat::write_internal(fields(1), real_format, timen);
-  if (st != 0) return write_failure(kViewFactorWriteError, st, kRoutine, 2);
+  if (st != 0) return write_failure(kViewFactorWriteError, st, kRoutine, 2, unit);
   const int nt = FLAGS(fw_numthermalnodes), nm = model_count(), ngv = FLAGS(fw_numvfacconds);
   LoopGuard guard(kRoutine);
   for (int m = 1; m <= nm; ++m) {
@@ -770,7 +778,7 @@ void GVFB(int rectype, double timen, std::string_view real_format, std::string_v
       const int code = write_conductor(rectype, fields, real_format, int_format, unit, 4, CDSSMD(c, 4), NDSSMD(a),
                                        gar_thermalnodenums(a), NDSSMD(b), gar_thermalnodenums(b), 1,
                                        gar_vfacconds(c), gar_vfaccondacts(c).view(), st);
-      if (code != 0) return write_failure(kViewFactorWriteError, st, kRoutine, code);
+      if (code != 0) return write_failure(kViewFactorWriteError, st, kRoutine, code, unit);
     }
   }
 }
@@ -779,7 +787,7 @@ void GFCNDB(int rectype, double timen, std::string_view real_format, std::string
             int unit, plat::Vec1<int> counters) {
   static constexpr std::string_view kRoutine = "GFCNDB";
   int st = plat::write_internal(fields(1), real_format, timen);
-  if (st != 0) return write_failure(kWriteError, st, kRoutine, 2);
+  if (st != 0) return write_failure(kWriteError, st, kRoutine, 2, unit);
   const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes), nl = FLAGS(fw_nummassflowlinks),
             nm = model_count();
   const Counters cnt{counters, nt, nf};
@@ -792,7 +800,7 @@ void GFCNDB(int rectype, double timen, std::string_view real_format, std::string
                                      tmodel, tnum, seq, value, act, st);
     if (code != 0) {
       failed = true;
-      write_failure(kWriteError, st, kRoutine, code);
+      write_failure(kWriteError, st, kRoutine, code, unit);
     }
   };
   for (int m = 1; m <= nm && !failed; ++m) {
@@ -841,7 +849,7 @@ void GMFB(int rectype, double timen, std::string_view real_format, std::string_v
           int unit) {
   static constexpr std::string_view kRoutine = "GMFB";
   int st = plat::write_internal(fields(1), real_format, timen);
-  if (st != 0) return write_failure(kWriteError, st, kRoutine, 2);
+  if (st != 0) return write_failure(kWriteError, st, kRoutine, 2, unit);
   const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes), nl = FLAGS(fw_nummassflowlinks),
             nm = model_count();
   LoopGuard guard(kRoutine);
@@ -854,7 +862,7 @@ void GMFB(int rectype, double timen, std::string_view real_format, std::string_v
       const int code = write_conductor(rectype, fields, real_format, int_format, unit, 5, CDSSMD(l, 5),
                                        NDSSMD(nt + a), gar_fluidnodenums(a), NDSSMD(nt + b), gar_fluidnodenums(b), 1,
                                        gar_massflowlinkflowrates(l), gar_massflowlinkstatuses(l).view(), st);
-      if (code != 0) return write_failure(kWriteError, st, kRoutine, code);
+      if (code != 0) return write_failure(kWriteError, st, kRoutine, code, unit);
     }
   }
 }
@@ -869,7 +877,7 @@ void constant_lines(std::string_view routine, int rectype, double timen, std::st
                     std::string_view int_format, TextVec1 fields, int unit, Count count, Name name_index,
                     Value put_value) {
   int st = plat::write_internal(fields(1), real_format, timen);
-  if (st != 0) return write_failure(kWriteError, st, routine, 2);
+  if (st != 0) return write_failure(kWriteError, st, routine, 2, unit);
   const int nm = model_count();
   LoopGuard guard(routine);
   for (int m = 1; m <= nm; ++m) {
@@ -877,14 +885,14 @@ void constant_lines(std::string_view routine, int rectype, double timen, std::st
     for (int i = 1; i <= n; ++i) {
       guard.pass();
       st = put_int(fields(2), int_format, m);
-      if (st != 0) return write_failure(kWriteError, st, routine, 3);
+      if (st != 0) return write_failure(kWriteError, st, routine, 3, unit);
       const int k = name_index(m) + i;
       st = put_text(fields(3), k >= 1 && k <= gar_userconstnames.size() ? gar_userconstnames(k).view() : "");
-      if (st != 0) return write_failure(kWriteError, st, routine, 4);
+      if (st != 0) return write_failure(kWriteError, st, routine, 4, unit);
       st = put_value(fields(4), m, i);
-      if (st != 0) return write_failure(kWriteError, st, routine, 5);
+      if (st != 0) return write_failure(kWriteError, st, routine, 5, unit);
       st = write_row(rectype, fields, 4, gff_row_length, unit);
-      if (st != 0) return write_failure(kWriteError, st, routine, 6);
+      if (st != 0) return write_failure(kWriteError, st, routine, 6, unit);
     }
   }
 }
@@ -982,7 +990,7 @@ namespace {
 // block it wrote. A flush that fails ends the run as a failed line does;
 // the file is cut back to its blocks written whole.
 void flush_block(int unit) {
-  if (const int st = plat::io::flush_unit(unit); st != 0) write_failure(kWriteError, st, "PARGFF", 3);
+  if (const int st = plat::io::flush_unit(unit); st != 0) write_failure(kWriteError, st, "PARGFF", 3, unit);
 }
 }  // namespace
 

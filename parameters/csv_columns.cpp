@@ -6,6 +6,7 @@
 
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
+#include "core/file_services.h"
 #include "core/global_records.h"
 #include "core/search_sort.h"
 #include "core/text_utils.h"
@@ -20,13 +21,23 @@
 
 namespace csv {
 
-std::string short_write_message(int ios) {
-  return "Error writing to csv file@Fortran I/O error code" + plat::int_field(ios, 10) + " returned";
+namespace {
+// The Info part that names the table's file, when the unit has one.
+std::string file_info(int unit) {
+  const std::string file = filesvc::file_name_part(unit);
+  return file.empty() ? file : "@" + file;
+}
+}  // namespace
+
+std::string short_write_message(int ios, int unit) {
+  return "Error writing to csv file@Fortran I/O error code" + plat::int_field(ios, 10) + " returned" +
+         file_info(unit);
 }
 
-std::string long_write_message(int ios) {
+std::string long_write_message(int ios, int unit) {
   return "Error writing to csv file@Fortran I/O error code" + plat::int_field(ios, 10) +
-         " returned. Possible causes are network error, disc full," + " or record being written is too long.";
+         " returned. Possible causes are network error, disc full," + " or record being written is too long." +
+         file_info(unit);
 }
 
 bool selected(plat::Vec1<const int> list, int n, int key) {
@@ -39,7 +50,7 @@ void write_no_value(int unit, std::string_view routine, int& ierr) {
   WRITEH(unit, ",U", ios, 2);
   if (ios != 0) {
     ierr = 1;
-    SETERX(long_write_message(ios), 3, 1, routine);
+    SETERX(long_write_message(ios, unit), 3, 1, routine);
   }
 }
 
@@ -253,11 +264,14 @@ std::string int_field(int value) {
 }
 std::string char_field(std::string_view text) { return ",\"" + std::string(plat::trimmed(text)) + "\""; }
 
-bool report_long(int ios, std::string_view routine, int& ierr) {
-  if (ios == 0) return false;
+// Appends the piece to the row; false when that fails, with ierr 1 and the
+// long write message under `routine`.
+bool write_reported(int unit, std::string_view piece, std::string_view routine, int& ierr) {
+  const int ios = write_piece(unit, piece);
+  if (ios == 0) return true;
   ierr = 1;
-  SETERX(csv::long_write_message(ios), 3, 1, routine);
-  return true;
+  SETERX(csv::long_write_message(ios, unit), 3, 1, routine);
+  return false;
 }
 }  // namespace
 
@@ -266,18 +280,18 @@ void PRCCCR(double value, int unit, int& ierr) {
   plat::Text<14> buf;
   std::string_view piece;
   real_field(value, buf, piece);
-  report_long(write_piece(unit, piece), "PRCCCR", ierr);
+  write_reported(unit, piece, "PRCCCR", ierr);
 }
 
 void PRCCCI(int value, int unit, int& ierr) {
   ierr = 0;
-  report_long(write_piece(unit, int_field(value)), "PRCCCI", ierr);
+  write_reported(unit, int_field(value), "PRCCCI", ierr);
 }
 
 void PRCCCZ(std::string_view text, int unit, int& ierr, int len) {
   ierr = 0;
   const std::size_t n = std::min(text.size(), static_cast<std::size_t>(std::max(len, 0)));
-  report_long(write_piece(unit, char_field(text.substr(0, n))), "PRCCCZ", ierr);
+  write_reported(unit, char_field(text.substr(0, n)), "PRCCCZ", ierr);
 }
 
 void PRCWNR(plat::Vec1<const int> list, int n, int nt, plat::Vec1<const double> values, int unit, int& ierr) {
@@ -288,7 +302,7 @@ void PRCWNR(plat::Vec1<const int> list, int n, int nt, plat::Vec1<const double> 
     const int node = list(i);
     if (node > nt) return;
     real_field(values(node), buf, piece);
-    if (report_long(write_piece(unit, piece), "PRCWNR", ierr)) return;
+    if (!write_reported(unit, piece, "PRCWNR", ierr)) return;
   }
 }
 
@@ -301,7 +315,7 @@ void PRCWFR(plat::Vec1<const int> list, int n, int nf, int nt, plat::Vec1<const 
     const int node = list(i);
     if (node <= nt || node > nt + nf) continue;
     real_field(values(node - nt), buf, piece);
-    if (report_long(write_piece(unit, piece), "PRCWFR", ierr)) return;
+    if (!write_reported(unit, piece, "PRCWFR", ierr)) return;
   }
 }
 
@@ -310,7 +324,7 @@ void PRCWNI(plat::Vec1<const int> list, int n, int nt, plat::Vec1<const int> val
   for (int i = 1; i <= n; ++i) {
     const int node = list(i);
     if (node > nt) return;
-    if (report_long(write_piece(unit, int_field(values(node))), "PRCWNI", ierr)) return;
+    if (!write_reported(unit, int_field(values(node)), "PRCWNI", ierr)) return;
   }
 }
 
@@ -319,7 +333,7 @@ void PRCWFI(plat::Vec1<const int> list, int n, int nf, int nt, plat::Vec1<const 
   for (int i = 1; i <= n; ++i) {
     const int node = list(i);
     if (node <= nt || node > nt + nf) continue;
-    if (report_long(write_piece(unit, int_field(values(node - nt))), "PRCWFI", ierr)) return;
+    if (!write_reported(unit, int_field(values(node - nt)), "PRCWFI", ierr)) return;
   }
 }
 
@@ -329,9 +343,7 @@ void PRCWNZ(plat::Vec1<const int> list, int n, int nt, CTextVec1 values, int uni
     const int node = list(i);
     if (node > nt) return;
     const std::string_view v = values.view(node);
-    if (report_long(write_piece(unit, char_field(v.substr(0, std::min<std::size_t>(v.size(), len)))), "PRCWNZ",
-                    ierr))
-      return;
+    if (!write_reported(unit, char_field(v.substr(0, std::min<std::size_t>(v.size(), len))), "PRCWNZ", ierr)) return;
   }
 }
 
@@ -341,9 +353,7 @@ void PRCWFZ(plat::Vec1<const int> list, int n, int nf, int nt, CTextVec1 values,
     const int node = list(i);
     if (node <= nt || node > nt + nf) continue;
     const std::string_view v = values.view(node - nt);
-    if (report_long(write_piece(unit, char_field(v.substr(0, std::min<std::size_t>(v.size(), len)))), "PRCWFZ",
-                    ierr))
-      return;
+    if (!write_reported(unit, char_field(v.substr(0, std::min<std::size_t>(v.size(), len))), "PRCWFZ", ierr)) return;
   }
 }
 
@@ -353,7 +363,7 @@ void PRCWTR(plat::Vec1<const int> list, int n, plat::Vec1<const double> values, 
   std::string_view piece;
   for (int i = 1; i <= n; ++i) {
     real_field(values(list(i)), buf, piece);
-    if (report_long(write_piece(unit, piece), "PRCWTR", ierr)) return;
+    if (!write_reported(unit, piece, "PRCWTR", ierr)) return;
   }
 }
 
@@ -508,7 +518,7 @@ void PRHNOD(std::string_view name, std::string_view noderef, int model, int unit
     const int ios = write_piece(unit, without_blanks(column));
     if (ios != 0) {
       ierr = 2;
-      SETERX(csv::short_write_message(ios), 3, 2, "PRHNOD");
+      SETERX(csv::short_write_message(ios, unit), 3, 2, "PRHNOD");
     }
     if (columns != nullptr) columns->push_back(node);
   }
@@ -668,7 +678,7 @@ void PRHCST(std::string_view item, int model, int unit, int& ierr) {
   const int ios = write_piece(unit, "," + std::string(plat::trimmed(item)));
   if (ios != 0) {
     ierr = 2;
-    SETERX(csv::short_write_message(ios), 3, 2, "PRHCST");
+    SETERX(csv::short_write_message(ios, unit), 3, 2, "PRHCST");
   }
 }
 
@@ -743,7 +753,7 @@ void PRHARR(std::string_view item, int model, int unit, int& ierr) {
         const int ios = write_piece(unit, column);
         if (ios != 0) {
           ierr = 1;
-          SETERX(csv::short_write_message(ios), 3, 1, "PRHARR");
+          SETERX(csv::short_write_message(ios, unit), 3, 1, "PRHARR");
           return;
         }
       }

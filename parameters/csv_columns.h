@@ -73,9 +73,10 @@ void PRCZA2(int e1, int e2, int e3, plat::Vec1<const int> ranges, int start, int
 
 namespace csv {
 // "Error writing to csv file@Fortran I/O error code" + ios in 10 + " returned",
-// and the long form that names the likely causes.
-std::string short_write_message(int ios);
-std::string long_write_message(int ios);
+// and the long form that names the likely causes; each with the table's
+// file in its Info part ("@File name = \"NAME\""), when the unit has one.
+std::string short_write_message(int ios, int unit);
+std::string long_write_message(int ios, int unit);
 
 // Whether key is among list(1..n), which is ascending.
 bool selected(plat::Vec1<const int> list, int n, int key);

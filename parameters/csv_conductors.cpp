@@ -128,7 +128,7 @@ struct ConductorHeadings {
     const int ios = write_piece(unit, name);
     if (ios != 0) {
       ierr = 2;
-      SETERX(csv::short_write_message(ios), 3, 2, routine);
+      SETERX(csv::short_write_message(ios, unit), 3, 2, routine);
       return false;
     }
     found = 1;
@@ -214,7 +214,7 @@ void PRHGGV(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
     const int ios = write_piece(unit, name);
     if (ios != 0) {
       ierr = seq > 0 ? 2 : 1;
-      SETERX(csv::short_write_message(ios), 3, ierr, "PRHGGV");
+      SETERX(csv::short_write_message(ios, unit), 3, ierr, "PRHGGV");
       return;
     }
     found = 1;

@@ -147,7 +147,7 @@ void PARHDC(std::string_view list, int model, int unit, int& ierr) {
   WRITEH(unit, kFixed, ios, static_cast<int>(kFixed.size()));
   if (ios != 0) {
     ierr = 2;
-    SETERX(csv::short_write_message(ios), 3, 2, "PARHDC");
+    SETERX(csv::short_write_message(ios, unit), 3, 2, "PARHDC");
     return;
   }
   std::string name;
@@ -173,7 +173,7 @@ void PARHDC(std::string_view list, int model, int unit, int& ierr) {
   });
   if (const int st = csv::end_line(unit); st != 0) {
     ierr = 2;
-    SETERX(csv::short_write_message(st), 3, 2, "PARHDC");
+    SETERX(csv::short_write_message(st, unit), 3, 2, "PARHDC");
   }
 }
 
@@ -197,7 +197,7 @@ void PARCSV(std::string_view list, int ncase, int model, int unit, int& ierr) {
   WRITEH(unit, row, ios, static_cast<int>(row.size()));
   if (ios != 0) {
     ierr = 2;
-    SETERX(csv::short_write_message(ios), 3, 2, "PARCSV");
+    SETERX(csv::short_write_message(ios, unit), 3, 2, "PARCSV");
     return;
   }
   // A row of the list the table's heading was written for keeps to the
@@ -227,6 +227,6 @@ void PARCSV(std::string_view list, int ncase, int model, int unit, int& ierr) {
   });
   if (const int st = csv::end_line(unit); st != 0) {
     ierr = 2;
-    SETERX(csv::short_write_message(st), 3, 2, "PARCSV");
+    SETERX(csv::short_write_message(st, unit), 3, 2, "PARCSV");
   }
 }

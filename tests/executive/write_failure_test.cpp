@@ -287,24 +287,25 @@ TEST_F(WriteFailureTest, FileThatMeetsTheLimitEndsTheRunWithItsBox) {
   struct Row {
     rlim_t kib;
     const char* problem;  // the first line of the box's Problem
-    const char* then;     // what follows it (the file the box names), when given
+    const char* then;     // what follows it, when given
+    const char* file;     // the file the box names in its text ("File name = ..."), when given
   };
   // clang-format off
   const Row rows[] = {
-      {2,  "File closing error has occurred",                   "\"FULL.COM\""},
-      {4,  "File closing error has occurred",                   "\"FULL.COM\""},
-      {6,  "Failed to create datasets in FULL.TMD",             ""},
-      {8,  "Error writing data to FULL.TMD",                    ""},
-      {14, "Error writing data to FULL.TMD",                    ""},
-      {16, "Error writing data for NORVEK neutral file :",     "Fortran IO status =     27"},
-      {22, "Error writing data for NORVEK neutral file :",     "Fortran IO status =     27"},
-      {24, "Error writing to csv file",                         ""},
-      {40, "Error writing to csv file",                         ""},
-      {52, "Error writing to csv file",                         ""},
-      {54, "Error writing file",                                "\"FULL.MON\""},
-      {90, "Error writing file",                                "\"FULL.MON\""},
-      {122, "Error writing file",                               "\"FULL.MON\""},
-      {128, "Error writing file",                               "\"FULL.TRA\""},
+      {2,   "File closing error has occurred",              "\"FULL.COM\"",               "FULL.COM"},
+      {4,   "File closing error has occurred",              "\"FULL.COM\"",               "FULL.COM"},
+      {6,   "Failed to create datasets in FULL.TMD",        "",                           ""},
+      {8,   "Error writing data to FULL.TMD",               "",                           ""},
+      {14,  "Error writing data to FULL.TMD",               "",                           ""},
+      {16,  "Error writing data for NORVEK neutral file :", "Fortran IO status =     27", "FULL_PAR0000_ORIGINAL.GFF"},
+      {22,  "Error writing data for NORVEK neutral file :", "Fortran IO status =     27", "FULL_PAR0000_ORIGINAL.GFF"},
+      {24,  "Error writing to csv file",                    "",                           "FULL_PAR.csv"},
+      {40,  "Error writing to csv file",                    "",                           "FULL_PAR.csv"},
+      {52,  "Error writing to csv file",                    "",                           "FULL_PAR.csv"},
+      {54,  "Error writing file",                           "\"FULL.MON\"",               "FULL.MON"},
+      {90,  "Error writing file",                           "\"FULL.MON\"",               "FULL.MON"},
+      {122, "Error writing file",                           "\"FULL.MON\"",               "FULL.MON"},
+      {128, "Error writing file",                           "\"FULL.TRA\"",               "FULL.TRA"},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -319,6 +320,12 @@ TEST_F(WriteFailureTest, FileThatMeetsTheLimitEndsTheRunWithItsBox) {
     EXPECT_NE(at, std::string::npos) << printed;
     if (at != std::string::npos && *row.then != '\0') {
       EXPECT_NE(printed.substr(at + box.size(), 80).find(row.then), std::string::npos) << printed.substr(at, 400);
+    }
+    if (at != std::string::npos && *row.file != '\0') {
+      const std::string text = printed.substr(at, printed.find("Reference", at) - at);
+      EXPECT_NE(tna_test::unblanked(text).find(tna_test::unblanked("File name = \"" + std::string(row.file) + "\"")),
+                std::string::npos)
+          << text;
     }
     EXPECT_EQ(o.err.find("Error writing the listing"), std::string::npos) << o.err;
     for (const std::string& n : run_files()) {

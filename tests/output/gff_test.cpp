@@ -341,11 +341,12 @@ TEST_F(GffTest, WriteFailuresAreReported) {
   ASSERT_NE(st, got.end());
   const int status = std::stoi(st->substr(st->find('=') + 1));
   EXPECT_GT(status, 0);
-  EXPECT_EQ(got,
-            box("Error writing data for NORVEK neutral file : Fortran IO status = " + plat::int_field(status, 6),
-                1, "GHEADB"));
+  EXPECT_EQ(got, box("Error writing data for NORVEK neutral file : Fortran IO status = " +
+                         plat::int_field(status, 6) + "@@File name = \"FULL.GFF\"",
+                     1, "GHEADB"));
 
-  // A unit closed under the writer: the first data line fails (code 9).
+  // A unit closed under the writer: the first data line fails (code 9),
+  // and the box names no file.
   gff_reset_for_tests();
   GLOR.TIMEN = 1.0;
   PARGFF(kBlank, "GONE", 1, 14);
@@ -381,7 +382,7 @@ TEST_F(GffTest, CharacterConstantLongerThanItsField) {
   gar_userconstvalueschar(2) = std::string_view(pool).substr(kPoolElementLength);
   const auto got = fatal([&] { PARGFF("CONSTANTS", "L", 1, 14); });
   EXPECT_EQ(got, box("Error writing data for NORVEK neutral file : Fortran IO status = " +
-                         plat::int_field(plat::io::kInternalOverflow, 6),
+                         plat::int_field(plat::io::kInternalOverflow, 6) + "@@File name = \"L.GFF\"",
                      5, "GCUCTS"));
   // The integer and real sections before it were written whole.
   EXPECT_EQ(data_digits(file_lines("L.GFF")), "12");
@@ -400,7 +401,7 @@ TEST_F(GffTest, RealFormatThatDoesNotFitTheField) {
   const auto got = fatal([&] { PARGFF("CONSTANTS", "R", 1, 14); });
   // The time field is the first write of the first writer.
   EXPECT_EQ(got, box("Error writing data for NORVEK neutral file : Fortran IO status = " +
-                         plat::int_field(plat::io::kInternalOverflow, 6),
+                         plat::int_field(plat::io::kInternalOverflow, 6) + "@@File name = \"R.GFF\"",
                      2, "GIUCTS"));
 }
 

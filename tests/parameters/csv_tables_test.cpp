@@ -787,9 +787,12 @@ TEST_F(CsvTest, WriteErrorsAreReportedWithTheirStatus) {
 // to the pending line, so the failure shows when a line is ended and handed
 // to the file; the heading and the row report it with the status of the
 // failed write (before: status 0 and no message, the lines lost), and every
-// later piece of the failed unit is refused at once.
+// later piece of the failed unit is refused at once. Each box names the
+// table's file in its Info part (a unit connected to no file, above, names
+// none).
 TEST_F(CsvTest, TableOnAFailingStreamReportsItsLines) {
-  const std::string full = "Error writing to csv file@Fortran I/O error code        28 returned";
+  const std::string full =
+      "Error writing to csv file@Fortran I/O error code        28 returned@File name = \"/dev/full\"";
   struct Case {
     const char* name;
     bool heading;  // the heading first, else a row on a fresh table
@@ -809,6 +812,13 @@ TEST_F(CsvTest, TableOnAFailingStreamReportsItsLines) {
     int ios = 0;
     WRITEH(kCsv, ",x", ios, 2);
     EXPECT_EQ(ios, 28);
+    PRCCCR(1.0, kCsv, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_BOXES(
+        (std::vector<Msg>{{"Error writing to csv file@Fortran I/O error code        28 returned. Possible "
+                           "causes are network error, disc full, or record being written is too long.@File "
+                           "name = \"/dev/full\"",
+                           1, "PRCCCR"}}));
     check_top();
   }
 }
