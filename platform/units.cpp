@@ -343,6 +343,16 @@ int prepare_read(Unit& u) {
   return 0;
 }
 
+// A deleting close or a removal takes away only a regular file or a link:
+// a unit may stand on a device or a pipe (a listing sent to /dev/full, a
+// scratch name linked to a device), and removing that name as root would
+// take the device away from every other program on the machine.
+bool removable(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) return true;  // let remove() report it
+  return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+}
+
 int release(int unit, Unit& u, bool delete_file) {
   int st = u.failed;
   if (st != 0) {
@@ -360,7 +370,7 @@ int release(int unit, Unit& u, bool delete_file) {
   } else if (u.f) {
     if (std::fclose(u.f) != 0 && st == 0) st = note_failure(unit, u, errno);
     u.f = nullptr;
-    if (delete_file && !u.scratch && !u.name.empty()) {
+    if (delete_file && !u.scratch && !u.name.empty() && removable(u.name)) {
       if (std::remove(u.name.c_str()) != 0 && st == 0) st = errno;
     }
   }
@@ -554,7 +564,7 @@ int remove_file(std::string_view file) {
     stop_serving(name);
     return 0;
   }
-  if (std::remove(name.c_str()) == 0 || errno == ENOENT) return 0;
+  if (!removable(name) || std::remove(name.c_str()) == 0 || errno == ENOENT) return 0;
   return errno;
 }
 

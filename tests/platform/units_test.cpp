@@ -1,6 +1,9 @@
 #include "platform/units.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +58,35 @@ TEST(Units, ClosingAnUnopenedUnitIsNoErrorAndDeleteRemovesTheFile) {
   write_file("here", "");
   EXPECT_EQ(inquire_exists("here", ex), 0);
   EXPECT_TRUE(ex);
+}
+
+// A deleting close or a removal of a name that stands on a device or a pipe
+// leaves it where it is: a unit opened on /dev/full and closed with DELETE
+// once took the device away from the whole machine (the tests run as root).
+// A pipe stands in for the device here, so a failure cannot do that harm.
+TEST(Units, DeleteTakesAwayOnlyFilesAndLinks) {
+  tna_test::ScratchDir d("units");
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);  // so the write open does not block
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(open_unit(22, "pipe", Form::Formatted, "UNKNOWN"), 0);
+  EXPECT_EQ(close_unit(22, true), 0);
+  struct stat st {};
+  ASSERT_EQ(::lstat("pipe", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(remove_file("pipe"), 0);
+  ASSERT_EQ(::lstat("pipe", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ::close(reader);
+  // A link to the pipe is the run's own name: the close removes the link.
+  std::filesystem::create_symlink("pipe", "LINKED.DMP");
+  const int reader2 = ::open("pipe", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader2, 0);
+  ASSERT_EQ(open_unit(22, "LINKED.DMP", Form::Formatted, "UNKNOWN"), 0);
+  EXPECT_EQ(close_unit(22, true), 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status("LINKED.DMP")));
+  EXPECT_TRUE(std::filesystem::is_fifo("pipe"));
+  ::close(reader2);
 }
 
 TEST(Units, ReadsLinesWithLfOrCrLfEndsAndReportsEndOfFile) {
