@@ -58,6 +58,27 @@ bool begin_insertion(int& worklen, plat::Vec1<int> work, int lenarray, plat::Vec
   return true;
 }
 
+// The frame both insertions share, for the `count` nodes of the list's kind
+// (ptrs their list pointers): nothing to do without such nodes; status 11
+// when the start refuses or insert(ins) finds the list malformed (false).
+// worklen is bounded by the start before insert runs.
+template <class Insert>
+void run_insertion(int& worklen, plat::Vec1<int> work, int lenarray, plat::Vec1<int> array, int& used, int count,
+                   int nnodes, plat::Vec1<int> ptrs, int& status, Insert insert) {
+  status = 0;
+  if (count <= 0) return;
+  Insertion ins;
+  if (!begin_insertion(worklen, work, lenarray, array, used, nnodes, ptrs.size() >= count, ins) || !insert(ins))
+    status = 11;
+}
+
+// The end of a forward rewrite that stopped at word w: the words after the
+// new lists are cleared and the used count is theirs.
+void end_insertion(const Insertion& ins, int w, int& used) {
+  std::fill(ins.list.data() + (w - 1), ins.list.data() + ins.len, 0);
+  used = w - 1;
+}
+
 // Moves the used words 1..used of the list to its tail (from ins.tail), where
 // the forward rewrite reads them.
 bool move_to_tail(const Insertion& ins, int used) {
@@ -437,46 +458,28 @@ void SLKTRF(plat::Vec1<const int> records, plat::Vec1<const int> head1, plat::Ve
 
 void SLKCTR(int worklen, int lenpcsold, int& used, int nf, int nt, plat::Vec1<int> work, plat::Vec1<int> pcsold,
             plat::Vec1<int> ptrsold, int& status) {
-  status = 0;
-  if (nt <= 0) return;
   const int nn = nt + nf;
-  Insertion ins;
-  if (!begin_insertion(worklen, work, lenpcsold, pcsold, used, nn, ptrsold.size() >= nt, ins)) {
-    status = 11;
-    return;
-  }
-  plat::Vec1<int> list = ins.list;
-  const int len = ins.len;
-  const auto& recs = ins.recs;
-  const auto& nrec = ins.nrec;
-  LinkRuns runs;
-  LinkRuns* by_runs = runs.build(ins, work, worklen, nn, 1, nt) ? &runs : nullptr;
-  if (by_runs) {
-    if (!rewrite_from_the_back(list, len, used, nt, ptrsold, runs)) status = 11;
-    return;
-  }
-  if (!move_to_tail(ins, used)) {
-    status = 11;
-    return;
-  }
-  // shift counts the words inserted so far: a word's new position is its
-  // old position plus the shift, and so is a jump's target.
-  int shift = 0;
-  int r = ins.tail, w = 1, nextstart = 1;
-  for (int n = 1; n <= nt; ++n) {
-    ptrsold(n) = w;
-    for (int t = 1; t <= 3; ++t) {
-      const int kind = 2 * t - 1;
-      slktrf(recs[t - 1], head_column(work, worklen, nn, 2 * t - 1), head_column(work, worklen, nn, 2 * t), kind, n,
-             nn, kRec, nrec[t - 1], list, w, r, nextstart, shift, status, by_runs);
-      if (status != 0) {
-        status = 11;
-        return;
+  run_insertion(worklen, work, lenpcsold, pcsold, used, nt, nn, ptrsold, status, [&](const Insertion& ins) {
+    LinkRuns runs;
+    LinkRuns* by_runs = runs.build(ins, work, worklen, nn, 1, nt) ? &runs : nullptr;
+    if (by_runs) return rewrite_from_the_back(ins.list, ins.len, used, nt, ptrsold, runs);
+    if (!move_to_tail(ins, used)) return false;
+    // shift counts the words inserted so far: a word's new position is its
+    // old position plus the shift, and so is a jump's target.
+    int shift = 0, st = 0;
+    int r = ins.tail, w = 1, nextstart = 1;
+    for (int n = 1; n <= nt; ++n) {
+      ptrsold(n) = w;
+      for (int t = 1; t <= 3; ++t) {
+        const int kind = 2 * t - 1;
+        slktrf(ins.recs[t - 1], head_column(work, worklen, nn, 2 * t - 1), head_column(work, worklen, nn, 2 * t),
+               kind, n, nn, kRec, ins.nrec[t - 1], ins.list, w, r, nextstart, shift, st, by_runs);
+        if (st != 0) return false;
       }
     }
-  }
-  std::fill(list.data() + (w - 1), list.data() + len, 0);
-  used = w - 1;
+    end_insertion(ins, w, used);
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -556,37 +559,22 @@ void SFLTRF(plat::Vec1<const int> records, plat::Vec1<const int> head1, plat::Ve
 
 void SFLCTR(int worklen, int lenpcsfluid, int& used, int nf, int nt, plat::Vec1<int> work, plat::Vec1<int> pcsfluid,
             plat::Vec1<int> ptrsfluid, int& status) {
-  status = 0;
-  if (nf <= 0) return;
   const int nn = nt + nf;
-  Insertion ins;
-  if (!begin_insertion(worklen, work, lenpcsfluid, pcsfluid, used, nn, ptrsfluid.size() >= nf, ins)) {
-    status = 11;
-    return;
-  }
-  plat::Vec1<int> list = ins.list;
-  const int len = ins.len;
-  const auto& recs = ins.recs;
-  const auto& nrec = ins.nrec;
-  if (!move_to_tail(ins, used)) {
-    status = 11;
-    return;
-  }
-  LinkRuns runs;
-  LinkRuns* by_runs = runs.build(ins, work, worklen, nn, nt + 1, nt + nf) ? &runs : nullptr;
-  int shift = 0, r = ins.tail, w = 1;
-  for (int j = 1; j <= nf; ++j) {
-    ptrsfluid(j) = w;
-    SFLUPD(list, w, r, status);
-    for (int t = 1; t <= 3 && status == 0; ++t) {
-      sfltrf(recs[t - 1], head_column(work, worklen, nn, 2 * t - 1), head_column(work, worklen, nn, 2 * t),
-             2 * t - 1, nt + j, nn, kRec, nrec[t - 1], list, w, r, shift, status, by_runs);
+  run_insertion(worklen, work, lenpcsfluid, pcsfluid, used, nf, nn, ptrsfluid, status, [&](const Insertion& ins) {
+    if (!move_to_tail(ins, used)) return false;
+    LinkRuns runs;
+    LinkRuns* by_runs = runs.build(ins, work, worklen, nn, nt + 1, nt + nf) ? &runs : nullptr;
+    int shift = 0, st = 0, r = ins.tail, w = 1;
+    for (int j = 1; j <= nf; ++j) {
+      ptrsfluid(j) = w;
+      SFLUPD(ins.list, w, r, st);
+      for (int t = 1; t <= 3 && st == 0; ++t) {
+        sfltrf(ins.recs[t - 1], head_column(work, worklen, nn, 2 * t - 1), head_column(work, worklen, nn, 2 * t),
+               2 * t - 1, nt + j, nn, kRec, ins.nrec[t - 1], ins.list, w, r, shift, st, by_runs);
+      }
+      if (st != 0) return false;
     }
-    if (status != 0) {
-      status = 11;
-      return;
-    }
-  }
-  std::fill(list.data() + (w - 1), list.data() + len, 0);
-  used = w - 1;
+    end_insertion(ins, w, used);
+    return true;
+  });
 }
