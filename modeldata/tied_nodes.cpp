@@ -167,6 +167,33 @@ void replace_neighbour(int neighbour, int target, int source, plat::Vec1<const i
   }
 }
 
+// Walks one sub-list from word p, following its jumps, to its end marker
+// (0): on_entry(v) is called with each entry's neighbour word v (> 0) as it
+// is reached; `last` is left at the last jump word passed (untouched when
+// there is none), `end` at the end marker and p after it. false when the
+// walk leaves the list.
+template <class OnEntry>
+bool walk_sublist(plat::Vec1<int> list, std::int64_t& p, LoopGuard& guard, std::int64_t& last, std::int64_t& end,
+                  OnEntry on_entry) {
+  const std::int64_t len = list.size();
+  for (;;) {
+    guard.pass();
+    if (p < 1 || p > len) return false;
+    const int v = list(p);
+    if (v > 0) {
+      on_entry(v);
+      p += 2;
+    } else if (v < 0) {
+      last = p;
+      p = -static_cast<std::int64_t>(v);
+    } else {
+      end = p;
+      ++p;
+      return true;
+    }
+  }
+}
+
 }  // namespace
 
 void SCNPCS(int neighbour, int target, int source, plat::Vec1<const int> ptrs, int kind, plat::Vec1<int> list) {
@@ -206,25 +233,7 @@ void LINCSP(int lenpcsfluid, int lenpcsold, int nt, plat::Vec1<const int> ptrsol
     std::int64_t endw[3] = {0, 0, 0}, jump[3] = {0, 0, 0};
     std::int64_t p = ptrsold(s);
     for (int sub = 0; sub < 3; ++sub) {
-      for (;;) {
-        guard.pass();
-        if (p < 1 || p > len) {
-          status = 1;
-          return;
-        }
-        const int v = list(p);
-        if (v > 0) {
-          p += 2;
-        } else if (v < 0) {
-          jump[sub] = p;
-          p = -static_cast<std::int64_t>(v);
-        } else {
-          endw[sub] = p;
-          ++p;
-          break;
-        }
-      }
-      if (jump[sub] == 0) {
+      if (!walk_sublist(list, p, guard, jump[sub], endw[sub], [](int) {}) || jump[sub] == 0) {
         status = 1;
         return;
       }
@@ -244,27 +253,12 @@ void LINCSP(int lenpcsfluid, int lenpcsold, int nt, plat::Vec1<const int> ptrsol
           return;
         }
         list(jump[sub]) = -static_cast<int>(p);
-        std::int64_t last = 0;
-        for (;;) {
-          guard.pass();
-          if (p < 1 || p > len) {
-            status = 1;
-            return;
-          }
-          const int v = list(p);
-          if (v > 0) {
-            if (v <= nt) SCNPCS(v, t, s, ptrsold, sub + 1, list);
-            else SCFPCS(v - nt, t, s, ptrsfluid, sub + 1, flist);
-            p += 2;
-          } else if (v < 0) {
-            last = p;
-            p = -static_cast<std::int64_t>(v);
-          } else {
-            ++p;
-            break;
-          }
-        }
-        if (last == 0) {
+        std::int64_t last = 0, end = 0;
+        const bool walked = walk_sublist(list, p, guard, last, end, [&](int v) {
+          if (v <= nt) SCNPCS(v, t, s, ptrsold, sub + 1, list);
+          else SCFPCS(v - nt, t, s, ptrsfluid, sub + 1, flist);
+        });
+        if (!walked || last == 0) {
           status = 1;
           return;
         }
