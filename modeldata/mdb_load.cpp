@@ -17,6 +17,7 @@
 #include "modeldata/acda_arrays_load.h"
 #include "modeldata/connection_lists.h"
 #include "modeldata/entity_loaders.h"
+#include "modeldata/entity_loading.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/intermodel_links.h"
 #include "modeldata/load_work.h"
@@ -25,11 +26,11 @@
 #include "platform/text.h"
 #include "platform/units.h"
 
-namespace {
+using entload::dystor;
+using entload::flag;
+using entload::hw;
 
-int flag(int word) { return FLAGS(word); }
-int dystor() { return static_cast<int>(gar_dynamiccoreint.size()); }
-int& hw(int word) { return gar_dynamiccoreint(word); }
+namespace {
 
 // The first record: stored model name, model count and version.
 struct FirstRecord {
