@@ -93,6 +93,12 @@ extern PrtinfRecord PRTINF;
 extern EbuffiRecord EBUFFI;
 extern PpllotRecord PPLLOT;
 
+// A FLAGS word read as a count: a negative word counts as none.
+inline int flag_count(int word) {
+  const int v = FLAGS(word);
+  return v > 0 ? v : 0;
+}
+
 // 106 texts of 6 characters, indexed 1..106.
 struct EbuffcRecord {
   plat::Text<6> t[106];

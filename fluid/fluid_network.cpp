@@ -16,8 +16,6 @@ plat::Vec1<const T> ro(plat::Array1<T>& a) {
   return plat::Vec1<const T>(a.data(), a.size());
 }
 
-int count_word(int word) { return std::max(FLAGS(word), 0); }
-
 }  // namespace
 
 void FlNetwork::FluidCodeMemo::remember(const plat::Text<24>& n) {
@@ -35,21 +33,21 @@ void fl_node_fatal(std::string_view text, int node, int code, std::string_view r
 
 FlNetwork fl_network() {
   FlNetwork n;
-  n.nt = count_word(fw_numthermalnodes);
-  n.nf = count_word(fw_numfluidnodes);
-  n.nl = count_word(fw_nummassflowlinks);
-  n.ngl = count_word(fw_numlinearconds);
-  n.ngf = count_word(fw_numfluidicconds);
-  n.ngr = count_word(fw_numradiativeconds);
+  n.nt = flag_count(fw_numthermalnodes);
+  n.nf = flag_count(fw_numfluidnodes);
+  n.nl = flag_count(fw_nummassflowlinks);
+  n.ngl = flag_count(fw_numlinearconds);
+  n.ngf = flag_count(fw_numfluidicconds);
+  n.ngr = flag_count(fw_numradiativeconds);
   n.nt1 = std::max(n.nt, 1);
   n.nf1 = std::max(n.nf, 1);
   n.nl1 = std::max(n.nl, 1);
   n.ngl1 = std::max(n.ngl, 1);
   n.ngf1 = std::max(n.ngf, 1);
   n.ngr1 = std::max(n.ngr, 1);
-  n.lenfluid = count_word(fw_lenpcsfluid);
-  n.lenthermal = count_word(fw_lenpcsthermalold);
-  n.lencopy = count_word(fw_lennodecopylist);
+  n.lenfluid = flag_count(fw_lenpcsfluid);
+  n.lenthermal = flag_count(fw_lenpcsthermalold);
+  n.lencopy = flag_count(fw_lennodecopylist);
 
   n.t = gar_thermalnodetemps.view();
   n.cap = ro(gar_thermalnodecapacitances);

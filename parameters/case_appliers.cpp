@@ -147,11 +147,11 @@ const CondKind* cond_kind(int code) {
 // be met from both of its ends.
 std::int64_t cond_room(int code) {
   switch (code) {
-    case 42: return 2LL * std::max(0, FLAGS(fw_numlinearconds));
-    case 43: return 2LL * std::max(0, FLAGS(fw_numradiativeconds));
-    case 44: return 2LL * std::max(0, FLAGS(fw_numfluidicconds));
-    case 45: return std::max(0, FLAGS(fw_numvfacconds));
-    default: return 2LL * std::max(0, FLAGS(fw_nummassflowlinks));
+    case 42: return 2LL * flag_count(fw_numlinearconds);
+    case 43: return 2LL * flag_count(fw_numradiativeconds);
+    case 44: return 2LL * flag_count(fw_numfluidicconds);
+    case 45: return flag_count(fw_numvfacconds);
+    default: return 2LL * flag_count(fw_nummassflowlinks);
   }
 }
 
@@ -204,7 +204,7 @@ void PARNOD(std::string_view command, int code, std::string_view ref, std::strin
             int& status) {
   status = 0;
   gar_CoreGuard core;
-  const int nt = std::max(0, FLAGS(fw_numthermalnodes)), nf = std::max(0, FLAGS(fw_numfluidnodes));
+  const int nt = flag_count(fw_numthermalnodes), nf = flag_count(fw_numfluidnodes);
   const std::int64_t top = FLAGS(fw_nextdynamiccoreint);
   const std::int64_t limit = std::min<std::int64_t>(FLAGS(fw_dystor), gar_dynamiccoreint.size());
   if (top < 1 || top + nt + nf + 1 > limit) {
@@ -297,7 +297,7 @@ void PARCND(std::string_view command, int code, std::string_view ref, std::strin
     report("Invalid entity type - not a conductor", 1, "PARCND");
     return;
   }
-  const int nt = std::max(0, FLAGS(fw_numthermalnodes)), nf = std::max(0, FLAGS(fw_numfluidnodes));
+  const int nt = flag_count(fw_numthermalnodes), nf = flag_count(fw_numfluidnodes);
   int top = FLAGS(fw_nextdynamiccoreint);
   int na = 0, nb = 0, ia = 0, ib = 0, seq = 0, mfirst = 0, mlast = 0, st = 0;
   PARCNP(ref, submodel, FLAGS(fw_dystor), FLAGS(fw_numsubmodels), nf, nt, gar_dynamiccoreint.view(), top, na, nb, ia,

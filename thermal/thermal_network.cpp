@@ -12,22 +12,20 @@ plat::Vec1<const T> ro(plat::Array1<T>& a) {
   return plat::Vec1<const T>(a.data(), a.size());
 }
 
-int count_word(int word) { return std::max(FLAGS(word), 0); }
-
 }  // namespace
 
 ThNetwork th_network() {
   ThNetwork n;
-  n.nt = count_word(fw_numthermalnodes);
-  n.ngl = count_word(fw_numlinearconds);
-  n.ngf = count_word(fw_numfluidicconds);
-  n.ngr = count_word(fw_numradiativeconds);
+  n.nt = flag_count(fw_numthermalnodes);
+  n.ngl = flag_count(fw_numlinearconds);
+  n.ngf = flag_count(fw_numfluidicconds);
+  n.ngr = flag_count(fw_numradiativeconds);
   n.nt1 = std::max(n.nt, 1);
   n.ngl1 = std::max(n.ngl, 1);
   n.ngf1 = std::max(n.ngf, 1);
   n.ngr1 = std::max(n.ngr, 1);
-  n.lenthermal = count_word(fw_lenpcsthermalold);
-  n.lencopy = count_word(fw_lennodecopylist);
+  n.lenthermal = flag_count(fw_lenpcsthermalold);
+  n.lencopy = flag_count(fw_lennodecopylist);
   n.lencompact = static_cast<int>(gar_pcsthermal.size());
 
   n.t = gar_thermalnodetemps.view();
