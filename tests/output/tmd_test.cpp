@@ -562,6 +562,32 @@ void set_slice(int t) {
   gar_userconstvaluesreal(1) = slice_value(t, 30);
 }
 
+// A child process that runs body(fd), fd the write end of a pipe whose read
+// end `from` the parent keeps. body ends the child's process itself (a child
+// that returns from it exits with 97). pid is -1 when no child was started.
+struct Child {
+  pid_t pid = -1;
+  int from = -1;
+};
+
+template <class Body>
+Child fork_child(Body body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    body(fds[1]);
+    ::_exit(97);
+  }
+  ::close(fds[1]);
+  if (pid < 0) {
+    ::close(fds[0]);
+    return {};
+  }
+  return {pid, fds[0]};
+}
+
 // Writes slices 0, 1, 2, ... to KILL.TMD, telling `fd` the number written
 // after each; never returns.
 [[noreturn]] void write_slices_until_killed(int fd) {
@@ -649,28 +675,21 @@ TEST_F(TmdTest, SlicesWrittenBeforeAKillReadBack) {
   tmd_requests_reset_for_tests();
   int most = 0;
   for (int iteration = 0; iteration < 30; ++iteration) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      write_slices_until_killed(fds[1]);
-    }
-    ::close(fds[1]);
+    const Child child = fork_child(write_slices_until_killed);
+    ASSERT_GE(child.pid, 0);
     // Kill after a random number of slices (up to three chunks of ten and a
     // part), a random time into the next one.
     const int target = static_cast<int>(rng() % 36);
     int written = 0;
-    pollfd p{fds[0], POLLIN, 0};
-    while (written<target&& ::poll(&p, 1, 10000)> 0 && ::read(fds[0], &written, sizeof written) > 0) {
+    pollfd p{child.from, POLLIN, 0};
+    while (written<target&& ::poll(&p, 1, 10000)> 0 && ::read(child.from, &written, sizeof written) > 0) {
     }
     ::usleep(rng() % 1500);
-    ::kill(pid, SIGKILL);
+    ::kill(child.pid, SIGKILL);
     int ws = 0;
-    ::waitpid(pid, &ws, 0);
-    for (int more = 0; ::read(fds[0], &more, sizeof more) == sizeof more;) written = more;
-    ::close(fds[0]);
+    ::waitpid(child.pid, &ws, 0);
+    for (int more = 0; ::read(child.from, &more, sizeof more) == sizeof more;) written = more;
+    ::close(child.from);
     ASSERT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == SIGKILL) << "the writer ended by itself, status " << ws;
     ASSERT_GE(written, target);
     most = std::max(most, written);
@@ -761,12 +780,7 @@ TEST_F(TmdTest, SliceThatMeetsAFullDiskIsTakenBack) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");
     tmd_requests_reset_for_tests();
     std::remove("KILL.TMD");
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
+    const Child child = fork_child([kib](int to) {
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{kib * 1024, kib * 1024};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
@@ -781,15 +795,15 @@ TEST_F(TmdTest, SliceThatMeetsAFullDiskIsTakenBack) {
       }
       tmd_requests_reset_for_tests();  // the close-down's close
       report[2] = tmd_close_failed() ? 1 : 0;
-      if (::write(fds[1], report, sizeof report) != sizeof report) ::_exit(3);
+      if (::write(to, report, sizeof report) != sizeof report) ::_exit(3);
       ::_exit(0);  // without HDF5's own close-down
-    }
-    ::close(fds[1]);
+    });
+    ASSERT_GE(child.pid, 0);
     int report[3] = {-1, -1, -1};
-    const ssize_t got = ::read(fds[0], report, sizeof report);
-    ::close(fds[0]);
+    const ssize_t got = ::read(child.from, report, sizeof report);
+    ::close(child.from);
     int ws = 0;
-    ::waitpid(pid, &ws, 0);
+    ::waitpid(child.pid, &ws, 0);
     ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "status " << ws;
     ASSERT_EQ(got, static_cast<ssize_t>(sizeof report));
     const int written = report[0];
@@ -828,31 +842,26 @@ TEST_F(TmdTest, SlicesWrittenBeforeAKillDuringTheCloseReadBack) {
   int killed = 0;
   for (int iteration = 0; iteration < 30 || (killed == 0 && iteration < 400); ++iteration) {
     const int n = 1 + static_cast<int>(rng() % 35);
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
+    const Child child = fork_child([n](int to) {
       try {
         write_slices(n);
-        if (::write(fds[1], &n, sizeof n) != sizeof n) ::_exit(2);
+        if (::write(to, &n, sizeof n) != sizeof n) ::_exit(2);
         tmd_requests_reset_for_tests();  // the close
       } catch (const plat::ProcessExit&) {
         ::_exit(3);
       }
       ::_exit(0);
-    }
-    ::close(fds[1]);
+    });
+    ASSERT_GE(child.pid, 0);
     int written = 0;
-    pollfd p{fds[0], POLLIN, 0};
+    pollfd p{child.from, POLLIN, 0};
     ASSERT_GT(::poll(&p, 1, 10000), 0);
-    ASSERT_EQ(::read(fds[0], &written, sizeof written), static_cast<ssize_t>(sizeof written));
-    ::close(fds[0]);
+    ASSERT_EQ(::read(child.from, &written, sizeof written), static_cast<ssize_t>(sizeof written));
+    ::close(child.from);
     ::usleep(static_cast<useconds_t>(rng() % static_cast<unsigned>(spread_us + 1)));
-    ::kill(pid, SIGKILL);
+    ::kill(child.pid, SIGKILL);
     int ws = 0;
-    ::waitpid(pid, &ws, 0);
+    ::waitpid(child.pid, &ws, 0);
     ASSERT_TRUE(WIFSIGNALED(ws) || (WIFEXITED(ws) && WEXITSTATUS(ws) == 0)) << "status " << ws;
     if (WIFSIGNALED(ws)) ++killed;
     else spread_us /= 2;
