@@ -122,7 +122,6 @@ void FluidModel::build(int dystor) {
   int lpcsth = std::max(4 * nconds, 1);
   int lpcsfluid = 2 * (5 * nf + 4 * nl + 2 * nconds) + 16;
   if (dystor < 64) dystor = 64;
-  FLAGS = FlagsRecord{};
   ArraySizes{.dystor = dystor,
              .mdrows = md_numslots,
              .lpcsfluid = lpcsfluid,
@@ -136,18 +135,7 @@ void FluidModel::build(int dystor) {
              .ngr = ngr,
              .nm = nm,
              .nt = nt}
-      .allocate();
-  FLAGS(fw_numthermalnodes) = nt;
-  FLAGS(fw_numlinearconds) = ngl;
-  FLAGS(fw_numfluidicconds) = ngf;
-  FLAGS(fw_numradiativeconds) = ngr;
-  FLAGS(fw_lenpcsthermalold) = lpcsold;
-  FLAGS(fw_lennodecopylist) = lcopy;
-  FLAGS(fw_numsubmodels) = nm;
-  FLAGS(fw_dystor) = dystor;
-  FLAGS(fw_numfluidnodes) = nf;
-  FLAGS(fw_nummassflowlinks) = nl;
-  FLAGS(fw_lenpcsfluid) = lpcsfluid;
+      .allocate_network(lcopy);
 
   // Conductors and links by model, in the order the builders expect: pairs
   // sorted by the position of their first node; GL and GR pairs with the

@@ -88,7 +88,6 @@ class Network {
     int lpcsth = std::max(4 * nconds, 1);
     int lpcsfluid = 2 * (5 * nf + 4 * nconds) + 16;
     const int dystor = 64;
-    FLAGS = FlagsRecord{};
     ArraySizes{.dystor = dystor,
                .mdrows = md_numslots,
                .lpcsfluid = lpcsfluid,
@@ -101,17 +100,7 @@ class Network {
                .ngr = ngr,
                .nm = 1,
                .nt = nt}
-        .allocate();
-    FLAGS(fw_numthermalnodes) = nt;
-    FLAGS(fw_numlinearconds) = ngl;
-    FLAGS(fw_numfluidicconds) = ngf;
-    FLAGS(fw_numradiativeconds) = ngr;
-    FLAGS(fw_lenpcsthermalold) = lpcsold;
-    FLAGS(fw_lennodecopylist) = l;
-    FLAGS(fw_numsubmodels) = 1;
-    FLAGS(fw_dystor) = dystor;
-    FLAGS(fw_numfluidnodes) = nf;
-    FLAGS(fw_lenpcsfluid) = lpcsfluid;
+        .allocate_network(l);
 
     md_level(1) = 0;
     md_subtreesize(1) = 1;

@@ -55,6 +55,27 @@ struct ArraySizes {
                  ncharpool, ngf, nf, nintel, nintuc, ngl, nl, nalias, ngr, nrealel, nrealuc, nm, nt, nchent, nintent,
                  nrealent, ngv);
   }
+
+  // The arrays of a network model: FLAGS cleared (gar_allocate reads its
+  // control-constant counts from it), gar_allocate with these counts, then
+  // the FLAGS words of the network's sizes: its nodes, conductors, links
+  // and models, the lengths of its connection lists (lcopy that of the
+  // node-copy list at the end of the linked thermal list) and DYSTOR.
+  void allocate_network(int lcopy) {
+    FLAGS = FlagsRecord{};
+    allocate();
+    FLAGS(fw_numthermalnodes) = nt;
+    FLAGS(fw_numlinearconds) = ngl;
+    FLAGS(fw_numfluidicconds) = ngf;
+    FLAGS(fw_numradiativeconds) = ngr;
+    FLAGS(fw_lenpcsthermalold) = lpcsold;
+    FLAGS(fw_lennodecopylist) = lcopy;
+    FLAGS(fw_numsubmodels) = nm;
+    FLAGS(fw_dystor) = dystor;
+    FLAGS(fw_numfluidnodes) = nf;
+    FLAGS(fw_nummassflowlinks) = nl;
+    FLAGS(fw_lenpcsfluid) = lpcsfluid;
+  }
 };
 
 // A real whose first 32-bit word holds the undefined marker.
