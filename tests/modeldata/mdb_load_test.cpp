@@ -323,6 +323,48 @@ TEST_F(Load, ArrayValuesOfTheAnalysisCaseFileFollowTheDatabaseValues) {
   EXPECT_EQ(listing().find("Cannot open ACD file"), std::string::npos);
 }
 
+// Values of the analysis-case file that the room of their type (FLAGS word
+// 20 for reals, 21 for the index words of the interpolation tables, as the
+// run driver sized it) does not hold after the database's own end the load
+// with a box that names both counts.
+TEST_F(Load, ArrayValuesOfTheAnalysisCaseFileBeyondTheirRoomAreRefused) {
+  const std::string name24 = std::string(load_harness::kModel) + std::string(24 - 7, ' ');
+  struct Case {
+    const char* what;
+    acd_fixture::ArrayRecord record;
+    std::vector<double> values;
+    int index_words;
+    std::string info;
+  };
+  const Case cases[] = {
+      {"two real values, room for one",
+       acd_fixture::record("ARR", 2, 2, 0, 0, 0, 0),
+       {40.0, 50.0},
+       0,
+       "The 2 real array values of the analysis-case file, after 3, find room for 1 (FLAGS word 20 = 4)"},
+      {"index words of a 1 x 1 table, no room",
+       acd_fixture::record("TAB", 4, 3, 2, 1, 1, 0),
+       {1.0, 2.0, 3.0},
+       9,
+       "The 9 integer array values of the analysis-case file, after 0, find room for 0 (FLAGS word 21 = 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    load_harness::set_flags();
+    FLAGS(fw_numrealarrayelements) = 3 + 1;
+    hid_t f = H5Fcreate("FUZZMOD.acd", H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    acd_fixture::write_arrays(f, {c.record}, c.values, c.index_words);
+    H5Fclose(f);
+    EXPECT_EQ(load(load_harness::good_database(), load_harness::kModel), 101);
+    const std::string got = dir_.read("listing.txt");
+    const std::string want =
+        fatal_box("Error in reading model " + name24 + "(  1)@ARRAYS  Zerror =  2@" + c.info, 5, "LOADB ");
+    EXPECT_TRUE(ends_with(got, want)) << "--- got:\n" << got << "--- want:\n" << want;
+    TearDown();
+  }
+}
+
 TEST_F(Load, ArraysOfASubmodelAreFoundAtTheirOwnValues) {
   // Both models hold a real 2 x N array; the submodel's descriptor and
   // values come after the main model's, and its first value position must
