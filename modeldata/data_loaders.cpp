@@ -147,6 +147,24 @@ void LOADM(LoadSection& s, int& status) {
   int pointers[5] = {0, 0, 0, 0, 0};
   int own_ints = 0, own_reals = 0;
 
+  // The analysis-case file's values of one type (file) go into `values`
+  // after the database's own, which end at `at`; `top` is left at the last
+  // of them. 2, with the info, when the type's room (`cap`, FLAGS word
+  // `word`) does not hold them.
+  auto append_file_values = [&](auto& values, const auto& file, std::int64_t at, int cap, int word,
+                                std::string_view noun, int& top) {
+    const auto n = static_cast<std::int64_t>(file.size());
+    if (at + n > std::min<std::int64_t>(cap, values.size())) {
+      s.set_info("The " + items(n, noun) + " of the analysis-case file, after " + std::to_string(at) +
+                 ", find room for " + std::to_string(std::max<std::int64_t>(0, cap - at)) + " (FLAGS word " +
+                 std::to_string(word) + " = " + std::to_string(cap) + ")");
+      return 2;
+    }
+    for (std::int64_t i = 0; i < n; ++i) values(at + 1 + i) = file[static_cast<std::size_t>(i)];
+    top = static_cast<int>(at + n);
+    return 0;
+  };
+
   auto run = [&]() -> int {
     int st = 0;
     for (int g = 1; g <= 3; ++g) {
@@ -172,34 +190,16 @@ void LOADM(LoadSection& s, int& status) {
       st = read_ints(s, 59, rb[2], nai, gar_arrayvaluesint.view(), own_ints);
       if (st != 0) return st;
     }
-    {
-      const std::int64_t at = std::int64_t{rb[2]} + own_ints;
-      const auto n = static_cast<std::int64_t>(file_ints.size());
-      if (at + n > std::min<std::int64_t>(nai, gar_arrayvaluesint.size())) {
-        s.set_info("The " + items(n, "integer array value") + " of the analysis-case file, after " +
-                   std::to_string(at) + ", find room for " + std::to_string(std::max<std::int64_t>(0, nai - at)) +
-                   " (FLAGS word 21 = " + std::to_string(nai) + ")");
-        return 2;
-      }
-      for (std::int64_t i = 0; i < n; ++i) gar_arrayvaluesint(at + 1 + i) = file_ints[static_cast<std::size_t>(i)];
-      rb[6] = static_cast<int>(at + n);
-    }
+    st = append_file_values(gar_arrayvaluesint, file_ints, std::int64_t{rb[2]} + own_ints, nai,
+                            fw_numintegerarrayelements, "integer array value", rb[6]);
+    if (st != 0) return st;
     if (s.present(60)) {
       st = read_reals(s, 60, rb[3], nar, gar_arrayvaluesreal, own_reals);
       if (st != 0) return st;
     }
-    {
-      const std::int64_t at = std::int64_t{rb[3]} + own_reals;
-      const auto n = static_cast<std::int64_t>(file_reals.size());
-      if (at + n > std::min<std::int64_t>(nar, gar_arrayvaluesreal.size())) {
-        s.set_info("The " + items(n, "real array value") + " of the analysis-case file, after " +
-                   std::to_string(at) + ", find room for " + std::to_string(std::max<std::int64_t>(0, nar - at)) +
-                   " (FLAGS word 20 = " + std::to_string(nar) + ")");
-        return 2;
-      }
-      for (std::int64_t i = 0; i < n; ++i) gar_arrayvaluesreal(at + 1 + i) = file_reals[static_cast<std::size_t>(i)];
-      rb[7] = static_cast<int>(at + n);
-    }
+    st = append_file_values(gar_arrayvaluesreal, file_reals, std::int64_t{rb[3]} + own_reals, nar,
+                            fw_numrealarrayelements, "real array value", rb[7]);
+    if (st != 0) return st;
     if (s.present(61)) {
       int count = 0;
       st = read_texts(s, 61, rb[4], nac, w27, gar_arrayvalueschar, count);
