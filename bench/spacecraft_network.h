@@ -10,6 +10,7 @@
 #include "core/control_constants.h"
 #include "core/global_records.h"
 #include "modeldata/global_arrays.h"
+#include "tests/support/small_model.h"
 
 namespace spacecraft {
 
@@ -38,19 +39,21 @@ inline void fill_model(int n, unsigned seed) {
     lgr[static_cast<std::size_t>(gr[static_cast<std::size_t>(k)].b)].push_back(
         {gr[static_cast<std::size_t>(k)].a, k + 1});
   }
-  int lpcsold = 6 * nt + 4 * (ngl + ngr) + l;
-  int lpcsth = 4 * (ngl + ngr);
-  int dystor = 16, mdrows = md_numslots, nm = 1, zero = 0, ncc = gcc_num_all, lpcsfluid = 1;
+  const int lpcsold = 6 * nt + 4 * (ngl + ngr) + l;
+  const int lpcsth = 4 * (ngl + ngr);
   gar_deallocate_all();
-  gar_allocate(zero, dystor, mdrows, lpcsfluid, lpcsth, lpcsold, zero, ncc, zero, zero, zero, zero, ngf, zero, zero,
-               zero, ngl, zero, zero, ngr, zero, zero, nm, nt, zero, zero, zero, zero);
-  FLAGS(fw_numthermalnodes) = nt;
-  FLAGS(fw_numlinearconds) = ngl;
-  FLAGS(fw_numfluidicconds) = ngf;
-  FLAGS(fw_numradiativeconds) = ngr;
-  FLAGS(fw_lenpcsthermalold) = lpcsold;
-  FLAGS(fw_lennodecopylist) = l;
-  FLAGS(fw_numsubmodels) = 1;
+  tna_test::ArraySizes{.dystor = 16,
+                       .mdrows = md_numslots,
+                       .lpcsfluid = 1,
+                       .lpcsth = lpcsth,
+                       .lpcsold = lpcsold,
+                       .ncc = gcc_num_all,
+                       .ngf = ngf,
+                       .ngl = ngl,
+                       .ngr = ngr,
+                       .nm = 1,
+                       .nt = nt}
+      .allocate_network(l);
   md_thermalnodebase(2) = nt;
   md_linearcondbase(2) = ngl;
   md_radiativecondbase(2) = ngr;
