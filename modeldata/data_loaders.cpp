@@ -35,6 +35,25 @@ void LOADL(LoadSection& s, int& status) {
   const int ntot = nr_all + ni_all + nc_all;
   TextVec1 names(gar_userconstnames);
   const int p = md_realnamebase(m);
+  // The values of one kind of constant (for the character constants their
+  // pool pointers): list `key`, read by read(key, base, count) after the
+  // model's base in `slot`, one for each of the `expected` names of list
+  // key - 1; the next model's base follows them. false, with the status,
+  // when the reader fails or the count differs.
+  auto values = [&](const gar_ModelDirectorySlot& slot, int key, int expected, auto read) {
+    const int base = slot(m);
+    int count = 0;
+    if (s.present(key)) {
+      status = read(key, base, count);
+      if (status != 0) return false;
+    }
+    if (count != expected) {
+      status = count_fault(s, key, count, expected, "one for each name of list " + std::to_string(key - 1));
+      return false;
+    }
+    slot(m + 1) = base + count;
+    return true;
+  };
 
   // The file brings the integer-constant names first; they wait at the end
   // of the name list until the real-constant names are in.
@@ -47,19 +66,10 @@ void LOADL(LoadSection& s, int& status) {
       if (status != 0) return;
     }
   }
-  {
-    const int base = md_intuserconstbase(m);
-    int count = 0;
-    if (s.present(46)) {
-      status = read_ints(s, 46, base, ni_all, gar_userconstvaluesint.view(), count);
-      if (status != 0) return;
-    }
-    if (count != ni) {
-      status = count_fault(s, 46, count, ni, "one for each name of list 45");
-      return;
-    }
-    md_intuserconstbase(m + 1) = base + count;
-  }
+  if (!values(md_intuserconstbase, 46, ni, [&](int key, int base, int& count) {
+        return read_ints(s, key, base, ni_all, gar_userconstvaluesint.view(), count);
+      }))
+    return;
 
   int nr = 0;
   if (s.present(47)) {
@@ -72,19 +82,10 @@ void LOADL(LoadSection& s, int& status) {
     if (status != 0) return;
   }
   md_charnamebase(m) = md_intnamebase(m) + ni;
-  {
-    const int base = md_realuserconstbase(m);
-    int count = 0;
-    if (s.present(48)) {
-      status = read_reals(s, 48, base, nr_all, gar_userconstvaluesreal, count);
-      if (status != 0) return;
-    }
-    if (count != nr) {
-      status = count_fault(s, 48, count, nr, "one for each name of list 47");
-      return;
-    }
-    md_realuserconstbase(m + 1) = base + count;
-  }
+  if (!values(md_realuserconstbase, 48, nr, [&](int key, int base, int& count) {
+        return read_reals(s, key, base, nr_all, gar_userconstvaluesreal, count);
+      }))
+    return;
 
   int nc = 0;
   if (s.present(49)) {
@@ -95,19 +96,10 @@ void LOADL(LoadSection& s, int& status) {
   md_realnamebase(m + 1) = next_names;
   md_intnamebase(m + 1) = next_names;
   md_charnamebase(m + 1) = next_names;
-  {
-    const int base = md_charuserconstbase(m);
-    int count = 0;
-    if (s.present(50)) {
-      status = read_ints(s, 50, base, nc_all, gar_userconstpointerschar.view(), count);
-      if (status != 0) return;
-    }
-    if (count != nc) {
-      status = count_fault(s, 50, count, nc, "one for each name of list 49");
-      return;
-    }
-    md_charuserconstbase(m + 1) = base + count;
-  }
+  if (!values(md_charuserconstbase, 50, nc, [&](int key, int base, int& count) {
+        return read_ints(s, key, base, nc_all, gar_userconstpointerschar.view(), count);
+      }))
+    return;
   {
     const int base = md_charelementbase(m);
     int count = 0;
