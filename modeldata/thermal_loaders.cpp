@@ -198,29 +198,25 @@ void LOADI(LoadSection& s, int& status) {
     return st == 0;
   };
 
-  if (s.present(30)) {
-    if (!read_links(30, std::int64_t{hw(kGlStart)} + hw(kGlUsed), gl, 0,
-                    md_linearcondbase(m + 1) - static_cast<int>(gl) + 1)) {
-      status = 1;
-      return;
+  // The n links of list `key` after the used records of an area that grows
+  // upwards (A for GL, B for GR; `start` and `used` its header words), the
+  // conductors numbered from the model's base in `conds`. false, with the
+  // status, when they do not read or the list is missing.
+  auto read_upwards = [&](int key, int start, int used, std::int64_t n, const gar_ModelDirectorySlot& conds) {
+    if (s.present(key)) {
+      if (!read_links(key, std::int64_t{hw(start)} + hw(used), n, 0, conds(m + 1) - static_cast<int>(n) + 1)) {
+        status = 1;
+        return false;
+      }
+      hw(used) += static_cast<int>(5 * n);
+    } else if (n > 0) {
+      status = count_fault(s, key, 0, 4 * n, "4 for each value of list " + std::to_string(key - 8));
+      return false;
     }
-    hw(kGlUsed) += static_cast<int>(5 * gl);
-  } else if (gl > 0) {
-    status = count_fault(s, 30, 0, 4 * gl, "4 for each value of list 22");
-    return;
-  }
-
-  if (s.present(31)) {
-    if (!read_links(31, std::int64_t{hw(kGrStart)} + hw(kGrUsed), gr, 0,
-                    md_radiativecondbase(m + 1) - static_cast<int>(gr) + 1)) {
-      status = 1;
-      return;
-    }
-    hw(kGrUsed) += static_cast<int>(5 * gr);
-  } else if (gr > 0) {
-    status = count_fault(s, 31, 0, 4 * gr, "4 for each value of list 23");
-    return;
-  }
+    return true;
+  };
+  if (!read_upwards(30, kGlStart, kGlUsed, gl, md_linearcondbase)) return;
+  if (!read_upwards(31, kGrStart, kGrUsed, gr, md_radiativecondbase)) return;
 
   if (s.present(32)) {
     // Area C grows downwards: its records move down to make room first.
