@@ -45,6 +45,20 @@ void SFPCSA(ModelLists& l, int& status) {
   }
 
   int errors = 0;
+  // One end of a link or conductor at fluid node `at` (its place among the
+  // model's fluid nodes), in the two passes that fill the buckets: counted
+  // in the first, entered with the other end and the conductor in the
+  // second. An other end that is no node of the model (0) is an error,
+  // counted once.
+  auto enter = [&errors](Buckets& b, int pass, int at, int other, int cond) {
+    if (!other) {
+      if (pass == 0) errors += 5;
+    } else if (pass == 0) {
+      b.count(at);
+    } else {
+      b.add(at, other, cond);
+    }
+  };
   // Sub-list 1: the model's own mass-flow links, in index order, at both ends.
   Buckets links;
   {
@@ -57,24 +71,8 @@ void SFPCSA(ModelLists& l, int& status) {
     links.init(nfm);
     for (int pass = 0; pass < 2; ++pass) {
       for (int l = 1; l <= nlm; ++l) {
-        if (pb[l]) {
-          if (!pa[l]) {
-            if (pass == 0) errors += 5;
-          } else if (pass == 0) {
-            links.count(pb[l]);
-          } else {
-            links.add(pb[l], pa[l], l);
-          }
-        }
-        if (pa[l] && pa[l] != pb[l]) {
-          if (!pb[l]) {
-            if (pass == 0) errors += 5;
-          } else if (pass == 0) {
-            links.count(pa[l]);
-          } else {
-            links.add(pa[l], pb[l], l);
-          }
-        }
+        if (pb[l]) enter(links, pass, pb[l], pa[l], l);
+        if (pa[l] && pa[l] != pb[l]) enter(links, pass, pa[l], pb[l], l);
       }
       if (pass == 0) links.finish_count();
     }
@@ -91,26 +89,8 @@ void SFPCSA(ModelLists& l, int& status) {
         const int fa = fl.find(pl.a(c)), fb = fl.find(pl.b(c));
         if (!fa && !fb) continue;
         --left;
-        if (fa) {
-          const int t = th.find(pl.b(c));
-          if (!t) {
-            if (pass == 0) errors += 5;
-          } else if (pass == 0) {
-            sub[k].count(fa);
-          } else {
-            sub[k].add(fa, t, c * sgn(static_cast<long long>(pl.b(c)) * kSign[k]));
-          }
-        }
-        if (fb && fb != fa) {
-          const int t = th.find(pl.a(c));
-          if (!t) {
-            if (pass == 0) errors += 5;
-          } else if (pass == 0) {
-            sub[k].count(fb);
-          } else {
-            sub[k].add(fb, t, c * sgn(pl.a(c)));
-          }
-        }
+        if (fa) enter(sub[k], pass, fa, th.find(pl.b(c)), c * sgn(static_cast<long long>(pl.b(c)) * kSign[k]));
+        if (fb && fb != fa) enter(sub[k], pass, fb, th.find(pl.a(c)), c * sgn(pl.a(c)));
       }
       if (pass == 0) sub[k].finish_count();
     }
