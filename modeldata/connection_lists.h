@@ -60,6 +60,7 @@ struct ModelLists {
   int thsize = 0, flsize = 0;  // words of gar_pcsthermalold and gar_pcsfluid the merge may use
   int thfill = 0, flfill = 0;  // used words of gar_pcsthermalold and gar_pcsfluid
   int thlen = 0, fllen = 0;    // the model's local lists: the last thlen / fllen used words (0: none)
+  int thwords = 0, flwords = 0;  // the words the model's lists take once merged (set by SPCSA, SFPCSA)
 };
 
 // The record over the global arrays, for model m with list directory

@@ -1,6 +1,7 @@
 // The fluid local list of one model (SFPCSA): per fluid node its mass-flow
 // links, then the GL, GR and GF conductors that touch it.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/global_records.h"
@@ -20,10 +21,11 @@ void SFPCSA(ModelLists& l, int& status) {
   const NodeSlice th = thermal_slice(l);
   const NodeSlice fl = fluid_slice(l);
   const int nfm = fl.n;
+  l.flwords = 5 * std::max(nfm, 0);  // a node without entries: its four terminators
   if (nfm <= 0) return;
 
-  auto fail = [&] {
-    report_build_failure("Failed to create FPCS for model ", m, "SFPCSA");
+  auto fail = [&](const std::string& info) {
+    report_build_failure("Failed to create FPCS for model ", m, "SFPCSA", info);
     status = 4;
   };
 
@@ -33,14 +35,18 @@ void SFPCSA(ModelLists& l, int& status) {
   for (int k = 1; k <= 3 && k <= fluidcounts.size(); ++k) touch[k - 1] = std::max(0, fluidcounts(k));
   if (nlm <= 0 && touch[0] + touch[1] + touch[2] == 0) return;
   if (nlm < 0 || lbase < 0 || 2LL * (lbase + nlm) > gar_massflowlinkcondnodepairs.size()) {
-    fail();
+    fail("The model's mass-flow links " + std::to_string(lbase + 1) + " to " + std::to_string(lbase + nlm) +
+         " lie beyond the " + std::to_string(gar_massflowlinkcondnodepairs.size() / 2) +
+         " links of FLAGS word 33");
     return;
   }
   PairList kinds[3];
   if (!pair_list(gar_linearcondnodepairs, l.pair_words[0], kinds[0]) ||
       !pair_list(gar_radiativecondnodepairs, l.pair_words[1], kinds[1]) ||
       !pair_list(gar_fluidiccondnodepairs, l.pair_words[2], kinds[2])) {
-    fail();
+    fail("Lists 69 to 71 (GL, GR, GF node pairs) hold " + std::to_string(l.pair_words[0]) + ", " +
+         std::to_string(l.pair_words[1]) + " and " + std::to_string(l.pair_words[2]) +
+         " integers: 2 for each conductor");
     return;
   }
 
@@ -96,7 +102,9 @@ void SFPCSA(ModelLists& l, int& status) {
     }
   }
   if (errors > 10) {
-    fail();
+    fail(std::to_string(errors / 5) +
+         " mass-flow links (list 219) or conductors (lists 69 to 71) join a fluid node of the model to a node it "
+         "does not hold; more than 2 are refused");
     return;
   }
 
@@ -111,5 +119,10 @@ void SFPCSA(ModelLists& l, int& status) {
       loc.push_back(0);
     }
   }
-  if (!store_local_list(loc, FLAGS(fw_lenpcsfluid), gar_pcsfluid.view(), fill, locallen)) fail();
+  const std::int64_t bound = std::min<std::int64_t>(FLAGS(fw_lenpcsfluid), gar_pcsfluid.size());
+  if (!store_local_list(loc, FLAGS(fw_lenpcsfluid), gar_pcsfluid.view(), fill, locallen)) {
+    fail(list_room_info("fluid", 35, fill, static_cast<std::int64_t>(loc.size()), nfm, 5, bound));
+    return;
+  }
+  l.flwords = static_cast<int>(loc.size());
 }

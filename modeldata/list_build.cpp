@@ -49,9 +49,20 @@ bool pair_list(plat::Array1<std::int32_t>& arr, int words, PairList& pl) {
   return true;
 }
 
-void report_build_failure(std::string_view text, int m, std::string_view routine) {
-  const std::string msg = std::string(text) + plat::int_field(m, 3);
-  SETERX(msg, 4, 2, routine);
+void report_build_failure(std::string_view text, int m, std::string_view routine, const std::string& info) {
+  SETERX(std::string(text) + plat::int_field(m, 3) + "@Building the connection lists of model " +
+             std::string(plat::trimmed(gar_modelnames(m).view())) + " (" + std::to_string(m) + ")@" + info +
+             "@Loading the model database",
+         4, 2, routine);
+}
+
+std::string list_room_info(const char* kind, int word, std::int64_t fill, std::int64_t words, int nodes,
+                           int per_node, std::int64_t bound) {
+  return "The " + std::string(kind) + " connection lists take " + std::to_string(fill) +
+         " words for the models before and " + std::to_string(words) + " for this one (" +
+         std::to_string(per_node) + " for each of its " + std::to_string(nodes) + " " + kind +
+         (nodes == 1 ? " node" : " nodes") + ", 2 for each entry on them): FLAGS word " + std::to_string(word) + " = " + std::to_string(bound) +
+         ", at least " + std::to_string(fill + words) + " needed";
 }
 
 ChainedNote chained_note;

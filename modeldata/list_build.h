@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -176,7 +177,14 @@ struct ChainedNote {
 };
 extern ChainedNote chained_note;
 
-// The fatal diagnostic of a failed build: text + the model number in 3 columns, code 2.
-void report_build_failure(std::string_view text, int m, std::string_view routine);
+// The fatal diagnostic of a failed build: text + the model number in 3
+// columns, code 2, with the step (building the lists of model m) and `info`,
+// what failed and the counts that decided.
+void report_build_failure(std::string_view text, int m, std::string_view routine, const std::string& info);
+
+// The info of a local list that does not fit the words its FLAGS word
+// gives: `words` for the model after `fill` of the models before.
+std::string list_room_info(const char* kind, int word, std::int64_t fill, std::int64_t words, int nodes,
+                           int per_node, std::int64_t bound);
 
 }  // namespace listbuild

@@ -20,6 +20,7 @@
 #include "modeldata/entity_loading.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/intermodel_links.h"
+#include "modeldata/list_build.h"
 #include "modeldata/load_work.h"
 #include "modeldata/mdb_readers.h"
 #include "modeldata/node_index.h"
@@ -162,11 +163,28 @@ void LOADC(LoadSection& s, int& status) {
   LOADUP(s.lists, status);
   if (status != 0) {
     s.set_context("Failed updating F nodes", 24);
+    s.set_info(
+        "The model's mass-flow links (list 219) or those between models read with it (list 224) name a node "
+        "or a model the load cannot take: a link to a node its model does not hold is named in the message "
+        "before");
     return;
   }
+  // The words of both lists before the merge: what a merge too long for its
+  // FLAGS word is told against.
+  const std::int64_t thermal_before = s.lists.thfill - s.lists.thlen, fluid_before = s.lists.flfill - s.lists.fllen;
   SIMPCS(s.lists, status);
   if (status != 0) {
     s.set_context("UPDATE PCS", 24);
+    const int ntm = md_thermalnodebase(s.m + 1) - md_thermalnodebase(s.m);
+    const int nfm = md_fluidnodebase(s.m + 1) - md_fluidnodebase(s.m);
+    if (thermal_before + s.lists.thwords > s.lists.thsize) {
+      s.set_info(listbuild::list_room_info("thermal", 24, thermal_before, s.lists.thwords, ntm, 6, s.lists.thsize));
+    } else {
+      s.set_info("The fluid connection lists take " + std::to_string(fluid_before) +
+                 " words for the models before and " + std::to_string(s.lists.flwords) + " for this one (" +
+                 std::to_string(nfm) + (nfm == 1 ? " fluid node" : " fluid nodes") + "), and the mass-flow links between models that end on them: "
+                 "FLAGS word 35 = " + std::to_string(s.lists.flsize));
+    }
     return;
   }
   int found = 0, st = 0;
@@ -303,6 +321,9 @@ int read_tree(Load& load, int md_dim1) {
       dystor() >= ldh::kHeaderWords && nm >= 1 && cols == nm + 1 && gar_modeldirectory.rows() >= md_numslots;
   if (!header_ok) {
     load.fail("Master/virtual directory");
+    load.s.set_info("FLAGS word 26 = " + std::to_string(nm) + " models and word 28 = " + std::to_string(dystor()) +
+                    " words of dynamic core: at least 1 model and the " + std::to_string(ldh::kHeaderWords) +
+                    " words of the load's header");
     return 1;
   }
   // The model tree is read item by item: a short record stops at the
@@ -317,6 +338,10 @@ int read_tree(Load& load, int md_dim1) {
   }
   if (have < static_cast<std::size_t>(3 * nm)) {
     load.fail("Master/virtual directory");
+    load.s.set_info((st_read != 0 ? std::string("The model tree record cannot be read (the file ends in it)")
+                                  : "The model tree record holds " + std::to_string(have) + " integers") +
+                    ", " + std::to_string(3 * nm) + " expected: 3 for each of the FLAGS word 26 = " +
+                    std::to_string(nm) + " models");
     return 1;
   }
   int st = 0;

@@ -180,6 +180,21 @@ int kind_range(plat::Mat2<int> dir, int kind, int m) {
   return dir(slot, m + 1) - dir(slot, m);
 }
 
+// The words of a chained list: 6 for each node and 2 for each end of a
+// conductor at one of the model's nodes (a conductor from a node to itself
+// is entered once), the complete radiative matrix included.
+std::int64_t chained_words(const PairList (&kinds)[3], const int (&counts)[3], int mcount, const NodeSlice& th) {
+  std::int64_t words = 6LL * th.n;
+  for (int k = 0; k < 3; ++k) {
+    const int n = k == 1 ? counts[k] + mcount : counts[k];
+    for (int j = 1; j <= n; ++j) {
+      const int a = th.find(kinds[k].a(j)), b = th.find(kinds[k].b(j));
+      if (a != 0 && b != 0) words += a == b ? 2 : 4;
+    }
+  }
+  return words;
+}
+
 }  // namespace
 
 void SPCSA(ModelLists& l, int& status) {
@@ -198,10 +213,14 @@ void SPCSA(ModelLists& l, int& status) {
     return;
   }
   const int ntm = th.n;
+  l.thwords = 6 * std::max(ntm, 0);  // a node without entries: its three terminators
   PairList kinds[3];
-  const bool pairs_ok = pair_list(gar_linearcondnodepairs, l.pair_words[0], kinds[0]) &&
-                        pair_list(gar_radiativecondnodepairs, l.pair_words[1], kinds[1]) &&
-                        pair_list(gar_fluidiccondnodepairs, l.pair_words[2], kinds[2]);
+  plat::Array1<std::int32_t>* pair_arrays[3] = {&gar_linearcondnodepairs, &gar_radiativecondnodepairs,
+                                                &gar_fluidiccondnodepairs};
+  int bad_pairs = -1;  // the first kind whose pair list is no list of pairs
+  for (int k = 0; k < 3 && bad_pairs < 0; ++k)
+    if (!pair_list(*pair_arrays[k], l.pair_words[k], kinds[k])) bad_pairs = k;
+  const bool pairs_ok = bad_pairs < 0;
   // The counts of the conductors that touch fluid nodes choose the builder
   // here and bound the fluid list's scan: they must be those of the pairs.
   PairFault fault;
@@ -222,12 +241,16 @@ void SPCSA(ModelLists& l, int& status) {
     return;
   }
 
-  auto fail = [&] {
-    report_build_failure("Failed to create PCS for model ", m, "SPCSA");
+  auto fail = [&](const std::string& info) {
+    report_build_failure("Failed to create PCS for model ", m, "SPCSA", info);
     status = 4;
   };
+  static constexpr const char* kKind[3] = {"GL", "GR", "GF"};
+  auto pairs_of = [&](int k) { return "List " + std::to_string(69 + k) + " (" + kKind[k] + " node pairs) holds "; };
   if (!pairs_ok) {
-    fail();
+    fail(pairs_of(bad_pairs) + std::to_string(l.pair_words[bad_pairs]) +
+         " integers: 2 for each conductor, within the " + std::to_string(pair_arrays[bad_pairs]->size()) +
+         " its array holds");
     return;
   }
   // The complete radiative matrix of a model with view factors: its
@@ -235,14 +258,19 @@ void SPCSA(ModelLists& l, int& status) {
   // local index, listed or matrix, stays within the range.
   const std::int64_t mfull = list_present(l.listdir, 2, 34) ? static_cast<std::int64_t>(ntm) * (ntm - 1) / 2 : 0;
   if (mfull > kinds[1].n) {
-    fail();
+    fail(pairs_of(1) + std::to_string(kinds[1].n) + " pairs, fewer than the " + std::to_string(mfull) +
+         " of the complete radiative matrix of the model's " + std::to_string(ntm) +
+         " thermal nodes, which its GV conductors (list 34) ask for");
     return;
   }
   const int mcount = static_cast<int>(mfull);
   const int counts[3] = {kinds[0].n, kinds[1].n - mcount, kinds[2].n};
   for (int k = 0; k < 3; ++k) {
-    if (kinds[k].n > kind_range(l.directory, k + 1, m)) {
-      fail();
+    const int range = kind_range(l.directory, k + 1, m);
+    if (kinds[k].n > range) {
+      fail(pairs_of(k) + std::to_string(kinds[k].n) + " pairs, more than the " + std::to_string(range) + " " +
+           kKind[k] + " conductors of the model (lists " + std::to_string(14 + k) + " and " +
+           std::to_string(22 + k) + ")");
       return;
     }
   }
@@ -262,7 +290,9 @@ void SPCSA(ModelLists& l, int& status) {
       fault.fluid[k] = scanning_kind(kinds[k], counts[k], kSign[k], th, fl, sub[k], errors);
   if (mcount > 0) matrix_entries(kinds[1], counts[1], mcount, th, matrix, errors, fault);
   if (errors > 10) {
-    fail();
+    fail(std::to_string(errors / 5) +
+         " node pairs of lists 69 to 71 join a node of the model to a node it does not hold; more than 2 are "
+         "refused");
     return;
   }
   if (!chained && refused()) return;
@@ -281,9 +311,13 @@ void SPCSA(ModelLists& l, int& status) {
                                               len - fill, fault, starts, fill);
     if (refused()) return;
     if (w < 0) {
-      fail();
+      const std::int64_t words = chained_words(kinds, counts, mcount, th);
+      fail(fill >= 0 && fill + words > len
+               ? list_room_info("thermal", 24, fill, words, ntm, 6, len)
+               : "The node pairs of lists 69 to 71 do not give the model's list");
       return;
     }
+    l.thwords = static_cast<int>(w);
     if (w > 0) chained_note = {gar_pcsthermalold.data(), fill, static_cast<int>(w), starts != nullptr};
     locallen = static_cast<int>(w);
     fill += locallen;
@@ -310,5 +344,12 @@ void SPCSA(ModelLists& l, int& status) {
       }
     }
   }
-  if (!store_local_list(loc, FLAGS(fw_lenpcsthermalold), gar_pcsthermalold.view(), fill, locallen)) fail();
+  // Merged, each single-word terminator takes two words.
+  const std::int64_t words = static_cast<std::int64_t>(loc.size()) + 3LL * ntm;
+  const std::int64_t bound = std::min<std::int64_t>(FLAGS(fw_lenpcsthermalold), gar_pcsthermalold.size());
+  if (!store_local_list(loc, FLAGS(fw_lenpcsthermalold), gar_pcsthermalold.view(), fill, locallen)) {
+    fail(list_room_info("thermal", 24, fill, words, ntm, 6, bound));
+    return;
+  }
+  l.thwords = static_cast<int>(words);
 }

@@ -543,8 +543,12 @@ TEST_F(Load, MassFlowLinkToANodeThatIsNotThere) {
     mdbw::Database db = fluid_link_database(1, c.own ? 5 : 6);
     if (c.own) db.models[0].ints(219, {101, 107});
     EXPECT_EQ(load(db, "MFLINK"), 101);
-    std::string want =
-        fatal_box("Error in reading model " + c.failed + "@Failed updating F nodes  Zerror =  1", 5, "LOADB ");
+    std::string want = fatal_box("Error in reading model " + c.failed +
+                                     "@Failed updating F nodes  Zerror =  1@The model's mass-flow links (list 219) "
+                                     "or those between models read with it (list 224) name a node or a model the "
+                                     "load cannot take: a link to a node its model does not hold is named in the "
+                                     "message before",
+                                 5, "LOADB ");
     want.replace(want.find("MESSAGE    1"), 12, "MESSAGE    2");
     const std::string got = dir_.read("listing.txt");
     EXPECT_TRUE(ends_with(got, want)) << got;
@@ -635,6 +639,46 @@ TEST_F(Load, BrokenFluidSectionsNameTheirLoader) {
     EXPECT_TRUE(ends_with(got, want)) << c.what << "\n" << got;
     TearDown();
   }
+}
+
+// FLAGS word 35 short of the fluid lists: of the main model's own list (5
+// words for each of its 2 fluid nodes, 2 for each end of its link), or of
+// the merge, which adds the link between the models at both its ends.
+TEST_F(Load, FluidListsShortOfTheirFlagsWordNameTheirCounts) {
+  const std::string main24 = "MFLINK" + std::string(18, ' ');
+  struct Case {
+    int word35;
+    std::string message;
+    int code;
+    const char* routine;
+  };
+  const Case cases[] = {
+      {13,
+       "Failed to create FPCS for model   1@Building the connection lists of model MFLINK (1)@The fluid connection "
+       "lists take 0 words for the models before and 14 for this one (5 for each of its 2 fluid nodes, 2 for each "
+       "entry on them): FLAGS word 35 = 13, at least 14 needed@Loading the model database",
+       2, "SFPCSA"},
+      {20,
+       "Error in reading model SUB" + std::string(21, ' ') +
+           "(  2)@UPDATE PCS  Zerror =  1@The fluid connection lists take 16 words for the models before and 5 for "
+           "this one (1 fluid node), and the mass-flow links between models that end on them: FLAGS word 35 = 20",
+       5, "LOADB "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word35);
+    SetUp();
+    set_flags(kFluidLinkFlags);
+    FLAGS(fw_lenpcsfluid) = c.word35;
+    EXPECT_EQ(load(fluid_link_database(1, 5), "MFLINK"), 101);
+    const std::string got = dir_.read("listing.txt");
+    EXPECT_TRUE(ends_with(got, fatal_box(c.message, c.code, c.routine))) << got;
+    TearDown();
+  }
+  // The 23 words the two models take load.
+  SetUp();
+  set_flags(kFluidLinkFlags);
+  FLAGS(fw_lenpcsfluid) = 23;
+  EXPECT_EQ(load(fluid_link_database(1, 5), "MFLINK"), 0) << listing();
 }
 
 // Node aliases and GV conductors of the main model (its GR list then ends
@@ -785,6 +829,28 @@ TEST_F(Load, BrokenFilesEndWithTheirExactBox) {
       {"FLAGS word 24 one short (the node-copy list does not fit)", [](mdbw::Database&) { FLAGS(fw_lenpcsthermalold) = 47; },
        "Error in reading model SUB" + std::string(21, ' ') + "(  2)@PCS STORAGE ERROR  Zerror =  2@The thermal connection lists take 46 "
            "words and the node-copy list 2 (list 35): FLAGS word 24 = 47, at least 48 needed", 5, "LOADB "},
+      // FLAGS word 24 too short for a model's own list (26 words for the main
+      // model's 3 nodes, GL(1, 2) and GR(2, 3); 16 for SUB's 2 nodes and
+      // GL(10, 20)), or for the bare terminators the merge gives the nodes of
+      // a model without conductors.
+      {"FLAGS word 24 short of the main model's list", [](mdbw::Database&) { FLAGS(fw_lenpcsthermalold) = 25; },
+       "Failed to create PCS for model   1@Building the connection lists of model " + std::string(load_harness::kModel) +
+           " (1)@The thermal connection lists take 0 words for the models before and 26 for this one (6 for each "
+           "of its 3 thermal nodes, 2 for each entry on them): FLAGS word 24 = 25, at least 26 needed@Loading the "
+           "model database", 2, "SPCSA"},
+      {"FLAGS word 24 short of the submodel's list", [](mdbw::Database&) { FLAGS(fw_lenpcsthermalold) = 41; },
+       "Failed to create PCS for model   2@Building the connection lists of model SUB (2)@The thermal connection "
+           "lists take 26 words for the models before and 16 for this one (6 for each of its 2 thermal nodes, 2 for "
+           "each entry on them): FLAGS word 24 = 41, at least 42 needed@Loading the model database", 2, "SPCSA"},
+      {"FLAGS word 24 short of the terminators of a model without conductors",
+       [](mdbw::Database& db) {
+         for (int key : {14, 18, 69}) db.models[1].lists.erase(key);
+         FLAGS(fw_numlinearconds) = 2;
+         FLAGS(fw_lenpcsthermalold) = 37;
+       },
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@UPDATE PCS  Zerror =  1@The thermal connection "
+           "lists take 26 words for the models before and 12 for this one (6 for each of its 2 thermal nodes, 2 for "
+           "each entry on them): FLAGS word 24 = 37, at least 38 needed", 5, "LOADB "},
       {"a tied node that is not there",
        [](mdbw::Database& db) {
          db.models[0].same_node_list({{{1, 1}, {{1, 9}}}});
@@ -877,7 +943,10 @@ TEST_F(Load, TruncatedFilesEndWithTheFileInputBox) {
       const std::string name24 = std::string(load_harness::kModel) + std::string(24 - 7, ' ');
       const std::string got = dir_.read("listing.txt");
       const std::string want =
-          fatal_box("Error in reading model " + name24 + "(  1)@Master/virtual directory  Zerror =  1", 5, "LOADB ");
+          fatal_box("Error in reading model " + name24 +
+                        "(  1)@Master/virtual directory  Zerror =  1@The model tree record cannot be read (the file "
+                        "ends in it), 6 expected: 3 for each of the FLAGS word 26 = 2 models",
+                    5, "LOADB ");
       EXPECT_TRUE(ends_with(got, want)) << got;
     }
     TearDown();
