@@ -34,6 +34,11 @@ docs/CASE_DATA.md and docs/HEATERS_AND_CYCLES.md:
     prints, the steady state meets the radiator's balance and the periodic
     state ends where it starts.
 
+  - the paragraph on a thermostat that does not lock onto the period: the
+    program BATTERY with the heater's band widened as it says, built with
+    the compiler line of docs/GENERATED_PROGRAM.md, runs the cycles it says
+    and ends them with the failure, the battery as far apart as it says.
+
 docs/PARAMETER_CASES.md:
   - the plate's parameter file runs and writes the files the guide names;
   - the loop's file of fluid references is read and applied without an
@@ -138,6 +143,45 @@ def check_program_blocks(source, build, build_type, sanitized, plate, plate_file
     for name, program in [("CMake", os.path.join(model, "build", "plate")), ("g++", os.path.join(model, "plate_gxx"))]:
         got = listing(program, plate_files, os.path.join(work, "run-" + name))
         check(got == want, f"the plate built with the guide's {name} commands prints another listing")
+    return direct, env
+
+
+def check_unlocked_thermostat(source, work, compile_line, env, battery_files):
+    """docs/HEATERS_AND_CYCLES.md: BATTERY with the heater's band widened as
+    the guide says never settles to a periodic state; SOLCYC ends with the
+    failure after MAXCYC cycles, the battery still as far apart from one
+    orbit end to the next as the guide says. Built with the guide's compiler
+    line against the installed library."""
+    doc = os.path.join(source, "docs", "HEATERS_AND_CYCLES.md")
+    with open(doc) as f:
+        text = " ".join(f.read().split())
+    m = re.search(r"band widened to (\S+) C and (\S+) C, leaves the battery (\S+) K apart from one orbit end to "
+                  r"the next after (\d+) cycles", text)
+    check(m is not None, "docs/HEATERS_AND_CYCLES.md no longer says how far the widened thermostat stays apart")
+    if not m:
+        return
+    on, off, apart, cycles = float(m.group(1)), float(m.group(2)), float(m.group(3)), int(m.group(4))
+    here = os.path.join(work, "battery-wide")
+    os.makedirs(here)
+    with open(os.path.join(source, "examples", "battery", "battery.cpp")) as f:
+        program = f.read()
+    band = '"#1", 7.0f, 9.0f,'
+    check(band in program and f"const int maxcyc = {cycles};" in program,
+          f"examples/battery/battery.cpp has no band 7 C to 9 C or no MAXCYC of {cycles}")
+    program = program.replace(band, f'"#1", {on}f, {off}f,')
+    with open(os.path.join(here, "battery.cpp"), "w") as f:
+        f.write(program)
+    if not run(compile_line.replace("plate.cpp", "battery.cpp").replace("-o plate_gxx", "-o battery"), here, env):
+        return
+    lines = listing(os.path.join(here, "battery"), battery_files, here)
+    reports = [i for i, line in enumerate(lines) if line.startswith(" SOLCYC cycle number:")]
+    check(len(reports) == cycles, f"the widened thermostat ran {len(reports)} cycles, the guide says {cycles}")
+    if not reports:
+        return
+    last = float(lines[reports[-1] + 1].split("=")[1])
+    check(abs(last - apart) <= 0.005, f"after the last cycle the battery is {last} K apart, the guide says {apart} K")
+    check(any("SOLCYC: Failed to converge within MAXCYC" in line for line in lines),
+          "the widened thermostat ends SOLCYC without its failure box")
 
 
 def check_database_blocks(source, examples, work):
@@ -362,7 +406,9 @@ def main():
     plate, plate_files, pair, pair_files, loop, loop_files, battery, battery_files, unit, unit_files = (
         os.path.abspath(a) for a in sys.argv[5:])
     with tempfile.TemporaryDirectory() as work:
-        check_program_blocks(source, build, build_type, sanitized, plate, plate_files, work)
+        built = check_program_blocks(source, build, build_type, sanitized, plate, plate_files, work)
+        if built:
+            check_unlocked_thermostat(source, work, *built, battery_files)
         check_database_blocks(source, [("PAIR", pair, pair_files), ("LOOP", loop, loop_files)], work)
         check_battery_blocks(source, work, battery, battery_files, pair, pair_files)
         check_parameter_blocks(source, work, unit, unit_files, plate, plate_files, loop, loop_files)
