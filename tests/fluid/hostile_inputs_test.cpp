@@ -11,7 +11,9 @@
 // given as vapour that cools below its saturation temperature is named once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -435,12 +437,13 @@ TEST_F(HostileInputs, UnusedAndUndefinedValuesRunAsTheirTwins) {
       {"inactive link of GP -1", kFlt,
        [](tna_test::FluidModel& fm, bool) { fm.fluid(5); fm.link(3, 5, 0.0, 'I'); },
        [](const FlNetwork&, bool odd) { gar_massflowlinkfittinglosses(5) = odd ? -1.0 : 1.0e20; }},
-      // DTPMAX is read, not required; undefined with the marker in both words.
-      {"DTPMAX undefined, both words the marker", kFlt, nullptr,
+      // The clock's times: undefined with the marker in both words, as with
+      // 0 in the second (a tiny number: the steps are DTMIN's).
+      {"DTMAX undefined, both words the marker", kAll, nullptr,
        [](const FlNetwork&, bool odd) {
          const std::int32_t words[2] = {2147483647, odd ? 2147483647 : 0};
-         std::memcpy(&GLOR.DTPMAX, words, sizeof words);
-         GLOR.DTMIN = 1.0;  // a tiny DTPMAX would halve every step down to DTMIN
+         std::memcpy(&GLOR.DTMAX, words, sizeof words);
+         GLOR.DTMIN = 0.5;
        }},
   };
   // clang-format on
@@ -469,7 +472,6 @@ TEST_F(HostileInputs, UnusedAndUndefinedValuesRunAsTheirTwins) {
           ADD_FAILURE() << "exit " << e.status << "\n" << listing();
         }
         EXPECT_EQ(GLOR.TIMEO, 1.0);
-        // No refusal (an undefined DTPMAX, a tiny number, warns of the steps it limits).
         EXPECT_EQ(listing().find("FATAL"), std::string::npos) << listing();
         std::vector<double> v;
         for (FlReals a : {net.tf, net.p, net.fe, net.m, net.t}) v.insert(v.end(), a.begin(), a.end());
@@ -477,6 +479,63 @@ TEST_F(HostileInputs, UnusedAndUndefinedValuesRunAsTheirTwins) {
       }
       EXPECT_EQ(std::memcmp(ends[0].data(), ends[1].data(), ends[0].size() * sizeof(double)), 0);
     }
+  }
+}
+
+// An undefined control constant that a routine reads but does not require
+// is taken as it stands, whatever its second word holds: a DTPMAX with the
+// marker in both words is a non-number, which limits no step (as a DTPMAX
+// of 1E10), one with 0 in its second word a tiny number, which cuts every
+// step to DTMIN (as a DTPMAX of 1E-300), with the warning that counts them.
+TEST_F(HostileInputs, UndefinedDtpmaxIsTakenAsItStands) {
+  auto words = [](std::int32_t second) {
+    const std::int32_t w[2] = {2147483647, second};
+    double v = 0.0;
+    std::memcpy(&v, w, sizeof v);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    double undefined, twin;
+  };
+  const Case cases[] = {{"marker in both words", words(2147483647), 1.0e10}, {"marker and 0", words(0), 1.0e-300}};
+  for (const Routine& r : kRuns) {
+    if (r.bit == kFgenfi) continue;  // it reads no DTPMAX
+    std::vector<int> steps_of_case;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(r.name) + ": " + c.what);
+      std::vector<std::vector<double>> ends;
+      std::vector<std::string> warnings;
+      std::vector<int> steps;
+      for (const double dtpmax : {c.undefined, c.twin}) {
+        start(Base::kRing);
+        GLOR.TIMEND = 20.0;
+        GLOR.OUTINT = 20.0;
+        GLOR.DTIMEI = 5.0;
+        GLOR.DTMAX = 5.0;
+        GLOR.DTMIN = 1.0;
+        GLOR.DTPMAX = dtpmax;
+        FINITS(" ", -1);
+        int n = 0;
+        tna_test::model.variables2 = [&] { ++n; };
+        r.call();
+        tna_test::model.variables2 = nullptr;
+        EXPECT_EQ(GLOR.TIMEO, 20.0);
+        steps.push_back(n);
+        const std::string out = listing();
+        EXPECT_EQ(out.find("FATAL"), std::string::npos) << out;
+        warnings.push_back(out.substr(std::min(out.find("DTPMAX exceeded"), out.size())));
+        std::vector<double> v;
+        for (FlReals a : {net.tf, net.p, net.fe, net.m, net.t}) v.insert(v.end(), a.begin(), a.end());
+        ends.push_back(v);
+      }
+      EXPECT_EQ(std::memcmp(ends[0].data(), ends[1].data(), ends[0].size() * sizeof(double)), 0);
+      EXPECT_EQ(steps[0], steps[1]);
+      EXPECT_EQ(warnings[0], warnings[1]);
+      steps_of_case.push_back(steps[0]);
+    }
+    EXPECT_LT(steps_of_case[0], 20) << r.name;  // no step cut
+    EXPECT_EQ(steps_of_case[1], 20) << r.name;  // every step at DTMIN
   }
 }
 
