@@ -69,22 +69,13 @@ void begin(FgFrame& f) {
 // fluid inputs. False after a refusal.
 bool checks(FgFrame& f) {
   const FlNetwork& net = f.net;
+  fl_settle_undefined_times();
   const SolRequired required[] = {{"nloop", SDUNDF(GLOI.NLOOP) != 0, 1, not_specified},
                                   {"relxca", net.nt > 0 && SDUNDF(GLOR.RELXCA) != 0, 2, not_specified},
                                   {"frlxca", SDUNDF(GLOR.FRLXCA) != 0, 3, not_specified},
                                   {"relxma", SDUNDF(GLOR.RELXMA) != 0, 4, not_specified}};
   if (!sol_required(f, required)) return false;
-  {
-    RequiredValue times[6];
-    std::size_t n = 0;
-    times[n++] = {"timeo", GLOR.TIMEO};
-    times[n++] = {"timend", GLOR.TIMEND};
-    if (!SDUNDF(GLOR.DTIMEI)) times[n++] = {"dtimei", GLOR.DTIMEI};
-    if (!SDUNDF(GLOR.OUTINT)) times[n++] = {"outint", GLOR.OUTINT};
-    times[n++] = {"dtmin", GLOR.DTMIN};
-    times[n++] = {"dtmax", GLOR.DTMAX};
-    if (!require_finite_constants(kName, std::span<const RequiredValue>(times, n), 9)) return false;
-  }
+  if (!fl_require_finite_times(kName, 9, true, true)) return false;
   f.solve = GLOR.TIMEO < GLOR.TIMEND;
   const bool solve = f.solve;
   if (!solve)

@@ -73,6 +73,14 @@ int first_not_finite(FlCReals v, int n) {
   return 0;
 }
 
+// The first active link whose flow is not a finite number, or 0. An
+// inactive link's flow is the model's, which no kernel reads or writes.
+int first_flow_not_finite(const FlNetwork& net) {
+  for (int l = 1; l <= net.nl; ++l)
+    if (net.link_active(l) && fl_not_finite(net.m(l))) return l;
+  return 0;
+}
+
 // The first fluid node whose iterate (p, h) cannot be a state: not finite,
 // or an absolute pressure not above zero; 0 when every node's can.
 int first_unphysical(FlCReals p, FlCReals h, int nf, double pabs) {
@@ -192,7 +200,7 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
       // New flows, under-relaxation, compliance and states.
       if (net.nl > 0) {
         FMCALC(net, w);
-        if (const int l = first_not_finite(ro(net.m), net.nl)) {
+        if (const int l = first_flow_not_finite(net)) {
           if (abandon(net, w)) return;
           return flow_fatal(net, l);
         }

@@ -75,7 +75,8 @@ struct FltFrame : SolFrame {
 void flt_begin(FltFrame& f, std::string_view routine);
 
 // The inputs the routine reads, after its control constants: the other
-// constants it reads finite (fl_require_finite_controls, with DTPMAX, and
+// constants it reads finite where defined (fl_require_finite_controls,
+// with DTPMAX, and
 // RLCOUR for FLTNTF; refused with `finite_code`, the code of its refusal of
 // non-finite times), a step that can have a length
 // (fl_check_step_constants; `dtimei` when the routine asks for DTIMEI),

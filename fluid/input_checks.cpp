@@ -149,16 +149,18 @@ namespace {
 
 // Whether the solution uses the geometry of fluid node k: `linked` (an end
 // of an active link: flow area, diameter and length in its momentum), or a
-// storage term (its volume), which every status has but "R" and "K" (held
-// enthalpy) and "H" (no capacity). FLTNTS has no other use for it; the
-// stability figure of the other routines takes the capacity of every node
-// but "H" from its volume (a node of no volume would give no step).
+// storage term (its volume). A node of status "H" stores nothing; "R" and
+// "K" hold their enthalpy and store no heat, and of the two only a "K"
+// node in FGENFI stores mass: its pressure is free, and its row of the
+// pressure equations holds its volume. (The stability figure of FLTNTF takes
+// a node of no volume as one of no capacity, as it is: its steps then start
+// at DTMIN.)
 bool geometry_used(std::string_view routine, const FlNetwork& net, int k, bool linked) {
+  if (linked) return true;
   const char st = net.fstat(k).c[0];
-  if (linked || st != 'H') {
-    if (linked || routine != "FLTNTS") return true;
-  }
-  return st != 'R' && st != 'K' && st != 'H';
+  if (st == 'H' || st == 'R') return false;
+  if (st == 'K') return routine == "FGENFI";
+  return true;
 }
 
 bool check_node(std::string_view routine, const FlNetwork& net, int k, bool linked) {

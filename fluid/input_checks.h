@@ -120,10 +120,9 @@ bool fl_check_links(std::string_view routine, const FlNetwork& net, int first, i
 // FH, FW; for "AIRW" nodes PHI and W finite and not negative; P + PABS and
 // T + TABS above zero; VQ in [0, 1] but for "AIRW"; and for a node whose
 // geometry is used (an end of an active link, a node with a storage term:
-// any status but "R", "K" and "H", and but for FLTNTS any node but "H",
-// whose volume gives the stability figure) FD, FL, FLA, VOL finite, FLA
-// defined and above zero, FD and FL not negative; then every link
-// (fl_check_links); then the
+// any status but "H", "R" and "K", and "K" in FGENFI, whose pressure row
+// holds its volume) FD, FL, FLA, VOL finite, FLA defined and above zero,
+// FD and FL not negative; then every link (fl_check_links); then the
 // active conductors between fluid nodes and thermal nodes (GL, GR, GF with
 // a positive number; thermal neighbours of status "X" are skipped, as the
 // solution skips them) finite, and the temperature of each thermal

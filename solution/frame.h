@@ -100,7 +100,9 @@ void sol_not_specified(std::string_view routine, std::string_view name, int code
 // OUTINT, DTMIN, DTMAX, the first of them that is not a finite number, with
 // the shared refusal and `code`. A time that is not finite is never reached
 // and an infinite or undefined step never ends a run, so such a value would
-// make the routine step for ever. True when all are finite.
+// make the routine step for ever. True when all are finite. (The fluid-loop
+// routines check their times in their own words: fl_require_finite_times
+// of fluid/required_constants.h.)
 bool sol_require_finite_times(std::string_view routine, int code, bool dtimei = true);
 
 // An OUTINT of zero or less would never move the output time on: it is

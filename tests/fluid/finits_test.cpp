@@ -545,37 +545,49 @@ TEST_F(FinitsTest, UndefinedValuesCompleteTheNodeWhateverTheirSecondWord) {
 
 // FINITS keeps no state between calls: the call of the INITIAL frame may
 // meet a node whose geometry the statements after it set (FD 0, FLA
-// undefined), and the statements' own FINITS completes it. The run is then
-// the run of the same geometry given in the database, bit for bit.
+// undefined), and the statements' own FINITS completes it. The run of each
+// solution routine is then the run of the same geometry given in the
+// database, bit for bit.
 TEST_F(FinitsTest, GeometrySetByStatementsAfterTheFirstCallIsCompletedByTheSecond) {
-  std::vector<std::vector<double>> runs;
-  for (const bool by_statements : {false, true}) {
-    gar_deallocate_all();
-    fresh_listing();
-    tna_test::FluidModel fm = tna_test::ring(4, true);
-    if (by_statements) fm.node(3).fd = 0.0;
-    build(fm);
-    tna_test::fluid_controls();
-    GLOR.TIMEND = 10.0;
-    GLOR.OUTINT = 10.0;
-    GLOR.DTIMEI = 1.0;
-    GLOR.DTMAX = 1.0;
-    gar_massflowlinkpressuresources(1) = 500.0;
-    tna_test::model.initial = [&] {
-      if (!by_statements) return;
-      net.fd(3) = 0.01;
-      net.fla(3) = tna_test::undefined_real();
-      FINITS(" ", -1);
-    };
-    IN0001();
-    FLTNTS();
-    EXPECT_EQ(listing().find("@@@@"), std::string::npos) << listing();
-    std::vector<double> r;
-    for (int k = 1; k <= net.nf; ++k) r.insert(r.end(), {net.tf(k), net.p(k), net.fla(k), net.vol(k)});
-    for (int l = 1; l <= net.nl; ++l) r.push_back(net.m(l));
-    runs.push_back(r);
+  struct Routine {
+    const char* name;
+    void (*run)();
+  };
+  const Routine routines[] = {{"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS}, {"FGENFI", FGENFI}};
+  for (const Routine& routine : routines) {
+    SCOPED_TRACE(routine.name);
+    std::vector<std::vector<double>> runs;
+    for (const bool by_statements : {false, true}) {
+      gar_deallocate_all();
+      fresh_listing();
+      tna_test::FluidModel fm = tna_test::ring(4, true);
+      if (by_statements) fm.node(3).fd = 0.0;
+      build(fm);
+      tna_test::fluid_controls();
+      GLOR.TIMEND = 10.0;
+      GLOR.OUTINT = 10.0;
+      GLOR.DTIMEI = 1.0;
+      GLOR.DTMAX = 1.0;
+      GLOR.RLCOUR = 1.0;
+      GLOR.DTCOUR = 1.0e38;
+      gar_massflowlinkpressuresources(1) = 500.0;
+      tna_test::model.initial = [&] {
+        if (!by_statements) return;
+        net.fd(3) = 0.01;
+        net.fla(3) = tna_test::undefined_real();
+        FINITS(" ", -1);
+      };
+      IN0001();
+      routine.run();
+      EXPECT_EQ(GLOR.TIMEO, 10.0);
+      EXPECT_EQ(listing().find("FATAL"), std::string::npos) << listing();
+      std::vector<double> r;
+      for (int k = 1; k <= net.nf; ++k) r.insert(r.end(), {net.tf(k), net.p(k), net.fla(k), net.vol(k)});
+      for (int l = 1; l <= net.nl; ++l) r.push_back(net.m(l));
+      runs.push_back(r);
+    }
+    EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(double)), 0);
   }
-  EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(double)), 0);
 }
 
 }  // namespace

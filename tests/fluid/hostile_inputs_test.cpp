@@ -11,7 +11,9 @@
 // given as vapour that cools below its saturation temperature is named once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -408,9 +410,7 @@ TEST_F(HostileInputs, SaturatedVapourAtItsSaturationTemperatureStaysVapour) {
 
 // Values a node or link never uses, and undefined values, are no reason to
 // refuse a model: each row runs its routines on a model that holds them and
-// on its twin without them, and the two end with the same bits. (FGENFI
-// takes no fluid node without an active link: its pressure matrix would be
-// singular, whatever the link's values.)
+// on its twin without them, and the two end with the same bits.
 TEST_F(HostileInputs, UnusedAndUndefinedValuesRunAsTheirTwins) {
   struct Twin {
     const char* what;
@@ -418,29 +418,46 @@ TEST_F(HostileInputs, UnusedAndUndefinedValuesRunAsTheirTwins) {
     void (*add)(tna_test::FluidModel&, bool odd);  // before build
     void (*after)(const FlNetwork&, bool odd);     // after FINITS
   };
+  // The inactive link of the rows that add one.
+  static auto inactive = [](const FlNetwork& n) {
+    int l = n.nl;
+    while (l > 1 && n.link_active(l)) --l;
+    return l;
+  };
+  // A held node (5) joined by a GL only: no link moves fluid through it and
+  // its enthalpy is held, so its flow area and volume are of no use (but
+  // to FGENFI's pressure row of a "K" node, and to FLTNTF's first step,
+  // below).
+  static auto held = [](tna_test::FluidModel& fm, char status, bool odd) {
+    tna_test::FluidNodeSpec& r = fm.fluid(5);
+    r.status = status;
+    r.t = 40.0;
+    if (odd) r.fd = 0.0;
+    fm.gl(100, 5, 2.0);
+  };
   // clang-format off
   const Twin twins[] = {
-      // A held node ("R") joined by a conductor only: FLTNTS uses no flow
-      // area or volume of it (the other routines' stability figure does).
-      {"held node joined by a GL only", kFltnts,
-       [](tna_test::FluidModel& fm, bool odd) {
-         tna_test::FluidNodeSpec& r = fm.fluid(5);
-         r.status = 'R';
-         r.t = 40.0;
-         if (odd) r.fd = 0.0;
-         fm.gl(100, 5, 2.0);
-       },
-       nullptr},
-      // An inactive link: every kernel skips it.
-      {"inactive link of GP -1", kFlt,
-       [](tna_test::FluidModel& fm, bool) { fm.fluid(5); fm.link(3, 5, 0.0, 'I'); },
-       [](const FlNetwork&, bool odd) { gar_massflowlinkfittinglosses(5) = odd ? -1.0 : 1.0e20; }},
-      // DTPMAX is read, not required; undefined with the marker in both words.
-      {"DTPMAX undefined, both words the marker", kFlt, nullptr,
+      {"held R node of FD 0 joined by a GL only", kFltnts | kFltmts | kFgenfi,
+       [](tna_test::FluidModel& fm, bool odd) { held(fm, 'R', odd); }, nullptr},
+      {"held K node of FD 0 joined by a GL only", kFltnts | kFltmts,
+       [](tna_test::FluidModel& fm, bool odd) { held(fm, 'K', odd); }, nullptr},
+      // An inactive link across the ring: every kernel skips it.
+      {"inactive link of GP -1", kAll,
+       [](tna_test::FluidModel& fm, bool) { fm.link(1, 3, 0.0, 'I'); },
+       [](const FlNetwork& n, bool odd) { gar_massflowlinkfittinglosses(inactive(n)) = odd ? -1.0 : 1.0e20; }},
+      {"inactive link of GP not a number", kAll,
+       [](tna_test::FluidModel& fm, bool) { fm.link(1, 3, 0.0, 'I'); },
+       [](const FlNetwork& n, bool odd) { gar_massflowlinkfittinglosses(inactive(n)) = odd ? kNaN : 1.0e20; }},
+      {"inactive link of M not a number", kAll,
+       [](tna_test::FluidModel& fm, bool) { fm.link(1, 3, 0.0, 'I'); },
+       [](const FlNetwork& n, bool odd) { n.m(inactive(n)) = odd ? kNaN : 0.0; }},
+      // The clock's times: undefined with the marker in both words, as with
+      // 0 in the second (a tiny number: the steps are DTMIN's).
+      {"DTMAX undefined, both words the marker", kAll, nullptr,
        [](const FlNetwork&, bool odd) {
          const std::int32_t words[2] = {2147483647, odd ? 2147483647 : 0};
-         std::memcpy(&GLOR.DTPMAX, words, sizeof words);
-         GLOR.DTMIN = 1.0;  // a tiny DTPMAX would halve every step down to DTMIN
+         std::memcpy(&GLOR.DTMAX, words, sizeof words);
+         GLOR.DTMIN = 0.5;
        }},
   };
   // clang-format on
@@ -469,14 +486,111 @@ TEST_F(HostileInputs, UnusedAndUndefinedValuesRunAsTheirTwins) {
           ADD_FAILURE() << "exit " << e.status << "\n" << listing();
         }
         EXPECT_EQ(GLOR.TIMEO, 1.0);
-        // No refusal (an undefined DTPMAX, a tiny number, warns of the steps it limits).
-        EXPECT_EQ(listing().find("FATAL"), std::string::npos) << listing();
+        EXPECT_EQ(listing().find("@@@@"), std::string::npos) << listing();
+        // The states and the flows of the active links.
+        std::vector<double> v;
+        for (FlReals a : {net.tf, net.p, net.fe, net.t}) v.insert(v.end(), a.begin(), a.end());
+        for (int l = 1; l <= net.nl; ++l)
+          if (net.link_active(l)) v.push_back(net.m(l));
+        ends.push_back(v);
+      }
+      EXPECT_EQ(std::memcmp(ends[0].data(), ends[1].data(), ends[0].size() * sizeof(double)), 0);
+    }
+  }
+}
+
+// FLTNTF's stability figure takes a held node of no volume as one of no
+// capacity: C/sum-G is 0 there, and the first step is DTMIN instead of
+// DTMAX. The model runs; it is not refused.
+TEST_F(HostileInputs, FltntfStartsAtDtminBesideAHeldNodeOfNoVolume) {
+  for (const char status : {'R', 'K'}) {
+    std::vector<double> steps;
+    for (const bool volume : {true, false}) {
+      SCOPED_TRACE(std::string(1, status) + (volume ? " with a volume" : " of no volume"));
+      gar_deallocate_all();
+      fresh_listing();
+      tna_test::FluidModel fm = tna_test::ring(4, true);
+      fm.thermal(100, 'D', 30.0, 500.0);
+      fm.gl(100, 2, 5.0);
+      for (int h = 0; h < 4; ++h) fm.link_spec(h).gp = 1.0e20;
+      tna_test::FluidNodeSpec& r = fm.fluid(5);
+      r.status = status;
+      if (!volume) r.fd = 0.0;
+      fm.gl(100, 5, 2.0);
+      build(fm);
+      controls();
+      GLOR.DTMIN = 0.25;
+      FINITS(" ", -1);
+      double first = 0.0;
+      tna_test::model.variables2 = [&] {
+        if (first == 0.0) first = GLOR.TIMEN;
+      };
+      FLTNTF();
+      tna_test::model.variables2 = nullptr;
+      EXPECT_EQ(GLOR.TIMEO, 1.0);
+      EXPECT_EQ(listing().find("FATAL"), std::string::npos) << listing();
+      EXPECT_EQ(non_numbers(reals(net)), 0u);
+      steps.push_back(first);
+    }
+    EXPECT_EQ(steps[0], 1.0);   // DTMAX: the ring's nodes hold far more heat
+    EXPECT_EQ(steps[1], 0.25);  // DTMIN
+  }
+}
+
+// An undefined control constant that a routine reads but does not require
+// is taken as it stands, whatever its second word holds: a DTPMAX with the
+// marker in both words is a non-number, which limits no step (as a DTPMAX
+// of 1E10), one with 0 in its second word a tiny number, which cuts every
+// step to DTMIN (as a DTPMAX of 1E-300), with the warning that counts them.
+TEST_F(HostileInputs, UndefinedDtpmaxIsTakenAsItStands) {
+  auto words = [](std::int32_t second) {
+    const std::int32_t w[2] = {2147483647, second};
+    double v = 0.0;
+    std::memcpy(&v, w, sizeof v);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    double undefined, twin;
+  };
+  const Case cases[] = {{"marker in both words", words(2147483647), 1.0e10}, {"marker and 0", words(0), 1.0e-300}};
+  for (const Routine& r : kRuns) {
+    if (r.bit == kFgenfi) continue;  // it reads no DTPMAX
+    std::vector<int> steps_of_case;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(r.name) + ": " + c.what);
+      std::vector<std::vector<double>> ends;
+      std::vector<std::string> warnings;
+      std::vector<int> steps;
+      for (const double dtpmax : {c.undefined, c.twin}) {
+        start(Base::kRing);
+        GLOR.TIMEND = 20.0;
+        GLOR.OUTINT = 20.0;
+        GLOR.DTIMEI = 5.0;
+        GLOR.DTMAX = 5.0;
+        GLOR.DTMIN = 1.0;
+        GLOR.DTPMAX = dtpmax;
+        FINITS(" ", -1);
+        int n = 0;
+        tna_test::model.variables2 = [&] { ++n; };
+        r.call();
+        tna_test::model.variables2 = nullptr;
+        EXPECT_EQ(GLOR.TIMEO, 20.0);
+        steps.push_back(n);
+        const std::string out = listing();
+        EXPECT_EQ(out.find("FATAL"), std::string::npos) << out;
+        warnings.push_back(out.substr(std::min(out.find("DTPMAX exceeded"), out.size())));
         std::vector<double> v;
         for (FlReals a : {net.tf, net.p, net.fe, net.m, net.t}) v.insert(v.end(), a.begin(), a.end());
         ends.push_back(v);
       }
       EXPECT_EQ(std::memcmp(ends[0].data(), ends[1].data(), ends[0].size() * sizeof(double)), 0);
+      EXPECT_EQ(steps[0], steps[1]);
+      EXPECT_EQ(warnings[0], warnings[1]);
+      steps_of_case.push_back(steps[0]);
     }
+    EXPECT_LT(steps_of_case[0], 20) << r.name;  // no step cut
+    EXPECT_EQ(steps_of_case[1], 20) << r.name;  // every step at DTMIN
   }
 }
 

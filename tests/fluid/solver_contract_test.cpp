@@ -136,9 +136,11 @@ std::string required(const std::string& routine, const std::string& name) {
 }
 
 // ---------------------------------------------------------------------------
-// A required constant missing, or refused as not a finite number: the run
-// ends with the routine's code and text before any block runs, SOLVER
-// already set, the stack tops as they were.
+// A required constant missing, or a time refused as not a finite number
+// (with the text of a required constant for a DTIMEI the routine requires,
+// with its own for the others): the run ends with the routine's code and
+// text before any block runs, SOLVER already set, the stack tops as they
+// were.
 
 struct RefusedRow {
   const char* name;
@@ -178,11 +180,14 @@ void undefined_fsteps() { GLOI.FSTEPS = SKUNDF(); }
 std::string fltntf_shortened(const std::string& name) {
   return not_specified("FLTNTF", name, "FLTNTF", "control connstants");
 }
-// FGENFI's: the undefined ones in lower case, naming the manual "Fgenfi";
-// the times and steps that are not finite numbers in the words every
-// solution routine uses.
+// FGENFI's: the undefined ones in lower case, naming the manual "Fgenfi".
 std::string fgenfi_undefined(const std::string& name) { return not_specified("FGENFI", name, "Fgenfi"); }
-std::string fgenfi_not_finite(const std::string& name) { return not_specified("FGENFI", name, "FGENFI"); }
+// A time or step the routine reads but does not require, defined and not a
+// finite number, says so (FGENFI's names in lower case).
+std::string not_finite(const std::string& routine, const std::string& name, const std::string& value) {
+  return routine + ": Control constant " + name + " is not a finite number@" + name + " = " + value +
+         "; see User Manual description of " + routine + " for a list of control constants";
+}
 
 const RefusedRow kRefusedRows[] = {
     {"FLTNTS_NLOOP", kFltnts, wall, undefined_nloop, 3, required("FLTNTS", "NLOOP")},
@@ -190,16 +195,17 @@ const RefusedRow kRefusedRows[] = {
     {"FLTNTS_RELXMA", kFltnts, two_nodes, undefined_relxma, 5, required("FLTNTS", "RELXMA")},
     {"FLTNTS_FRLXCA", kFltnts, two_nodes, undefined_frlxca, 6, required("FLTNTS", "FRLXCA")},
     {"FLTNTS_RELXCA", kFltnts, wall, undefined_relxca, 7, required("FLTNTS", "RELXCA")},
-    {"FLTNTS_TIMEND_not_a_number", kFltnts, wall, [] { GLOR.TIMEND = kNaN; }, 10, required("FLTNTS", "TIMEND")},
-    {"FLTNTS_TIMEO_infinite", kFltnts, wall, [] { GLOR.TIMEO = -kInf; }, 10, required("FLTNTS", "TIMEO")},
-    {"FLTNTS_DTMAX_infinite", kFltnts, wall, [] { GLOR.DTMAX = kInf; }, 10, required("FLTNTS", "DTMAX")},
-    {"FLTNTS_OUTINT_not_a_number", kFltnts, wall, [] { GLOR.OUTINT = kNaN; }, 10, required("FLTNTS", "OUTINT")},
+    {"FLTNTS_TIMEND_not_a_number", kFltnts, wall, [] { GLOR.TIMEND = kNaN; }, 10, not_finite("FLTNTS", "TIMEND", "NaN")},
+    {"FLTNTS_TIMEO_infinite", kFltnts, wall, [] { GLOR.TIMEO = -kInf; }, 10, not_finite("FLTNTS", "TIMEO", "-Infinity")},
+    {"FLTNTS_DTMAX_infinite", kFltnts, wall, [] { GLOR.DTMAX = kInf; }, 10, not_finite("FLTNTS", "DTMAX", "Infinity")},
+    {"FLTNTS_DTIMEI_infinite", kFltnts, wall, [] { GLOR.DTIMEI = kInf; }, 10, required("FLTNTS", "DTIMEI")},
+    {"FLTNTS_OUTINT_not_a_number", kFltnts, wall, [] { GLOR.OUTINT = kNaN; }, 10, not_finite("FLTNTS", "OUTINT", "NaN")},
 
     {"FLTNTF_NLOOP", kFltntf, wall, undefined_nloop, 3, fltntf_shortened("NLOOP")},
     {"FLTNTF_RELXCA", kFltntf, wall, undefined_relxca, 4, fltntf_shortened("RELXCA")},
     {"FLTNTF_RELXMA", kFltntf, two_nodes, undefined_relxma, 5, required("FLTNTF", "RELXMA")},
     {"FLTNTF_FRLXCA", kFltntf, two_nodes, undefined_frlxca, 6, required("FLTNTF", "FRLXCA")},
-    {"FLTNTF_TIMEND_not_a_number", kFltntf, wall, [] { GLOR.TIMEND = kNaN; }, 9, required("FLTNTF", "TIMEND")},
+    {"FLTNTF_TIMEND_not_a_number", kFltntf, wall, [] { GLOR.TIMEND = kNaN; }, 9, not_finite("FLTNTF", "TIMEND", "NaN")},
 
     // FLTMTS requires codes 3 to 8 whatever the nodes (a thermal model here).
     {"FLTMTS_NLOOP", kFltmts, wall, undefined_nloop, 3, required("FLTMTS", "NLOOP")},
@@ -208,7 +214,8 @@ const RefusedRow kRefusedRows[] = {
     {"FLTMTS_FSTEPS", kFltmts, wall, undefined_fsteps, 6, required("FLTMTS", "FSTEPS")},
     {"FLTMTS_RELXCA", kFltmts, wall, undefined_relxca, 7, required("FLTMTS", "RELXCA")},
     {"FLTMTS_DTIMEI", kFltmts, wall, undefined_dtimei, 8, required("FLTMTS", "DTIMEI")},
-    {"FLTMTS_DTMAX_infinite", kFltmts, wall, [] { GLOR.DTMAX = kInf; }, 12, required("FLTMTS", "DTMAX")},
+    {"FLTMTS_DTMAX_infinite", kFltmts, wall, [] { GLOR.DTMAX = kInf; }, 12, not_finite("FLTMTS", "DTMAX", "Infinity")},
+    {"FLTMTS_DTIMEI_not_a_number", kFltmts, wall, [] { GLOR.DTIMEI = kNaN; }, 12, required("FLTMTS", "DTIMEI")},
     // FSTEPS not above zero is refused after the work space is taken.
     {"FLTMTS_FSTEPS_zero", kFltmts, wall, [] { GLOI.FSTEPS = 0; }, 11,
      "FLTMTS: Control constant FSTEPS must be greater than zero"},
@@ -218,13 +225,17 @@ const RefusedRow kRefusedRows[] = {
     {"FGENFI_FRLXCA", kFgenfi, pipe_with_wall, undefined_frlxca, 3, fgenfi_undefined("frlxca")},
     {"FGENFI_RELXMA", kFgenfi, pipe_with_wall, undefined_relxma, 4, fgenfi_undefined("relxma")},
     {"FGENFI_TIMEND_not_a_number", kFgenfi, pipe_with_wall, [] { GLOR.TIMEND = kNaN; }, 9,
-     fgenfi_not_finite("timend")},
-    {"FGENFI_TIMEO_infinite", kFgenfi, pipe_with_wall, [] { GLOR.TIMEO = -kInf; }, 9, fgenfi_not_finite("timeo")},
+     not_finite("FGENFI", "timend", "NaN")},
+    {"FGENFI_TIMEO_infinite", kFgenfi, pipe_with_wall, [] { GLOR.TIMEO = -kInf; }, 9,
+     not_finite("FGENFI", "timeo", "-Infinity")},
     {"FGENFI_DTIMEI_not_a_number", kFgenfi, pipe_with_wall, [] { GLOR.DTIMEI = kNaN; }, 9,
-     fgenfi_not_finite("dtimei")},
-    {"FGENFI_OUTINT_infinite", kFgenfi, pipe_with_wall, [] { GLOR.OUTINT = kInf; }, 9, fgenfi_not_finite("outint")},
-    {"FGENFI_DTMIN_not_a_number", kFgenfi, pipe_with_wall, [] { GLOR.DTMIN = kNaN; }, 9, fgenfi_not_finite("dtmin")},
-    {"FGENFI_DTMAX_infinite", kFgenfi, pipe_with_wall, [] { GLOR.DTMAX = kInf; }, 9, fgenfi_not_finite("dtmax")},
+     not_finite("FGENFI", "dtimei", "NaN")},
+    {"FGENFI_OUTINT_infinite", kFgenfi, pipe_with_wall, [] { GLOR.OUTINT = kInf; }, 9,
+     not_finite("FGENFI", "outint", "Infinity")},
+    {"FGENFI_DTMIN_not_a_number", kFgenfi, pipe_with_wall, [] { GLOR.DTMIN = kNaN; }, 9,
+     not_finite("FGENFI", "dtmin", "NaN")},
+    {"FGENFI_DTMAX_infinite", kFgenfi, pipe_with_wall, [] { GLOR.DTMAX = kInf; }, 9,
+     not_finite("FGENFI", "dtmax", "Infinity")},
 };
 
 INSTANTIATE_TEST_SUITE_P(FluidRoutines, RefusedConstant, ::testing::ValuesIn(kRefusedRows), row_name<RefusedRow>);
