@@ -22,7 +22,13 @@ docs/MODEL_DATABASE.md:
     file of the recipe of docs/GENERATED_PROGRAM.md) to the listing of the
     file of pair_files or loop_files;
   - its lists of the global control constants are those of
-    core/control_constants.h.
+    core/control_constants.h;
+  - the worked example of a heater's arrays: PAIR's program with the
+    guide's functions in place of its own, built with the compiler line of
+    docs/GENERATED_PROGRAM.md, runs on the database of the recipe (whose
+    array lists give the FLAGS words the guide names) to the temperature,
+    heater power and printed line the guide shows, which meet the steady
+    balance of the block with its temperature-dependent heater.
 docs/CASE_DATA.md and docs/HEATERS_AND_CYCLES.md:
   - the analysis-case writer, the orbit of BATTERY and the database of
     BATTERY: the database is the one battery_files writes (but the clock),
@@ -182,6 +188,77 @@ def check_unlocked_thermostat(source, work, compile_line, env, battery_files):
     check(abs(last - apart) <= 0.005, f"after the last cycle the battery is {last} K apart, the guide says {apart} K")
     check(any("SOLCYC: Failed to converge within MAXCYC" in line for line in lines),
           "the widened thermostat ends SOLCYC without its failure box")
+
+
+def cpp_functions(text):
+    """{name: text} of the functions of a program, each from its line
+    "void NAME(" (or "[[noreturn]] void NAME(") to its closing brace in
+    column 1."""
+    return {m.group(1): m.group(0)
+            for m in re.finditer(r"^(?:\[\[noreturn\]\] )?void (\w+)\(.*?^}\n", text, re.M | re.S)}
+
+
+def check_array_example(source, work, compile_line, env):
+    """docs/MODEL_DATABASE.md, "Worked example: a heater's arrays": the
+    database of the recipe and PAIR's program changed as the guide says,
+    built with the guide's compiler line against the installed library."""
+    doc = os.path.join(source, "docs", "MODEL_DATABASE.md")
+    with open(doc) as f:
+        text = f.read()
+    section = text[text.index("## Worked example: a heater's arrays"):]
+    here = os.path.join(work, "pairhtr")
+    os.makedirs(here)
+    os.chdir(here)
+    ns = {}
+    for name in ("GENERATED_PROGRAM.md", "MODEL_DATABASE.md"):
+        for block in document_blocks(source, name, "python"):
+            exec(block, ns)
+    ns["write_least_acd"]("PAIRHTR.acd")
+    os.chdir(work)
+
+    flat = " ".join(section.split())
+    m = re.search(r"set `FLAGS` words 18, 19 and 20 to (\d+), (\d+) and (\d+)", flat)
+    lists = ns["pairhtr"]["lists"]
+    counts = (len(lists[55][1]), len(lists[52][1]), len(lists[60][1]))
+    check(m is not None and tuple(int(g) for g in m.groups()) == counts,
+          f"docs/MODEL_DATABASE.md names other FLAGS words 18 to 20 than the arrays' lists give, {counts}")
+
+    changed = cpp_functions(re.findall(r"^```cpp\n(.*?)^```", section, re.M | re.S)[0])
+    with open(os.path.join(source, "examples", "pair", "pair.cpp")) as f:
+        program = f.read()
+    own = cpp_functions(program)
+    replaced = sorted(changed) == ["EXECTN", "IN0001", "MAIN__", "V10001"] and set(changed) <= set(own)
+    check(replaced, f"the guide replaces the functions {sorted(changed)} of examples/pair/pair.cpp")
+    if not replaced:
+        return
+    for name, body in changed.items():
+        program = program.replace(own[name], body)
+    program = program.replace('"PAIR                    "', '"PAIRHTR                 "')
+    program = program.replace("#include <algorithm>\n", "#include <algorithm>\n#include <cstdio>\n")
+    with open(os.path.join(here, "pairhtr.cpp"), "w") as f:
+        f.write(program)
+    if not run(compile_line.replace("plate.cpp", "pairhtr.cpp").replace("-o plate_gxx", "-o pairhtr"), here, env):
+        return
+    lines = listing(os.path.join(here, "pairhtr"), None, here)
+
+    tables = node_tables(lines)
+    shown = re.search(r"holds the block at (\S+) C with a `QI` of (\S+) W", flat)
+    printed = re.findall(r"^```text\n(.*?)\n```", section, re.M | re.S)
+    found = len(tables) == 1 and shown is not None and len(printed) == 1
+    check(found, f"PAIRHTR prints {len(tables)} node tables; the guide shows its result: {shown is not None}")
+    if not found:
+        return
+    block_t, block_qi = tables[0][2][1][:2]
+    check([f"{block_t:.2f}", f"{block_qi:.2f}"] == list(shown.groups()),
+          f"the block is at {block_t} C with QI {block_qi} W, the guide says {shown.groups()}")
+    check(printed[0] in lines, f"PAIRHTR does not print the guide's line {printed[0]!r}")
+    line = re.match(r" POWER AT (\S+) C: (\S+) W$", printed[0])
+    if line:
+        t, power = float(line.group(1)), float(line.group(2))
+        # The block loses 0.5 T to the sink at 0 C and gets 0.8 (20 - 0.1 T).
+        check(abs(t - 16.0 / 0.58) <= 0.002 and abs(power - (20.0 - 0.1 * t)) <= 0.001,
+              f"the block at {t} C with the power {power} W is not the balance T = 16 / 0.58 C")
+        check(abs(block_qi - 0.8 * power) <= 0.006, f"QI {block_qi} W is not the factor 0.8 of {power} W")
 
 
 def check_database_blocks(source, examples, work):
@@ -409,6 +486,7 @@ def main():
         built = check_program_blocks(source, build, build_type, sanitized, plate, plate_files, work)
         if built:
             check_unlocked_thermostat(source, work, *built, battery_files)
+            check_array_example(source, work, *built)
         check_database_blocks(source, [("PAIR", pair, pair_files), ("LOOP", loop, loop_files)], work)
         check_battery_blocks(source, work, battery, battery_files, pair, pair_files)
         check_parameter_blocks(source, work, unit, unit_files, plate, plate_files, loop, loop_files)
