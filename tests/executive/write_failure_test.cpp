@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,9 +73,10 @@ void set_blocks() {
 }
 
 // The generated program's entry, under a file-size limit of `kib` KiB (0:
-// none).
-[[noreturn]] void run_limited(rlim_t kib) {
-  std::signal(SIGXFSZ, SIG_IGN);
+// none). SIGXFSZ is ignored as `trap '' XFSZ` leaves it, or left at its
+// default action (which ends the process) when `xfsz_default`.
+[[noreturn]] void run_limited(rlim_t kib, bool xfsz_default = false) {
+  std::signal(SIGXFSZ, xfsz_default ? SIG_DFL : SIG_IGN);
   const rlimit limit{kib * 1024, kib * 1024};
   if (kib > 0 && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(97);
   set_blocks();
@@ -394,6 +397,55 @@ TEST_F(WriteFailureTest, ListingThatCannotBeWrittenEndsTheRunWithStatus1) {
   ASSERT_FALSE(mon.empty());
   EXPECT_EQ(mon.back().substr(8), ",  EXIT");
   std::filesystem::remove("FULL_PAR0001_A.out");
+}
+
+// Writes whose default is to end the process by a signal: the listing on a
+// pipe whose reader has gone (SIGPIPE, as `plate | head -1` leaves it) and a
+// file that meets the file-size limit with SIGXFSZ at its default action
+// (`ulimit -f` without `trap '' XFSZ`). The run fails the write instead and
+// ends through its close-down with status 1 and the report of the file
+// (before: ended by the signal, its close-down skipped: the listing's
+// buffer, the monitor's "EXIT" row and the removal of FULL.DMP lost).
+TEST_F(WriteFailureTest, WriteThatWouldRaiseASignalFailsAndTheRunClosesDown) {
+  std::filesystem::remove("FULL.PAR");  // the listing on standard output
+  struct Row {
+    const char* what;
+    std::function<void()> run;
+    const char* err;      // the line on standard error, when one is expected
+    const char* problem;  // the box on the listing, when one is expected
+  };
+  const Row rows[] = {
+      {"listing on a pipe without reader",
+       [] {
+         std::signal(SIGPIPE, SIG_DFL);
+         int fds[2];
+         if (::pipe(fds) != 0 || ::close(fds[0]) != 0 || ::dup2(fds[1], STDOUT_FILENO) < 0) ::_exit(96);
+         run_limited(0);
+       },
+       "Error writing the listing: File name = \"stdout\",  Unit no.=  6,  I/O error = 32 (Broken pipe)\n", ""},
+      {"TMD file past the file-size limit", [] { run_limited(8, true); }, "",
+       "Error writing data to FULL.TMD"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    clear_results();
+    const Outcome o = runtest::in_child(row.run);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    if (*row.err != '\0') {
+      EXPECT_EQ(o.err, row.err);
+    } else {
+      EXPECT_EQ(o.err.find("Error writing the listing"), std::string::npos) << o.err;
+    }
+    if (*row.problem != '\0') {
+      EXPECT_NE(o.out.find("@     Problem............: " + std::string(row.problem)), std::string::npos) << o.out;
+    }
+    EXPECT_FALSE(dir.exists("FULL.DMP"));  // the close-down ran
+    const auto mon = runtest::lines_of(read_file("FULL.MON"));
+    ASSERT_FALSE(mon.empty());
+    EXPECT_EQ(mon.back().substr(8), ",  EXIT");
+    EXPECT_EQ(tmd_problem("FULL.TMD"), "");
+  }
 }
 
 // A trace file on a full device. A few boxes stay in its buffer until the
