@@ -300,10 +300,10 @@ class WriteFailureTest : public tna_test::StateTest {
 TEST_F(WriteFailureTest, FileThatMeetsTheLimitEndsTheRunWithItsBox) {
   struct Row {
     rlim_t kib;
-    const char* problem;  // the first line of the box's Problem
-    const char* then;     // what follows it, when given
-    const char* file;     // the file the box names in its text ("File name = ..."), when given
-    bool own_tmd = true;  // whether the model writes its own TMD file beside those of the cases
+    const char* problem;         // the first line of the box's Problem
+    const char* then;            // what follows it, when given
+    const char* file;            // the file the box names in its text ("File name = ..."), when given
+    bool own_tmd = true;         // whether the model writes its own TMD file beside those of the cases
     const char* uncreated = "";  // the TMD file whose creation failed, when one did (it need not open)
   };
   // clang-format off
