@@ -149,6 +149,10 @@ void MAINA(std::string_view name, int length) {
   // From here on SIGTERM and SIGINT end the run at its next stop-request
   // check, through the close-down.
   plat::watch_stop_signals();
+  // A listing piped into a reader that has gone, or a file past the
+  // file-size limit, fails its write and ends the run with its report,
+  // never by a signal that would skip the close-down.
+  plat::fail_writes_without_signals();
   H5open();
 
   // Arrays the analysis-case file adds to those of the model database.

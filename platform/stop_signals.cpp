@@ -68,6 +68,14 @@ void watch_stop_signals() {
   watch(SIGINT);
 }
 
+void fail_writes_without_signals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 int stop_signal() { return g_stop_signal; }
 
 std::string_view signal_name(int sig) {

@@ -31,6 +31,14 @@ inline constexpr long long kForceAfterMilliseconds = 1000;
 // more.
 void watch_stop_signals();
 
+// Makes a write that cannot be done fail with its error instead of ending
+// the process by a signal: a write to a pipe or socket whose reader has gone
+// (SIGPIPE: the listing piped into `head`) fails with EPIPE, one past the
+// file-size limit (SIGXFSZ: `ulimit -f`) with EFBIG. The unit layer then
+// reports it as any failed write, and the run ends through its close-down.
+// Both signals are ignored from then on, for the life of the process.
+void fail_writes_without_signals();
+
 // The number of the first termination signal received since the handlers
 // were installed; 0 when none arrived.
 int stop_signal();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,9 +52,10 @@ void trace_boxes(int count) {
 }
 
 // The model's blocks: a transient of 100 steps of 1 s (400 in the case "C")
-// with a TMD slice at every output time (every step), then a node table;
-// at the end of the case "C", 320 warnings on the trace file (163 KB).
-void set_blocks() {
+// with a TMD slice of its own (DMPTMD, unless not `own_tmd`) at every output
+// time (every step), then a node table; at the end of the case "C", 320
+// warnings on the trace file (163 KB).
+void set_blocks(bool own_tmd) {
   auto& m = tna_test::model;
   m.execution = [] {
     const bool last = plat::trimmed(GLOC.PARNAM.view()) == "C";
@@ -67,16 +70,25 @@ void set_blocks() {
     PRNDTB(" ", "L, T, C", 1);
     if (last) trace_boxes(320);
   };
-  m.outputs = [] { DMPTMD(" ", "NODES", 1, " "); };
+  m.outputs = own_tmd ? std::function<void()>([] { DMPTMD(" ", "NODES", 1, " "); }) : std::function<void()>();
 }
 
-// The generated program's entry, under a file-size limit of `kib` KiB (0:
-// none).
-[[noreturn]] void run_limited(rlim_t kib) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  const rlimit limit{kib * 1024, kib * 1024};
-  if (kib > 0 && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(97);
-  set_blocks();
+// How a run of the model is made: its file-size limit in KiB (0: none),
+// whether it writes its own TMD file, and whether SIGXFSZ is left at its
+// default action (which ends the process) instead of ignored, as
+// `trap '' XFSZ` leaves it.
+struct Run {
+  rlim_t kib = 0;
+  bool own_tmd = true;
+  bool xfsz_default = false;
+};
+
+// The generated program's entry, run as `run` says.
+[[noreturn]] void run_limited(const Run& run) {
+  std::signal(SIGXFSZ, run.xfsz_default ? SIG_DFL : SIG_IGN);
+  const rlimit limit{run.kib * 1024, run.kib * 1024};
+  if (run.kib > 0 && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(97);
+  set_blocks(run.own_tmd);
   runtest::run_two_node_model(kName);
 }
 
@@ -276,7 +288,9 @@ class WriteFailureTest : public tna_test::StateTest {
 // and, in its last and longest case, a monitor row at every step, and at
 // its end boxes on the trace file. As the file-size limit grows, the first
 // file to meet it is the snapshot, the TMD file as it is created, then as
-// it is written, a GFF file, the CSV table, the monitor, the trace file.
+// it is written, a GFF file, the CSV table, the monitor, the trace file;
+// without the model's own TMD file, the parameter cases' TMD file as it is
+// created and written.
 // Each run ends with exit status 1 and the box of the file that failed
 // (before: SIGSEGV in HDF5 for the TMD file, exit status 0 for the GFF
 // file's flush, the CSV table, the monitor and the trace file; at 4 KiB the
@@ -286,15 +300,17 @@ class WriteFailureTest : public tna_test::StateTest {
 TEST_F(WriteFailureTest, FileThatMeetsTheLimitEndsTheRunWithItsBox) {
   struct Row {
     rlim_t kib;
-    const char* problem;  // the first line of the box's Problem
-    const char* then;     // what follows it, when given
-    const char* file;     // the file the box names in its text ("File name = ..."), when given
+    const char* problem;         // the first line of the box's Problem
+    const char* then;            // what follows it, when given
+    const char* file;            // the file the box names in its text ("File name = ..."), when given
+    bool own_tmd = true;         // whether the model writes its own TMD file beside those of the cases
+    const char* uncreated = "";  // the TMD file whose creation failed, when one did (it need not open)
   };
   // clang-format off
   const Row rows[] = {
       {2,   "File closing error has occurred",              "\"FULL.COM\"",               "FULL.COM"},
       {4,   "File closing error has occurred",              "\"FULL.COM\"",               "FULL.COM"},
-      {6,   "Failed to create datasets in FULL.TMD",        "",                           ""},
+      {6,   "Failed to create datasets in FULL.TMD",        "",                           "", true, "FULL.TMD"},
       {8,   "Error writing data to FULL.TMD",               "",                           ""},
       {14,  "Error writing data to FULL.TMD",               "",                           ""},
       {16,  "Error writing data for NORVEK neutral file :", "Fortran IO status =     27", "FULL_PAR0000_ORIGINAL.GFF"},
@@ -306,12 +322,17 @@ TEST_F(WriteFailureTest, FileThatMeetsTheLimitEndsTheRunWithItsBox) {
       {90,  "Error writing file",                           "\"FULL.MON\"",               "FULL.MON"},
       {122, "Error writing file",                           "\"FULL.MON\"",               "FULL.MON"},
       {128, "Error writing file",                           "\"FULL.TRA\"",               "FULL.TRA"},
+      // Without a TMD file of its own, the parameter cases' TMD file meets
+      // the limit as it is created, then as it is written.
+      {6,   "Failed writing to file",                       "FULL_PAR0000_ORIGINAL.TMD",  "", false, "FULL_PAR0000_ORIGINAL.TMD"},
+      {10,  "Failed writing to file",                       "FULL_PAR0000_ORIGINAL.TMD",  "", false},
+      {19,  "Failed writing to file",                       "FULL_PAR0000_ORIGINAL.TMD",  "", false},
   };
   // clang-format on
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::to_string(row.kib) + " KiB");
+    SCOPED_TRACE(std::to_string(row.kib) + " KiB" + (row.own_tmd ? "" : ", no TMD file of its own"));
     clear_results();
-    const Outcome o = runtest::in_child([&] { run_limited(row.kib); });
+    const Outcome o = runtest::in_child([&] { run_limited({.kib = row.kib, .own_tmd = row.own_tmd}); });
     EXPECT_EQ(o.signal, 0);
     EXPECT_EQ(o.status, 1);
     const std::string printed = listings(o);
@@ -332,7 +353,7 @@ TEST_F(WriteFailureTest, FileThatMeetsTheLimitEndsTheRunWithItsBox) {
       SCOPED_TRACE(n);
       if (n.find(".TMD") != std::string::npos && n.find(".tmp") == std::string::npos) {
         // A file whose creation failed holds no slice (and need not open).
-        if (!(n == "FULL.TMD" && std::string(row.problem).find("Failed to create") == 0)) {
+        if (n != row.uncreated) {
           EXPECT_EQ(tmd_problem(n), "");
         }
       }
@@ -349,7 +370,7 @@ TEST_F(WriteFailureTest, FileThatMeetsTheLimitEndsTheRunWithItsBox) {
   }
   // Without a limit every file is written whole, and the run succeeds.
   clear_results();
-  const Outcome o = runtest::in_child([&] { run_limited(0); });
+  const Outcome o = runtest::in_child([&] { run_limited({}); });
   EXPECT_EQ(o.signal, 0);
   EXPECT_EQ(o.status, 0) << listings(o);
   EXPECT_EQ(csv_problem(read_file("FULL_PAR.csv")), "");
@@ -365,7 +386,7 @@ TEST_F(WriteFailureTest, ListingThatCannotBeWrittenEndsTheRunWithStatus1) {
   std::filesystem::remove("FULL.PAR");  // the listing on standard output
   Outcome o = runtest::in_child([] {
     if (!std::freopen("/dev/full", "w", stdout)) ::_exit(96);
-    run_limited(0);
+    run_limited({});
   });
   EXPECT_EQ(o.signal, 0);
   EXPECT_EQ(o.status, 1);
@@ -378,7 +399,7 @@ TEST_F(WriteFailureTest, ListingThatCannotBeWrittenEndsTheRunWithStatus1) {
   clear_results();
   std::ofstream("FULL.PAR", std::ios::binary) << kCases;
   std::filesystem::create_symlink("/dev/full", "FULL_PAR0001_A.out");
-  o = runtest::in_child([] { run_limited(0); });
+  o = runtest::in_child([] { run_limited({}); });
   EXPECT_EQ(o.signal, 0);
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(
@@ -394,6 +415,55 @@ TEST_F(WriteFailureTest, ListingThatCannotBeWrittenEndsTheRunWithStatus1) {
   ASSERT_FALSE(mon.empty());
   EXPECT_EQ(mon.back().substr(8), ",  EXIT");
   std::filesystem::remove("FULL_PAR0001_A.out");
+}
+
+// Writes whose default is to end the process by a signal: the listing on a
+// pipe whose reader has gone (SIGPIPE, as `plate | head -1` leaves it) and a
+// file that meets the file-size limit with SIGXFSZ at its default action
+// (`ulimit -f` without `trap '' XFSZ`). The run fails the write instead and
+// ends through its close-down with status 1 and the report of the file
+// (before: ended by the signal, its close-down skipped: the listing's
+// buffer, the monitor's "EXIT" row and the removal of FULL.DMP lost).
+TEST_F(WriteFailureTest, WriteThatWouldRaiseASignalFailsAndTheRunClosesDown) {
+  std::filesystem::remove("FULL.PAR");  // the listing on standard output
+  struct Row {
+    const char* what;
+    std::function<void()> run;
+    const char* err;      // the line on standard error, when one is expected
+    const char* problem;  // the box on the listing, when one is expected
+  };
+  const Row rows[] = {
+      {"listing on a pipe without reader",
+       [] {
+         std::signal(SIGPIPE, SIG_DFL);
+         int fds[2];
+         if (::pipe(fds) != 0 || ::close(fds[0]) != 0 || ::dup2(fds[1], STDOUT_FILENO) < 0) ::_exit(96);
+         run_limited({});
+       },
+       "Error writing the listing: File name = \"stdout\",  Unit no.=  6,  I/O error = 32 (Broken pipe)\n", ""},
+      {"TMD file past the file-size limit", [] { run_limited({.kib = 8, .xfsz_default = true}); }, "",
+       "Error writing data to FULL.TMD"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    clear_results();
+    const Outcome o = runtest::in_child(row.run);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    if (*row.err != '\0') {
+      EXPECT_EQ(o.err, row.err);
+    } else {
+      EXPECT_EQ(o.err.find("Error writing the listing"), std::string::npos) << o.err;
+    }
+    if (*row.problem != '\0') {
+      EXPECT_NE(o.out.find("@     Problem............: " + std::string(row.problem)), std::string::npos) << o.out;
+    }
+    EXPECT_FALSE(dir.exists("FULL.DMP"));  // the close-down ran
+    const auto mon = runtest::lines_of(read_file("FULL.MON"));
+    ASSERT_FALSE(mon.empty());
+    EXPECT_EQ(mon.back().substr(8), ",  EXIT");
+    EXPECT_EQ(tmd_problem("FULL.TMD"), "");
+  }
 }
 
 // A trace file on a full device. A few boxes stay in its buffer until the

@@ -811,9 +811,13 @@ TEST_F(TmdTest, SliceThatMeetsAFullDiskIsTakenBack) {
     const std::string printed = listing();
     EXPECT_NE(printed.find("@@@@  FATAL ERROR"), std::string::npos) << printed;
     EXPECT_NE(printed.find(" KILL.TMD\n"), std::string::npos) << printed;
-    if (written >= 1) {
+    // A limit met before the first slice stops the creation or that slice;
+    // a slice that failed, the first one too, leaves a file that opens with
+    // the slices written before it.
+    const bool slice_failed = printed.find("Error writing data to KILL.TMD") != std::string::npos;
+    EXPECT_TRUE(slice_failed || written == 0) << printed;
+    if (slice_failed) {
       ++failed_slices;
-      EXPECT_NE(printed.find("Error writing data to KILL.TMD"), std::string::npos) << printed;
       EXPECT_EQ(check_slices(written, true), "") << written << " slices written";
     }
     EXPECT_FALSE(std::filesystem::exists("KILL.TMD.tmp"));
