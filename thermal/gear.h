@@ -29,12 +29,14 @@
 // prediction, and a step no longer than the first step of a call. The
 // temperatures the step itself gave the nodes (prediction, corrector
 // passes) go back to the accepted solution; a temperature the user's
-// statements set stays. A flag that changed no letter is cleared and
-// costs nothing; letters that change at every pass end the run after
-// NLOOP passes with the corrector's failure. A temperature the user's
-// statements set in the VARIABLES2 of an accepted step (a node held at a
-// value from then on) stands from the step's end: the outputs interpolated
-// within the step show the node as the step solved it.
+// statements set stays. The restarted step's corrector passes count from
+// the first again. A flag that changed no letter is cleared and costs
+// nothing; letters that change at every pass end the run with the
+// corrector's failure once one step has restarted more than NLOOP times.
+// A temperature the user's statements set in the VARIABLES2 of an
+// accepted step (a node held at a value from then on) stands from the
+// step's end: the outputs interpolated within the step show the node as
+// the step solved it.
 #pragma once
 
 #include <cstdint>

@@ -339,21 +339,26 @@ TEST_F(StatusChange, EveryRoutineFollowsTheExactSolutionThroughTheChange) {
 
 // The Gear routines restart their history only for a real change: a flag
 // set at every VARIABLES1 without a letter changing leaves every output to
-// the bit; letters that change at every pass (node 1 held and released in
-// turn) never let a step converge and end the run with the corrector's own
-// message after NLOOP passes.
+// the bit. A restarted step counts its corrector passes from the first: the
+// least NLOOP that carries the run without a change (two passes of the
+// Newton corrector, three of the point iteration) carries it through the
+// hold and the release too. Letters that change at every pass (node 1 held
+// and released in turn) never let a step converge: NLOOP restarts of one
+// step pass, the next ends the run with the corrector's own message.
 TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
   struct Case {
     const char* name;
     void (*run)();
+    int least_nloop;
     const char* failure;
     const char* routine;
   };
   const Case cases[] = {
-      {"SLGEAR", SLGEAR, "SLGEAR: Failed to converge within NLOOP iterations", "S5CONV"},
-      {"SLGRDJ", SLGRDJ, "SLGRDJ: Failed to converge within NLOOP iterations", "S6CONV"},
+      {"SLGEAR", SLGEAR, 2, "SLGEAR: Failed to converge within NLOOP iterations", "S5CONV"},
+      {"SLGRDJ", SLGRDJ, 3, "SLGRDJ: Failed to converge within NLOOP iterations", "S6CONV"},
   };
-  auto setup = [] { times(1e-7, 1e-3, 5.0, 20); };
+  constexpr int kNloop = 20;
+  auto setup = [] { times(1e-7, 1e-3, 5.0, kNloop); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Out> runs[2];
@@ -375,9 +380,35 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
       EXPECT_EQ(runs[1][k].t2, runs[0][k].t2) << runs[0][k].time;
     }
 
+    for (bool changed : {false, true}) {
+      SCOPED_TRACE(changed ? "hold" : "no change");
+      SetUp();
+      outs_.clear();
+      model(Change::Hold, false);
+      if (!changed) tna_test::model.variables1 = nullptr;
+      record();
+      times(1e-7, 1e-3, 5.0, c.least_nloop);
+      try {
+        c.run();
+      } catch (const plat::ProcessExit&) {
+        ADD_FAILURE() << listing();
+        TearDown();
+        continue;
+      }
+      EXPECT_EQ(box_count(), 0) << listing();
+      ASSERT_EQ(outs_.size(), 16u);
+      const auto [most, when] = worst(Change::Hold, kOnOutputs, false);
+      if (changed) {
+        EXPECT_LT(most, 5e-4) << "at " << when;
+      }
+      TearDown();
+    }
+
     SetUp();
     model(Change::Hold, false);
-    tna_test::model.variables1 = [] {
+    int calls = 0;
+    tna_test::model.variables1 = [&calls] {
+      ++calls;
       gar_thermalnodestatuses(1) = gar_thermalnodestatuses(1).c[0] == 'D' ? "B" : "D";
       stat_setstatst(1);
     };
@@ -386,7 +417,8 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
     const std::string l = listing();
     EXPECT_TRUE(cn_test::has_message(l, c.failure)) << l;
     EXPECT_TRUE(cn_test::has_reference(l, c.routine, 1)) << l;
-    EXPECT_EQ(GLOI.LOOPCT, 20);
+    // The start's VARIABLES1, then one per restart of the first step.
+    EXPECT_EQ(calls, 1 + kNloop + 1);
     TearDown();
   }
 }
