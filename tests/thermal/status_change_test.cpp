@@ -2,15 +2,16 @@
 // model: nodes 1 and 2 of 100 J/K from 0 C, 20 W into node 1, GL 1 W/K
 // between them and from node 2 to a sink at 0 C. Over a window of time the
 // user's statements hold node 1 (status "B", keeping its temperature or set
-// to 50 C), make it inactive ("X"), or switch the conductor between the
-// nodes off ("I"), each time setting the status-changed flag; a heater of
-// 10 W on node 2 may switch on in the step of the release. The change is
-// made in VARIABLES1 or in VARIABLES2, and its window lies on output times
-// or between them (so that the Gear routines interpolate outputs across
-// its ends). Every routine must follow the exact piecewise solution
-// through the change and after it, the cyclic routine its exact periodic
-// state. A step in the heat load alone is no status change: the Gear
-// routines follow it when the call ends at it.
+// to 50 C) or both nodes (nothing left to solve), make node 1 inactive
+// ("X"), or switch the conductor between the nodes off ("I"), each time
+// setting the status-changed flag; a heater of 10 W on node 2 may switch
+// on in the step of the release. The change is made in VARIABLES1 or in
+// VARIABLES2, and its window lies on output times or between them (so that
+// the Gear routines interpolate outputs across its ends). Every routine
+// must follow the exact piecewise solution through the change and after
+// it, the cyclic routine its exact periodic state. A step in the heat load
+// alone is no status change: the Gear routines follow it when the call
+// ends at it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -87,12 +88,13 @@ std::array<double, 3> apply(const Mat& m, const std::array<double, 3>& x) {
   return y;
 }
 
-enum class Change { Hold, HoldAt50, Inactive, ConductorOff, HeaterAtRelease };
+enum class Change { Hold, HoldAt50, HoldBoth, Inactive, ConductorOff, HeaterAtRelease };
 
 const char* name(Change c) {
   switch (c) {
     case Change::Hold: return "hold";
     case Change::HoldAt50: return "hold at 50 C";
+    case Change::HoldBoth: return "both nodes held";
     case Change::Inactive: return "inactive";
     case Change::ConductorOff: return "conductor off";
     case Change::HeaterAtRelease: return "hold, a heater on at the release";
@@ -115,11 +117,13 @@ constexpr Window kBetweenOutputs{50.5, 100.5, "between outputs"};
 // of HeaterAtRelease is on after the change.
 Mat rates(Change c, bool changed, bool after = false) {
   const bool node1_solved = !changed || c == Change::ConductorOff;
+  const bool node2_solved = !changed || c != Change::HoldBoth;
   // Node 2 sees node 1 unless node 1 is inactive or the conductor is off.
   const double g12 = changed && (c == Change::Inactive || c == Change::ConductorOff) ? 0.0 : kG;
   Mat m{};
   if (node1_solved) m[0] = {-g12 / kCap, g12 / kCap, kQ / kCap};
-  m[1] = {g12 / kCap, -(g12 + kG) / kCap, after && c == Change::HeaterAtRelease ? kHeater / kCap : 0.0};
+  if (node2_solved)
+    m[1] = {g12 / kCap, -(g12 + kG) / kCap, after && c == Change::HeaterAtRelease ? kHeater / kCap : 0.0};
   return m;
 }
 
@@ -228,6 +232,10 @@ class StatusChange : public cn_test::Transient {
         if (moved && changed && c == Change::HoldAt50) gar_thermalnodetemps(1) = kHeld;
         if (c == Change::HeaterAtRelease) gar_thermalnodeheatsourcesinternal(2) = after ? kHeater : 0.0;
         break;
+      case Change::HoldBoth:
+        letter(gar_thermalnodestatuses(1), changed ? "B" : "D");
+        letter(gar_thermalnodestatuses(2), changed ? "B" : "D");
+        break;
       case Change::Inactive: letter(gar_thermalnodestatuses(1), changed ? "X" : "D"); break;
       case Change::ConductorOff: letter(gar_linearcondacts(g12_), changed ? "I" : "A"); break;
     }
@@ -296,8 +304,8 @@ const Routine kRoutines[] = {
 };
 // clang-format on
 
-constexpr Change kChanges[] = {Change::Hold, Change::HoldAt50, Change::Inactive, Change::ConductorOff,
-                               Change::HeaterAtRelease};
+constexpr Change kChanges[] = {Change::Hold,     Change::HoldAt50,     Change::HoldBoth,
+                               Change::Inactive, Change::ConductorOff, Change::HeaterAtRelease};
 
 TEST_F(StatusChange, EveryRoutineFollowsTheExactSolutionThroughTheChange) {
   for (const Routine& r : kRoutines) {
