@@ -55,6 +55,19 @@ void note_step_temperatures(GearState& g) {
   for (int i = 1; i <= g.net.nt; ++i) g.slab(9, i) = g.solved(i) ? g.net.t(i) : none;
 }
 
+// Right after the VARIABLES2 of an accepted step: slab 9, which holds the
+// temperatures the step gave the solved nodes, takes how far the user's
+// statements moved each of them (a node held at a set value from the step's
+// end on), for the outputs interpolated within the step.
+void note_variables2_moves(GearState& g) {
+  g.moved2 = false;
+  for (int i = 1; i <= g.net.nt; ++i) {
+    const double moved = g.solved(i) ? g.net.t(i) - g.slab(9, i) : 0.0;
+    g.slab(9, i) = moved;
+    if (moved != 0.0) g.moved2 = true;
+  }
+}
+
 // Largest |x(i)| / w(i) over the solved nodes, x being slab s.
 double weighted_norm(GearState& g, int s) {
   double e = 0.0;
@@ -138,6 +151,7 @@ void S5CHCK(GearState& g) {
   const double e = emax == 0.0 ? 0.0 : emax / ((GLOR.TIMEN - g.TH(GearState::ring(g.r - g.k))) * g.alpha);
   if (e <= 10.0 * GLOR.RELXCA) {
     V20001();
+    note_variables2_moves(g);
     S5STUP(g);
     g.stop = 0;
   } else {
@@ -185,12 +199,22 @@ void S5STAK(GearState& g) {
 void S5OUTP(GearState& g) {
   const double tout = g.clock.next;
   double l = 1.0;
+  // The weight of the newest solution in the polynomial at TOUT: each
+  // difference holds it with the coefficient 1.
+  double newest = 1.0;
   for (int m = 1; m <= g.k; ++m) {
     l = l * (tout - g.TH(GearState::ring(g.r - m + 1))) / (g.TH(g.r) - g.TH(GearState::ring(g.r - m)));
+    newest += l;
     const int s = GearState::ring(g.r - m);
     for (int j = 1; j <= g.net.nt; ++j)
       if (g.solved(j)) g.net.t(j) = g.net.t(j) + l * g.slab(s, j);
   }
+  // A temperature the step's VARIABLES2 set takes effect at the step's end
+  // (an output there shows it, as it follows VARIABLES2): within the step
+  // the node follows the polynomial through the value the step gave it.
+  if (g.moved2 && tout < g.TH(g.r) - kStepFraction * last_step(g))
+    for (int j = 1; j <= g.net.nt; ++j)
+      if (g.solved(j)) g.net.t(j) = g.net.t(j) - newest * g.slab(9, j);
   // Tied targets take their sources' temperatures at the output time too
   // (the copy made after the step stands for its end).
   if (g.net.lencopy >= 2) SSNCNT(g.net.lenthermal, g.net.lencopy, g.net.nt, g.net.pcs, g.net.t);

@@ -29,9 +29,14 @@
 // prediction, and a step no longer than the first step of a call. The
 // temperatures the step itself gave the nodes (prediction, corrector
 // passes) go back to the accepted solution; a temperature the user's
-// statements set stays. A flag that changed no letter is cleared and
-// costs nothing; letters that change at every pass end the run after
-// NLOOP passes with the corrector's failure.
+// statements set stays. The restarted step's corrector passes count from
+// the first again. A flag that changed no letter is cleared and costs
+// nothing; letters that change at every pass end the run with the
+// corrector's failure once one step has restarted more than NLOOP times.
+// A temperature the user's statements set in the VARIABLES2 of an
+// accepted step (a node held at a value from then on) stands from the
+// step's end: the outputs interpolated within the step show the node as
+// the step solved it.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +66,10 @@ struct GearState {
   // of the corrector, and from each corrector update to the next) slab 9
   // holds the temperature the step last gave each solved node, a NaN for
   // every other node: a node whose temperature still equals it was not set
-  // by the user's statements since.
+  // by the user's statements since. From the VARIABLES2 of an accepted step
+  // to the next prediction it holds, for each node the step solved, how far
+  // that VARIABLES2 moved its temperature (0.0 for the other nodes), and
+  // moved2 says whether any moved.
   std::int64_t lenw = 0;
   ThReals w;
 
@@ -92,7 +100,8 @@ struct GearState {
   double th[9] = {};  // history times TH(1..8)
   double c[9] = {};   // coefficients c(1..8)
   double alpha = 0.0;
-  double prev = 0.0;                                    // point corrector: largest increment of the previous pass
+  double prev = 0.0;    // point corrector: largest increment of the previous pass
+  bool moved2 = false;  // the VARIABLES2 of the step just accepted moved a solved node's temperature
   double f[7] = {0.0, 10.0, 2.6, 1.9, 1.5, 1.2, 1.05};  // growth limits F(1..6)
 
   // Helpers.
@@ -121,7 +130,9 @@ void S5STUP(GearState& g);
 // History update with the accepted solution at TIMEN.
 void S5STAK(GearState& g);
 // Interpolated output at the next output time; tied targets take their
-// sources' interpolated temperatures for it.
+// sources' interpolated temperatures for it. A temperature that the step's
+// VARIABLES2 set on a node the step solved stands from the step's end on:
+// the node is interpolated through the value the step gave it.
 void S5OUTP(GearState& g);
 // Order and step choice.
 void S5ORDR(GearState& g);

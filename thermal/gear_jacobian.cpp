@@ -225,13 +225,19 @@ void S5CONV(GearState& g, int& done) { s5_conv(g, done, "S5CONV", std::numeric_l
 
 void S5CORR(GearState& g) {
   LoopGuard guard("S5CORR");
+  int restarts = 0;
   for (int p = 1;; ++p) {
     guard.pass();
     GLOI.LOOPCT = (p == 1 ? 0 : GLOI.LOOPCT) + 1;
     V10001();
     if (s5_statuses(g)) {
-      // Letters that change at every pass never let the step converge.
-      if (GLOI.LOOPCT < GLOI.NLOOP) continue;
+      // A new step, whose passes count from the first again. Letters that
+      // change at every pass never let a step converge: more than NLOOP
+      // restarts in one corrector end the run.
+      if (++restarts <= GLOI.NLOOP) {
+        p = 0;
+        continue;
+      }
       s5_failed(g, "S5CONV");
       return;
     }

@@ -66,15 +66,21 @@ void S6CONV(GearState& g, int& done) { s5_conv(g, done, "S6CONV", g.prev); }
 void S6CORR(GearState& g) {
   g.prev = 1.0e11;
   LoopGuard guard("S6CORR");
+  int restarts = 0;
   for (int p = 1;; ++p) {
     guard.pass();
     GLOI.LOOPCT = (p == 1 ? 0 : GLOI.LOOPCT) + 1;
     V10001();
     if (s5_statuses(g)) {
-      // A new step: its passes start again from no previous increment.
-      // Letters that change at every pass never let the step converge.
+      // A new step, whose passes count from the first again and start from
+      // no previous increment. Letters that change at every pass never let
+      // a step converge: more than NLOOP restarts in one corrector end the
+      // run.
       g.prev = 1.0e11;
-      if (GLOI.LOOPCT < GLOI.NLOOP) continue;
+      if (++restarts <= GLOI.NLOOP) {
+        p = 0;
+        continue;
+      }
       s5_failed(g, "S6CONV");
       return;
     }

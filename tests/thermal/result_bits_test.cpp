@@ -268,13 +268,13 @@ TEST_F(ResultBits, ForwardBackwardVariables1EveryPass) {
 TEST_F(ResultBits, Gear) {
   model();
   SLGEAR();
-  expect(0xf701f2ba21e27002ULL, 80);
+  expect(0xa04cb6786251ee75ULL, 80);
 }
 
 TEST_F(ResultBits, GearWithJacobian) {
   model();
   SLGRDJ();
-  expect(0x3e7b5fd20954a9b3ULL, 80);
+  expect(0xc9a2558487f32308ULL, 80);
 }
 
 TEST_F(ResultBits, Modal) {

@@ -1,13 +1,17 @@
 // Status and activity changes while a transient routine runs. The two-node
 // model: nodes 1 and 2 of 100 J/K from 0 C, 20 W into node 1, GL 1 W/K
-// between them and from node 2 to a sink at 0 C. From 50 s to 100 s the
+// between them and from node 2 to a sink at 0 C. Over a window of time the
 // user's statements hold node 1 (status "B", keeping its temperature or set
-// to 50 C), make it inactive ("X"), or switch the conductor between the
-// nodes off ("I"), each time setting the status-changed flag; the change is
-// made in VARIABLES1 or in VARIABLES2. Every routine must follow the exact
-// piecewise solution through the change and after it, the cyclic routine
-// its exact periodic state. A step in the heat load alone is no status
-// change: the Gear routines follow it when the call ends at it.
+// to 50 C) or both nodes (nothing left to solve), make node 1 inactive
+// ("X"), or switch the conductor between the nodes off ("I"), each time
+// setting the status-changed flag; a heater of 10 W on node 2 may switch
+// on in the step of the release. The change is made in VARIABLES1 or in
+// VARIABLES2, and its window lies on output times or between them (so that
+// the Gear routines interpolate outputs across its ends). Every routine
+// must follow the exact piecewise solution through the change and after
+// it, the cyclic routine its exact periodic state. A step in the heat load
+// alone is no status change: the Gear routines follow it when the call
+// ends at it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -84,37 +88,48 @@ std::array<double, 3> apply(const Mat& m, const std::array<double, 3>& x) {
   return y;
 }
 
-enum class Change { Hold, HoldAt50, Inactive, ConductorOff };
+enum class Change { Hold, HoldAt50, HoldBoth, Inactive, ConductorOff, HeaterAtRelease };
 
 const char* name(Change c) {
   switch (c) {
     case Change::Hold: return "hold";
     case Change::HoldAt50: return "hold at 50 C";
+    case Change::HoldBoth: return "both nodes held";
     case Change::Inactive: return "inactive";
     case Change::ConductorOff: return "conductor off";
+    case Change::HeaterAtRelease: return "hold, a heater on at the release";
   }
   return "";
 }
 
-constexpr double kCap = 100.0, kQ = 20.0, kG = 1.0, kFrom = 50.0, kTo = 100.0, kHeld = 50.0;
+constexpr double kCap = 100.0, kQ = 20.0, kG = 1.0, kHeld = 50.0, kHeater = 10.0;
 constexpr double kEnd = 150.0, kPeriodOfCycle = 150.0;
 
-// The rates of the model, with or without the change in force.
-Mat rates(Change c, bool changed) {
+// The time the change is in force, [from, to).
+struct Window {
+  double from, to;
+  const char* name;
+};
+constexpr Window kOnOutputs{50.0, 100.0, "on outputs"};
+constexpr Window kBetweenOutputs{50.5, 100.5, "between outputs"};
+
+// The rates of the model, with or without the change in force; the heater
+// of HeaterAtRelease is on after the change.
+Mat rates(Change c, bool changed, bool after = false) {
   const bool node1_solved = !changed || c == Change::ConductorOff;
+  const bool node2_solved = !changed || c != Change::HoldBoth;
   // Node 2 sees node 1 unless node 1 is inactive or the conductor is off.
   const double g12 = changed && (c == Change::Inactive || c == Change::ConductorOff) ? 0.0 : kG;
   Mat m{};
   if (node1_solved) m[0] = {-g12 / kCap, g12 / kCap, kQ / kCap};
-  m[1] = {g12 / kCap, -(g12 + kG) / kCap, 0.0};
+  if (node2_solved)
+    m[1] = {g12 / kCap, -(g12 + kG) / kCap, after && c == Change::HeaterAtRelease ? kHeater / kCap : 0.0};
   return m;
 }
 
 // Map of the state over [a, b] (a phase boundary never inside).
-Mat phase_map(Change c, double a, double b) {
-  const bool changed = a >= kFrom && a < kTo;
-  Mat m = expm(rates(c, changed), b - a);
-  return m;
+Mat phase_map(Change c, const Window& w, double a, double b) {
+  return expm(rates(c, a >= w.from && a < w.to, a >= w.to), b - a);
 }
 
 // The hold at 50 C sets node 1 to 50 C when the change begins.
@@ -124,39 +139,39 @@ Mat at_change(Change c) {
   return s;
 }
 
-// Map of the state from 0 to t. A change made in VARIABLES2 at 50 s shows
-// in the output at 50 s already (`shown_at_from`), one made in VARIABLES1
-// from the next step on.
-Mat exact_map(Change c, double t, bool shown_at_from = false) {
-  Mat m = phase_map(c, 0.0, std::min(t, kFrom));
-  if (t > kFrom || (shown_at_from && t == kFrom)) {
+// Map of the state from 0 to t. A change made in VARIABLES2 at the start of
+// the window shows in an output at that time already (`shown_at_from`), one
+// made in VARIABLES1 from the next step on.
+Mat exact_map(Change c, const Window& w, double t, bool shown_at_from = false) {
+  Mat m = phase_map(c, w, 0.0, std::min(t, w.from));
+  if (t > w.from || (shown_at_from && t == w.from)) {
     m = multiply(at_change(c), m);
-    m = multiply(phase_map(c, kFrom, std::min(t, kTo)), m);
+    m = multiply(phase_map(c, w, w.from, std::min(t, w.to)), m);
   }
-  if (t > kTo) m = multiply(phase_map(c, kTo, t), m);
+  if (t > w.to) m = multiply(phase_map(c, w, w.to, t), m);
   return m;
 }
 
-std::array<double, 3> exact(Change c, double t, bool shown_at_from) {
-  return apply(exact_map(c, t, shown_at_from), {0.0, 0.0, 1.0});
+std::array<double, 3> exact(Change c, const Window& w, double t, bool shown_at_from) {
+  return apply(exact_map(c, w, t, shown_at_from), {0.0, 0.0, 1.0});
 }
 
 // The solution without a change.
 std::array<double, 3> unchanged(double t) { return apply(expm(rates(Change::Hold, false), t), {0.0, 0.0, 1.0}); }
 
-// The solution without a change whose 20 W into node 1 stop at 50 s.
-std::array<double, 3> load_stopped(double t) {
+// The solution without a change whose 20 W into node 1 stop at time `at`.
+std::array<double, 3> load_stopped(double t, double at) {
   const Mat on = rates(Change::Hold, false);
   Mat off = on;
   off[0][2] = 0.0;
-  Mat m = expm(on, std::min(t, kFrom));
-  if (t > kFrom) m = multiply(expm(off, t - kFrom), m);
+  Mat m = expm(on, std::min(t, at));
+  if (t > at) m = multiply(expm(off, t - at), m);
   return apply(m, {0.0, 0.0, 1.0});
 }
 
 // The periodic state at the start of a period of `period` seconds: x = P x.
-std::array<double, 2> periodic(Change c, double period) {
-  const Mat p = exact_map(c, period);
+std::array<double, 2> periodic(Change c, const Window& w, double period) {
+  const Mat p = exact_map(c, w, period);
   const double a = 1.0 - p[0][0], b = -p[0][1], d = -p[1][0], e = 1.0 - p[1][1];
   const double det = a * e - b * d;
   return {(p[0][2] * e - b * p[1][2]) / det, (a * p[1][2] - d * p[0][2]) / det};
@@ -170,9 +185,9 @@ struct Out {
 
 class StatusChange : public cn_test::Transient {
  protected:
-  // The two-node model, with event times at the ends of the change so that
+  // The two-node model, with event times at the ends of the window so that
   // steps end there, and the change made by the statements of `block`.
-  void model(Change c, bool in_variables2) {
+  void model(Change c, bool in_variables2, const Window& w = kOnOutputs) {
     net_ = tna_test::Network();
     net_.node(1, 'D', 0.0, kQ).node(2, 'D', 0.0).node(3, 'B', 0.0);
     g12_ = net_.gl(1, 2, kG);
@@ -181,22 +196,26 @@ class StatusChange : public cn_test::Transient {
     gar_thermalnodecapacitances(1) = kCap;
     gar_thermalnodecapacitances(2) = kCap;
     g12_ = net_.gl_index(g12_);
-    arrays({{5, {kFrom}}, {5, {kTo}}});
+    arrays({{5, {w.from}}, {5, {w.to}}});
     // The change is in force over the step from TIMEO to TIMEN when its
-    // middle lies inside it (VARIABLES1), or from the end of the step just
-    // accepted on (VARIABLES2).
+    // middle lies inside the window (VARIABLES1), or from the end of the
+    // step just accepted on (VARIABLES2); the heater is on after the window
+    // up to the end of the run (or of the period).
     if (in_variables2) {
-      tna_test::model.variables2 = [this, c] { set(c, GLOR.TIMEN >= kFrom && GLOR.TIMEN < kTo); };
+      tna_test::model.variables2 = [this, c, w] {
+        const double t = GLOR.TIMEN;
+        set(c, t >= w.from && t < w.to, t >= w.to && t < kEnd);
+      };
     } else {
-      tna_test::model.variables1 = [this, c] {
+      tna_test::model.variables1 = [this, c, w] {
         const double mid = 0.5 * (GLOR.TIMEO + GLOR.TIMEN);
-        set(c, mid >= kFrom && mid < kTo);
+        set(c, mid >= w.from && mid < w.to, mid >= w.to);
       };
     }
   }
   // Puts the change in force or takes it back; the flag is set when a
-  // letter changed.
-  void set(Change c, bool changed) {
+  // letter changed. The heater only sets its node's QI, as the heaters do.
+  void set(Change c, bool changed, bool after = false) {
     bool moved = false;
     auto letter = [&](plat::Text<1>& l, const char* want) {
       if (l.trimmed() != want) {
@@ -207,9 +226,15 @@ class StatusChange : public cn_test::Transient {
     switch (c) {
       case Change::Hold:
       case Change::HoldAt50:
+      case Change::HeaterAtRelease:
         letter(gar_thermalnodestatuses(1), changed ? "B" : "D");
         // Set once, when the hold begins: the routine must keep it.
         if (moved && changed && c == Change::HoldAt50) gar_thermalnodetemps(1) = kHeld;
+        if (c == Change::HeaterAtRelease) gar_thermalnodeheatsourcesinternal(2) = after ? kHeater : 0.0;
+        break;
+      case Change::HoldBoth:
+        letter(gar_thermalnodestatuses(1), changed ? "B" : "D");
+        letter(gar_thermalnodestatuses(2), changed ? "B" : "D");
         break;
       case Change::Inactive: letter(gar_thermalnodestatuses(1), changed ? "X" : "D"); break;
       case Change::ConductorOff: letter(gar_linearcondacts(g12_), changed ? "I" : "A"); break;
@@ -232,6 +257,19 @@ class StatusChange : public cn_test::Transient {
       outs_.push_back({GLOR.TIMEN, gar_thermalnodetemps(1), gar_thermalnodetemps(2)});
     };
   }
+  // The largest error of the outputs against the exact solution, and when.
+  std::pair<double, double> worst(Change c, const Window& w, bool shown_at_from) const {
+    double most = 0.0, when = 0.0;
+    for (const Out& o : outs_) {
+      const auto x = exact(c, w, o.time, shown_at_from);
+      const double e = std::max(std::fabs(o.t1 - x[0]), std::fabs(o.t2 - x[1]));
+      if (e > most) {
+        most = e;
+        when = o.time;
+      }
+    }
+    return {most, when};
+  }
 
   tna_test::Network net_;
   int g12_ = 0;
@@ -245,7 +283,8 @@ struct Routine {
   // Largest error against the exact solution at the outputs (or the exact
   // periodic state): each routine's own error without a change, within a
   // factor of two (SLGEAR and SLGRDJ 1.2E-4 K, reached before 50 s; 2.4E-4 K
-  // for the hold at 50 C, whose weights are larger).
+  // for the hold at 50 C, whose weights are larger; SLFRWD, explicit and of
+  // the first order, 1.2E-3 K and 4.3E-3 K for the hold at 50 C).
   double tol;
   bool cyclic;  // SOLCYC over the routine: its periodic state
 };
@@ -254,6 +293,8 @@ struct Routine {
 const Routine kRoutines[] = {
     // The reference, which reads the flag after each VARIABLES1.
     {"SLCRNC", SLCRNC, 1e-9, 0.25, 0.25, 5e-5, false},
+    {"SLFWBK", SLFWBK, 1e-9, 0.25, 0.25, 5e-5, false},
+    {"SLFRWD", SLFRWD, 1e-9, 0.05, 0.05, 9e-3, false},
     {"SLGEAR", SLGEAR, 1e-7, 1e-3, 5.0, 5e-4, false},
     {"SLGRDJ", SLGRDJ, 1e-7, 1e-3, 5.0, 5e-4, false},
     // Exact for a linear network whose loads are constant.
@@ -263,46 +304,42 @@ const Routine kRoutines[] = {
 };
 // clang-format on
 
-constexpr Change kChanges[] = {Change::Hold, Change::HoldAt50, Change::Inactive, Change::ConductorOff};
+constexpr Change kChanges[] = {Change::Hold,     Change::HoldAt50,     Change::HoldBoth,
+                               Change::Inactive, Change::ConductorOff, Change::HeaterAtRelease};
 
 TEST_F(StatusChange, EveryRoutineFollowsTheExactSolutionThroughTheChange) {
   for (const Routine& r : kRoutines) {
     for (Change c : kChanges) {
-      for (bool v2 : {false, true}) {
-        SCOPED_TRACE(std::string(r.name) + ", " + name(c) + (v2 ? " in VARIABLES2" : " in VARIABLES1"));
-        SetUp();
-        outs_.clear();
-        model(c, v2);
-        record();
-        times(r.relxca, r.dtimei, r.dtmax);
-        try {
-          r.run();
-        } catch (const plat::ProcessExit&) {
-          ADD_FAILURE() << listing();
-          TearDown();
-          continue;
-        }
-        if (r.cyclic) {
-          // Converged, to the periodic state at the start of the period.
-          EXPECT_EQ(box_count(), 0) << listing();
-          const auto x = periodic(c, kPeriodOfCycle);
-          EXPECT_NEAR(gar_thermalnodetemps(1), x[0], r.tol);
-          EXPECT_NEAR(gar_thermalnodetemps(2), x[1], r.tol);
-          TearDown();
-          continue;
-        }
-        ASSERT_EQ(outs_.size(), 16u);
-        double worst = 0.0, when = 0.0;
-        for (const Out& o : outs_) {
-          const auto x = exact(c, o.time, v2);
-          const double e = std::max(std::fabs(o.t1 - x[0]), std::fabs(o.t2 - x[1]));
-          if (e > worst) {
-            worst = e;
-            when = o.time;
+      for (const Window& w : {kOnOutputs, kBetweenOutputs}) {
+        for (bool v2 : {false, true}) {
+          SCOPED_TRACE(std::string(r.name) + ", " + name(c) + " " + w.name +
+                       (v2 ? " in VARIABLES2" : " in VARIABLES1"));
+          SetUp();
+          outs_.clear();
+          model(c, v2, w);
+          record();
+          times(r.relxca, r.dtimei, r.dtmax);
+          try {
+            r.run();
+          } catch (const plat::ProcessExit&) {
+            ADD_FAILURE() << listing();
+            TearDown();
+            continue;
           }
+          if (r.cyclic) {
+            // Converged, to the periodic state at the start of the period.
+            EXPECT_EQ(box_count(), 0) << listing();
+            const auto x = periodic(c, w, kPeriodOfCycle);
+            EXPECT_NEAR(gar_thermalnodetemps(1), x[0], r.tol);
+            EXPECT_NEAR(gar_thermalnodetemps(2), x[1], r.tol);
+            TearDown();
+            continue;
+          }
+          ASSERT_EQ(outs_.size(), 16u);
+          const auto [most, when] = worst(c, w, v2);
+          EXPECT_LT(most, r.tol) << "at " << when;
+          TearDown();
         }
-        EXPECT_LT(worst, r.tol) << "at " << when;
-        TearDown();
       }
     }
   }
@@ -310,21 +347,26 @@ TEST_F(StatusChange, EveryRoutineFollowsTheExactSolutionThroughTheChange) {
 
 // The Gear routines restart their history only for a real change: a flag
 // set at every VARIABLES1 without a letter changing leaves every output to
-// the bit; letters that change at every pass (node 1 held and released in
-// turn) never let a step converge and end the run with the corrector's own
-// message after NLOOP passes.
+// the bit. A restarted step counts its corrector passes from the first: the
+// least NLOOP that carries the run without a change (two passes of the
+// Newton corrector, three of the point iteration) carries it through the
+// hold and the release too. Letters that change at every pass (node 1 held
+// and released in turn) never let a step converge: NLOOP restarts of one
+// step pass, the next ends the run with the corrector's own message.
 TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
   struct Case {
     const char* name;
     void (*run)();
+    int least_nloop;
     const char* failure;
     const char* routine;
   };
   const Case cases[] = {
-      {"SLGEAR", SLGEAR, "SLGEAR: Failed to converge within NLOOP iterations", "S5CONV"},
-      {"SLGRDJ", SLGRDJ, "SLGRDJ: Failed to converge within NLOOP iterations", "S6CONV"},
+      {"SLGEAR", SLGEAR, 2, "SLGEAR: Failed to converge within NLOOP iterations", "S5CONV"},
+      {"SLGRDJ", SLGRDJ, 3, "SLGRDJ: Failed to converge within NLOOP iterations", "S6CONV"},
   };
-  auto setup = [] { times(1e-7, 1e-3, 5.0, 20); };
+  constexpr int kNloop = 20;
+  auto setup = [] { times(1e-7, 1e-3, 5.0, kNloop); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Out> runs[2];
@@ -346,9 +388,35 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
       EXPECT_EQ(runs[1][k].t2, runs[0][k].t2) << runs[0][k].time;
     }
 
+    for (bool changed : {false, true}) {
+      SCOPED_TRACE(changed ? "hold" : "no change");
+      SetUp();
+      outs_.clear();
+      model(Change::Hold, false);
+      if (!changed) tna_test::model.variables1 = nullptr;
+      record();
+      times(1e-7, 1e-3, 5.0, c.least_nloop);
+      try {
+        c.run();
+      } catch (const plat::ProcessExit&) {
+        ADD_FAILURE() << listing();
+        TearDown();
+        continue;
+      }
+      EXPECT_EQ(box_count(), 0) << listing();
+      ASSERT_EQ(outs_.size(), 16u);
+      const auto [most, when] = worst(Change::Hold, kOnOutputs, false);
+      if (changed) {
+        EXPECT_LT(most, 5e-4) << "at " << when;
+      }
+      TearDown();
+    }
+
     SetUp();
     model(Change::Hold, false);
-    tna_test::model.variables1 = [] {
+    int calls = 0;
+    tna_test::model.variables1 = [&calls] {
+      ++calls;
       gar_thermalnodestatuses(1) = gar_thermalnodestatuses(1).c[0] == 'D' ? "B" : "D";
       stat_setstatst(1);
     };
@@ -357,7 +425,8 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
     const std::string l = listing();
     EXPECT_TRUE(cn_test::has_message(l, c.failure)) << l;
     EXPECT_TRUE(cn_test::has_reference(l, c.routine, 1)) << l;
-    EXPECT_EQ(GLOI.LOOPCT, 20);
+    // The start's VARIABLES1, then one per restart of the first step.
+    EXPECT_EQ(calls, 1 + kNloop + 1);
     TearDown();
   }
 }
@@ -370,6 +439,7 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
 // advises: both routines then follow the exact solution within their own
 // error, the second call starting with an output at the step.
 TEST_F(StatusChange, GearFollowsALoadStepAtTheEndOfACall) {
+  constexpr double kLoadStop = 50.0;
   for (const Routine& r : kRoutines) {
     if (std::string_view(r.name) != "SLGEAR" && std::string_view(r.name) != "SLGRDJ") continue;
     SCOPED_TRACE(r.name);
@@ -379,7 +449,7 @@ TEST_F(StatusChange, GearFollowsALoadStepAtTheEndOfACall) {
     tna_test::model.variables1 = nullptr;
     record();
     times(r.relxca, r.dtimei, r.dtmax);
-    GLOR.TIMEND = kFrom;
+    GLOR.TIMEND = kLoadStop;
     r.run();
     gar_thermalnodeheatsourcesinternal(1) = 0.0;
     GLOR.TIMEND = kEnd;
@@ -388,7 +458,7 @@ TEST_F(StatusChange, GearFollowsALoadStepAtTheEndOfACall) {
     for (std::size_t n = 0; n < outs_.size(); ++n) {
       const Out& o = outs_[n];
       EXPECT_EQ(o.time, 10.0 * static_cast<double>(n <= 5 ? n : n - 1));
-      const auto x = load_stopped(o.time);
+      const auto x = load_stopped(o.time, kLoadStop);
       EXPECT_NEAR(o.t1, x[0], r.tol) << o.time;
       EXPECT_NEAR(o.t2, x[1], r.tol) << o.time;
     }
@@ -411,7 +481,7 @@ TEST_F(StatusChange, ModalStepsAreNotCutForAHeldNode) {
     model(Change::HoldAt50, false);
     tna_test::model.variables1 = [this, changed] {
       const double mid = 0.5 * (GLOR.TIMEO + GLOR.TIMEN);
-      const bool held = changed && mid >= kFrom && mid < kTo;
+      const bool held = changed && mid >= kOnOutputs.from && mid < kOnOutputs.to;
       set(Change::Hold, held);
       if (held) gar_thermalnodetemps(1) = kHeld;
     };
@@ -422,7 +492,7 @@ TEST_F(StatusChange, ModalStepsAreNotCutForAHeldNode) {
     SLMODE();
     ASSERT_EQ(outs_.size(), 16u);
     for (const Out& o : outs_) {
-      const auto x = changed ? exact(Change::HoldAt50, o.time, false) : unchanged(o.time);
+      const auto x = changed ? exact(Change::HoldAt50, kOnOutputs, o.time, false) : unchanged(o.time);
       EXPECT_NEAR(o.t1, x[0], 1e-6) << o.time;
       EXPECT_NEAR(o.t2, x[1], 1e-6) << o.time;
     }
