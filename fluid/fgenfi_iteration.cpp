@@ -1,6 +1,5 @@
 // The coupled iteration of one FGENFI step.
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "core/control_constants.h"
@@ -19,16 +18,15 @@
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
 #include "platform/format.h"
+#include "platform/text.h"
 
 namespace {
 
 // A zero pivot in the node equations of fluid node k, met by `routine`.
 void zero_pivot(const FlNetwork& net, const char* what, int code, int k, const plat::Text<6>& routine) {
-  char num[16];
-  std::snprintf(num, sizeof num, "%9d", net.nums(k));
   std::string text = std::string(what) + "@Error ocurred in routine " + std::string(routine.view()) +
                      ". Check boundary node definitions: Model = " + std::string(gar_modelnames(SMODND(k)).view()) +
-                     ", node =" + num;
+                     ", node =" + plat::int_field(net.nums(k), 9);
   text.resize(250, ' ');
   SETERX(text, 4, code, "Fgfitr");
 }

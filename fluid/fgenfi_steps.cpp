@@ -147,7 +147,7 @@ void FFITST(const FlNetwork& net, const FgPass& w, const FgSaved& sv, const FgTh
       else loop.rejected = 0;
     }
     sol_outputs_if_due(loop.clock);
-    GLOR.TIMEO = GLOR.TIMEN;
+    sol_accept_step();
   } else {
     h = GLOR.DTMIN > 0.5 * GLOR.DTIMEU ? GLOR.DTMIN : 0.5 * GLOR.DTIMEU;
     loop.rejected = 1;

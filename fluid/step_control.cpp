@@ -115,7 +115,7 @@ void FSTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
   if (fluid) fl_copy(net.nf, s.tfnew, net.tf);
   V20001();
   sol_outputs_if_due(clock);
-  GLOR.TIMEO = GLOR.TIMEN;
+  sol_accept_step();
   fl_place_step(clock);
   if (GLOR.RELXCC > GLOR.RELXCA) ++counts.relxca;
   if (GLOR.FRLXCC > GLOR.FRLXCA) ++counts.frlxca;
@@ -147,7 +147,7 @@ void FMTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
   fl_copy(net.nf, net.tf, s.tfnew);
   fl_copy(net.nf, net.tf, s.tfold);
   sol_outputs_if_due(clock);
-  GLOR.TIMEO = GLOR.TIMEN;
+  sol_accept_step();
   // The thermal step is finished when its end lies within a tenth of the
   // sub-step just made (a test relative to the step, not to the clock,
   // which at large times would end thermal steps early).

@@ -89,22 +89,8 @@ int put_text(plat::TextRef slot, std::string_view text) {
 // any other format through the format engine.
 int put_int(plat::TextRef slot, std::string_view int_format, long long value) {
   if (int_format != "(I10)" || slot.size() < 10) return plat::write_internal(slot, int_format, value);
-  char digits[24];
-  int n = 0;
-  unsigned long long v =
-      value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  if (value < 0) digits[n++] = '-';
-  char* p = slot.data();
-  std::memset(p, ' ', slot.size());
-  if (n > 10) {
-    std::memset(p, '*', 10);
-  } else {
-    for (int k = 0; k < n; ++k) p[9 - k] = digits[k];
-  }
+  std::memset(slot.data(), ' ', slot.size());
+  plat::put_int_field(slot.data(), value, 10);
   return 0;
 }
 

@@ -3,7 +3,6 @@
 #include "parameters/case_changes.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include "modeldata/submodel_refs.h"
 #include "parameters/case_texts.h"
 #include "parameters/case_values.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -28,12 +28,10 @@ bool is_change(std::string_view command) { return plat::text_eq(command, "CHANGE
 
 // The undefined-entity message of node `node` (internal number).
 void report_undefined(int node, std::string_view routine) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%10d", NODNUM(node));
   std::string message =
       "Entity undefined - possibly defined with Mortran@Value may be overwritten by Mortran expression during "
       "solution. Node ";
-  message.append(number);
+  message.append(plat::int_field(NODNUM(node), 10));
   message.append(" in sub-model ");
   message.append(field(SUBMDN(node, "ALL"), 170));
   SETERX(field(std::move(message), 320), 3, 1, routine);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -22,6 +21,7 @@
 #include "modeldata/interpolation.h"
 #include "modeldata/list_walks.h"
 #include "modeldata/submodel_refs.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -169,9 +169,8 @@ void PARNDS(std::string_view ref, int submodel, int capacity, plat::Vec1<int> li
     const int node = INTNOD(m, number);
     if (node < 1) {
       status = fail_status;
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "Node does not exist in sub-model@Node Number: %10d", number);
-      report(buf, 300, fail_status, "PARNDS");
+      report("Node does not exist in sub-model@Node Number: " + plat::int_field(number, 10), 300, fail_status,
+             "PARNDS");
       return;
     }
     list(1) = node;

@@ -15,13 +15,34 @@
 
 namespace plat {
 
-// The Fortran integer field Iw: value right-aligned in `width` columns,
-// `width` asterisks when it does not fit (a minus sign counts).
+// The Fortran integer field Iw written into out[0, width): value
+// right-aligned, `width` asterisks when it does not fit (a minus sign
+// counts). Allocates nothing, for the writers that fill a record in place.
+inline void put_int_field(char* out, long long value, int width) {
+  if (width <= 0) return;
+  char digits[24];
+  int n = 0;
+  unsigned long long v =
+      value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  if (value < 0) digits[n++] = '-';
+  const auto w = static_cast<std::size_t>(width);
+  if (n > width) {
+    std::memset(out, '*', w);
+    return;
+  }
+  std::memset(out, ' ', w - static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) out[width - 1 - k] = digits[k];
+}
+
+// The same field as a text of `width` characters.
 inline std::string int_field(long long value, int width) {
-  std::string s = std::to_string(value);
-  const auto w = static_cast<std::size_t>(width < 0 ? 0 : width);
-  if (s.size() > w) return std::string(w, '*');
-  return std::string(w - s.size(), ' ') + s;
+  std::string s(static_cast<std::size_t>(width < 0 ? 0 : width), ' ');
+  put_int_field(s.data(), value, width);
+  return s;
 }
 
 // Length without trailing blanks.

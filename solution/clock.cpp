@@ -70,8 +70,10 @@ void sol_first_step(SolClock& c) {
   sol_place_step(c, c.next, GLOR.DTIMEU);
 }
 
+void sol_accept_step() { GLOR.TIMEO = GLOR.TIMEN; }
+
 void sol_next_step(const SolClock& c, double s) {
-  GLOR.TIMEO = GLOR.TIMEN;
+  sol_accept_step();
   GLOR.DTIMEU = s;
   sol_place_step(c, c.next, s);
 }

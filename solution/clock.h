@@ -86,8 +86,11 @@ void sol_place_step(const SolClock& c, double bound, double s);
 // time.
 void sol_first_step(SolClock& c);
 
-// The next step after an accepted one, of length s: TIMEO := TIMEN; DTIMEU
-// := s; then the step placed towards the output time.
+// An accepted step's end becomes the next one's start: TIMEO := TIMEN.
+void sol_accept_step();
+
+// The next step after an accepted one, of length s: sol_accept_step;
+// DTIMEU := s; then the step placed towards the output time.
 void sol_next_step(const SolClock& c, double s);
 
 // A rejected step taken again from the same TIMEO with the step h: DTIMEU

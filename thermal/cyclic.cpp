@@ -16,6 +16,7 @@
 #include "modeldata/node_lists.h"
 #include "output/page_headers.h"
 #include "properties/properties.h"
+#include "solution/clock.h"
 #include "thermal/crank_nicolson.h"
 #include "thermal/explicit_forward.h"
 #include "thermal/forward_backward.h"
@@ -139,8 +140,7 @@ void SOLCYC(std::string_view zsolvr, const double& tconv, const double& dtconv, 
   const double timend0 = GLOR.TIMEND;
   const plat::Text<18> outime0 = GLOC.OUTIME;
   GLOR.TIMEND = t0 + period;
-  GLOR.TIMEM = GLOR.TIMEO;
-  GLOR.TIMEN = GLOR.TIMEO;
+  sol_clock_at_start();
   V10001();
 
   // State at the start: every node, listed or not.

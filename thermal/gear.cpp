@@ -12,6 +12,7 @@
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/node_copies.h"
+#include "solution/clock.h"
 #include "thermal/gear_jacobian.h"
 #include "thermal/transient_frame.h"
 
@@ -171,7 +172,7 @@ void S5TSET(GearState& g, double h) {
   if (!(h > GLOR.DTMIN)) h = GLOR.DTMIN;
   GLOR.TIMEN = smaller(GLOR.TIMEO + h, GLOR.TIMEND);
   GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
-  GLOR.TIMEM = (GLOR.TIMEN + GLOR.TIMEO) / 2.0;
+  sol_mid_time();
   restore_temperatures(g, "S5TSET");
 }
 
@@ -284,7 +285,7 @@ void S5STUP(GearState& g) {
   } else {
     g.evalcount = g.evalcount + 1;
   }
-  GLOR.TIMEO = GLOR.TIMEN;
+  sol_accept_step();
   next_step_end(g, GLOR.TIMEND);
 }
 

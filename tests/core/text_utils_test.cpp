@@ -214,8 +214,9 @@ TEST(TextUtils, SearchesOutsideQuotesAndBrackets) {
   }
 }
 
-TEST(TextUtils, IntegerToTextAgreesWithFortranI11) {
-  // Golden I11, I4 and I3 fields written by gfortran (tools/golden/int_fields.f90).
+TEST(TextUtils, IntegerToTextAgreesWithFortranFields) {
+  // Golden I11, I4, I3, I9 and I10 fields written by gfortran
+  // (tools/golden/int_fields.f90).
   std::ifstream in(tna_test::data_path("diagnostics/int_fields.txt"));
   std::string row;
   int checked = 0;
@@ -224,10 +225,17 @@ TEST(TextUtils, IntegerToTextAgreesWithFortranI11) {
     const int value = std::stoi(row.substr(0, bar));
     const std::string i11 = row.substr(bar + 2, 11);
     const std::string digits = i11.substr(i11.find_first_not_of(' '));
-    // The one helper of the integer field, at the three widths of the table.
-    EXPECT_EQ(plat::int_field(value, 11), i11) << value;
-    EXPECT_EQ(plat::int_field(value, 4), row.substr(bar + 2 + 11 + 1, 4)) << value;
-    EXPECT_EQ(plat::int_field(value, 3), row.substr(bar + 2 + 11 + 1 + 4 + 1, 3)) << value;
+    // The one helper of the integer field at the widths of the table, as a
+    // text and written in place: exactly its width, nothing around it.
+    std::size_t at = bar + 2;
+    for (const int width : {11, 4, 3, 9, 10}) {
+      const std::string golden = row.substr(at, static_cast<std::size_t>(width));
+      at += static_cast<std::size_t>(width) + 1;
+      EXPECT_EQ(plat::int_field(value, width), golden) << value << " I" << width;
+      std::string placed(static_cast<std::size_t>(width) + 2, '#');
+      plat::put_int_field(placed.data() + 1, value, width);
+      EXPECT_EQ(placed, "#" + golden + "#") << value << " I" << width;
+    }
 
     std::string expected_itoc = digits;
     if (expected_itoc.size() < 10) expected_itoc.resize(10, ' ');
