@@ -1,7 +1,8 @@
 // State update of the two-phase pass (FGUPDT, XDRHO), the quality of a
 // pressure-enthalpy pair (XGXPH, XGXPT) and SMODND, with WATER from the
-// property functions: two-phase states, and the derivatives of
-// single-phase states near saturation.
+// property functions: two-phase states, the derivatives of single-phase
+// states near saturation, and the slope of the saturated vapour's enthalpy
+// with pressure (LDHSDP).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "fgenfi_pass.h"
 #include "fluid/fluid_state.h"
+#include "fluid/momentum.h"
 #include "fluid/state_update.h"
 #include "fluid_fixture.h"
 #include "properties/properties.h"
@@ -46,6 +48,7 @@ TEST_F(StateUpdateTest, QualityOfPressureAndEnthalpy) {
 
 struct TwoPhaseCase {
   double p, x;
+  double drdp_tol = 0.01;  // drdp against the central difference, relative
 };
 
 class TwoPhaseDerivatives : public StateUpdateTest, public ::testing::WithParamInterface<TwoPhaseCase> {};
@@ -59,8 +62,9 @@ TEST_P(TwoPhaseDerivatives, AgreeWithDifferencesOfThePropertyFunctions) {
   EXPECT_EQ(rho, XRHO(p, ts, c.x, kWater, 0));
   EXPECT_NEAR(rho, rho_ph(p, h), 1e-12 * rho);
   // At constant pressure the homogeneous density is 1 / (a + b h): a central
-  // difference agrees closely.
-  const double dh = 1.0e-4 * (hv(p) - hl(p));
+  // difference agrees closely (its step well inside the quality's distance
+  // from 0, where 1 / (a + b h) bends most).
+  const double dh = 1.0e-6 * (hv(p) - hl(p));
   const double fd_h = (rho_ph(p, h + dh) - rho_ph(p, h - dh)) / (2.0 * dh);
   EXPECT_NEAR(drdh / fd_h, 1.0, 1e-6);
   // At constant enthalpy: exactly the one-sided step of 0.1 % of the absolute
@@ -68,21 +72,29 @@ TEST_P(TwoPhaseDerivatives, AgreeWithDifferencesOfThePropertyFunctions) {
   const double step = 0.001 * (GLOR.PABS + p) * (c.x < 0.5 ? -1.0 : 1.0);
   EXPECT_DOUBLE_EQ(drdp, (rho_ph(p + step, h) - rho) / step);
   EXPECT_NE(drdp, (rho_ph(p - step, h) - rho) / -step);
-  // ... close to the derivative itself.
+  // ... close to the derivative itself. Just above X = 0 the step moves the
+  // quality by a share of itself (at X 0.001 and 2 bar from 0.001 to
+  // 0.00107), and the secant of the steep 1 / (vl + X vlv) falls short of
+  // the slope by a few per cent.
   const double dp = 1.0e-6 * p;
   const double fd_p = (rho_ph(p + dp, h) - rho_ph(p - dp, h)) / (2.0 * dp);
-  EXPECT_NEAR(drdp / fd_p, 1.0, 0.01);
+  EXPECT_NEAR(drdp / fd_p, 1.0, c.drdp_tol);
   EXPECT_GT(drdp, 0.0);  // a mixture is compressed by pressure
   EXPECT_LT(drdh, 0.0);  // and thinned by heat
 }
 
 INSTANTIATE_TEST_SUITE_P(Water, TwoPhaseDerivatives,
+                         // The last four: the pressures of a boiling loop near both ends of the
+                         // mixture, where the density changes fastest with enthalpy (X 0.001) or
+                         // leaves for the vapour's (X 0.999).
                          ::testing::Values(TwoPhaseCase{1.0e5, 0.1}, TwoPhaseCase{2.0e5, 0.3},
                                            TwoPhaseCase{2.0e5, 0.5}, TwoPhaseCase{5.0e5, 0.7},
-                                           TwoPhaseCase{1.0e6, 0.95}),
+                                           TwoPhaseCase{1.0e6, 0.95}, TwoPhaseCase{2.0e5, 0.001, 0.04},
+                                           TwoPhaseCase{2.5e5, 0.001, 0.04}, TwoPhaseCase{2.0e5, 0.999},
+                                           TwoPhaseCase{2.5e5, 0.999}),
                          [](const auto& info) {
                            return "P" + std::to_string(static_cast<int>(info.param.p / 1000.0)) + "kPa_X" +
-                                  std::to_string(static_cast<int>(info.param.x * 100.0 + 0.5));
+                                  std::to_string(static_cast<int>(info.param.x * 1000.0 + 0.5)) + "permille";
                          });
 
 // Single-phase water near saturation at the pressures of a boiling loop:
@@ -132,6 +144,34 @@ TEST_F(StateUpdateTest, SinglePhaseDerivativesAgreeWithTheirFunctions) {
         EXPECT_LT(drdp / fd_p, 0.85);
       }
     }
+  }
+}
+
+// The slope of the saturated vapour's enthalpy with pressure that an
+// evaporative link linearises with (LDHSDP) against a central difference of
+// that enthalpy along the saturation line, hv(p) = XENTHS(p, XTEMPS(p), 1).
+// LDHSDP is cs (dTs/dp - mu_s): its Clausius-Clapeyron slope, from the
+// saturated densities and enthalpies, agrees with the slope of XTEMPS to a
+// few parts in 1,000 at every pressure; the Joule-Thomson coefficient is
+// that of the vapour density, not of the pressure dependence of the
+// enthalpy tables, which differs most at 1 bar (about a fifth there). So
+// LDHSDP agrees with hv(p) to about 1 % at the pressures of a boiling loop,
+// 3 % at 10 bar and 7 % at 1 bar.
+TEST_F(StateUpdateTest, SaturatedVapourEnthalpySlopeAgreesWithItsFunction) {
+  struct Row {
+    double p, tol;  // Pa; relative tolerance of LDHSDP against the difference
+  };
+  for (const Row r : {Row{1.0e5, 0.08}, Row{2.0e5, 0.01}, Row{2.5e5, 0.01}, Row{5.0e5, 0.015}, Row{1.0e6, 0.04}}) {
+    SCOPED_TRACE(std::to_string(r.p) + " Pa");
+    const double p = r.p, dp = 1.0e-4 * p, ts = XTEMPS(p, kWater, 0);
+    const double fd_hv = (hv(p + dp) - hv(p - dp)) / (2.0 * dp);
+    const double slope = LDHSDP(kWater, 0, p, 1.0);
+    EXPECT_GT(slope, 0.0);
+    EXPECT_NEAR(slope / fd_hv, 1.0, r.tol);
+    const double rl = XRHOS(p, ts, 0.0, kWater, 0), rv = XRHOS(p, ts, 1.0, kWater, 0);
+    const double clapeyron = (ts + GLOR.TABS) * (rl - rv) / (rv * rl * (hv(p) - hl(p)));
+    const double fd_ts = (XTEMPS(p + dp, kWater, 0) - XTEMPS(p - dp, kWater, 0)) / (2.0 * dp);
+    EXPECT_NEAR(clapeyron / fd_ts, 1.0, 0.005);
   }
 }
 
