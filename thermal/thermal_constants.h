@@ -18,8 +18,10 @@
 // source, a rise between two iterates or any other difference counts as zero
 // (double).
 inline constexpr double kThZero = 1.0e-37;
-// A node temperature above this (or not a number) ends the run.
+// A node temperature above this (or not a number) ends the run. The modal
+// routine compares with the single-precision 1.0E10 widened: the same number.
 inline constexpr double kThMaxTemperature = 1.0e10;
+static_assert(kThMaxTemperature == static_cast<double>(1.0e10f));
 // Correction (or, in the first pass of the forward-backward routine, the
 // temperature) given to a solved node without capacitance that has a heat
 // source but no conductor: far above kThMaxTemperature, so the run ends
