@@ -8,6 +8,7 @@
 #include "core/diagnostics.h"
 #include "modeldata/submodel_refs.h"
 #include "thermal/steady_kernel.h"
+#include "thermal/thermal_constants.h"
 
 namespace {
 
@@ -35,12 +36,12 @@ void extrapolate(int p, int q, int k, const Nodes& nodes, double threshold, ThRe
       const double s1 = snap1(i), s2 = snap2(i), ti = t(i);
       const double f = ti - s2;
       const double rise = s2 - s1;
-      if (!(std::fabs(f) > threshold && rise >= 1e-37)) continue;
+      if (!(std::fabs(f) > threshold && rise >= kThZero)) continue;
       if (f / rise >= 1.0) {
-        t(i) = ti + 10.0 * f;
+        t(i) = ti + kThExtrapolationFactor * f;
       } else if (rise * f > 0.0) {
         const double ya = (ti * s1 - s2 * s2) / ((s1 + ti) - 2.0 * s2);
-        t(i) = 10.0 * std::fabs(f) > std::fabs(ya - ti) ? ya : ti + 10.0 * f;
+        t(i) = kThExtrapolationFactor * std::fabs(f) > std::fabs(ya - ti) ? ya : ti + kThExtrapolationFactor * f;
       }
     }
   }
@@ -72,7 +73,7 @@ void S9TCLC(const ThNetwork& net, double dampt, double dtimeu, int i, ThCReals q
     nrlxcc = i;
   }
   // A temperature that is not a number is an overflow of the same kind.
-  if (std::fabs(t(i)) > 1.0e10 || !std::isfinite(t(i))) {
+  if (std::fabs(t(i)) > kThMaxTemperature || !std::isfinite(t(i))) {
     PRTWAR(i);
     overflow = 1;
   }
@@ -105,11 +106,11 @@ void S9ARTH(const ThNetwork& net, const ThCountingList& list, ThCInts arith, ThC
       SCONDSUMSABSTEMPGRT4(net, list, i, t, tabs4, g, gt, r, rt);
       const double q = qsum(i);
       double d;
-      if (std::fabs(g) < 1e-37 && std::fabs(r) < 1e-37) {
-        d = std::fabs(q) > 1e-37 ? 1.0e20 : 0.0;
-      } else if (std::fabs(g) < 1e-37) {
+      if (std::fabs(g) < kThZero && std::fabs(r) < kThZero) {
+        d = std::fabs(q) > kThZero ? kThNoConductorJump : 0.0;
+      } else if (std::fabs(g) < kThZero) {
         d = std::sqrt(std::sqrt((q + rt) / r)) - tabs - t(i);
-      } else if (std::fabs(r) < 1e-37) {
+      } else if (std::fabs(r) < kThZero) {
         d = (q + gt) / g - tabs - t(i);
       } else {
         const double ta = t(i) + tabs;
@@ -121,7 +122,7 @@ void S9ARTH(const ThNetwork& net, const ThCountingList& list, ThCInts arith, ThC
       ratestepold(i) = (t(i) - tstepold(i)) / dtimeu;
       if (std::fabs(d) > mx) mx = std::fabs(d);
       // Not a number is an overflow too, never a settled node.
-      if (t(i) > 1.0e10 || !std::isfinite(t(i))) {
+      if (t(i) > kThMaxTemperature || !std::isfinite(t(i))) {
         std::string msg = "SLCRNC: Temperature > 1.0D10 detected";
         msg.resize(255, ' ');
         MESBLD(i, plat::TextRef(msg));

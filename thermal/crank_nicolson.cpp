@@ -21,6 +21,7 @@
 #include "thermal/fwbk_kernels.h"
 #include "thermal/scratch.h"
 #include "thermal/solver_masks.h"
+#include "thermal/thermal_constants.h"
 #include "thermal/transient_frame.h"
 
 namespace {
@@ -80,7 +81,7 @@ inline bool capacitive(const S9SlveWork& w, int i) { return w.dnodemask(i) == 1 
 }  // namespace
 
 void S9LOP1(S9SlveWork& w) {
-  GLOR.CSGMIN = 1.0e38;
+  GLOR.CSGMIN = kThCsgminStart;
   // The counting list follows the masks already.
   if (stat_getstatst() != 0) stat_setstatst(0);
   const ThNetwork& n = w.net;
@@ -96,14 +97,14 @@ void S9LOP1(S9SlveWork& w) {
     // A node without capacitance has the time constant 0 and is arithmetic
     // unless the limit is negative: its sums are needed only then.
     double g = 0.0, gt = 0.0;
-    if (!(std::fabs(c) < 1e-37) || !(0.0 <= limit)) S4GSUM(n, w.counting, i, w.tstepold, g, gt);
+    if (!(std::fabs(c) < kThZero) || !(0.0 <= limit)) S4GSUM(n, w.counting, i, w.tstepold, g, gt);
     w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
     double tau;
-    if (std::fabs(c) < 1e-37) tau = 0.0;
-    else if (std::fabs(g) < 1e-37) tau = 1.0e38;
+    if (std::fabs(c) < kThZero) tau = 0.0;
+    else if (std::fabs(g) < kThZero) tau = kThNoConductanceTau;
     else tau = c / g;
     w.ctau(i) = tau;
-    if (tau != 0.0 && tau != 1.0e38 && tau < GLOR.CSGMIN) {
+    if (tau != 0.0 && tau != kThNoConductanceTau && tau < GLOR.CSGMIN) {
       GLOR.CSGMIN = tau;
       GLOI.NCSGMN = i;
     }
@@ -116,7 +117,7 @@ void S9LOP1(S9SlveWork& w) {
       const double est = (c / dt * told + q + gt) / (c / dt + g);
       n.t(i) = est;
       w.ratestepold(i) = (q + gt - g * told) / c;
-      if (est > 1.0e10 || !std::isfinite(est)) {
+      if (est > kThMaxTemperature || !std::isfinite(est)) {
         fatal_temperature(i, "S9Lop1");
         return;
       }
@@ -156,7 +157,7 @@ void S9NEWT(S9SlveWork& w) {
       SETERX(trf_padded("SLCRNC: Solution failed to converge@NLOOP exceeded", 255), 3, 2, "S9NewT");
       break;
     }
-    if (GLOR.RELXCC < 10.0 * GLOR.RELXCA && GLOR.DTROCC > GLOR.DTROCA) break;
+    if (GLOR.RELXCC < kThRateExitFactor * GLOR.RELXCA && GLOR.DTROCC > GLOR.DTROCA) break;
     S9EXTR(4, 1, j, n.nt, GLOR.RELXCA, w.xsnap1, w.xsnap2, n.t);
     if (j % 4 == 0) all_powers(w);  // the extrapolated temperatures' powers
   }
@@ -174,11 +175,11 @@ bool S9TIME(S9SlveWork& w) {
 
   bool reject = false;
   if (maxdt > dtpmax) {
-    if (dtu > 1.0001 * dtmin) reject = true;
+    if (dtu > kThMinStepMargin * dtmin) reject = true;
     else ++w.ndtp;
   }
   if (!reject && dtrocc > dtroca) {
-    if (dtu > 1.0001 * dtmin) reject = true;
+    if (dtu > kThMinStepMargin * dtmin) reject = true;
     else ++w.ndtr;
   }
 
@@ -187,11 +188,12 @@ bool S9TIME(S9SlveWork& w) {
   // next step end cuts at the output time, an event or TIMEND. (The ratio
   // with that start value would be a negative step.)
   const bool no_capacitive_node = maxdt < 0.0;
-  double hp = 1.0e10;
-  if (!(std::fabs(maxdt) < kSingleTiny || dtpmax >= 1.0e10))
-    hp = no_capacitive_node ? GLOR.DTMAX : 0.95 * dtu * dtpmax / maxdt;
-  const double hr =
-      (std::fabs(dtrocc) < kSingleTiny || dtroca >= 1.0e10) ? 1.0e10 : 0.9 * dtu * std::sqrt(dtroca / dtrocc);
+  double hp = kThNoStepProposal;
+  if (!(std::fabs(maxdt) < kSingleTiny || dtpmax >= kThInactiveLimit))
+    hp = no_capacitive_node ? GLOR.DTMAX : kThStepCut * dtu * dtpmax / maxdt;
+  const double hr = (std::fabs(dtrocc) < kSingleTiny || dtroca >= kThInactiveLimit)
+                        ? kThNoStepProposal
+                        : kThRateStepCut * dtu * std::sqrt(dtroca / dtrocc);
   double h = hr < hp ? hr : hp;
 
   if (reject) {
@@ -213,7 +215,7 @@ bool S9TIME(S9SlveWork& w) {
   TrfFrame& f = *w.frame;
   V20001();
   sol_outputs_if_due(f.clock);
-  if (h >= 1.0e10) h = GLOR.DTIMEI;
+  if (h >= kThNoStepProposal) h = GLOR.DTIMEI;
   trf_next_step(f, h);
   if (relxcc > relxca) ++w.nrel;
   return false;

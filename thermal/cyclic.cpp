@@ -24,16 +24,10 @@
 #include "thermal/modal.h"
 #include "thermal/slgrdj.h"
 #include "thermal/steady_kernel.h"
+#include "thermal/thermal_constants.h"
 #include "thermal/transient_frame.h"
 
 namespace {
-
-// A rate tolerance of this size or more switches the rate test off.
-constexpr double kNoRateTest = 1.0E10;
-// Starting value of the per-cycle maxima.
-constexpr double kNoChange = -1.0E10;
-// Passes of the cycle loop before its guard stops it.
-constexpr long long kCycleLimit = 2000000000LL;
 
 // The routines that can be repeated, in the order they are tried.
 struct CycleSolver {
@@ -70,7 +64,7 @@ double fluid_rate(const FlNetwork& net, int j) {
 // temperature or rate that overflowed) takes the maximum and keeps it, so
 // that such a cycle never counts as converged.
 struct Largest {
-  double value = kNoChange;
+  double value = kThCycleMaxStart;
   int node = 0;
   void offer(double d, int n) {
     if (std::isnan(value)) return;
@@ -97,8 +91,8 @@ void LFDTTM(const FlNetwork& net, int j, double& rate) {
   const double rho = XRHO(net.p(j), net.tf(j), net.vq(j), ifluid, net.global(j));
   const double cp = XCP(net.p(j), net.tf(j), net.vq(j), ifluid, net.global(j));
   const double n = rho * cp * net.vol(j);
-  if (std::fabs(n) < 1.0E-37) {
-    rate = 1.0E20;
+  if (std::fabs(n) < kThZero) {
+    rate = kThNoCapacityRate;
     return;
   }
   const char status = net.fstat(j).c[0];
@@ -146,18 +140,18 @@ void SOLCYC(std::string_view zsolvr, const double& tconv, const double& dtconv, 
   // State at the start: every node, listed or not.
   for (int i = 1; i <= nt; ++i) {
     tprevcyc(i) = net.t(i);
-    if (dtconv < kNoRateTest) rprevcyc(i) = thermal_rate(net, i);
+    if (dtconv < kThInactiveLimit) rprevcyc(i) = thermal_rate(net, i);
   }
   if (links) SGMCAL(fnet);
   for (int j = 1; j <= nf; ++j) {
     tfprevcyc(j) = gar_fluidnodetemps(j);
-    if (dtconv < kNoRateTest) rfprevcyc(j) = fluid_rate(fnet, j);
+    if (dtconv < kThInactiveLimit) rfprevcyc(j) = fluid_rate(fnet, j);
   }
 
   const plat::Text<6> name = solver_name(zsolvr);
   int icycle = 1;
   for (long long pass = 1;; ++pass) {
-    if (pass > kCycleLimit) {
+    if (pass > kThCyclePassLimit) {
       SETERX("SOLCYC: Failed to converge within the maximum number of iterations", 3, 3, "SOLCYC");
       SETERX("SOLCYC: Failed to converge within MAXCYC iterations", 3, 4, "SOLCYC");
       break;
@@ -182,7 +176,7 @@ void SOLCYC(std::string_view zsolvr, const double& tconv, const double& dtconv, 
     chosen->run();
 
     // Changes since the previous cycle end, over the listed nodes.
-    const bool rates = dtconv < kNoRateTest;
+    const bool rates = dtconv < kThInactiveLimit;
     Largest dt, ddt;
     for (int i = 1; i <= nt; ++i) {
       int ierr = 0;

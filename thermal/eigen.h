@@ -22,14 +22,8 @@
 // the diagonal (not sorted); a matrix already diagonal keeps its order.
 #pragma once
 
-#include <limits>
-
 #include "platform/array.h"
-
-// Relative tolerance of the negligible-subdiagonal test, and the number of
-// QR steps allowed per order of the matrix.
-inline constexpr double kEigenTau = std::numeric_limits<double>::epsilon();
-inline constexpr int kEigenSweepsPerOrder = 30;
+#include "thermal/thermal_constants.h"
 
 // cv(1..n) capacitances (unchanged; no sign test); a(1..n*n) holds K on entry
 // and is destroyed, its words 1..n holding the eigenvalues on return;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "modeldata/list_walks.h"
+#include "thermal/thermal_constants.h"
 
 namespace {
 
@@ -88,5 +89,5 @@ void SENGBL(const ThNetwork& net, ThCInts dnodemask, ThCInts dbnodemask, ThCInts
   enbala = std::fabs((in - out) + s);
   double d = s + in;
   if (std::isnan(d) || out > d) d = out;
-  enbalr = std::fabs(d) < 1e-37 ? 0.0 : enbala / d;
+  enbalr = std::fabs(d) < kThZero ? 0.0 : enbala / d;
 }

@@ -12,7 +12,6 @@
 #include "core/diagnostics.h"
 #include "core/global_records.h"
 #include "model/generated_program.h"
-#include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
@@ -21,13 +20,14 @@
 #include "thermal/scratch.h"
 #include "thermal/solver_masks.h"
 #include "thermal/step_work_binding.h"
+#include "thermal/thermal_constants.h"
 #include "thermal/transient_frame.h"
 
 namespace {
 
 // A temperature above 1.0E10, or one that is not a finite number, ends the
 // run: a NaN would otherwise pass every later comparison silently.
-inline bool overheated(double t) { return !(t <= 1.0e10) || !std::isfinite(t); }
+inline bool overheated(double t) { return !(t <= kThMaxTemperature) || !std::isfinite(t); }
 
 // "<text>" followed by the identity of node i, in the 170-character field.
 void temperature_fatal(std::string_view text, int i, std::string_view routine) {
@@ -47,14 +47,14 @@ void build_masks(S7SlveWork& w) {
 
 void S7DIFF(S7SlveWork& w, int& status) {
   status = 0;
-  GLOR.CSGMIN = SRLMAX();
+  GLOR.CSGMIN = kThCsgminStart;
   const ThNetwork& n = w.net;
   const int nt = n.nt;
   const double dtimeu = GLOR.DTIMEU;
   for (int i = 1; i <= nt; ++i) {
     w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
     const double c = n.cap(i);
-    w.zcapmask(i) = std::fabs(c) < 1.0e-37 ? 1 : 0;
+    w.zcapmask(i) = std::fabs(c) < kThZero ? 1 : 0;
     if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
     double g = 0.0, gt = 0.0;
     S4GSUM(n, w.counting, i, w.tpass, g, gt);
@@ -65,7 +65,7 @@ void S7DIFF(S7SlveWork& w, int& status) {
       temperature_fatal("SLFRWD: Temperature > 1.0E10 detected@", i, "S7DIFF");
       return;
     }
-    if (std::fabs(g) >= 1.0e-37 && c / g < GLOR.CSGMIN) {
+    if (std::fabs(g) >= kThZero && c / g < GLOR.CSGMIN) {
       GLOR.CSGMIN = c / g;
       GLOI.NCSGMN = i;
     }
@@ -84,7 +84,7 @@ void S7ARTH(S7SlveWork& w, int& status) {
     S1GSUM(n, w.counting, i, n.t, g, gt, r, rt);
     const double q = w.qsum(i);
     const double x = n.t(i) + tabs;
-    const bool hasg = std::fabs(g) >= 1.0e-37, hasr = std::fabs(r) >= 1.0e-37;
+    const bool hasg = std::fabs(g) >= kThZero, hasr = std::fabs(r) >= kThZero;
     double d;
     if (hasg && !hasr) {
       d = (q + gt) / g - tabs - n.t(i);
@@ -92,7 +92,7 @@ void S7ARTH(S7SlveWork& w, int& status) {
       const double s = r * (x * x * x);
       d = (q + gt + rt - x * (g + s)) / (g + 4.0 * s);
     } else if (!hasg && !hasr) {
-      d = std::fabs(q) > 1.0e-37 ? 1.0e20 : 0.0;
+      d = std::fabs(q) > kThZero ? kThNoConductorJump : 0.0;
     } else {
       d = std::sqrt(std::sqrt((q + rt) / r)) - tabs - n.t(i);
     }
@@ -150,14 +150,14 @@ void S7SLVE(S7SlveWork& w, int& status) {
       stat_setstatst(0);
     }
     S7NEWT(w, status);
-    GLOR.DTIMEI = 0.95 * GLOR.CSGMIN;
+    GLOR.DTIMEI = kThStabilityShare * GLOR.CSGMIN;
     S7TIME(w);
     if (GLOR.TIMEO >= GLOR.TIMEND || status > 0) break;
   }
 
   if (status == 0 && w.nexc > 0) {
     sol_end_warning("SLFRWD", "RELXCA", w.nexc, w.steps, 2, "S7SLVE");
-    status = static_cast<double>(w.nexc) / static_cast<double>(w.steps) < 0.1 ? 2 : 3;
+    status = static_cast<double>(w.nexc) / static_cast<double>(w.steps) < kThFrequentShare ? 2 : 3;
   }
   w.zcapmask = ThInts();
   w.dnodemask = ThInts();
@@ -175,7 +175,7 @@ void SLFRWD() {
   // unconverged.
   if (SLUNDF(GLOI.NLOOP)) {
     GLOI.NLOOP = 1;
-    GLOR.RELXCA = 1.0e10;
+    GLOR.RELXCA = kThUnsetRelxca;
   }
 
   TrfFrame f;
@@ -199,7 +199,7 @@ void SLFRWD() {
   // The first step is the stability limit at the start temperatures.
   sol_clock_at_start();
   trf_start_services();
-  GLOR.DTIMEU = 0.95 * GLOR.CSGMIN;
+  GLOR.DTIMEU = kThStabilityShare * GLOR.CSGMIN;
   GLOR.DTIMEI = GLOR.DTIMEU;
   sol_outputs_at_start(false);
   trf_first_step(f);

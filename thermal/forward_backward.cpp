@@ -11,7 +11,6 @@
 #include "core/diagnostics.h"
 #include "core/global_records.h"
 #include "model/generated_program.h"
-#include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
@@ -21,13 +20,14 @@
 #include "thermal/scratch.h"
 #include "thermal/solver_masks.h"
 #include "thermal/step_work_binding.h"
+#include "thermal/thermal_constants.h"
 #include "thermal/transient_frame.h"
 
 namespace {
 
 // A temperature above 1.0E10, or one that is not a finite number, ends the
 // run: a NaN would otherwise pass every later comparison silently.
-inline bool overheated(double t) { return !(t <= 1.0e10) || !std::isfinite(t); }
+inline bool overheated(double t) { return !(t <= kThMaxTemperature) || !std::isfinite(t); }
 
 // "<text>" followed by the identity of node i, in the 170-character field.
 void temperature_fatal(std::string_view text, int i, int code, std::string_view routine) {
@@ -50,14 +50,14 @@ inline double proposed(double dt) { return std::isnan(dt) ? GLOR.DTMIN : dt; }
 // The quotient of a condition count over the step attempts: below 10 % it
 // takes the lower code.
 int warning_code(int count, int steps, int code_low) {
-  return static_cast<double>(count) / static_cast<double>(steps) < 0.1 ? code_low : code_low + 1;
+  return static_cast<double>(count) / static_cast<double>(steps) < kThFrequentShare ? code_low : code_low + 1;
 }
 
 }  // namespace
 
 void S4LOP1(S4SlveWork& w, int& status) {
   GLOI.LOOPCT = 1;
-  GLOR.CSGMIN = SRLMAX();
+  GLOR.CSGMIN = kThCsgminStart;
   status = 0;
   const ThNetwork& n = w.net;
   const int nt = n.nt;
@@ -67,7 +67,7 @@ void S4LOP1(S4SlveWork& w, int& status) {
   for (int i = 1; i <= nt; ++i) {
     w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
     const double c = n.cap(i);
-    w.zcapmask(i) = std::fabs(c) < 1.0e-37 ? 1 : 0;
+    w.zcapmask(i) = std::fabs(c) < kThZero ? 1 : 0;
     if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
     double g = 0.0, gt = 0.0;
     S4GSUM(n, w.counting, i, w.tstepold, g, gt);
@@ -79,7 +79,7 @@ void S4LOP1(S4SlveWork& w, int& status) {
       temperature_fatal("SLFWBK: Temperature > 1.0D10 detected@", i, 1, "S4LOP1");
       return;
     }
-    if (std::fabs(g) >= 1.0e-37 && c / g < GLOR.CSGMIN) {
+    if (std::fabs(g) >= kThZero && c / g < GLOR.CSGMIN) {
       GLOR.CSGMIN = c / g;
       GLOI.NCSGMN = i;
     }
@@ -92,9 +92,9 @@ void S4LOP1(S4SlveWork& w, int& status) {
     S1GSUM(n, w.counting, i, n.t, g, gt, r, rt);
     const double q = w.qsum(i);
     const double big = q + gt + rt;
-    const bool nog = std::fabs(g) < 1.0e-37, nor = std::fabs(r) < 1.0e-37;
+    const bool nog = std::fabs(g) < kThZero, nor = std::fabs(r) < kThZero;
     if (nog && nor) {
-      if (std::fabs(q) > 1.0e-37) n.t(i) = 1.0e20;
+      if (std::fabs(q) > kThZero) n.t(i) = kThNoConductorJump;
     } else if (nog) {
       n.t(i) = std::sqrt(std::sqrt((q + rt) / r)) - tabs;
     } else if (nor) {
@@ -110,7 +110,8 @@ void S4LOP1(S4SlveWork& w, int& status) {
         const double num = big - x * (s + g), den = g + 4.0 * s;
         const double d = num / den;
         n.t(i) += dampt * num / den;
-        if (one_step || k >= GLOI.NLOOP || std::fabs(d) <= 100.0 * GLOR.RELXCA || overheated(n.t(i))) break;
+        if (one_step || k >= GLOI.NLOOP || std::fabs(d) <= kThInnerNewtonFactor * GLOR.RELXCA || overheated(n.t(i)))
+          break;
       }
     }
     if (overheated(n.t(i))) {
@@ -148,11 +149,12 @@ void S4NEWT(S4SlveWork& w, int& status) {
 
 void S4TIME(S4SlveWork& w, double dmax) {
   if (dmax > GLOR.DTPMAX) {
-    if (GLOR.DTIMEU <= 1.0001 * GLOR.DTMIN) {
+    if (GLOR.DTIMEU <= kThMinStepMargin * GLOR.DTMIN) {
       ++w.ndtp;
     } else {
       // Rejected: the same start again with a shorter step.
-      const double dt = GLOR.DTPMAX < 1.0e9 ? 0.95 * GLOR.DTIMEU * GLOR.DTPMAX / dmax : GLOR.DTIMEI;
+      const double dt =
+          GLOR.DTPMAX < kThFwbkDtpmaxBound ? kThStepCut * GLOR.DTIMEU * GLOR.DTPMAX / dmax : GLOR.DTIMEI;
       GLOR.DTIMEU = sol_limited_step(proposed(dt));
       GLOR.TIMEN = GLOR.TIMEO + GLOR.DTIMEU;
       GLOR.TIMEM = (GLOR.DTIMEU + 2.0 * GLOR.TIMEO) * 0.5;
@@ -162,7 +164,7 @@ void S4TIME(S4SlveWork& w, double dmax) {
   }
   V20001();
   sol_outputs_if_due(w.frame->clock);
-  const double dt = GLOR.DTPMAX < 1.0e9 ? GLOR.DTPMAX * (0.95 * GLOR.DTIMEU) / dmax : GLOR.DTIMEI;
+  const double dt = GLOR.DTPMAX < kThFwbkDtpmaxBound ? GLOR.DTPMAX * (kThStepCut * GLOR.DTIMEU) / dmax : GLOR.DTIMEI;
   trf_next_step(*w.frame, proposed(dt));
   sol_mid_time();
   if (GLOR.RELXCC > GLOR.RELXCA) ++w.nrel;

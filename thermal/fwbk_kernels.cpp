@@ -8,6 +8,7 @@
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "modeldata/submodel_refs.h"
+#include "thermal/thermal_constants.h"
 
 void S4TCLC2(const ThNetwork& net, double dampt, double dtimeu, ThCInts zcapmask, int nloop, int i, ThCReals qsum,
              int fstepold, int tstepold, double relxca, double g, double gt, double r, double rt, ThCReals core,
@@ -25,11 +26,11 @@ void S4TCLC2(const ThNetwork& net, double dampt, double dtimeu, ThCInts zcapmask
     const double f0 = core(fstepold + i - 1);
     const double t0 = core(tstepold + i - 1);
     d = (0.5 * ((gt + rt) + f0) + q + (tabs + t0) * w - x * (0.5 * (g + dd) + w)) / ((2.0 * dd + w) + 0.5 * g);
-  } else if (std::fabs(g) < 1.0e-37 && std::fabs(r) < 1.0e-37) {
-    d = std::fabs(q) > 1.0e-37 ? 1.0e20 : 0.0;
-  } else if (std::fabs(g) < 1.0e-37) {
+  } else if (std::fabs(g) < kThZero && std::fabs(r) < kThZero) {
+    d = std::fabs(q) > kThZero ? kThNoConductorJump : 0.0;
+  } else if (std::fabs(g) < kThZero) {
     d = std::sqrt(std::sqrt((q + rt) / r)) - x;
-  } else if (std::fabs(r) < 1.0e-37) {
+  } else if (std::fabs(r) < kThZero) {
     d = (q + gt) / g - x;
   } else if (MTDTST(1024)) {
     const double s = r * ((x * x) * x);
@@ -44,7 +45,9 @@ void S4TCLC2(const ThNetwork& net, double dampt, double dtimeu, ThCInts zcapmask
       y += dampt * e;
       ++count;
       // A value that is not a number ends the iteration as an overflow does.
-      if (count >= nloop || std::fabs(e) <= 100.0 * relxca || y > 1.0e10 || !std::isfinite(y)) break;
+      if (count >= nloop || std::fabs(e) <= kThInnerNewtonFactor * relxca || y > kThMaxTemperature ||
+          !std::isfinite(y))
+        break;
     }
     d = y - t(i);
   }
@@ -54,7 +57,7 @@ void S4TCLC2(const ThNetwork& net, double dampt, double dtimeu, ThCInts zcapmask
     relxcc = change;
     nrlxcc = i;
   }
-  if (t(i) > 1.0e10 || !std::isfinite(t(i))) {
+  if (t(i) > kThMaxTemperature || !std::isfinite(t(i))) {
     std::string msg = "Temperature > 1.0D10 detected@";
     msg.resize(255, ' ');
     MESBLD(i, plat::TextRef(msg));

@@ -14,6 +14,7 @@
 #include "modeldata/node_copies.h"
 #include "solution/clock.h"
 #include "thermal/gear_jacobian.h"
+#include "thermal/thermal_constants.h"
 #include "thermal/transient_frame.h"
 
 namespace {
@@ -92,10 +93,6 @@ void restore_temperatures(GearState& g, std::string_view routine) {
   }
 }
 
-// A time within this fraction of the last accepted step from TIMEND or
-// from an output time counts as reaching it.
-constexpr double kStepFraction = 1.0e-4;
-
 // Length of the last accepted step (after the history update: from the
 // previous ring level to the newest); 0 before the first.
 double last_step(GearState& g) { return g.hist == 0 ? 0.0 : g.TH(g.r) - g.TH(GearState::ring(g.r - 1)); }
@@ -105,7 +102,7 @@ double last_step(GearState& g) { return g.hist == 0 ? 0.0 : g.TH(g.r) - g.TH(Gea
 // step, not to the time itself, so that a run far from time zero (TIMEO =
 // 1E5 and a span of 10) is not cut after its first step.
 bool at_end(GearState& g) {
-  return GLOR.TIMEO >= GLOR.TIMEND || GLOR.TIMEND - GLOR.TIMEO <= kStepFraction * last_step(g);
+  return GLOR.TIMEO >= GLOR.TIMEND || GLOR.TIMEND - GLOR.TIMEO <= kThGearEndFraction * last_step(g);
 }
 
 }  // namespace
@@ -134,7 +131,7 @@ void S5PRED(GearState& g) {
 
 void S5CHCK(GearState& g) {
   if (g.converged == 0) {
-    S5TSET(g, (GLOR.RELXCA / GLOR.RELXCC) * 0.9 * GLOR.DTIMEU);
+    S5TSET(g, (GLOR.RELXCA / GLOR.RELXCC) * kThGearRetryFactor * GLOR.DTIMEU);
     return;
   }
   double emax = 0.0;
@@ -150,7 +147,7 @@ void S5CHCK(GearState& g) {
   // No increment at all is no error, whatever the time span factor (which
   // is zero when the first step ends at time zero).
   const double e = emax == 0.0 ? 0.0 : emax / ((GLOR.TIMEN - g.TH(GearState::ring(g.r - g.k))) * g.alpha);
-  if (e <= 10.0 * GLOR.RELXCA) {
+  if (e <= kThGearErrorFactor * GLOR.RELXCA) {
     V20001();
     note_variables2_moves(g);
     S5STUP(g);
@@ -161,7 +158,7 @@ void S5CHCK(GearState& g) {
 }
 
 void S5TSET(GearState& g, double h) {
-  if (GLOR.DTIMEU <= 1.0001 * GLOR.DTMIN) {
+  if (GLOR.DTIMEU <= kThMinStepMargin * GLOR.DTMIN) {
     g.stop = 1;
     report("SLGEAR: Required timestep is less than DTMIN", 4, 1, "S5TSET");
     return;
@@ -213,7 +210,7 @@ void S5OUTP(GearState& g) {
   // A temperature the step's VARIABLES2 set takes effect at the step's end
   // (an output there shows it, as it follows VARIABLES2): within the step
   // the node follows the polynomial through the value the step gave it.
-  if (g.moved2 && tout < g.TH(g.r) - kStepFraction * last_step(g))
+  if (g.moved2 && tout < g.TH(g.r) - kThGearEndFraction * last_step(g))
     for (int j = 1; j <= g.net.nt; ++j)
       if (g.solved(j)) g.net.t(j) = g.net.t(j) - newest * g.slab(9, j);
   // Tied targets take their sources' temperatures at the output time too
@@ -243,8 +240,8 @@ void S5ORDR(GearState& g) {
     const double e = weighted_norm(g, GearState::ring(g.r - q - 1));
     s = s + 1.0 / (tn - g.TH(GearState::ring(g.r - q)));
     const double eq = e / ((tn - g.TH(GearState::ring(g.r - q - 1))) * s);
-    double ratio = g.f[q];
-    if (!(std::fabs(eq) < 1.0e-37)) {
+    double ratio = kThGearGrowth[q];
+    if (!(std::fabs(eq) < kThZero)) {
       const double grow = std::pow(relxca / eq, 1.0 / (q + 1));
       if (grow < ratio) ratio = grow;
     }
@@ -254,7 +251,7 @@ void S5ORDR(GearState& g) {
     }
   }
   g.k = chosen;
-  if (std::fabs(best - 1.0) > 0.1 || std::fabs(best - g.f[g.k]) < 1.0e-37) {
+  if (std::fabs(best - 1.0) > kThGearMinChange || std::fabs(best - kThGearGrowth[g.k]) < kThZero) {
     GLOR.DTIMEU = best * GLOR.DTIMEU;
     if (GLOR.DTIMEU > GLOR.DTMAX) GLOR.DTIMEU = GLOR.DTMAX;
     else if (GLOR.DTIMEU < GLOR.DTMIN) GLOR.DTIMEU = GLOR.DTMIN;
@@ -268,7 +265,7 @@ void S5STUP(GearState& g) {
     // negligible part of the step just accepted (the same margin as the
     // end of the integration, so that the output at TIMEND is taken).
     LoopGuard guard("S5STUP");
-    const double margin = kStepFraction * last_step(g);
+    const double margin = kThGearEndFraction * last_step(g);
     while (GLOR.TIMEN + margin >= g.clock.next) {
       guard.pass();
       S5OUTP(g);

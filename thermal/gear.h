@@ -102,7 +102,6 @@ struct GearState {
   double alpha = 0.0;
   double prev = 0.0;    // point corrector: largest increment of the previous pass
   bool moved2 = false;  // the VARIABLES2 of the step just accepted moved a solved node's temperature
-  double f[7] = {0.0, 10.0, 2.6, 1.9, 1.5, 1.2, 1.05};  // growth limits F(1..6)
 
   // Helpers.
   static int ring(int x) { return ((x - 1) % 8 + 8) % 8 + 1; }

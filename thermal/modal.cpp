@@ -22,18 +22,9 @@
 #include "platform/process.h"
 #include "thermal/eigen.h"
 #include "thermal/scratch.h"
+#include "thermal/thermal_constants.h"
 
 namespace {
-
-// The solver's literals: single-precision values widened to double, like
-// every literal of this routine whose precision is not stated otherwise; the
-// end warning of DTPMAX compares with the double 0.1.
-constexpr double kStepFactor = static_cast<double>(0.95f);
-constexpr double kMinFactor = static_cast<double>(1.0001f);
-constexpr double kJump = static_cast<double>(1.0e20f);
-constexpr double kHot = static_cast<double>(1.0e10f);
-constexpr double kTenthSingle = static_cast<double>(0.1f);
-constexpr double kTenthDouble = 0.1;
 
 // Length of the message fields (blank-padded).
 constexpr std::size_t kMessageLength = 170;
@@ -92,7 +83,7 @@ void SLMODE() {
 
   sol_clock_at_start();
   trf_start_services();
-  GLOR.DTIMEI = kStepFactor * GLOR.CSGMIN;
+  GLOR.DTIMEI = kThModalStabilityShare * GLOR.CSGMIN;
   GLOR.DTIMEU = GLOR.DTIMEI;
   sol_outputs_at_start(false);
 
@@ -135,8 +126,8 @@ void S8SLVE(TrfFrame& frame, const ThNetwork& net, ThReals real_area, ThInts ix)
 
   S8TMST(w);
 
-  sol_end_warning("SLMODE", "RELXCA", w.nr, w.ns, 4, "S8SLVE", kMessageLength, kTenthSingle);
-  sol_end_warning("SLMODE", "DTPMAX", w.np, w.ns, 6, "S8SLVE", kMessageLength, kTenthDouble);
+  sol_end_warning("SLMODE", "RELXCA", w.nr, w.ns, 4, "S8SLVE", kMessageLength, kThModalRelxcaShare);
+  sol_end_warning("SLMODE", "DTPMAX", w.np, w.ns, 6, "S8SLVE", kMessageLength, kThFrequentShare);
 }
 
 bool s8_decompose(S8Work& w, bool first) {
@@ -380,8 +371,8 @@ void S8ARTH(const ThNetwork& net, ThCInts ix) {
       if (nog && nor) {
         // Isolated: a load has nowhere to go.
         if (std::fabs(e) > kSingleTiny) {
-          net.t(i) = net.t(i) + kJump;
-          d = kJump;
+          net.t(i) = net.t(i) + kThModalNoConductorJump;
+          d = kThModalNoConductorJump;
         }
       } else if (nog) {
         const double tn = std::sqrt(std::sqrt((e + rt) / rs));
@@ -397,7 +388,7 @@ void S8ARTH(const ThNetwork& net, ThCInts ix) {
         net.t(i) = net.t(i) + delta;
         d = std::fabs(delta);
       }
-      if (!std::isfinite(net.t(i)) || net.t(i) > kHot) hot_node(i, "S8ARTH");
+      if (!std::isfinite(net.t(i)) || net.t(i) > kThMaxTemperature) hot_node(i, "S8ARTH");
       if (d > GLOR.RELXCC) {
         GLOR.RELXCC = d;
         GLOI.NRLXCC = i;
@@ -420,8 +411,8 @@ void SRCOMP(int nt, ThCReals t, ThCReals t0, double& dmax) {
 void S8TIME(S8Work& w, double dmax) {
   w.accept = true;
   if (dmax > GLOR.DTPMAX) {
-    if (GLOR.DTIMEU > kMinFactor * GLOR.DTMIN) {
-      sol_retry_step(sol_limited_step(GLOR.DTIMEU * kStepFactor * GLOR.DTPMAX / dmax));
+    if (GLOR.DTIMEU > kThModalMinStepMargin * GLOR.DTMIN) {
+      sol_retry_step(sol_limited_step(GLOR.DTIMEU * kThModalStepCut * GLOR.DTPMAX / dmax));
       for (int i = 1; i <= w.net.nt; ++i) w.net.t(i) = w.t0(i);
       for (int m = 1; m <= w.n; ++m) w.a(m) = w.a0(m);
       w.accept = false;

@@ -7,6 +7,7 @@
 #include "model/generated_program.h"
 #include "modeldata/list_walks.h"
 #include "thermal/gear_jacobian.h"
+#include "thermal/thermal_constants.h"
 
 void S6JINT(GearState& g) { s5_history(g, true); }
 
@@ -64,7 +65,7 @@ void S6JCLC(GearState& g) {
 void S6CONV(GearState& g, int& done) { s5_conv(g, done, "S6CONV", g.prev); }
 
 void S6CORR(GearState& g) {
-  g.prev = 1.0e11;
+  g.prev = kThGrdjFirstIncrement;
   LoopGuard guard("S6CORR");
   int restarts = 0;
   for (int p = 1;; ++p) {
@@ -76,7 +77,7 @@ void S6CORR(GearState& g) {
       // no previous increment. Letters that change at every pass never let
       // a step converge: more than NLOOP restarts in one corrector end the
       // run.
-      g.prev = 1.0e11;
+      g.prev = kThGrdjFirstIncrement;
       if (++restarts <= GLOI.NLOOP) {
         p = 0;
         continue;

@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/units.h"
+#include "thermal/thermal_constants.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ void S3SFCT(ThCInts diagptr, ThCInts rowfirst, int nt, int /*proflen*/, ThReals 
     const double piv = diag - sum;
     const double ratio = piv / diag;
     // A pivot that is relatively tiny, negative or not finite has no usable root.
-    if (!(std::fabs(ratio) >= 1e-8) || piv < 0.0 || !std::isfinite(piv)) {
+    if (!(std::fabs(ratio) >= kThPivotRatio) || piv < 0.0 || !std::isfinite(piv)) {
       status = i;
     } else {
       a[bi + i] = std::sqrt(piv);

@@ -22,6 +22,7 @@
 #include "thermal/scratch.h"
 #include "thermal/solver_masks.h"
 #include "thermal/steady_kernel.h"
+#include "thermal/thermal_constants.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void copy_tied_nodes(S3SlveWork& w) {
   if (n.lencopy >= 2) SSNCNT(n.lenthermal, n.lencopy, n.nt, n.pcs, n.t);
 }
 
-inline double sign50(double d) { return d >= 0.0 ? 50.0 : -50.0; }
+inline double signed_cap(double d) { return d >= 0.0 ? kThSteadyCap : -kThSteadyCap; }
 
 }  // namespace
 
@@ -111,8 +112,8 @@ void S3SLVE(S3SlveWork& w, int& status) {
       // A temperature that is not a number is a fault of the same kind as
       // one above 1.0E10, never a small change.
       const bool bad = !std::isfinite(y);
-      if (std::fabs(told - y) > 50.0) y = told + sign50(y - told);
-      if (bad || y > 1.0e10) {
+      if (std::fabs(told - y) > kThSteadyCap) y = told + signed_cap(y - told);
+      if (bad || y > kThMaxTemperature) {
         PRTWAR(n);
         hot = 3;
       }
@@ -122,21 +123,24 @@ void S3SLVE(S3SlveWork& w, int& status) {
         w.store8(n) = y;
       } else if (r == 0 && p > 0) {
         const double a = w.store6(n), b = w.store8(n);
-        if (std::fabs(y - a) > u && std::fabs(b - a) > 1e-37) {
+        if (std::fabs(y - a) > u && std::fabs(b - a) > kThZero) {
           const double q = (y - b) / (b - a);
           if (q >= 1.0) {
-            y = told + 10.0 * (y - b);
+            y = told + kThExtrapolationFactor * (y - b);
           } else if ((b - a) * (y - b) > 0.0) {
             const double ya = (y * a - b * b) / ((a + y) - 2.0 * b);
-            if (!std::isfinite(ya) || std::fabs(ya - told) > 10.0 * std::fabs(y - b)) y = told + 10.0 * (y - b);
-            else y = ya;
+            if (!std::isfinite(ya) || std::fabs(ya - told) > kThExtrapolationFactor * std::fabs(y - b)) {
+              y = told + kThExtrapolationFactor * (y - b);
+            } else {
+              y = ya;
+            }
           }
         }
       }
       double change;
-      if (std::fabs(told - y) > 50.0) {
-        net.t(n) = told + sign50(y - told);
-        change = 50.0;
+      if (std::fabs(told - y) > kThSteadyCap) {
+        net.t(n) = told + signed_cap(y - told);
+        change = kThSteadyCap;
       } else {
         net.t(n) = y;
         change = std::fabs(told - y);
@@ -158,7 +162,7 @@ void S3SLVE(S3SlveWork& w, int& status) {
       variables1(w);
       energy_balance(w);
       if (*w.enbala <= *w.inbala && *w.enbalr <= *w.inbalr) return;
-      u = 0.75 * u;
+      u = kThCriterionShrink * u;
       if (*w.loopct >= *w.nloop) return;
     } else if (*w.loopct >= *w.nloop) {
       SETERX(padded("SOLVFM: Solution failed to converge@NLOOP count exceeded", 3000), 3, 4, "S3slve");

@@ -31,16 +31,16 @@ std::string trf_padded(std::string_view text, std::size_t n) {
 }
 
 void S5CSGM(const ThNetwork& net, ThCReals t, double& csgmin, int& ncsgmn) {
-  csgmin = 1.0e38;
+  csgmin = kThCsgminStart;
   LoopGuard guard("S5CSGM");
   for (int i = 1; i <= net.nt; ++i) {
     guard.pass();
     if (net.tstat(i).c[0] != 'D') continue;
     const double c = net.cap(i);
-    if (std::fabs(c) < 1e-37) continue;
+    if (std::fabs(c) < kThZero) continue;
     double g = 0.0;
     SDGSUM(net, i, t, g);
-    if (std::fabs(g) < 1e-37) continue;
+    if (std::fabs(g) < kThZero) continue;
     const double m = c / g;
     if (m < csgmin) {
       csgmin = m;

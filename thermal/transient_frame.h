@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "solution/frame.h"
+#include "thermal/thermal_constants.h"
 #include "thermal/thermal_network.h"
 #include "thermal/thermal_views.h"
 
