@@ -21,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 CASES = "$PARAMETERS,CSV_ENTITIES=(T1,T2,T3,T4,T99)\n!INITIAL='LONG'\nCHANGE TEND = 1E9\n"
 STOP_LINE = "\n\n *** RUN STOPPED BY SIGNAL SIGTERM ***\n\n\n"
@@ -68,6 +69,20 @@ def failures_of_try(plate, plate_files, bound):
     return failures
 
 
+def base_case_seconds(plate, plate_files, scratch):
+    """How long the plate's base case takes from start to end, in seconds."""
+    run = os.path.join(scratch, "base")
+    os.mkdir(run)
+    os.chdir(run)
+    subprocess.run([plate_files], check=True, stdout=subprocess.DEVNULL)
+    began = time.monotonic()
+    subprocess.run([plate], check=True, stdout=subprocess.DEVNULL, timeout=120)
+    seconds = time.monotonic() - began
+    os.chdir(scratch)
+    shutil.rmtree(run)
+    return seconds
+
+
 def main():
     if len(sys.argv) not in (3, 4):
         print(__doc__)
@@ -81,11 +96,13 @@ def main():
         return 1
     clean = 0
     with tempfile.TemporaryDirectory() as scratch:
+        start = base_case_seconds(plate, plate_files, scratch)
         for k in range(tries):
-            # Bounds from 0.5 s to 1.5 s: the signals land at different
-            # moments of the long case (the base case takes a tenth of a
-            # second).
-            bound = 0.5 + 1.0 * k / max(1, tries - 1)
+            # Bounds over one second past the base case: the signals land at
+            # different moments of the long case. The base case takes a
+            # tenth of a second in a plain build and seconds under the
+            # sanitizers, so the bounds start from its measured length.
+            bound = start + 0.3 + 1.0 * k / max(1, tries - 1)
             run = os.path.join(scratch, f"try{k}")
             os.mkdir(run)
             os.chdir(run)
