@@ -61,7 +61,8 @@ bool trf_open(TrfFrame& f, std::string_view routine, bool crnc_wording, std::spa
   const bool solve = sol_end_after_start(f, 3, 1);
   sol_outint_default(f, 2, crnc_wording);
   if (!sol_required(f, required)) return false;
-  if (!sol_require_finite_times(routine, finite.code, finite.dtimei)) return false;
+  if (!sol_require_finite_times(routine, finite.code, finite.dtimei ? SolDtimei::kRequired : SolDtimei::kNotRead))
+    return false;
 
   // The event list at the integer top, then the routine's blocks above it.
   if (!sol_events(f)) return false;

@@ -1,8 +1,9 @@
 // Run-time constants that are not finite numbers (a TIMEND of 1/0 from a
 // parameter case, or 1e308 * 10): every routine that would step towards
-// them refuses them before its first step, with its "not specified"
-// message and a code of its own; the constants a routine does not take as
-// given do not stop it.
+// them refuses them before its first step, with a code of its own: a
+// constant the routine requires (DTIMEI, where it takes it) with its "not
+// specified" message, a time it only reads with "is not a finite number";
+// the constants a routine does not take as given do not stop it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,6 +54,24 @@ class NonFiniteTimes : public cn_test::Transient {
     GLOR.TIMEND = 10.0;
   }
 };
+
+// The value as a refusal shows it.
+std::string shown(double v) {
+  if (std::isnan(v)) return "NaN";
+  return v > 0.0 ? "Infinity" : "-Infinity";
+}
+
+// The refusal of a time that routine reads but does not require.
+std::string not_finite(const std::string& routine, const std::string& name, double v) {
+  return routine + ": Control constant " + name + " is not a finite number@" + name + " = " + shown(v) +
+         "; see User Manual description of " + routine + " for a list of control constants";
+}
+
+// The refusal of a constant routine requires.
+std::string not_specified(const std::string& routine, const std::string& name) {
+  return routine + ": Control constant " + name + " not specified@See User Manual description of " + routine +
+         " for a list of required control constants";
+}
 
 double& constant(const std::string& name) {
   if (name == "TIMEO") return GLOR.TIMEO;
@@ -110,10 +129,11 @@ TEST_F(NonFiniteTimes, EveryRoutineRefusesTheTimesItSteps) {
     EXPECT_EQ(v1, 0);  // refused before the first block
     const std::string l = listing();
     const std::string r = c.routine.name;
-    EXPECT_TRUE(has_message(l, r + ": Control constant " + c.constant +
-                                   " not specified@See User Manual description of " + r +
-                                   " for a list of required control constants"))
-        << l;
+    // DTIMEI is required by the routines that take it; the others are times
+    // they read (SOLCYC refuses its start with the shared text).
+    const bool required = std::string(c.constant) == "DTIMEI" || r == "SOLCYC";
+    EXPECT_TRUE(has_message(l, required ? not_specified(r, c.constant) : not_finite(r, c.constant, c.value))) << l;
+    EXPECT_EQ(l.find(required ? "is not a finite number" : "not specified"), std::string::npos) << l;
     EXPECT_TRUE(has_reference(l, r, c.code)) << l;
     EXPECT_NE(l.find("@@@@  FATAL ERROR"), std::string::npos);
     EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), itop);
@@ -145,8 +165,8 @@ TEST_F(NonFiniteTimes, DefaultedOutputIntervalDoesNotHideTheEndTime) {
   EXPECT_THROW(SLCRNC(), plat::ProcessExit);
   const std::string l = listing();
   EXPECT_TRUE(has_reference(l, "SLCRNC", 2));  // the default's warning
-  EXPECT_TRUE(has_message(l, "SLCRNC: Control constant TIMEND not specified")) << l;
-  EXPECT_FALSE(has_message(l, "SLCRNC: Control constant OUTINT not specified@See User Manual"));
+  EXPECT_TRUE(has_message(l, not_finite("SLCRNC", "TIMEND", kInf))) << l;
+  EXPECT_FALSE(has_message(l, "SLCRNC: Control constant OUTINT is not a finite number"));
 }
 
 // Constants a routine does not step by leave it alone: SLFRWD computes its
