@@ -70,7 +70,8 @@ struct TrfFrame : SolFrame {
 std::array<SolRequired, 3> trf_required_constants();
 
 // Frame steps 1 to 4: MODULE = routine, SOLVER = "TRTH" unless it begins
-// with "CY"; the checks (TIMEND not after TIMEO: severity 3, code 1, the run
+// with "CY"; the undefined times settled (sol_settle_undefined_times); the
+// checks (TIMEND not after TIMEO: severity 3, code 1, the run
 // goes on without steps; OUTINT undefined: defaulted to TIMEND - TIMEO with
 // the severity-2 message, code 2, worded as SLCRNC words it when
 // crnc_wording is true; the first undefined constant of `required`:

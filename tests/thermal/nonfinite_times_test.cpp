@@ -3,13 +3,19 @@
 // them refuses them before its first step, with a code of its own: a
 // constant the routine requires (DTIMEI, where it takes it) with its "not
 // specified" message, a time it only reads with "is not a finite number";
-// the constants a routine does not take as given do not stop it.
+// the constants a routine does not take as given do not stop it. An
+// undefined time (the marker in its first word) is no such value, whatever
+// its second word holds: with the marker in both words, a non-number, it
+// runs exactly as with 0 there.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "thermal/crank_nicolson.h"
 #include "thermal/cyclic.h"
@@ -138,6 +144,77 @@ TEST_F(NonFiniteTimes, EveryRoutineRefusesTheTimesItSteps) {
     EXPECT_NE(l.find("@@@@  FATAL ERROR"), std::string::npos);
     EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), itop);
     EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), rtop);
+  }
+}
+
+// A time the clock steps by, undefined with the marker in both words (a
+// non-number), is taken as its twin with 0 in the second word (a number of
+// about 1E-314): the same steps to the same temperatures, or the same end
+// of the run, with the same boxes.
+TEST_F(NonFiniteTimes, UndefinedTimesRunAsTheirTwins) {
+  const Routine routines[] = {{"SLCRNC", SLCRNC}, {"SLFWBK", SLFWBK}, {"SLFRWD", SLFRWD},
+                              {"SLGEAR", SLGEAR}, {"SLGRDJ", SLGRDJ}, {"SLMODE", SLMODE}};
+  auto undefined = [](std::int32_t second) {
+    const std::int32_t words[2] = {2147483647, second};
+    double v = 0.0;
+    std::memcpy(&v, words, sizeof v);
+    return v;
+  };
+  for (const Routine& r : routines) {
+    for (const char* name : {"TIMEO", "TIMEND", "DTMIN", "DTMAX"}) {
+      SCOPED_TRACE(std::string(r.name) + " " + name);
+      struct End {
+        int exit = 0;           // exit status, 0: none
+        std::string listing;    // every box
+        int steps = 0;          // accepted steps (VARIABLES2)
+        std::vector<double> t;  // temperatures, then TIMEO
+      };
+      std::vector<End> ends;
+      for (const std::int32_t second : {2147483647, 0}) {
+        // Two nodes of capacity 5 and 3 in a chain to a boundary.
+        SetUp();
+        tna_test::Network net;
+        net.node(1, 'D', 10.0).node(2, 'D', 20.0).node(3, 'B', 0.0);
+        net.gl(1, 2, 1.0);
+        net.gl(2, 3, 2.0);
+        build(net);
+        gar_thermalnodecapacitances(1) = 5.0;
+        gar_thermalnodecapacitances(2) = 3.0;
+        GLOR.TIMEO = -1.0;
+        GLOR.TIMEND = 1.0;
+        GLOR.DTIMEI = 0.1;
+        GLOR.DTMIN = 0.01;
+        GLOR.DTMAX = 0.5;
+        GLOR.OUTINT = 0.5;
+        constant(name) = undefined(second);
+        End end;
+        tna_test::model.variables2 = [&] {
+          if (++end.steps > 100000) throw std::runtime_error("still stepping");
+        };
+        try {
+          r.run();
+        } catch (const plat::ProcessExit& e) {
+          end.exit = e.status;
+        }
+        tna_test::model.variables2 = nullptr;
+        end.listing = listing();
+        for (int i = 1; i <= 2; ++i) end.t.push_back(gar_thermalnodetemps(i));
+        end.t.push_back(GLOR.TIMEO);
+        ends.push_back(end);
+      }
+      // An undefined start or smallest step leaves a run that ends at
+      // TIMEND. (An end time of about 1E-314, or steps held to about 1E-314
+      // after the first, end some routines' runs; in both forms alike.)
+      if (std::string(name) == "TIMEO" || std::string(name) == "DTMIN") {
+        EXPECT_EQ(ends[1].exit, 0) << ends[1].listing;
+        EXPECT_GT(ends[1].steps, 0);
+        EXPECT_EQ(ends[1].t.back(), 1.0);
+      }
+      EXPECT_EQ(ends[0].exit, ends[1].exit);
+      EXPECT_EQ(ends[0].listing, ends[1].listing);
+      EXPECT_EQ(ends[0].steps, ends[1].steps);
+      EXPECT_EQ(std::memcmp(ends[0].t.data(), ends[1].t.data(), ends[0].t.size() * sizeof(double)), 0);
+    }
   }
 }
 
