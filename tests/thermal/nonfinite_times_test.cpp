@@ -136,8 +136,8 @@ TEST_F(NonFiniteTimes, EveryRoutineRefusesTheTimesItSteps) {
     const std::string l = listing();
     const std::string r = c.routine.name;
     // DTIMEI is required by the routines that take it; the others are times
-    // they read (SOLCYC refuses its start with the shared text).
-    const bool required = std::string(c.constant) == "DTIMEI" || r == "SOLCYC";
+    // they read.
+    const bool required = std::string(c.constant) == "DTIMEI";
     EXPECT_TRUE(has_message(l, required ? not_specified(r, c.constant) : not_finite(r, c.constant, c.value))) << l;
     EXPECT_EQ(l.find(required ? "is not a finite number" : "not specified"), std::string::npos) << l;
     EXPECT_TRUE(has_reference(l, r, c.code)) << l;
@@ -150,10 +150,11 @@ TEST_F(NonFiniteTimes, EveryRoutineRefusesTheTimesItSteps) {
 // A time the clock steps by, undefined with the marker in both words (a
 // non-number), is taken as its twin with 0 in the second word (a number of
 // about 1E-314): the same steps to the same temperatures, or the same end
-// of the run, with the same boxes.
+// of the run, with the same boxes. The cyclic routine takes an undefined
+// start time so too.
 TEST_F(NonFiniteTimes, UndefinedTimesRunAsTheirTwins) {
-  const Routine routines[] = {{"SLCRNC", SLCRNC}, {"SLFWBK", SLFWBK}, {"SLFRWD", SLFRWD},
-                              {"SLGEAR", SLGEAR}, {"SLGRDJ", SLGRDJ}, {"SLMODE", SLMODE}};
+  const Routine routines[] = {{"SLCRNC", SLCRNC}, {"SLFWBK", SLFWBK}, {"SLFRWD", SLFRWD}, {"SLGEAR", SLGEAR},
+                              {"SLGRDJ", SLGRDJ}, {"SLMODE", SLMODE}, {"SOLCYC", cyclic}};
   auto undefined = [](std::int32_t second) {
     const std::int32_t words[2] = {2147483647, second};
     double v = 0.0;
@@ -208,7 +209,10 @@ TEST_F(NonFiniteTimes, UndefinedTimesRunAsTheirTwins) {
       if (std::string(name) == "TIMEO" || std::string(name) == "DTMIN") {
         EXPECT_EQ(ends[1].exit, 0) << ends[1].listing;
         EXPECT_GT(ends[1].steps, 0);
-        EXPECT_EQ(ends[1].t.back(), 1.0);
+        // SOLCYC sets the clock back to the start, the tiny number for an
+        // undefined TIMEO.
+        const double start = std::string(name) == "TIMEO" ? undefined(0) : -1.0;
+        EXPECT_EQ(ends[1].t.back(), std::string(r.name) == "SOLCYC" ? start : 1.0);
       }
       EXPECT_EQ(ends[0].exit, ends[1].exit);
       EXPECT_EQ(ends[0].listing, ends[1].listing);
@@ -227,7 +231,7 @@ TEST_F(NonFiniteTimes, CyclicRefusesAnEndTimeThatIsNotFinite) {
     const int maxcyc = 2;
     EXPECT_THROW(SOLCYC("SLCRNC", tconv, dtconv, period, maxcyc, " ", "NONE"), plat::ProcessExit);
     const std::string l = listing();
-    EXPECT_TRUE(has_message(l, "SOLCYC: Control constant TIMEND not specified")) << l;
+    EXPECT_TRUE(has_message(l, not_finite("SOLCYC", "TIMEND", period))) << l;
     EXPECT_TRUE(has_reference(l, "SOLCYC", 5));
     EXPECT_FALSE(has_reference(l, "SLCRNC", 7));
   }
