@@ -69,13 +69,13 @@ void begin(FgFrame& f) {
 // fluid inputs. False after a refusal.
 bool checks(FgFrame& f) {
   const FlNetwork& net = f.net;
-  fl_settle_undefined_times();
+  sol_settle_undefined_times();
   const SolRequired required[] = {{"nloop", SDUNDF(GLOI.NLOOP) != 0, 1, not_specified},
                                   {"relxca", net.nt > 0 && SDUNDF(GLOR.RELXCA) != 0, 2, not_specified},
                                   {"frlxca", SDUNDF(GLOR.FRLXCA) != 0, 3, not_specified},
                                   {"relxma", SDUNDF(GLOR.RELXMA) != 0, 4, not_specified}};
   if (!sol_required(f, required)) return false;
-  if (!fl_require_finite_times(kName, 9, true, true)) return false;
+  if (!sol_require_finite_times(kName, 9, SolDtimei::kRead, true)) return false;
   f.solve = GLOR.TIMEO < GLOR.TIMEND;
   const bool solve = f.solve;
   if (!solve)

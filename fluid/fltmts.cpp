@@ -38,7 +38,7 @@ std::int64_t real_requirement(const FltFrame& f) {
 // survives: `solve` := false and the routine returns after its checks. A
 // refusal ends the run (false).
 bool checks(const FltFrame& f, bool& solve) {
-  fl_settle_undefined_times();
+  sol_settle_undefined_times();
   solve = sol_end_after_start(f, 3, 1);
   sol_outint_default(f, 2);
   const SolRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP) != 0, 3},   {"RELXMA", SDUNDF(GLOR.RELXMA) != 0, 4},
@@ -48,7 +48,7 @@ bool checks(const FltFrame& f, bool& solve) {
   if (!solve) return true;
   // Times that are not finite, and an output interval that does not move
   // the output time on, would keep the loop from ever reaching TIMEND.
-  return fl_require_finite_times(kName, 12, true) && sol_require_positive_outint(kName, 13) &&
+  return sol_require_finite_times(kName, 12, SolDtimei::kRequired) && sol_require_positive_outint(kName, 13) &&
          flt_check_inputs(f, true, 12);
 }
 

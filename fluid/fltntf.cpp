@@ -46,7 +46,7 @@ void not_specified_short(const SolFrame& f, std::string_view name, int code) {
 // not needed: the loop sets the steps itself.
 bool checks(const FltFrame& f) {
   const FlNetwork& n = f.net;
-  fl_settle_undefined_times();
+  sol_settle_undefined_times();
   if (!sol_end_after_start(f, 4, 1)) return false;
   sol_outint_default(f, 2);
   const SolRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP) != 0, 3, not_specified_short},
@@ -56,7 +56,7 @@ bool checks(const FltFrame& f) {
   if (!sol_required(f, required)) return false;
   // Times that are not finite, and an output interval that does not move
   // the output time on, would keep the loop from ever reaching TIMEND.
-  return fl_require_finite_times(kName, 9, false) && sol_require_positive_outint(kName, 10) &&
+  return sol_require_finite_times(kName, 9, SolDtimei::kNotRead) && sol_require_positive_outint(kName, 10) &&
          flt_check_inputs(f, false, 9);
 }
 

@@ -33,7 +33,7 @@ std::int64_t real_requirement(const FltFrame& f) {
 // The checks of the control constants; false after a refusal.
 bool checks(const FltFrame& f) {
   const FlNetwork& n = f.net;
-  fl_settle_undefined_times();
+  sol_settle_undefined_times();
   if (!sol_end_after_start(f, 4, 1)) return false;
   sol_outint_default(f, 2);
   const SolRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP) != 0, 3},
@@ -45,7 +45,7 @@ bool checks(const FltFrame& f) {
   // Times that are not finite, and an output interval that does not move
   // the output time on, would keep the loop from ever reaching TIMEND; then
   // the step, DAMPM and the model's fluid inputs.
-  return fl_require_finite_times(kName, 10, true) && sol_require_positive_outint(kName, 11) &&
+  return sol_require_finite_times(kName, 10, SolDtimei::kRequired) && sol_require_positive_outint(kName, 11) &&
          flt_check_inputs(f, true, 10);
 }
 

@@ -1,5 +1,9 @@
 #include "solution/frame.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/char_pool.h"
@@ -71,12 +75,51 @@ bool sol_required(const SolFrame& f, std::span<const SolRequired> rows) {
   return true;
 }
 
-bool sol_require_finite_times(std::string_view routine, int code, bool dtimei) {
-  const RequiredValue all[] = {{"TIMEO", GLOR.TIMEO},   {"TIMEND", GLOR.TIMEND}, {"DTIMEI", GLOR.DTIMEI},
-                               {"OUTINT", GLOR.OUTINT}, {"DTMIN", GLOR.DTMIN},   {"DTMAX", GLOR.DTMAX}};
-  if (dtimei) return require_finite_constants(routine, all, code);
-  const RequiredValue without[] = {all[0], all[1], all[3], all[4], all[5]};
-  return require_finite_constants(routine, without, code);
+void sol_settle_undefined_times() {
+  // The undefined value with 0 in its other word.
+  const std::int32_t words[2] = {SKUNDF(), 0};
+  double undefined = 0.0;
+  std::memcpy(&undefined, words, sizeof undefined);
+  for (double* t : {&GLOR.TIMEO, &GLOR.TIMEND, &GLOR.DTMIN, &GLOR.DTMAX})
+    if (SDUNDF(*t)) *t = undefined;
+}
+
+bool sol_refuse_not_finite(std::string_view routine, int code, std::string_view name, double v, bool required,
+                           bool lower) {
+  std::string n(name);
+  if (lower)
+    for (char& ch : n) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (required) {
+    const RequiredValue named{n, v};
+    return require_finite_constants(routine, std::span<const RequiredValue>(&named, 1), code);
+  }
+  const std::string r(routine);
+  std::string text = r + ": Control constant " + n + " is not a finite number@" + n + " = " +
+                     (std::isnan(v) ? "NaN" : (v > 0.0 ? "Infinity" : "-Infinity")) +
+                     "; see User Manual description of " + r + " for a list of control constants";
+  text.resize(170, ' ');
+  SETERX(text, 4, code, r);
+  return false;
+}
+
+bool sol_require_finite_times(std::string_view routine, int code, SolDtimei dtimei, bool lower) {
+  struct Time {
+    const char* name;
+    double value;
+    bool read;
+  };
+  const Time all[] = {{"TIMEO", GLOR.TIMEO, true},
+                      {"TIMEND", GLOR.TIMEND, true},
+                      {"DTIMEI", GLOR.DTIMEI, dtimei != SolDtimei::kNotRead},
+                      {"OUTINT", GLOR.OUTINT, true},
+                      {"DTMIN", GLOR.DTMIN, true},
+                      {"DTMAX", GLOR.DTMAX, true}};
+  for (const Time& t : all) {
+    if (!t.read || SDUNDF(t.value) || std::isfinite(t.value)) continue;
+    const bool required = std::string_view(t.name) == "DTIMEI" && dtimei == SolDtimei::kRequired;
+    return sol_refuse_not_finite(routine, code, t.name, t.value, required, lower);
+  }
+  return true;
 }
 
 bool sol_require_positive_outint(std::string_view routine, int code) {

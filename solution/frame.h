@@ -6,10 +6,11 @@
 //
 //   SolFrame f;                                   // records both core tops
 //   sol_begin(f, "SLCRNC", "TRTH");               // MODULE, SOLVER
+//   sol_settle_undefined_times();                 // undefined times as one value
 //   sol_end_after_start(f, 3, 1);                 // the checks, in the
 //   sol_outint_default(f, 2, ...);                //   routine's order
 //   sol_required(f, rows);
-//   sol_require_finite_times(f.routine, 7, true);
+//   sol_require_finite_times(f.routine, 7, SolDtimei::kRequired);
 //   sol_events(f);                                // the event list
 //   ... the routine's blocks, reserved through f.core and carved ...
 //   sol_first_step(f.clock); ... the step loop on f.clock ...
@@ -96,14 +97,40 @@ bool sol_required(const SolFrame& f, std::span<const SolRequired> rows);
 // 4 with `code`, naming the routine.
 void sol_not_specified(std::string_view routine, std::string_view name, int code);
 
-// Refuses, in the order TIMEO, TIMEND, DTIMEI (when dtimei is true),
-// OUTINT, DTMIN, DTMAX, the first of them that is not a finite number, with
-// the shared refusal and `code`. A time that is not finite is never reached
-// and an infinite or undefined step never ends a run, so such a value would
-// make the routine step for ever. True when all are finite. (The fluid-loop
-// routines check their times in their own words: fl_require_finite_times
-// of fluid/required_constants.h.)
-bool sol_require_finite_times(std::string_view routine, int code, bool dtimei = true);
+// The times the clock steps by, TIMEO, TIMEND, DTMIN and DTMAX, when
+// undefined (the marker in the first word, whatever the other holds), are
+// written in the one form of the undefined value with 0 in its other word,
+// a number of about 1E-314: with the marker in both words the value is a
+// non-number, on which the clock would never advance or reach TIMEND, and
+// the tiny number is what the routines always took for an undefined time.
+// A transient routine calls it first, before it compares TIMEO with TIMEND,
+// so that both forms run alike.
+void sol_settle_undefined_times();
+
+// The refusal of control constant `name`, defined and not a finite number
+// v, severity 4 with `code`, naming the routine: a constant the routine
+// requires with the shared refusal (require_finite_constants, "... not
+// specified@..."), one it reads but does not require with "<routine>:
+// Control constant <name> is not a finite number@<name> = NaN; see User
+// Manual description of <routine> for a list of control constants"
+// (Infinity or -Infinity in place of NaN as v is). `lower` writes the name
+// in lower case, as FGENFI's texts do. False.
+bool sol_refuse_not_finite(std::string_view routine, int code, std::string_view name, double v, bool required,
+                           bool lower = false);
+
+// How a transient routine takes DTIMEI: not at all (it makes its own first
+// step), as a constant it requires, or as one it reads when it is defined.
+enum class SolDtimei { kNotRead, kRequired, kRead };
+
+// Refuses, in the order TIMEO, TIMEND, DTIMEI (as `dtimei` says), OUTINT,
+// DTMIN, DTMAX, the first of them that is defined and not a finite number
+// (sol_refuse_not_finite with `code` and `lower`): only a required DTIMEI
+// gets the shared "not specified" text. A time that is not finite is never
+// reached and an infinite step never ends a run, so such a value would make
+// the routine step for ever. An undefined one is not tested: the times the
+// clock steps by are settled before (sol_settle_undefined_times), OUTINT is
+// defaulted and a required DTIMEI refused as undefined. True when all pass.
+bool sol_require_finite_times(std::string_view routine, int code, SolDtimei dtimei, bool lower = false);
 
 // An OUTINT of zero or less would never move the output time on: it is
 // refused with "<routine>: Control constant OUTINT is not greater than

@@ -115,9 +115,15 @@ void SOLCYC(std::string_view zsolvr, const double& tconv, const double& dtconv, 
   const bool links = FLAGS(fw_nummassflowlinks) > 0;
 
   // Every cycle runs from TIMEO to TIMEO + PERIOD: a start or end that is not
-  // a finite number would never be reached.
+  // a finite number would never be reached. An undefined TIMEO is taken as
+  // the routine it repeats takes it, whatever its other word holds.
+  sol_settle_undefined_times();
   const RequiredValue times[] = {{"TIMEO", GLOR.TIMEO}, {"TIMEND", GLOR.TIMEO + period}};
-  if (!require_finite_constants("SOLCYC", times, 5)) return;
+  for (const RequiredValue& t : times) {
+    if (std::isfinite(t.value)) continue;
+    sol_refuse_not_finite("SOLCYC", 5, t.name, t.value, false);
+    return;
+  }
 
   // Four blocks above the entry top; the top stands one word past them while
   // the cycles run and goes back when `core` ends.

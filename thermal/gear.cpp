@@ -359,7 +359,6 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   g.name = name;
   g.net = th_network();
   for (double& th : g.th) th = 0.0;
-  g.TH(1) = GLOR.TIMEO;
 
   TrfFrame f;
   const SolRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP), 3}, {"RELXCA", SDUNDF(GLOR.RELXCA), 4}};
@@ -367,6 +366,7 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   // is checked here: 13 NT words must fit from the real top, of which the
   // first 12 NT + 1 are held for the whole call.
   const bool solve = trf_open(f, name, false, required, {6, false}, 5, gar_dystor_record, 0, 0);
+  g.TH(1) = GLOR.TIMEO;  // as the frame took it (an undefined TIMEO settled)
   const int top = FLAGS(fw_nextdynamiccorereal);
   const std::int64_t dystor = FLAGS(fw_dystor);
   const std::int64_t need = static_cast<std::int64_t>(top) + 13LL * g.net.nt;

@@ -58,10 +58,12 @@ bool trf_open(TrfFrame& f, std::string_view routine, bool crnc_wording, std::spa
               TrfFinite finite, int work_code, std::string_view work_ending, std::int64_t nreal, std::int64_t nint) {
   f.solve = false;
   sol_begin(f, routine, "TRTH");
+  sol_settle_undefined_times();
   const bool solve = sol_end_after_start(f, 3, 1);
   sol_outint_default(f, 2, crnc_wording);
   if (!sol_required(f, required)) return false;
-  if (!sol_require_finite_times(routine, finite.code, finite.dtimei)) return false;
+  if (!sol_require_finite_times(routine, finite.code, finite.dtimei ? SolDtimei::kRequired : SolDtimei::kNotRead))
+    return false;
 
   // The event list at the integer top, then the routine's blocks above it.
   if (!sol_events(f)) return false;

@@ -49,10 +49,11 @@ void S5CSGM(const ThNetwork& net, ThCReals t, double& csgmin, int& ncsgmn);
 // ---- Frame helpers ----------------------------------------------------
 
 // The run-time constants (TIMEO, TIMEND, DTIMEI, OUTINT, DTMIN, DTMAX) that
-// a transient routine refuses when they are not finite numbers
+// a transient routine refuses when they are defined and not finite numbers
 // (sol_require_finite_times), and the code of that fatal message. dtimei is
-// false for the routines that do not take DTIMEI as given: SLFRWD computes
-// its own, the Gear routines take one that is not a number as DTMAX.
+// true for the routines that require DTIMEI, false for those that do not
+// take it as given: SLFRWD computes its own, the Gear routines take one
+// that is undefined or not a number as DTMAX.
 struct TrfFinite {
   int code;
   bool dtimei = true;
@@ -70,12 +71,13 @@ struct TrfFrame : SolFrame {
 std::array<SolRequired, 3> trf_required_constants();
 
 // Frame steps 1 to 4: MODULE = routine, SOLVER = "TRTH" unless it begins
-// with "CY"; the checks (TIMEND not after TIMEO: severity 3, code 1, the run
+// with "CY"; the undefined times settled (sol_settle_undefined_times); the
+// checks (TIMEND not after TIMEO: severity 3, code 1, the run
 // goes on without steps; OUTINT undefined: defaulted to TIMEND - TIMEO with
 // the severity-2 message, code 2, worded as SLCRNC words it when
 // crnc_wording is true; the first undefined constant of `required`:
 // severity 4 with its code; then the first run-time constant of `finite`
-// that is not finite); the event list at the integer top; the work space of
+// defined, not finite); the event list at the integer top; the work space of
 // nreal real and nint integer words above it (shortage: severity 4 with
 // work_code and the text ending work_ending). Every message names the
 // routine. Returns f.solve: true when the steps are to be computed.

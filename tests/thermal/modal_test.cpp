@@ -522,8 +522,8 @@ TEST_F(Modal, OutintNotANumberIsRefusedBeforeAnyOutput) {
   EXPECT_THROW(SLMODE(), plat::ProcessExit);
   EXPECT_TRUE(outs.empty());
   EXPECT_TRUE(has_message(listing(),
-                          "SLMODE: Control constant OUTINT not specified@See User Manual description of "
-                          "SLMODE for a list of required control constants"));
+                          "SLMODE: Control constant OUTINT is not a finite number@OUTINT = NaN; see User Manual "
+                          "description of SLMODE for a list of control constants"));
   EXPECT_TRUE(has_reference(listing(), "SLMODE", 9));
 }
 

@@ -1,14 +1,21 @@
 // Run-time constants that are not finite numbers (a TIMEND of 1/0 from a
 // parameter case, or 1e308 * 10): every routine that would step towards
-// them refuses them before its first step, with its "not specified"
-// message and a code of its own; the constants a routine does not take as
-// given do not stop it.
+// them refuses them before its first step, with a code of its own: a
+// constant the routine requires (DTIMEI, where it takes it) with its "not
+// specified" message, a time it only reads with "is not a finite number";
+// the constants a routine does not take as given do not stop it. An
+// undefined time (the marker in its first word) is no such value, whatever
+// its second word holds: with the marker in both words, a non-number, it
+// runs exactly as with 0 there.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "thermal/crank_nicolson.h"
 #include "thermal/cyclic.h"
@@ -53,6 +60,24 @@ class NonFiniteTimes : public cn_test::Transient {
     GLOR.TIMEND = 10.0;
   }
 };
+
+// The value as a refusal shows it.
+std::string shown(double v) {
+  if (std::isnan(v)) return "NaN";
+  return v > 0.0 ? "Infinity" : "-Infinity";
+}
+
+// The refusal of a time that routine reads but does not require.
+std::string not_finite(const std::string& routine, const std::string& name, double v) {
+  return routine + ": Control constant " + name + " is not a finite number@" + name + " = " + shown(v) +
+         "; see User Manual description of " + routine + " for a list of control constants";
+}
+
+// The refusal of a constant routine requires.
+std::string not_specified(const std::string& routine, const std::string& name) {
+  return routine + ": Control constant " + name + " not specified@See User Manual description of " + routine +
+         " for a list of required control constants";
+}
 
 double& constant(const std::string& name) {
   if (name == "TIMEO") return GLOR.TIMEO;
@@ -110,14 +135,90 @@ TEST_F(NonFiniteTimes, EveryRoutineRefusesTheTimesItSteps) {
     EXPECT_EQ(v1, 0);  // refused before the first block
     const std::string l = listing();
     const std::string r = c.routine.name;
-    EXPECT_TRUE(has_message(l, r + ": Control constant " + c.constant +
-                                   " not specified@See User Manual description of " + r +
-                                   " for a list of required control constants"))
-        << l;
+    // DTIMEI is required by the routines that take it; the others are times
+    // they read.
+    const bool required = std::string(c.constant) == "DTIMEI";
+    EXPECT_TRUE(has_message(l, required ? not_specified(r, c.constant) : not_finite(r, c.constant, c.value))) << l;
+    EXPECT_EQ(l.find(required ? "is not a finite number" : "not specified"), std::string::npos) << l;
     EXPECT_TRUE(has_reference(l, r, c.code)) << l;
     EXPECT_NE(l.find("@@@@  FATAL ERROR"), std::string::npos);
     EXPECT_EQ(FLAGS(fw_nextdynamiccoreint), itop);
     EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), rtop);
+  }
+}
+
+// A time the clock steps by, undefined with the marker in both words (a
+// non-number), is taken as its twin with 0 in the second word (a number of
+// about 1E-314): the same steps to the same temperatures, or the same end
+// of the run, with the same boxes. The cyclic routine takes an undefined
+// start time so too.
+TEST_F(NonFiniteTimes, UndefinedTimesRunAsTheirTwins) {
+  const Routine routines[] = {{"SLCRNC", SLCRNC}, {"SLFWBK", SLFWBK}, {"SLFRWD", SLFRWD}, {"SLGEAR", SLGEAR},
+                              {"SLGRDJ", SLGRDJ}, {"SLMODE", SLMODE}, {"SOLCYC", cyclic}};
+  auto undefined = [](std::int32_t second) {
+    const std::int32_t words[2] = {2147483647, second};
+    double v = 0.0;
+    std::memcpy(&v, words, sizeof v);
+    return v;
+  };
+  for (const Routine& r : routines) {
+    for (const char* name : {"TIMEO", "TIMEND", "DTMIN", "DTMAX"}) {
+      SCOPED_TRACE(std::string(r.name) + " " + name);
+      struct End {
+        int exit = 0;           // exit status, 0: none
+        std::string listing;    // every box
+        int steps = 0;          // accepted steps (VARIABLES2)
+        std::vector<double> t;  // temperatures, then TIMEO
+      };
+      std::vector<End> ends;
+      for (const std::int32_t second : {2147483647, 0}) {
+        // Two nodes of capacity 5 and 3 in a chain to a boundary.
+        SetUp();
+        tna_test::Network net;
+        net.node(1, 'D', 10.0).node(2, 'D', 20.0).node(3, 'B', 0.0);
+        net.gl(1, 2, 1.0);
+        net.gl(2, 3, 2.0);
+        build(net);
+        gar_thermalnodecapacitances(1) = 5.0;
+        gar_thermalnodecapacitances(2) = 3.0;
+        GLOR.TIMEO = -1.0;
+        GLOR.TIMEND = 1.0;
+        GLOR.DTIMEI = 0.1;
+        GLOR.DTMIN = 0.01;
+        GLOR.DTMAX = 0.5;
+        GLOR.OUTINT = 0.5;
+        constant(name) = undefined(second);
+        End end;
+        tna_test::model.variables2 = [&] {
+          if (++end.steps > 100000) throw std::runtime_error("still stepping");
+        };
+        try {
+          r.run();
+        } catch (const plat::ProcessExit& e) {
+          end.exit = e.status;
+        }
+        tna_test::model.variables2 = nullptr;
+        end.listing = listing();
+        for (int i = 1; i <= 2; ++i) end.t.push_back(gar_thermalnodetemps(i));
+        end.t.push_back(GLOR.TIMEO);
+        ends.push_back(end);
+      }
+      // An undefined start or smallest step leaves a run that ends at
+      // TIMEND. (An end time of about 1E-314, or steps held to about 1E-314
+      // after the first, end some routines' runs; in both forms alike.)
+      if (std::string(name) == "TIMEO" || std::string(name) == "DTMIN") {
+        EXPECT_EQ(ends[1].exit, 0) << ends[1].listing;
+        EXPECT_GT(ends[1].steps, 0);
+        // SOLCYC sets the clock back to the start, the tiny number for an
+        // undefined TIMEO.
+        const double start = std::string(name) == "TIMEO" ? undefined(0) : -1.0;
+        EXPECT_EQ(ends[1].t.back(), std::string(r.name) == "SOLCYC" ? start : 1.0);
+      }
+      EXPECT_EQ(ends[0].exit, ends[1].exit);
+      EXPECT_EQ(ends[0].listing, ends[1].listing);
+      EXPECT_EQ(ends[0].steps, ends[1].steps);
+      EXPECT_EQ(std::memcmp(ends[0].t.data(), ends[1].t.data(), ends[0].t.size() * sizeof(double)), 0);
+    }
   }
 }
 
@@ -130,7 +231,7 @@ TEST_F(NonFiniteTimes, CyclicRefusesAnEndTimeThatIsNotFinite) {
     const int maxcyc = 2;
     EXPECT_THROW(SOLCYC("SLCRNC", tconv, dtconv, period, maxcyc, " ", "NONE"), plat::ProcessExit);
     const std::string l = listing();
-    EXPECT_TRUE(has_message(l, "SOLCYC: Control constant TIMEND not specified")) << l;
+    EXPECT_TRUE(has_message(l, not_finite("SOLCYC", "TIMEND", period))) << l;
     EXPECT_TRUE(has_reference(l, "SOLCYC", 5));
     EXPECT_FALSE(has_reference(l, "SLCRNC", 7));
   }
@@ -145,8 +246,8 @@ TEST_F(NonFiniteTimes, DefaultedOutputIntervalDoesNotHideTheEndTime) {
   EXPECT_THROW(SLCRNC(), plat::ProcessExit);
   const std::string l = listing();
   EXPECT_TRUE(has_reference(l, "SLCRNC", 2));  // the default's warning
-  EXPECT_TRUE(has_message(l, "SLCRNC: Control constant TIMEND not specified")) << l;
-  EXPECT_FALSE(has_message(l, "SLCRNC: Control constant OUTINT not specified@See User Manual"));
+  EXPECT_TRUE(has_message(l, not_finite("SLCRNC", "TIMEND", kInf))) << l;
+  EXPECT_FALSE(has_message(l, "SLCRNC: Control constant OUTINT is not a finite number"));
 }
 
 // Constants a routine does not step by leave it alone: SLFRWD computes its
