@@ -1,6 +1,7 @@
 #include "core/char_pool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/diagnostics.h"
@@ -204,6 +205,13 @@ bool first_word_is_marker(const void* p) {
   return w == SKUNDF();
 }
 }  // namespace
+
+double undefined_real() {
+  const std::int32_t words[2] = {SKUNDF(), 0};
+  double v = 0.0;
+  std::memcpy(&v, words, sizeof v);
+  return v;
+}
 
 bool SLUNDF(const int& word) { return first_word_is_marker(&word); }
 bool SLUNDF(const double& value) { return first_word_is_marker(&value); }

@@ -68,3 +68,7 @@ bool SDUNDF(const int& word);
 bool SDUNDF(const double& value);
 bool SUNDCK(const int& word);
 bool SUNDCK(const double& value);
+// The undefined real in its one settled form: the marker in its first word,
+// 0 in its other (a tiny number of about 1E-314, where the marker in both
+// words would be a non-number).
+double undefined_real();

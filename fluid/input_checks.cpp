@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,12 +30,6 @@ std::string action(std::string_view routine) {
 
 }  // namespace
 
-double fl_undefined() {
-  const std::int32_t words[2] = {SKUNDF(), 0};
-  double v = 0.0;
-  std::memcpy(&v, words, sizeof v);
-  return v;
-}
 
 void fl_node_box(std::string_view routine, int severity, int code, std::string_view problem, std::string_view what,
                  std::string_view info, int node) {
@@ -250,10 +243,10 @@ bool check_thermal_side(std::string_view routine, const FlNetwork& net, int k) {
 void fl_settle_undefined(const FlNetwork& net, int k) {
   for (FlReals v : {net.tf, net.p, net.fe, net.vq, net.fd, net.fl, net.fla, net.vol, net.fm, net.fr, net.fh, net.fw,
                     net.phi, net.w}) {
-    if (SDUNDF(v(k))) v(k) = fl_undefined();
+    if (SDUNDF(v(k))) v(k) = undefined_real();
   }
   // FQ is written by the user's blocks only, never by the solution.
-  if (SDUNDF(net.fq(k))) gar_fluidnodeheatsources(k) = fl_undefined();
+  if (SDUNDF(net.fq(k))) gar_fluidnodeheatsources(k) = undefined_real();
 }
 
 bool fl_check_solution_inputs(std::string_view routine, const FlNetwork& net) {

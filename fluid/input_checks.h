@@ -103,8 +103,6 @@ bool fl_require_finite_values(std::string_view routine, const FlNetwork& net, in
 // gave (the form with 0, a tiny number, is the one the solutions always
 // took as it stands).
 void fl_settle_undefined(const FlNetwork& net, int k);
-// The undefined real: the marker in its first word, 0 in the other.
-double fl_undefined();
 
 // ---- Whole checks ------------------------------------------------------------
 

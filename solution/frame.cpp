@@ -2,8 +2,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "core/char_pool.h"
@@ -76,12 +74,8 @@ bool sol_required(const SolFrame& f, std::span<const SolRequired> rows) {
 }
 
 void sol_settle_undefined_times() {
-  // The undefined value with 0 in its other word.
-  const std::int32_t words[2] = {SKUNDF(), 0};
-  double undefined = 0.0;
-  std::memcpy(&undefined, words, sizeof undefined);
   for (double* t : {&GLOR.TIMEO, &GLOR.TIMEND, &GLOR.DTMIN, &GLOR.DTMAX})
-    if (SDUNDF(*t)) *t = undefined;
+    if (SDUNDF(*t)) *t = undefined_real();
 }
 
 bool sol_refuse_not_finite(std::string_view routine, int code, std::string_view name, double v, bool required,
