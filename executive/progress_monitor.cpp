@@ -190,11 +190,15 @@ int prm_close() {
     return 0;
   }
   const int written = put_line(ZDAYTM() + ",  EXIT");
-  if (written != 0)
+  if (written != 0) {
+    // One box for the failure: the close would answer with the same one.
     ERRNEW(filesvc::write_message(plat::io::file_name(mfileunit), mfileunit, written), 1, 2, "PRMUPD");
+    plat::io::close_unit(mfileunit);
+    return written;
+  }
   int status = 0;
   SCLFIL("KEEP", mfileunit, status);
-  return written != 0 ? written : status;
+  return status;
 }
 
 void PRMUPD() { prm_update(); }

@@ -21,7 +21,7 @@ void prm_open(std::string_view name);
 void prm_update();
 // Writes the row "hh:mm:ss,  EXIT" and closes the file (kept); nothing when
 // the file is not open, and no row when a write to it failed before. The
-// status of the row and the close (after the box of the one that failed), 0
+// status of the row, else of the close (one box for the one that failed), 0
 // when both were written.
 int prm_close();
 // The user-callable entry of prm_update.

@@ -3,6 +3,7 @@
 // the consistency stop on a wrong block name.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -268,6 +269,24 @@ TEST_F(MonitorTest, UnwritableFileEndsTheRunWithItsBox) {
   EXPECT_EQ(boxes[0].routine, "PRMUPD");
   EXPECT_EQ(boxes[0].code, 2);
   EXPECT_TRUE(tna_test::has_message(tna_test::close_listing(dir), filesvc::write_message("/dev/full", 9, 28)));
+}
+
+// A monitor whose last row, "EXIT", meets a full device at the close-down
+// (the monitor's unit moved to /dev/full after its header): that one
+// failure gets one box, the write's (before: the close, which answers with
+// the same failure, added a "File closing error" box), and the close
+// reports it to the close-down.
+TEST_F(MonitorTest, FailedExitRowHasOneBox) {
+  ASSERT_EQ(plat::io::open_unit(6, "listing.txt", plat::io::Form::Formatted, "UNKNOWN"), 0);
+  prm_open("PLATE.MON");
+  ASSERT_EQ(plat::io::open_unit(9, "/dev/full", plat::io::Form::Formatted, "UNKNOWN"), 0);
+  EXPECT_EQ(prm_close(), ENOSPC);
+  EXPECT_FALSE(plat::io::is_open(9));
+  const auto boxes = tna_test::boxes_of(tna_test::close_listing(dir));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].problem, "Error writing file");
+  EXPECT_EQ(boxes[0].routine, "PRMUPD");
+  EXPECT_EQ(lines_of(dir.read("PLATE.MON")), std::vector<std::string>{kThermalHeader});
 }
 
 TEST(MonitorDeath, WrongBlockIsAConsistencyStop) {
