@@ -324,24 +324,18 @@ void SPCSA(ModelLists& l, int& status) {
     return;
   }
 
-  // Local list: per node three sub-lists; the chained form closes each with
-  // (jump, 0), the scanning form with a single 0. Jumps are local positions.
+  // The scanning form of the local list: per node three sub-lists, each
+  // closed by a single 0.
   std::vector<int> loc;
   std::size_t total = 0;
   for (int k = 0; k < 3; ++k) total += sub[k].data.size();
-  total += matrix.data.size() + static_cast<std::size_t>(ntm) * 6;
+  total += matrix.data.size() + static_cast<std::size_t>(ntm) * 3;
   loc.reserve(total);
   for (int n = 1; n <= ntm; ++n) {
     for (int k = 0; k < 3; ++k) {
       sub[k].append(n, loc);
       if (k == 1) matrix.append(n, loc);
-      if (chained) {
-        const int p = static_cast<int>(loc.size()) + 1;
-        loc.push_back(-(p + 1));
-        loc.push_back(0);
-      } else {
-        loc.push_back(0);
-      }
+      loc.push_back(0);
     }
   }
   // Merged, each single-word terminator takes two words.
