@@ -13,15 +13,16 @@
 #include <vector>
 
 #include "core/diagnostics.h"
-#include "core/search_sort.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/link_area.h"
+#include "modeldata/list_build.h"
 #include "modeldata/load_work.h"
 #include "modeldata/mdb_readers.h"
 #include "modeldata/node_index.h"
 #include "platform/text.h"
 
 using namespace linkarea;
+using listbuild::find_node;
 
 namespace {
 
@@ -29,13 +30,6 @@ std::string text24(std::string_view s) {
   std::string t(s.substr(0, std::min<std::size_t>(24, s.size())));
   t.resize(24, ' ');
   return t;
-}
-
-int find_node(plat::Vec1<const int> nodes, int n, int key) {
-  if (n < 1) return 0;
-  int st = 0, found = 0, pos = 0;
-  SOFNDI(nodes, n, key, st, found, pos);
-  return (st == 0 && found) ? pos : 0;
 }
 
 }  // namespace
