@@ -17,8 +17,9 @@ inline constexpr int kSnapshotRecords = 85;
 // Writes the 85 records to the unit from its current position and hands
 // them to its file. status: the sum of the absolute I/O statuses of the
 // records written (or that of handing them over), 0 on success. When record
-// 1 or 2 fails nothing more is written; a later failing record does not
-// stop the writing of the ones after it.
+// 1 or 2 fails nothing more is tried; after a later failing record the
+// ones after it are still tried, but the failed unit writes nothing more
+// and answers each with the same status.
 void DMPCOM(int unit, int& status);
 
 // Rewinds the unit and reads the 85 records back into the same records and
