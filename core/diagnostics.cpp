@@ -532,6 +532,23 @@ void SETERX(std::string_view message, int severity, int code, std::string_view r
   seterx(message, severity, code, routine, node < 0 ? 0 : node, range);
 }
 
+void SETERX(std::string_view message, int severity, int code, std::string_view routine, long long count) {
+  // The calls that may print a box, and the first that may be held back:
+  // after them every call of the same message is held back, and the rest
+  // are counted in one step.
+  long long made = 0;
+  for (; made < count && made <= kRepeatedBoxes; ++made) SETERX(message, severity, code, routine);
+  const long long rest = count - made;
+  if (rest <= 0) return;
+  g_seterx_count += rest;
+  if (checked_severity(severity) <= GLOI.MLEVEL) return;
+  const std::size_t* found = find_repeat(routine, code, kTextKey, plat::trimmed(message));
+  if (found == nullptr) return;
+  Repeat& r = g_repeats[*found];
+  r.held_since += rest;
+  r.held_total += rest;
+}
+
 bool seterx_without_box(int severity, int code, std::string_view routine, int node, const OutOfRange* range) {
   const int s = checked_severity(severity);
   if (s == 4) return false;

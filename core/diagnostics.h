@@ -62,6 +62,12 @@ void SETERX(std::string_view message, int severity, int code, std::string_view r
 bool seterx_without_box(int severity, int code, std::string_view routine, int node,
                         const OutOfRange* range = nullptr);
 
+// SETERX(message, severity, code, routine) made `count` times over, as many
+// calls would (numbers, boxes printed, repeats counted), at the cost of the
+// boxes it prints: for a failure that stands for each of a large set (every
+// pair of two node lists), which would otherwise take a call per member.
+void SETERX(std::string_view message, int severity, int code, std::string_view routine, long long count);
+
 // Held by a solution routine for the length of its call: when the outermost
 // one returns, the repeated messages not printed since the last summary are
 // summed up, one line each (routine, code, severity, how many not printed,

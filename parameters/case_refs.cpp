@@ -739,10 +739,12 @@ void PARGGV(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, in
   status = 0;
   auto take = [&](int item, int) { append(out, nout, item); };
   if (!gv_matches(a, na, b, nb, seq, gvpairs, first, last, take)) {
-    // No pair to search: every search of a pair of A x B fails.
-    for (long long k = 0; k < static_cast<long long>(std::max(na, 0)) * std::max(nb, 0); ++k) {
+    // No pair to search: every search of a pair of A x B fails, each
+    // counted as its own message.
+    const long long pairs = static_cast<long long>(std::max(na, 0)) * std::max(nb, 0);
+    if (pairs > 0) {
       status = 1;
-      report("Error searching node pair list@Contact Central Support", 100, 1, "PARGGV");
+      SETERX(field("Error searching node pair list@Contact Central Support", 100), 3, 1, "PARGGV", pairs);
     }
   }
 }

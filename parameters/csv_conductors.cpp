@@ -221,10 +221,12 @@ void PRHGGV(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
     if (columns != nullptr) columns->push_back(item);
   };
   if (!gv_matches(lista, na, listb, nb, seq, pairs, first, last, take)) {
-    // No pair to search: every search of a pair of A x B fails.
-    for (long long k = 0; k < static_cast<long long>(std::max(na, 0)) * std::max(nb, 0); ++k) {
+    // No pair to search: every search of a pair of A x B fails, each
+    // counted as its own message.
+    const long long pairs = static_cast<long long>(std::max(na, 0)) * std::max(nb, 0);
+    if (pairs > 0) {
       ierr = 3;
-      SETERX("Error searching node pair list@Contact Central Support", 3, 3, "PRHGGV");
+      SETERX("Error searching node pair list@Contact Central Support", 3, 3, "PRHGGV", pairs);
     }
   }
 }

@@ -382,6 +382,39 @@ TEST_F(Diagnostics, RepeatedMessagePrintsItsFirstBoxesAndCountsTheRest) {
   }
 }
 
+// One call that stands for n failures prints and counts exactly what n
+// calls would (boxes, numbers, summary and the next box's number), at any
+// MLEVEL; a count of 10^12 costs no more than its printed boxes.
+TEST_F(Diagnostics, MessageMadeManyTimesOverIsThatManyCalls) {
+  const std::string message = "Error searching node pair list@Contact Central Support";
+  auto run = [&](long long n, bool one_call) {
+    reset_message_counters();
+    listing();
+    {
+      const SolutionRoutineSummary summary("SLCRNC");
+      if (one_call) {
+        SETERX(message, 3, 1, "PARGGV", n);
+      } else {
+        for (long long i = 0; i < n; ++i) SETERX(message, 3, 1, "PARGGV");
+      }
+    }
+    SETERX("Next", 2, 9, "R");
+    return listing();
+  };
+  for (const int mlevel : {0, 3}) {
+    for (const long long n : {0LL, 1LL, 5LL, 6LL, 7LL, 1000LL}) {
+      SCOPED_TRACE(testing::Message() << "MLEVEL " << mlevel << ", " << n << " failures");
+      GLOI.MLEVEL = mlevel;
+      const std::string calls = run(n, false);
+      EXPECT_EQ(run(n, true), calls);
+    }
+  }
+  GLOI.MLEVEL = 0;
+  const std::string out = run(1000000000000LL, true);
+  EXPECT_EQ(tna_test::count_boxes(out), static_cast<std::size_t>(kRepeatedBoxes) + 1);
+  EXPECT_EQ(tna_test::not_printed(out, "PARGGV", 1), 1000000000000LL - kRepeatedBoxes);
+}
+
 // A repeat is the same routine, code and node (whatever numbers the text
 // holds: the first text stands for them), or, for a message that names no
 // node, the same routine, code and text.
