@@ -1,6 +1,5 @@
 #include "fluid/energy_equation.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -41,8 +40,6 @@ double square(double x) { return x * x; }
 // nodes.
 double conductor_t(const FlNetwork& net, int j) { return j > net.nt ? net.tf(j - net.nt) : net.t(j); }
 
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
 // The saturation enthalpies XENTHS(P, T, 0 and 1) of node i at its pressure
 // and temperature. Where they depend on the pressure alone, those held for
 // the node's pressure (by the state update, or by this routine in an earlier
@@ -56,7 +53,7 @@ void saturation_enthalpies(const FlNetwork& net, const FgPass& w, int i, int cod
     hv = XENTHS(p, t, 1.0, code, node);
     return;
   }
-  if (r->satcode(i) != code || !same_bits(r->satp(i), p)) {
+  if (r->satcode(i) != code || !fg_same_bits(r->satp(i), p)) {
     r->satp(i) = p;
     r->satcode(i) = code;
     r->satheld(i) = 0;
@@ -149,7 +146,7 @@ void MHXSET(const FlNetwork& net, int i, double hl, double hv, const FgPhases& p
 void FCNGTK(const FlNetwork& net, const FgPass& w) {
   const double dt = GLOR.DTIMEU, gz = GLOR.GRAVZ, tabs = GLOR.TABS, stefan = GLOR.STEFAN;
   // Saturation enthalpies held at another PABS are not those of this one.
-  if (FgReuse* const held = w.reuse; held != nullptr && !same_bits(held->satpabs, GLOR.PABS)) {
+  if (FgReuse* const held = w.reuse; held != nullptr && !fg_same_bits(held->satpabs, GLOR.PABS)) {
     for (int i = 1; i <= net.nf; ++i) held->satheld(i) = 0;
     held->satpabs = GLOR.PABS;
   }

@@ -1,5 +1,4 @@
 // The step loop of FGENFI and its step control.
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -19,8 +18,6 @@
 #include "solution/clock.h"
 
 namespace {
-
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 template <class T>
 plat::Vec1<T> view(std::vector<T>& v) {
@@ -98,8 +95,8 @@ double SFICOU(const FlNetwork& net, const FgReuse* held) {
   auto density = [&](int n) {
     const double p = net.p(n), t = net.tf(n), x = net.vq(n);
     const int code = net.fluid_code(n);
-    if (held != nullptr && held->rhocode(n) == code && code != 0 && same_bits(held->rhop(n), p) &&
-        same_bits(held->rhot(n), t) && same_bits(held->rhox(n), x))
+    if (held != nullptr && held->rhocode(n) == code && code != 0 && fg_same_bits(held->rhop(n), p) &&
+        fg_same_bits(held->rhot(n), t) && fg_same_bits(held->rhox(n), x))
       return held->rhoval(n);
     return XRHO(p, t, x, code, net.global(n));
   };

@@ -13,6 +13,9 @@
 // loop vectors by loop (1..nlp).
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 #include "fluid/fluid_network.h"
 #include "solution/clock.h"
 
@@ -38,6 +41,12 @@ struct FgReuse {
   FlReals rhop, rhot, rhox, rhoval;
   FlInts rhocode;
 };
+
+// Whether a and b have the same bits: the test of a held value's arguments
+// (FgReuse), under which +0 and -0 differ and a non-number can match.
+inline bool fg_same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 struct FgPass {
   // ---- Ordering of the node equations (solver position r holds node

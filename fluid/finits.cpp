@@ -56,9 +56,9 @@ constexpr int kHumidAir = 4;
 // The inputs of node k that its completion reads: geometry, the heat and
 // mass sources, for humid air the relative humidity, and the two state
 // values its descriptor gives. Undefined values are settled first (both
-// forms the one undefined value) and completed or passed as the Part of
-// each says: an undefined FLA is taken from FD, an undefined FM is no
-// source, an undefined source value only warns. The geometry is completed
+// forms the one undefined value) and then completed or passed: an
+// undefined FLA is taken from FD, an undefined FM is no source, an
+// undefined source value only warns. The geometry is completed
 // as far as it goes and not judged here: FINITS may be called again after
 // statements that set it, and a node whose geometry no solution uses
 // needs none; the solution routines refuse what they use at their start.

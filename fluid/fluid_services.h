@@ -11,13 +11,14 @@
 // it returns; a shortage is the fatal "Insufficient dynamic core" (routine
 // "FINITS").
 // Before it completes a node it refuses (severity 4, routine "FINITS";
-// fluid/input_checks.h) a value it reads that is not a finite number, an
-// impossible geometry (FD not above zero where FLA comes from it, FLA not
-// above zero, FL negative), a given VQ outside [0, 1] (not for "AIRW"), a
-// given P with P + PABS or T with T + TABS not above zero, and a humid
-// node's PHI outside [0, 1]; after it, a completed state that is not finite
-// or a negative humidity ratio. Then the links of the models named: both
-// ends two different fluid nodes, M, GP and the pressure source finite, GP
+// fluid/input_checks.h) a defined value it reads that is not a finite
+// number, a given VQ outside [0, 1] (not for "AIRW"), a given P with P +
+// PABS or T with T + TABS not above zero, and a humid node's PHI outside
+// [0, 1]; after it, a completed state that is not finite or a negative
+// humidity ratio. The geometry is completed as far as it goes and not
+// judged: the solution routines refuse the geometry they use at their
+// start. Then the links of the models named: both ends two different fluid
+// nodes, and for an active link M, GP and the pressure source finite, GP
 // not negative.
 void FINITS(std::string_view zlabel, int modref);
 
@@ -41,11 +42,12 @@ void FLTNTF();
 // and phase separation included, with the thermal network, from TIMEO to
 // TIMEND, calling VARIABLES1, VARIABLES2 and OUTPUTS on the way
 // (fluid/fgenfi.h has its parts). Required: NLOOP, RELXCA (with thermal
-// nodes), FRLXCA, RELXMA; TIMEO, TIMEND, DTIMEI (when defined), OUTINT,
-// DTMIN and DTMAX must be finite numbers ("FGENFI: Control constant <name>
-// not specified@...", severity 4, code 9); OUTINT defaults to TIMEND - TIMEO
-// and must then be above 0 (code 10); a step that cannot advance the clock
-// ends the run (code 11). TIMEND not after TIMEO: a warning and no step.
+// nodes), FRLXCA, RELXMA; TIMEO, TIMEND, DTIMEI, OUTINT, DTMIN and DTMAX,
+// where defined, must be finite numbers ("FGENFI: Control constant <name>
+// is not a finite number@...", the name in lower case, severity 4, code
+// 9); OUTINT defaults to TIMEND - TIMEO and must then be above 0 (code
+// 10); a step that cannot advance the clock ends the run (code 11).
+// TIMEND not after TIMEO: a warning and no step.
 // Before any step the model's fluid inputs are checked as
 // fluid/input_checks.h says (a DTIMEI given and DTMIN both not above zero:
 // code 29). A model without fluid nodes gets no step: FGENFI then only runs VARIABLES1

@@ -135,12 +135,14 @@ void sol_finish(const SolFrame& f) {
   sol_release_solver();
 }
 
-void sol_end_warning(std::string_view prefix, std::string_view what, int count, int steps, int code_low,
-                     std::string_view routine, std::size_t field, double share) {
-  if (count <= 0) return;
+int sol_end_warning(std::string_view prefix, std::string_view what, int count, int steps, int code_low,
+                    std::string_view routine, std::size_t field, double share) {
+  if (count <= 0) return 0;
   const bool few = static_cast<double>(count) / static_cast<double>(steps) < share;
   std::string text = std::string(prefix) + ": " + std::string(what) +
                      (few ? " exceeded in up to 10% of time steps" : " exceeded in more than 10% of time steps");
   text.resize(field, ' ');
-  SETERX(text, 2, few ? code_low : code_low + 1, routine);
+  const int code = few ? code_low : code_low + 1;
+  SETERX(text, 2, code, routine);
+  return code;
 }

@@ -152,6 +152,7 @@ void sol_finish(const SolFrame& f);
 // "<prefix>: <what> exceeded in up to 10% of time steps" (code code_low)
 // when count / steps < `share`, else "... in more than 10% of time steps"
 // (code code_low + 1); severity 2, blank-padded to `field` characters,
-// naming `routine`. Nothing when count <= 0.
-void sol_end_warning(std::string_view prefix, std::string_view what, int count, int steps, int code_low,
-                     std::string_view routine, std::size_t field = 170, double share = 0.1);
+// naming `routine`. Returns the code it issued; nothing, and 0, when count
+// <= 0.
+int sol_end_warning(std::string_view prefix, std::string_view what, int count, int steps, int code_low,
+                    std::string_view routine, std::size_t field = 170, double share = 0.1);

@@ -155,10 +155,7 @@ void S7SLVE(S7SlveWork& w, int& status) {
     if (GLOR.TIMEO >= GLOR.TIMEND || status > 0) break;
   }
 
-  if (status == 0 && w.nexc > 0) {
-    sol_end_warning("SLFRWD", "RELXCA", w.nexc, w.steps, 2, "S7SLVE");
-    status = static_cast<double>(w.nexc) / static_cast<double>(w.steps) < kThFrequentShare ? 2 : 3;
-  }
+  if (status == 0) status = sol_end_warning("SLFRWD", "RELXCA", w.nexc, w.steps, 2, "S7SLVE");
   w.zcapmask = ThInts();
   w.dnodemask = ThInts();
   w.qsum = ThReals();

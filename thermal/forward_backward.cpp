@@ -47,12 +47,6 @@ void build_masks(S4SlveWork& w) {
 // and a zero DTPMAX) becomes DTMIN before the limits apply.
 inline double proposed(double dt) { return std::isnan(dt) ? GLOR.DTMIN : dt; }
 
-// The quotient of a condition count over the step attempts: below 10 % it
-// takes the lower code.
-int warning_code(int count, int steps, int code_low) {
-  return static_cast<double>(count) / static_cast<double>(steps) < kThFrequentShare ? code_low : code_low + 1;
-}
-
 }  // namespace
 
 void S4LOP1(S4SlveWork& w, int& status) {
@@ -206,14 +200,8 @@ void S4SLVE(S4SlveWork& w, int& status) {
   }
 
   if (status == 0) {
-    if (w.nrel > 0) {
-      sol_end_warning("SLFWBK", "RELXCA", w.nrel, w.attempts, 2, "S4SLVE");
-      status = warning_code(w.nrel, w.attempts, 2);
-    }
-    if (w.ndtp > 0) {
-      sol_end_warning("SLFWBK", "DTPMAX", w.ndtp, w.attempts, 4, "S4SLVE");
-      status = warning_code(w.ndtp, w.attempts, 4);
-    }
+    if (const int code = sol_end_warning("SLFWBK", "RELXCA", w.nrel, w.attempts, 2, "S4SLVE")) status = code;
+    if (const int code = sol_end_warning("SLFWBK", "DTPMAX", w.ndtp, w.attempts, 4, "S4SLVE")) status = code;
   }
   w.zcapmask = ThInts();
   w.dnodemask = ThInts();

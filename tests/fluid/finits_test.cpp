@@ -491,8 +491,8 @@ TEST_F(FinitsTest, InvalidSubmodelReferenceIsFatal) {
 // A real is undefined whatever its second word holds. A model may write
 // the marker in both words (its bits then a non-number): FLA, FM, FQ and FR
 // undefined that way complete the node exactly as with a second word of 0,
-// bit for bit, as the Part of each says (FLA from FD, no source, the warning
-// of a source without its temperature), with no refusal.
+// bit for bit (FLA from FD, no source, the warning of a source without its
+// temperature), with no refusal.
 TEST_F(FinitsTest, UndefinedValuesCompleteTheNodeWhateverTheirSecondWord) {
   auto undefined = [](std::int32_t second) {
     const std::int32_t words[2] = {SKUNDF(), second};

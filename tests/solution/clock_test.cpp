@@ -187,13 +187,13 @@ TEST_F(Clock, EndWarnings) {
   // clang-format on
   for (const Case& c : cases) {
     fresh_listing();
-    sol_end_warning("SLCRNC", "DTPMAX", c.count, c.steps, 5, "S9Slve", 170, c.share);
+    EXPECT_EQ(sol_end_warning("SLCRNC", "DTPMAX", c.count, c.steps, 5, "S9Slve", 170, c.share), c.code);
     const std::string l = listing();
     EXPECT_TRUE(has_message(l, std::string("SLCRNC: DTPMAX exceeded ") + c.tail)) << l;
     EXPECT_TRUE(has_reference(l, "S9Slve", c.code));
   }
   fresh_listing();
-  sol_end_warning("SLCRNC", "DTPMAX", 0, 10, 5, "S9Slve");
+  EXPECT_EQ(sol_end_warning("SLCRNC", "DTPMAX", 0, 10, 5, "S9Slve"), 0);
   EXPECT_EQ(listing().find("DTPMAX"), std::string::npos);
   // A shorter field cuts the text there.
   fresh_listing();
