@@ -4,6 +4,7 @@
 // node aliases.
 #include "modeldata/entity_loaders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -117,6 +118,56 @@ void LOADL(LoadSection& s, int& status) {
   }
 }
 
+namespace {
+
+// Each descriptor of a model's list 55 runs from its pointer to the next
+// descriptor's start or to the end of the list: 4 + d words for an array of
+// type 1, 2, 3, 5 or 6 (d its dimensions), 6 + n for a table (n its
+// variables). A shorter one would take the next descriptor's words for its
+// own, and a submodel's rebasing would shift them. `words` is the length of
+// the model's list 55, whose word 1 is gar_arrayinfolist(base + 1); the
+// model's pointers stand at first + 1 .. last. 2, with the info that names
+// the array, when a descriptor of a known type is too short. Pointers
+// outside the list and unknown types are left to the rebasing.
+int check_descriptor_lengths(LoadSection& s, int base, int words, int first, int last) {
+  std::vector<int> starts;
+  starts.reserve(static_cast<std::size_t>(std::max(0, last - first)));
+  for (int j = first + 1; j <= last; ++j) {
+    const int p = gar_arrayinfopointers(j);
+    if (p >= 1 && p <= words) starts.push_back(p);
+  }
+  std::sort(starts.begin(), starts.end());
+  for (int j = first + 1; j <= last; ++j) {
+    const int p = gar_arrayinfopointers(j);
+    if (p < 1 || p > words) continue;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), p);
+    const std::int64_t room = (next == starts.end() ? std::int64_t{words} + 1 : *next) - p;
+    const int type = gar_arrayinfolist(base + p);
+    const bool table = type == 4;
+    if (!table && type != 1 && type != 2 && type != 3 && type != 5 && type != 6) continue;
+    const int head = table ? 6 : 4;
+    const std::string form =
+        table ? "6 + n for a table, n" : "4 + d for an array of type " + std::to_string(type) + ", d";
+    const std::string word = "its word " + std::to_string(head);
+    std::string expected;
+    if (room < head) {
+      expected = "at least " + std::to_string(head) + " expected: " + form + " " + word;
+    } else {
+      const int n = gar_arrayinfolist(base + p + head - 1);
+      const std::int64_t need = head + std::max(0, n);
+      if (room >= need) continue;
+      expected = std::to_string(need) + " expected: " + form + " = " + std::to_string(n) + " (" + word + ")";
+    }
+    s.set_info("List 55 leaves " + items(room, "word") + " (" + std::to_string(p) + " to " +
+               std::to_string(p + room - 1) + ") to the descriptor of array " + std::to_string(j) + " (" +
+               std::string(gar_arraynames(j).trimmed()) + "), " + expected);
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void LOADM(LoadSection& s, int& status) {
   status = 0;
   const int m = s.m;
@@ -228,6 +279,8 @@ void LOADM(LoadSection& s, int& status) {
                  ", whose values it holds");
       return 2;
     }
+    st = check_descriptor_lengths(s, rb[1], rb[5] - rb[1], first, pos);
+    if (st != 0) return st;
     if (acd_arrays >= 1) {
       acda_updatearraypointers(acd_arrays, own_ints, own_reals, gar_arrayinfopointers.view(),
                                gar_arrayinfolist.view(), CTextVec1(gar_arraynames), rb[1], first, q, 18);

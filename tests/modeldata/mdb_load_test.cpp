@@ -386,6 +386,103 @@ TEST_F(Load, ArraysOfASubmodelAreFoundAtTheirOwnValues) {
   EXPECT_EQ(INTRP1(1.5, 2, 1), 30.0);
 }
 
+// Descriptors one after another in list 55, each as long as its type needs
+// (4 + d words, a table 6 + n). The main model holds a real array ARR, a
+// table MTAB of one variable and a character array TXT (arrays 1 to 3);
+// SUB a table TAB of one variable and a real array SARR (arrays 4 and 5).
+// A descriptor cut short, wherever it stands, ends the load with a box that
+// names the array and the words. Without it the main model's short
+// descriptors load, and SUB's rebasing takes the word after a short table,
+// the next descriptor's type, for a character position.
+TEST_F(Load, DescriptorsShorterThanTheirTypeAreRefused) {
+  const std::string name24 = std::string(load_harness::kModel) + std::string(24 - 7, ' ');
+  const std::string sub24 = "SUB" + std::string(21, ' ');
+  // Each model's list 55 and its pointers; ARR, MTAB and TXT, then TAB and SARR.
+  struct Case {
+    const char* what;
+    std::vector<int> main55, main56, main58, sub55, sub56;
+    std::string box;  // empty: the file loads
+  };
+  const std::vector<int> arr = {2, 3, 1, 0}, mtab = {4, 6, 1, 4, 4, 1, 0}, txt = {3, 1, 1, 0};
+  const std::vector<int> tab = {4, 6, 1, 4, 1, 1, 0}, sarr = {2, 2, 5, 1, 2};
+  auto cat = [](std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  auto cut = [](std::vector<int> v, std::size_t n) {
+    v.resize(v.size() - n);
+    return v;
+  };
+  const std::string table7 = ", 7 expected: 6 + n for a table, n = 1 (its word 6)";
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"tables before the arrays after them", cat({arr, mtab, txt}), {1, 5}, {12}, cat({tab, sarr}), {1, 8}, ""},
+      {"tables last, pointers not in list order", cat({txt, arr, mtab}), {5, 9}, {1}, cat({sarr, tab}), {6, 1}, ""},
+      {"main model's table without its variable's word, before TXT",
+       cat({arr, cut(mtab, 1), txt}), {1, 5}, {11}, cat({tab, sarr}), {1, 8},
+       name24 + "(  1)@ARRAYS  Zerror =  2@List 55 leaves 6 words (5 to 10) to the descriptor of array 2 (MTAB)" + table7},
+      {"main model's table without its variable's word, last",
+       cat({arr, txt, cut(mtab, 1)}), {1, 9}, {5}, cat({tab, sarr}), {1, 8},
+       name24 + "(  1)@ARRAYS  Zerror =  2@List 55 leaves 6 words (9 to 14) to the descriptor of array 2 (MTAB)" + table7},
+      {"submodel's table without its variable's word, before SARR",
+       cat({arr, mtab, txt}), {1, 5}, {12}, cat({cut(tab, 1), sarr}), {1, 7},
+       sub24 + "(  2)@ARRAYS  Zerror =  2@List 55 leaves 6 words (1 to 6) to the descriptor of array 4 (TAB)" + table7},
+      {"submodel's table without its variable's word, last",
+       cat({arr, mtab, txt}), {1, 5}, {12}, cat({sarr, cut(tab, 1)}), {6, 1},
+       sub24 + "(  2)@ARRAYS  Zerror =  2@List 55 leaves 6 words (6 to 11) to the descriptor of array 4 (TAB)" + table7},
+      {"submodel's table of five words",
+       cat({arr, mtab, txt}), {1, 5}, {12}, cat({cut(tab, 2), sarr}), {1, 6},
+       sub24 + "(  2)@ARRAYS  Zerror =  2@List 55 leaves 5 words (1 to 5) to the descriptor of array 4 (TAB), "
+           "at least 6 expected: 6 + n for a table, n its word 6"},
+      {"real array without its dimension, before TAB",
+       cat({arr, mtab, txt}), {1, 5}, {12}, cat({cut(sarr, 1), tab}), {5, 1},
+       sub24 + "(  2)@ARRAYS  Zerror =  2@List 55 leaves 4 words (1 to 4) to the descriptor of array 5 (SARR), "
+           "5 expected: 4 + d for an array of type 2, d = 1 (its word 4)"},
+      {"character array of three words, last",
+       cat({arr, mtab, cut(txt, 1)}), {1, 5}, {12}, cat({tab, sarr}), {1, 8},
+       name24 + "(  1)@ARRAYS  Zerror =  2@List 55 leaves 3 words (12 to 14) to the descriptor of array 3 (TXT), "
+           "at least 4 expected: 4 + d for an array of type 3, d its word 4"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    load_harness::set_flags();
+    FLAGS(fw_lenarrayinfolist) = static_cast<int>(c.main55.size() + c.sub55.size());
+    FLAGS(fw_numallarrays) = 5;
+    FLAGS(fw_numrealarrayelements) = 7 + 6;
+    FLAGS(fw_numintegerarrayelements) = 6 + 6;
+    FLAGS(fw_numchararrayelements) = 1;
+    mdbw::Database db = load_harness::good_database();
+    // One variable of two points: S = (1, 1, 2, 2, 1, 3), R = (x1, x2, y1, y2).
+    db.models[0].texts(52, 18, {"ARR", "MTAB"}).texts(54, 18, {"TXT"}).ints(55, c.main55).ints(56, c.main56);
+    db.models[0].ints(58, c.main58).ints(59, {1, 1, 2, 2, 1, 3});
+    db.models[0].reals(60, {1.0, 2.0, 3.0, 0.0, 1.0, 100.0, 200.0}).texts(61, 133, {std::string("hi") + '\0'});
+    db.models[1].texts(52, 18, {"TAB", "SARR"}).ints(55, c.sub55).ints(56, c.sub56);
+    db.models[1].ints(59, {1, 1, 2, 2, 1, 3}).reals(60, {0.0, 1.0, 10.0, 20.0, 5.0, 6.0});
+    if (c.box.empty()) {
+      ASSERT_EQ(load(db, load_harness::kModel), 0) << listing();
+      EXPECT_EQ(INTRP1(0.5, 2, 1), 150.0);
+      EXPECT_EQ(INTRP1(0.5, 4, 1), 15.0);
+      // TAB's word 7 moves by the main model's 133 characters; SARR's
+      // descriptor keeps its type, count and dimension, its values after
+      // the main model's 7.
+      const int t = gar_arrayinfopointers(4), r = gar_arrayinfopointers(5);
+      EXPECT_EQ(gar_arrayinfolist(t + 6), 133);
+      EXPECT_EQ(std::vector<int>({gar_arrayinfolist(r), gar_arrayinfolist(r + 1), gar_arrayinfolist(r + 2),
+                                  gar_arrayinfolist(r + 3), gar_arrayinfolist(r + 4)}),
+                (std::vector<int>{2, 2, 12, 1, 2}));
+    } else {
+      EXPECT_EQ(load(db, load_harness::kModel), 101);
+      const std::string got = dir_.read("listing.txt");
+      const std::string want = fatal_box("Error in reading model " + c.box, 5, "LOADB ");
+      EXPECT_TRUE(ends_with(got, want)) << "--- got:\n" << got << "--- want:\n" << want;
+    }
+    TearDown();
+  }
+}
+
 TEST_F(Load, TiedNodesBecomeTheNodeCopyList) {
   load_harness::set_flags();
   FLAGS(fw_lennodecopylist) = 10;  // the generated program's bound
