@@ -260,16 +260,24 @@ std::size_t non_numbers(const std::vector<double>& v) {
 
 class HostileInputs : public FluidTest {
  protected:
+  // The ring below without its boundary node, to be completed and built
+  // by the caller: the water ring of four nodes and its wall, node 100,
+  // joined to fluid node 2 by a GL of 5 W/K.
+  static tna_test::FluidModel walled_ring() {
+    tna_test::FluidModel fm = tna_test::ring(4, true);
+    fm.thermal(100, 'D', 30.0, 500.0);
+    fm.gl(100, 2, 5.0);
+    for (int h = 0; h < 4; ++h) fm.link_spec(h).gp = 1.0e20;
+    return fm;
+  }
   // A water ring of four nodes (node 1 "J", its pressure held), pumped by
   // 2000 Pa on link 1; thermal node 100 (a wall, 500 J/K, heated by 50 W) by
   // a GL of 5 W/K to fluid node 2, and thermal node 101 (a boundary at 0 C)
   // by a GR of 0.01 m2 to fluid node 3.
   void ring() {
-    tna_test::FluidModel fm = tna_test::ring(4, true);
-    fm.thermal(100, 'D', 30.0, 500.0).thermal(101, 'B', 0.0);
-    fm.gl(100, 2, 5.0);
+    tna_test::FluidModel fm = walled_ring();
+    fm.thermal(101, 'B', 0.0);
     fm.gr(101, 3, 0.01);
-    for (int h = 0; h < 4; ++h) fm.link_spec(h).gp = 1.0e20;
     build(fm);
     gar_thermalnodeheatsourcesinternal(1) = 50.0;
     gar_massflowlinkpressuresources(1) = 2000.0;
@@ -469,10 +477,7 @@ TEST_F(HostileInputs, UnusedAndUndefinedValuesRunAsTheirTwins) {
       for (const bool odd : {false, true}) {
         gar_deallocate_all();
         fresh_listing();
-        tna_test::FluidModel fm = tna_test::ring(4, true);
-        fm.thermal(100, 'D', 30.0, 500.0);
-        fm.gl(100, 2, 5.0);
-        for (int h = 0; h < 4; ++h) fm.link_spec(h).gp = 1.0e20;
+        tna_test::FluidModel fm = walled_ring();
         if (t.add) t.add(fm, odd);
         build(fm);
         gar_thermalnodeheatsourcesinternal(1) = 50.0;
@@ -509,10 +514,7 @@ TEST_F(HostileInputs, FltntfStartsAtDtminBesideAHeldNodeOfNoVolume) {
       SCOPED_TRACE(std::string(1, status) + (volume ? " with a volume" : " of no volume"));
       gar_deallocate_all();
       fresh_listing();
-      tna_test::FluidModel fm = tna_test::ring(4, true);
-      fm.thermal(100, 'D', 30.0, 500.0);
-      fm.gl(100, 2, 5.0);
-      for (int h = 0; h < 4; ++h) fm.link_spec(h).gp = 1.0e20;
+      tna_test::FluidModel fm = walled_ring();
       tna_test::FluidNodeSpec& r = fm.fluid(5);
       r.status = status;
       if (!volume) r.fd = 0.0;
