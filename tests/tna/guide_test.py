@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The code blocks of the guide a user would copy, run as the guide says.
 
+README.md: the plate's node tables as a right run prints them.
 docs/GENERATED_PROGRAM.md:
   - the install recipe (sh): its configure line is checked, not run (the
     build directory of the tests, configured already, stands in for
@@ -151,6 +152,11 @@ def check_program_blocks(source, build, build_type, sanitized, plate, plate_file
         return
 
     want = listing(plate, plate_files, os.path.join(work, "run-tree"))
+    # README.md gives the node tables a right run of the plate prints.
+    shown = markdown_table(os.path.join(source, "README.md"), "Solution")
+    printed = [[m, f"{t:.0f}"] + [f"{n[k][0]:.2f}" for k in (1, 2, 3, 4)] for t, m, n in node_tables(want)]
+    check(shown == printed, f"README.md shows the plate's tables {shown}, the listing has {printed}")
+    check(all(n[99][0] == -270.0 for _, _, n in node_tables(want)), "deep space leaves -270 C")
     for name, program in [("CMake", os.path.join(model, "build", "plate")), ("g++", os.path.join(model, "plate_gxx"))]:
         got = listing(program, plate_files, os.path.join(work, "run-" + name))
         check(got == want, f"the plate built with the guide's {name} commands prints another listing")
