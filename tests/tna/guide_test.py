@@ -73,7 +73,7 @@ import subprocess
 import sys
 import tempfile
 
-from doc_checks import FAILURES, check, code_blocks
+from doc_checks import FAILURES, check, code_blocks, markdown_table
 
 
 def commands(block):
@@ -418,22 +418,6 @@ def node_tables(lines):
                 numbers.insert(0, float(field))
             tables[-1][2][int(fields[0])] = numbers
     return tables
-
-
-def markdown_table(path, first_header):
-    """The rows of the Markdown table whose first header cell is first_header."""
-    rows, inside = [], False
-    with open(path) as f:
-        for line in f:
-            cells = [c.strip() for c in line.strip().strip("|").split("|")]
-            if line.startswith("|") and cells[0] == first_header:
-                inside = True
-            elif inside and line.startswith("|"):
-                if not set(cells[0]) <= set("-"):
-                    rows.append(cells)
-            elif inside:
-                break
-    return rows
 
 
 def check_battery_blocks(source, work, battery, battery_files, pair, pair_files):

@@ -26,7 +26,7 @@ import subprocess
 import sys
 import tempfile
 
-from doc_checks import FAILURES, check, code_blocks
+from doc_checks import FAILURES, check, code_blocks, markdown_table
 
 
 def is_number(text):
@@ -70,22 +70,6 @@ def check_frame(name, frame, tables):
 
 
 LOOP_FOLDER = "# In the folder of tools/run-example loop"
-
-
-def markdown_table(path, first_header):
-    """The rows of the Markdown table whose first header cell is first_header."""
-    rows, inside = [], False
-    with open(path) as f:
-        for line in f:
-            cells = [c.strip() for c in line.strip().strip("|").split("|")]
-            if line.startswith("|") and cells[0] == first_header:
-                inside = True
-            elif inside and line.startswith("|"):
-                if not set(cells[0]) <= set("-"):
-                    rows.append(cells)
-            elif inside:
-                break
-    return rows
 
 
 def names_of_column(rows, column):
