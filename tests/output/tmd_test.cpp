@@ -1,5 +1,6 @@
 // TMD result files: entity lists, node selection, conductor rows, the file
 // layout read back through HDF5, slices and the numbering of restarted files.
+#include "output/node_tables.h"
 #include "output/tmd_conductors.h"
 #include "output/tmd_file.h"
 #include "output/tmd_selection.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <random>
+#include <sstream>
 
 namespace tmd_test {
 namespace {
@@ -185,6 +187,36 @@ TEST_F(TmdTest, RequestSelectsNodesAndUserConstants) {
   EXPECT_EQ(selection(), (std::vector<int>{0, 0}));
   EXPECT_EQ(tmv::userattributenames(2, 1).trimmed(), "HEATFLUXDENS");
   EXPECT_EQ(tmv::nodeattributeflags.size(), 45);
+}
+
+// A "#" node list: the TMD request reads it once, over the models of its
+// reference, a segment without a prefix naming nodes of the reference
+// model alone and a prefix a path from it; PRNDTB reads it again for each
+// submodel it prints, with that submodel as the reference.
+TEST_F(TmdTest, NodeListsReadOverTheModelWhilePrndtbReadsThemPerSubmodel) {
+  struct Case {
+    const char* zlabel;
+    std::vector<int> selected;       // the request's thermal and fluid indices
+    std::vector<std::string> paths;  // the submodels PRNDTB prints
+    bool refused;                    // PRNDTB meets a prefix it cannot resolve
+  } cases[] = {
+      {"#1", {}, {"+MAIN:SUB1", "+MAIN:SUB2"}, false},
+      {"#10;SUB1:1;SUB2:1", {1, 3, 5}, {"+MAIN"}, true},
+      {"#1-20", {1, 2}, {"+MAIN", "+MAIN:SUB1", "+MAIN:SUB2"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zlabel);
+    update(1, parse("NODES(T)"), c.zlabel);
+    EXPECT_EQ(selection(), c.selected);
+    PRNDTB(c.zlabel, "T", 1);
+    const std::string l = listing();
+    std::vector<std::string> paths;
+    std::istringstream lines(l);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] == '+') paths.emplace_back(plat::trimmed(line));
+    EXPECT_EQ(paths, c.paths) << l;
+    EXPECT_EQ(l.find("invalid or ambiguous") != std::string::npos, c.refused) << l;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The tables of docs/PROPERTIES.md against the library: the valid range of
-// every table per fluid, and the water-vapour enthalpies and specific heats
-// at 1 bar that show the error of a superheated vapour.
+// every table per fluid, the water-vapour enthalpies and specific heats at
+// 1 bar that show the error of a superheated vapour, the enthalpy scale of
+// each fluid, and the liquid specific heats of ammonia and water against
+// the published values the guide prints beside them.
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -153,6 +155,62 @@ TEST_F(PropertiesGuideValues, SuperheatedWaterAtOneBarIsAsShown) {
     EXPECT_NEAR(std::stod(cells[2]), 100.0 * (h / std::stod(cells[1]) - 1.0), 0.005);
   }
   // Within the cp table: no warning.
+  EXPECT_EQ(listing().find("WARNING"), std::string::npos);
+}
+
+// The saturated liquid's FE at T, at the saturation pressure of T.
+double saturated_liquid_enthalpy(double t, int fluid) { return XENTHS(XPRESS(t, fluid, 0), t, 0.0, fluid, 0); }
+
+TEST_F(PropertiesGuideValues, EnthalpyScalesAreAsShown) {
+  const auto rows = table_rows("Substance");
+  ASSERT_EQ(rows.size(), 8u) << kGuide;
+  GLOR.TABS = 273.15;
+  GLOR.PABS = 0.0;
+  for (const auto& [name, cells] : rows) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(cells.size(), 5u);
+    const int fluid = FTYPEI(name);
+    ASSERT_GT(fluid, 0);
+    if (cells[0] == "none") {
+      // Water: positive down to the lowest pressure of its table.
+      EXPECT_GT(XENTHS(610.0, 0.0, 0.0, fluid, 0), 0.0);
+    } else {
+      // The saturated liquid's FE changes sign at the temperature shown.
+      const double t = std::stod(cells[0]);
+      EXPECT_LT(saturated_liquid_enthalpy(t - 0.006, fluid), 0.0);
+      EXPECT_GT(saturated_liquid_enthalpy(t + 0.006, fluid), 0.0);
+    }
+    const double p0 = XPRESS(0.0, fluid, 0);
+    EXPECT_NEAR(std::stod(cells[1]), XENTHS(p0, 0.0, 0.0, fluid, 0), 0.5);
+    EXPECT_NEAR(std::stod(cells[2]), XENTHS(p0, 0.0, 1.0, fluid, 0), 0.5);
+    const double h = XENTH(20.0e5, 20.0, 0.0, fluid, 0);
+    EXPECT_NEAR(std::stod(cells[3]), h, 0.5);
+    EXPECT_NEAR(std::stod(cells[4]), XTEMP(10.0e5, h, 0.0, fluid, 0), 0.005 + 1e-9);
+  }
+  EXPECT_EQ(listing().find("WARNING"), std::string::npos);
+}
+
+// A table of liquid specific heats: the library's XCP, the published value
+// and the difference in per cent, by temperature.
+void check_liquid_cp(const std::string& first, const char* fluid_name, double tolerance_percent) {
+  const auto rows = table_rows(first);
+  ASSERT_EQ(rows.size(), 6u) << first;
+  GLOR.TABS = 273.15;
+  GLOR.PABS = 0.0;
+  const int fluid = FTYPEI(fluid_name);
+  for (const auto& [t, cells] : rows) {
+    SCOPED_TRACE(first + " " + t);
+    ASSERT_EQ(cells.size(), 3u);
+    const double tc = std::stod(t);
+    const double cp = XCP(XPRESS(tc, fluid, 0) + 1.0e5, tc, 0.0, fluid, 0);
+    EXPECT_NEAR(std::stod(cells[0]), cp, 0.05 + 1e-9);
+    EXPECT_NEAR(std::stod(cells[2]), 100.0 * (cp / std::stod(cells[1]) - 1.0), tolerance_percent);
+  }
+}
+
+TEST_F(PropertiesGuideValues, LiquidSpecificHeatsAreAsShown) {
+  check_liquid_cp("Liquid ammonia, T (C)", "AMMONIA", 0.05 + 1e-9);
+  check_liquid_cp("Liquid water, T (C)", "WATER", 0.005 + 1e-9);
   EXPECT_EQ(listing().find("WARNING"), std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The code blocks of the guide a user would copy, run as the guide says.
 
+README.md: the plate's node tables as a right run prints them.
 docs/GENERATED_PROGRAM.md:
   - the install recipe (sh): its configure line is checked, not run (the
     build directory of the tests, configured already, stands in for
@@ -44,6 +45,11 @@ docs/CASE_DATA.md and docs/HEATERS_AND_CYCLES.md:
     program BATTERY with the heater's band widened as it says, built with
     the compiler line of docs/GENERATED_PROGRAM.md, runs the cycles it says
     and ends them with the failure, the battery as far apart as it says.
+  - the set point that moves: PAIR's program with the guide's functions,
+    built with the compiler line of docs/GENERATED_PROGRAM.md, prints the
+    table and the heater's line the guide shows, and with an output every
+    step keeps to the moving band as the guide says, with the hysteresis
+    carried over and the plateau's energy in balance.
 
 docs/PARAMETER_CASES.md:
   - the plate's parameter file runs and writes the files the guide names;
@@ -67,7 +73,7 @@ import subprocess
 import sys
 import tempfile
 
-from doc_checks import FAILURES, check, code_blocks
+from doc_checks import FAILURES, check, code_blocks, markdown_table
 
 
 def commands(block):
@@ -146,6 +152,11 @@ def check_program_blocks(source, build, build_type, sanitized, plate, plate_file
         return
 
     want = listing(plate, plate_files, os.path.join(work, "run-tree"))
+    # README.md gives the node tables a right run of the plate prints.
+    shown = markdown_table(os.path.join(source, "README.md"), "Solution")
+    printed = [[m, f"{t:.0f}"] + [f"{n[k][0]:.2f}" for k in (1, 2, 3, 4)] for t, m, n in node_tables(want)]
+    check(shown == printed, f"README.md shows the plate's tables {shown}, the listing has {printed}")
+    check(all(n[99][0] == -270.0 for _, _, n in node_tables(want)), "deep space leaves -270 C")
     for name, program in [("CMake", os.path.join(model, "build", "plate")), ("g++", os.path.join(model, "plate_gxx"))]:
         got = listing(program, plate_files, os.path.join(work, "run-" + name))
         check(got == want, f"the plate built with the guide's {name} commands prints another listing")
@@ -188,6 +199,94 @@ def check_unlocked_thermostat(source, work, compile_line, env, battery_files):
     check(abs(last - apart) <= 0.005, f"after the last cycle the battery is {last} K apart, the guide says {apart} K")
     check(any("SOLCYC: Failed to converge within MAXCYC" in line for line in lines),
           "the widened thermostat ends SOLCYC without its failure box")
+
+
+def check_moving_set_point(source, work, compile_line, env, pair_files):
+    """docs/HEATERS_AND_CYCLES.md, "A set point that moves": PAIR's program
+    with the guide's four functions, built with the compiler line of
+    docs/GENERATED_PROGRAM.md, runs on PAIR's files to the table and the
+    heater's line that the guide shows. The same program with an output
+    every 10 s keeps the block as close to the moving band as the guide
+    says, swings it across the band on the plateau (the hysteresis carried
+    from step to step, where a thermostat started afresh at each step would
+    hold it at the band's lower edge), counts a switch at every step the
+    heater is on, and its heater gives on the plateau the heat the block
+    loses and stores, as the guide reckons it."""
+    doc = os.path.join(source, "docs", "HEATERS_AND_CYCLES.md")
+    with open(doc) as f:
+        text = f.read()
+    m = re.search(r"^### A set point that moves\n(.*?)^## ", text, re.M | re.S)
+    check(m is not None, "docs/HEATERS_AND_CYCLES.md has no section \"A set point that moves\"")
+    if not m:
+        return
+    section = m.group(1)
+    flat = " ".join(section.split())
+    blocks = re.findall(r"^```cpp\n(.*?)^```", section, re.M | re.S)
+    printed = re.findall(r"^```text\n(.*?)\n```", section, re.M | re.S)
+    changed = cpp_functions(blocks[0]) if len(blocks) == 1 else {}
+    with open(os.path.join(source, "examples", "pair", "pair.cpp")) as f:
+        program = f.read()
+    own = cpp_functions(program)
+    replaced = sorted(changed) == ["EXECTN", "IN0001", "V10001", "V20001"] and len(printed) == 1
+    check(replaced, f"the guide replaces the functions {sorted(changed)} of examples/pair/pair.cpp, "
+                    f"and shows {len(printed)} lines of the heater")
+    if not replaced:
+        return
+    for name, body in changed.items():
+        program = program.replace(own[name], body)
+    program = program.replace("#include <algorithm>\n", "#include <algorithm>\n#include <cstdio>\n")
+    every_step = program.replace("GLOR.OUTINT = 500.0f;", "GLOR.OUTINT = 10.0f;").replace(
+        'duty cycle %.3f\\n", ton, duty);', 'duty cycle %.3f, %d switches\\n", ton, duty, nswtch);')
+    check(every_step.count("OUTINT = 10.0f") == 1 and "switches" in every_step,
+          "the guide's EXECUTION block no longer sets OUTINT = 500 and prints the on-time and duty cycle")
+    here = os.path.join(work, "ramp")
+    os.makedirs(here)
+    for name, source_text in [("ramp", program), ("ramp10", every_step)]:
+        with open(os.path.join(here, name + ".cpp"), "w") as f:
+            f.write(source_text)
+        if not run(compile_line.replace("plate.cpp", name + ".cpp").replace("-o plate_gxx", "-o " + name), here, env):
+            return
+
+    def setpoint(t):
+        return 25.0 + 25.0 * min(t, 2500.0) / 2500.0
+
+    lines = listing(os.path.join(here, "ramp"), pair_files, os.path.join(here, "run"))
+    shown = markdown_table(doc, "Time (s)")
+    got = [[f"{t:.0f}", f"{setpoint(t):.2f}", f"{n[1][0]:.2f}", f"{n[1][1]:.2f}"] for t, _, n in node_tables(lines)]
+    check(shown == got, f"docs/HEATERS_AND_CYCLES.md shows the ramp {shown}, the listing has {got}")
+    check(printed[0] in lines, f"the ramp's listing lacks the guide's line {printed[0]!r}")
+
+    lines = listing(os.path.join(here, "ramp10"), pair_files, os.path.join(here, "run10"))
+    steps = {t: n[1][:2] for t, _, n in node_tables(lines)}  # by time: the second start at 2500 s once
+    times = sorted(steps)
+    caught = next(t for t in times if steps[t][0] >= setpoint(t) - 1.0)
+    apart = max(max(setpoint(t) - 1.0 - steps[t][0], steps[t][0] - setpoint(t) - 1.0, 0.0)
+                for t in times if t >= caught)
+    said = re.search(r"stays within (\S+) K of the moving band", flat)
+    check(said is not None and f"{apart:.2f}" == said.group(1),
+          f"the block strays {apart:.3f} K from the band, the guide says {said and said.group(1)}")
+    plateau = [t for t in times if t >= 2500.0]
+    swing = [steps[t][0] for t in plateau]
+    check(min(swing) <= 49.5 and max(swing) >= 50.5, f"on the plateau the block keeps to {min(swing)}..{max(swing)} C")
+    line = next((x for x in lines if x.startswith(" BLOCK HEATER:")), "")
+    m = re.match(r" BLOCK HEATER: on for (\S+) s from 2500 s to 5000 s, duty cycle (\S+), (\d+) switches$", line)
+    check(m is not None, f"the every-step program prints {line!r}")
+    if not m:
+        return
+    ton, duty, switches = float(m.group(1)), float(m.group(2)), int(m.group(3))
+    on_steps = sum(1 for a, b in zip(plateau, plateau[1:]) if steps[b][1] > 0.0)
+    check(switches == on_steps and ton == 10.0 * on_steps and f"{ton / 2500.0:.3f}" == f"{duty:.3f}",
+          f"{switches} switches and {ton} s on in {on_steps} steps on, duty cycle {duty}")
+    loss = sum(0.25 * (steps[a][0] + steps[b][0]) * (b - a) for a, b in zip(plateau, plateau[1:]))
+    stored = 500.0 * (steps[plateau[-1]][0] - steps[plateau[0]][0])
+    check(abs(40.0 * ton - loss - stored) <= 0.01 * 40.0 * ton,
+          f"the heater gives {40.0 * ton} J on the plateau, the block loses {loss} J and stores {stored} J")
+    reckoned = re.search(r"0\.5 W/K × (\S+) C \(its mean\).*?The heater's (\S+) kJ \(40 W for (\S+) s\) cover that "
+                         r"loss over the 2500 s \((\S+) kJ\), the (\S+) kJ", flat)
+    want = (f"{loss / 0.5 / 2500.0:.1f}", f"{40.0 * ton / 1000.0:.1f}", f"{ton:.0f}", f"{loss / 1000.0:.1f}",
+            f"{stored / 1000.0:.2f}")
+    check(reckoned is not None and reckoned.groups() == want,
+          f"the guide reckons the plateau {reckoned and reckoned.groups()}, the run gives {want}")
 
 
 def cpp_functions(text):
@@ -321,22 +420,6 @@ def node_tables(lines):
     return tables
 
 
-def markdown_table(path, first_header):
-    """The rows of the Markdown table whose first header cell is first_header."""
-    rows, inside = [], False
-    with open(path) as f:
-        for line in f:
-            cells = [c.strip() for c in line.strip().strip("|").split("|")]
-            if line.startswith("|") and cells[0] == first_header:
-                inside = True
-            elif inside and line.startswith("|"):
-                if not set(cells[0]) <= set("-"):
-                    rows.append(cells)
-            elif inside:
-                break
-    return rows
-
-
 def check_battery_blocks(source, work, battery, battery_files, pair, pair_files):
     """The analysis-case and heater guides on the worked example BATTERY."""
     ns = {}
@@ -381,9 +464,12 @@ def check_battery_blocks(source, work, battery, battery_files, pair, pair_files)
     check(shown == printed, f"docs/HEATERS_AND_CYCLES.md shows the results {shown}, the listing has {printed}")
     texts = [[line.rstrip() for line in b.splitlines()] for b in document_blocks(source, "HEATERS_AND_CYCLES.md", "text")]
     heater = [line for line in want if "BATTERY HEATER:" in line]
-    check(texts[-1] == heater, f"the heater's line of the guide is not the listing's {heater}")
+    shown_heater = [t for t in texts if t and "BATTERY HEATER:" in t[0]]
+    check(shown_heater == [heater], f"the heater's line of the guide is not the listing's {heater}")
     stripped = [line.rstrip() for line in want]
-    cycle = texts[0]
+    cycles = [t for t in texts if t and t[0].startswith(" SOLCYC cycle number:")]
+    check(len(cycles) == 1, f"docs/HEATERS_AND_CYCLES.md shows {len(cycles)} cycle reports")
+    cycle = cycles[0] if cycles else []
     check(any(stripped[i:i + len(cycle)] == cycle for i in range(len(stripped))),
           f"the listing has no cycle report {cycle}")
     if len(tables) == 8:
@@ -487,6 +573,7 @@ def main():
         if built:
             check_unlocked_thermostat(source, work, *built, battery_files)
             check_array_example(source, work, *built)
+            check_moving_set_point(source, work, *built, pair_files)
         check_database_blocks(source, [("PAIR", pair, pair_files), ("LOOP", loop, loop_files)], work)
         check_battery_blocks(source, work, battery, battery_files, pair, pair_files)
         check_parameter_blocks(source, work, unit, unit_files, plate, plate_files, loop, loop_files)
