@@ -62,14 +62,16 @@ void begin(FgFrame& f) {
   f.net = fl_network();
 }
 
-// The checks of the control constants, in order: the required ones, the
-// times that must be finite, TIMEO < TIMEND (an error the run survives:
+// The checks of the control constants, in order: TIMEND and DTMAX defined
+// (sol_require_end_and_step), the required ones, the times that must be
+// finite, TIMEO < TIMEND (an error the run survives:
 // no steps), the default OUTINT, NLOOPH and NLOOPT, and with steps to make
 // and fluid nodes an OUTINT that moves the output time on and the model's
 // fluid inputs. False after a refusal.
 bool checks(FgFrame& f) {
   const FlNetwork& net = f.net;
   sol_settle_undefined_times();
+  if (!sol_require_end_and_step(f, 9, true, not_specified)) return false;
   const SolRequired required[] = {{"nloop", SDUNDF(GLOI.NLOOP) != 0, 1, not_specified},
                                   {"relxca", net.nt > 0 && SDUNDF(GLOR.RELXCA) != 0, 2, not_specified},
                                   {"frlxca", SDUNDF(GLOR.FRLXCA) != 0, 3, not_specified},

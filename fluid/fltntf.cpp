@@ -47,6 +47,7 @@ void not_specified_short(const SolFrame& f, std::string_view name, int code) {
 bool checks(const FltFrame& f) {
   const FlNetwork& n = f.net;
   sol_settle_undefined_times();
+  if (!sol_require_end_and_step(f, 9)) return false;
   if (!sol_end_after_start(f, 4, 1)) return false;
   sol_outint_default(f, 2);
   const SolRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP) != 0, 3, not_specified_short},

@@ -1,9 +1,8 @@
 // HDF5's automatic printing of its error stack, switched off for the life of
-// a QuietHdf5Errors and set back to what it was afterwards. The case-data
-// readers check every HDF5 result and report in their own words (a missing
-// group or attribute is often an ordinary answer); other users of the library
-// (the TMD writer) keep the report they rely on, except where a failure
-// is harmless (the compaction of a closed TMD file).
+// a QuietHdf5Errors and set back to what it was afterwards. Every user of
+// the library checks each HDF5 result and reports in its own words: the
+// case-data readers (a missing group or attribute is often an ordinary
+// answer) and the TMD writer (a failed write is the box of its file).
 #pragma once
 
 #include <hdf5.h>

@@ -917,6 +917,7 @@ void for_each_data_set(TmdSlot& s, F f) {
 }
 
 void close_slot(TmdSlot& s, int& hdferr) {
+  const QuietHdf5Errors quiet;
   if (s.unflushed) {
     // The file on disk holds its whole slices, still marked as being
     // written (read with single-writer read access, as after a kill). A
@@ -953,6 +954,7 @@ void tmdcreatefile(std::string_view filename, int fileindex, int& hdferr) {
   }
   s = TmdSlot{};
   if (!ok(H5open(), hdferr)) return;
+  const QuietHdf5Errors quiet;
 
   const hid_t fapl = H5Pcreate(H5P_FILE_ACCESS);
   if (!okid(fapl, hdferr)) return;
@@ -996,6 +998,7 @@ void tmdcreatedatasets(int& hdferr) {
   TmdSlot* sp = current_slot(hdferr);
   if (!sp) return;
   TmdSlot& s = *sp;
+  const QuietHdf5Errors quiet;
   const hid_t root = s.fileid, g = s.analysisset1id, d = s.datagroup1id;
 
   hsrstringattributecreate(root, "Description", tmv::thejobname.view(), 24, hdferr);
@@ -1082,11 +1085,8 @@ void tmdwritedata(int& hdferr) {
   TmdSlot* sp = current_slot(hdferr);
   if (!sp) return;
   TmdSlot& s = *sp;
+  const QuietHdf5Errors quiet;
 
-  if (s.timesdatasetid >= 0) {
-    const double t = tmv::currenttime;
-    appendslice(s.timesdatasetid, H5T_NATIVE_DOUBLE, 1, 1, 1, &t, hdferr);
-  }
   if (tmv::wantnodesflag != 0 && hdferr == 0 && (s.numselectedthermalnodes >= 1 || s.numselectedfluidnodes >= 1)) {
     // The selection must still split into the file's thermal and fluid rows.
     int nts = 0;
@@ -1101,9 +1101,21 @@ void tmdwritedata(int& hdferr) {
   if (tmv::wantconductorsflag != 0) conductorslices(s, hdferr);
   if (tmv::wantconstantsflag != 0) constantslices(s, hdferr);
 
+  // "times" takes the slice last, once the rest of it is in the file: the
+  // two flushes order the writes, so that the length of "times" is the
+  // number of whole slices at every moment of a write a kill may cut, and a
+  // reader cuts every other data set to it (one of them may hold the slice
+  // being written).
   if (hdferr != 0) drop_partial_slice(s);
-  const herr_t status = H5Fflush(s.fileid, H5F_SCOPE_LOCAL);
+  herr_t status = H5Fflush(s.fileid, H5F_SCOPE_LOCAL);
   if (hdferr == 0 && status < 0) hdferr = static_cast<int>(status);
+  if (hdferr == 0 && s.timesdatasetid >= 0) {
+    const double t = tmv::currenttime;
+    appendslice(s.timesdatasetid, H5T_NATIVE_DOUBLE, 1, 1, 1, &t, hdferr);
+    if (hdferr != 0) drop_partial_slice(s);
+    status = H5Fflush(s.fileid, H5F_SCOPE_LOCAL);
+    if (hdferr == 0 && status < 0) hdferr = static_cast<int>(status);
+  }
   if (hdferr != 0) {
     // A slice that did not reach the file whole is taken back as well (its
     // data sets may have reached the file in part).

@@ -28,8 +28,9 @@
 // Files live in 100 slots: 1..99 for the DMPTMD base names, 100 for the
 // parameter-case file. What to write comes from TmvThermalModelVariables,
 // which the caller refreshes before tmdcreatedatasets and each tmdwritedata.
-// The operations print nothing: each returns the first failing HDF5 status
-// (negative) in hdferr, 0 on success.
+// The operations print nothing, HDF5's own error stack included (the
+// caller's box reports a failure): each returns the first failing HDF5
+// status (negative) in hdferr, 0 on success.
 #pragma once
 
 #include <string>
@@ -50,7 +51,10 @@ void tmdcreatefile(std::string_view filename, int fileindex, int& hdferr);
 void tmdcreatedatasets(int& hdferr);
 
 // Appends one time slice to every time-dependent data set of the slot's file
-// and flushes it (the flush runs after a failure too). A request whose rows
+// and flushes it (the flush runs after a failure too); "times" takes it last,
+// after a flush of the others, so that in a file left by a kill "times"
+// counts the whole slices and no other data set holds fewer (one may hold
+// the slice that was being written). A request whose rows
 // or attributes no longer match the file's data sets is refused with -1. A
 // slice that fails is taken back: every data set is put back to the last
 // whole slice, so that no reader meets a slice of fill values.

@@ -29,7 +29,7 @@ plat::Array2<plat::Text<32>> userattributenames;
 double currenttime = 0.0;
 std::int32_t numuserstringattributes = 0, numuserintegerattributes = 0, numuserrealattributes = 0;
 std::int32_t wantconductorsflag = 0, wantconstantsflag = 0, wantnodesflag = 0;
-plat::Text<255> nodegroupspec;
+std::string nodegroupspec;
 plat::Array1<std::int32_t> selectednodes;
 std::int32_t numselectednodes = 0;
 std::int32_t tmv_selectedsubmodelfirstid = 0, tmv_selectedsubmodellastid = 0;
@@ -270,7 +270,7 @@ void tmvvariablesupdate(int subref, plat::Vec1<const int> condflags, std::string
   if (wantn != 0 || wantc != 0) {
     int ierr = 0;
     int count = 0;
-    LSCHND(subref, nnodes, "BOTH", 1, tmv::mainroutine.view(), subref, tmv::nodegroupspec.view(), ierr,
+    LSCHND(subref, nnodes, "BOTH", 1, tmv::mainroutine.view(), subref, tmv::nodegroupspec, ierr,
            tmv::selectednodes.view(), count);
     tmv::numselectednodes = count;
   }
@@ -314,7 +314,7 @@ void reset_tmd_selection() {
   T::currenttime = 0.0;
   T::numuserstringattributes = T::numuserintegerattributes = T::numuserrealattributes = 0;
   T::wantconductorsflag = T::wantconstantsflag = T::wantnodesflag = 0;
-  T::nodegroupspec = plat::Text<255>{};
+  std::string().swap(T::nodegroupspec);
   T::selectednodes = plat::Array1<std::int32_t>{};
   T::numselectednodes = 0;
   T::tmv_selectedsubmodelfirstid = T::tmv_selectedsubmodellastid = 0;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/array.h"
@@ -49,7 +50,10 @@ extern plat::Array2<plat::Text<32>> userattributenames;  // NROWS x NKINDS
 extern double currenttime;
 extern std::int32_t numuserstringattributes, numuserintegerattributes, numuserrealattributes;
 extern std::int32_t wantconductorsflag, wantconstantsflag, wantnodesflag;
-extern plat::Text<255> nodegroupspec;
+// The node list of the request, whole: the node selection judges it as it
+// judges PRNDTB's (a "#" list of more than 512 characters is refused with
+// its box), so no list is cut without one.
+extern std::string nodegroupspec;
 extern plat::Array1<std::int32_t> selectednodes;  // NT + NF entries (at least 1), 0 beyond the count
 extern std::int32_t numselectednodes;
 extern std::int32_t tmv_selectedsubmodelfirstid, tmv_selectedsubmodellastid;

@@ -39,6 +39,20 @@ bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The position of the last `sep` of a statement outside single quotes
+// (npos when there is none): the one that splits a CHANGE or SCALE
+// statement into its reference and its value, so that a quoted text may
+// hold the separator (CHANGE CTAG = 'A=B').
+std::size_t last_unquoted(std::string_view statement, char sep) {
+  std::size_t last = std::string_view::npos;
+  bool quoted = false;
+  for (std::size_t i = 0; i < statement.size(); ++i) {
+    if (statement[i] == '\'') quoted = !quoted;
+    else if (statement[i] == sep && !quoted) last = i;
+  }
+  return last;
+}
+
 // Classifies the reference R of a CHANGE or SCALE statement and calls its
 // applier.
 void apply(std::string_view command, std::string_view r, std::string_view value, int submodel, int& ist) {
@@ -222,7 +236,7 @@ void PARAMC(int parameter_unit, int print_unit, int& nerr, int& eof, plat::TextR
         PARCND("CHANGE", code, statement.substr(static_cast<std::size_t>(k - 1)), word, current, ist);
       }
     } else if (word == "CHANGE" || word == "SCALE") {
-      const std::size_t p = statement.rfind(word == "CHANGE" ? '=' : '*');
+      const std::size_t p = last_unquoted(statement, word == "CHANGE" ? '=' : '*');
       if (p == std::string_view::npos) {
         icode = 3;
         SETERX(cut("Invalid statement@" + std::string(statement), 256), 3, 3, "PARAMC");

@@ -2,6 +2,7 @@
 // appliers of conductor and link values.
 #include "parameters/case_values.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -323,6 +324,36 @@ void evaluate(std::string_view expr, bool exponent_rule, Read read, Step stack_s
   value = vals(1);
 }
 
+// A sign after the digits of a number, with no exponent letter before it,
+// starts the number's exponent: 2+1 reads as 2E+1 = 20. A number read so
+// (a SCALE factor written as a sum, say) gets a warning with the value
+// read, severity 2, code 4. (Inside an expression such a sign is an
+// operator and never reaches the number.)
+void warn_bare_exponent(std::string_view used, double v) {
+  const std::size_t first = used.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return;
+  const std::string_view number = used.substr(first);
+  std::size_t sign = std::string_view::npos;
+  for (std::size_t k = 1; k < number.size(); ++k)
+    if ((number[k] == '+' || number[k] == '-') && !is_exponent_letter(number[k - 1])) {
+      sign = k;
+      break;
+    }
+  if (sign == std::string_view::npos) return;
+  char shown[32];
+  const auto end = std::to_chars(shown, shown + sizeof shown, v).ptr;
+  std::string message = "Assigned value ";
+  message.append(number)
+      .append(" is read as ")
+      .append(number.substr(0, sign))
+      .append("E")
+      .append(number.substr(sign))
+      .append(" = ")
+      .append(shown, end)
+      .append("@A sign after the digits of a number starts its exponent");
+  SETERX(field(std::move(message), 300), 2, 4, "PARRVL");
+}
+
 }  // namespace
 
 void PARRVL(std::string_view text, double& value, int& status) {
@@ -363,6 +394,7 @@ void PARRVL(std::string_view text, double& value, int& status) {
   // number reads as an infinity): refused as not a real.
   if (!std::isfinite(v)) return not_real(3);
   value = v;
+  warn_bare_exponent(used, v);
 }
 
 void PARIVL(std::string_view text, int& value, int& status) {
@@ -414,8 +446,10 @@ void PARRGT(std::string_view text, double& value, int& status) {
     PARRVL(operand, v, st);
     return st;
   };
+  // The value must be a finite number: an infinity met on the way (1/0)
+  // may go on to one (1/(1/0) = 0), but is no value to assign itself.
   evaluate<double>(
-      expr, true, read, &SDELMD, [](double) { return true; }, value, status, "PARRGT");
+      expr, true, read, &SDELMD, [](double v) { return std::isfinite(v); }, value, status, "PARRGT");
 }
 
 void PARIGT(std::string_view text, int& value, int& status) {

@@ -19,15 +19,19 @@ inline constexpr int kParStackDepth = 20;
 // One real number of at most 40 characters, read as Fortran F40.0 input.
 // status 1 too long, 2 a comma in the text, 3 not a number: no digit before
 // the exponent (an empty text, a lone sign or point), unreadable, or not
-// finite (each with a severity-3 diagnostic of routine PARRVL).
+// finite (each with a severity-3 diagnostic of routine PARRVL). A sign
+// after the digits with no exponent letter before it starts the exponent
+// (2+1 is 2E+1 = 20): the value is given with a warning naming it
+// (severity 2, code 4).
 void PARRVL(std::string_view text, double& value, int& status);
 // One unsigned decimal integer; status 1 (with its diagnostic) for anything
 // else, a blank text, a value beyond the 32-bit range or the undefined
 // marker's value 2147483647.
 void PARIVL(std::string_view text, int& value, int& status);
 // Real expression; status 1 ends with an operator, 2 cannot be interpreted
-// or has no value (NaN, or an infinity that only overflow made; the infinity
-// of a division by zero is kept), or a PARRVL status for a bad operand. A
+// or has no value (NaN or an infinity: 0/0, 1/0, an overflow; an infinity
+// on the way to a finite value, as in 1/(1/0), is kept), or a PARRVL status
+// for a bad operand. A
 // minus right after "*" or "/" belongs to the next operand (8/-2 is -4).
 void PARRGT(std::string_view text, double& value, int& status);
 // Integer expression (computed in 64 bits, truncating division); statuses as

@@ -78,6 +78,13 @@ void sol_settle_undefined_times() {
     if (SDUNDF(*t)) *t = undefined_real();
 }
 
+bool sol_require_end_and_step(const SolFrame& f, int code, bool lower,
+                              void (*refuse)(const SolFrame& f, std::string_view name, int code)) {
+  const SolRequired rows[] = {{lower ? "timend" : "TIMEND", SDUNDF(GLOR.TIMEND) != 0, code, refuse},
+                              {lower ? "dtmax" : "DTMAX", SDUNDF(GLOR.DTMAX) != 0, code, refuse}};
+  return sol_required(f, rows);
+}
+
 bool sol_refuse_not_finite(std::string_view routine, int code, std::string_view name, double v, bool required,
                            bool lower) {
   std::string n(name);

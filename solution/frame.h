@@ -7,6 +7,7 @@
 //   SolFrame f;                                   // records both core tops
 //   sol_begin(f, "SLCRNC", "TRTH");               // MODULE, SOLVER
 //   sol_settle_undefined_times();                 // undefined times as one value
+//   sol_require_end_and_step(f, 7);               // TIMEND and DTMAX defined
 //   sol_end_after_start(f, 3, 1);                 // the checks, in the
 //   sol_outint_default(f, 2, ...);                //   routine's order
 //   sol_required(f, rows);
@@ -106,6 +107,19 @@ void sol_not_specified(std::string_view routine, std::string_view name, int code
 // A transient routine calls it first, before it compares TIMEO with TIMEND,
 // so that both forms run alike.
 void sol_settle_undefined_times();
+
+// A transient run steps from TIMEO to TIMEND by steps that every transient
+// routine bounds by DTMAX: an undefined TIMEND or DTMAX (either form of the
+// marker; settled by then to about 1E-314) would leave a run with no end to
+// reach, or steps shrunk to about 1E-314 (forced to DTMIN at best, whatever
+// the routine's own step). The first of the two that is undefined is
+// refused with the routine's "not specified" refusal (SolRequired::refuse,
+// or the shared one), severity 4 with `code`; `lower` writes the names in
+// lower case, as FGENFI's texts do. A transient routine calls it right
+// after sol_settle_undefined_times, before it compares TIMEO with TIMEND.
+// False after a refusal.
+bool sol_require_end_and_step(const SolFrame& f, int code, bool lower = false,
+                              void (*refuse)(const SolFrame& f, std::string_view name, int code) = nullptr);
 
 // The refusal of control constant `name`, defined and not a finite number
 // v, severity 4 with `code`, naming the routine: a constant the routine

@@ -50,7 +50,8 @@ void S5CSGM(const ThNetwork& net, ThCReals t, double& csgmin, int& ncsgmn);
 
 // The run-time constants (TIMEO, TIMEND, DTIMEI, OUTINT, DTMIN, DTMAX) that
 // a transient routine refuses when they are defined and not finite numbers
-// (sol_require_finite_times), and the code of that fatal message. dtimei is
+// (sol_require_finite_times), and the code of that fatal message (also
+// the code of an undefined TIMEND or DTMAX, sol_require_end_and_step). dtimei is
 // true for the routines that require DTIMEI, false for those that do not
 // take it as given: SLFRWD computes its own, the Gear routines take one
 // that is undefined or not a number as DTMAX.
@@ -72,7 +73,8 @@ std::array<SolRequired, 3> trf_required_constants();
 
 // Frame steps 1 to 4: MODULE = routine, SOLVER = "TRTH" unless it begins
 // with "CY"; the undefined times settled (sol_settle_undefined_times); the
-// checks (TIMEND not after TIMEO: severity 3, code 1, the run
+// checks (TIMEND or DTMAX undefined: severity 4 with finite.code,
+// sol_require_end_and_step; TIMEND not after TIMEO: severity 3, code 1, the run
 // goes on without steps; OUTINT undefined: defaulted to TIMEND - TIMEO with
 // the severity-2 message, code 2, worded as SLCRNC words it when
 // crnc_wording is true; the first undefined constant of `required`:

@@ -563,7 +563,8 @@ TEST_F(AcdManager, TruncatedFileIsFatal) {
 }
 
 // The manager reads quietly but leaves HDF5's own error report as it found
-// it: the TMD writer, which shares the library, relies on that report.
+// it, for the other users of the library; so does the TMD writer, whose
+// failures are reported by its callers' boxes alone.
 TEST_F(AcdManager, LeavesHdf5ErrorReportAsItFoundIt) {
   H5E_auto2_t func = nullptr;
   void* data = nullptr;
@@ -583,13 +584,15 @@ TEST_F(AcdManager, LeavesHdf5ErrorReportAsItFoundIt) {
   at(130.0);
   expect_unchanged("ACDDYU");
 
-  // A TMD file that cannot be created reports through HDF5's own print.
+  // A TMD file that cannot be created gives its status, without HDF5's own
+  // print.
   testing::internal::CaptureStderr();
   int hdferr = 0;
   tmdcreatefile("no_such_directory/RESULT.TMD", 1, hdferr);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(hdferr, 0);
-  EXPECT_NE(err.find("HDF5-DIAG"), std::string::npos) << err;
+  EXPECT_EQ(err, "");
+  expect_unchanged("a failed tmdcreatefile");
 
   acds_close();
   expect_unchanged("acds_close");

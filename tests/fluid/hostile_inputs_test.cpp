@@ -460,12 +460,12 @@ TEST_F(HostileInputs, UnusedAndUndefinedValuesRunAsTheirTwins) {
        [](tna_test::FluidModel& fm, bool) { fm.link(1, 3, 0.0, 'I'); },
        [](const FlNetwork& n, bool odd) { n.m(inactive(n)) = odd ? kNaN : 0.0; }},
       // The clock's times: undefined with the marker in both words, as with
-      // 0 in the second (a tiny number: the steps are DTMIN's).
-      {"DTMAX undefined, both words the marker", kAll, nullptr,
+      // 0 in the second (a tiny number: no lower bound on the steps). (An
+      // undefined DTMAX, in either form, is refused: solver_contract_test.)
+      {"DTMIN undefined, both words the marker", kAll, nullptr,
        [](const FlNetwork&, bool odd) {
          const std::int32_t words[2] = {2147483647, odd ? 2147483647 : 0};
-         std::memcpy(&GLOR.DTMAX, words, sizeof words);
-         GLOR.DTMIN = 0.5;
+         std::memcpy(&GLOR.DTMIN, words, sizeof words);
        }},
   };
   // clang-format on

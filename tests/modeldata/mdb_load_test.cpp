@@ -923,6 +923,19 @@ TEST_F(Load, BrokenFilesEndWithTheirExactBox) {
       {"FLAGS word 1 one short", [](mdbw::Database&) { FLAGS(fw_numthermalnodes) -= 1; },
        "Error in reading model SUB" + std::string(21, ' ') + "(  2)@NODAL PROPERTIES  Zerror =  2@List 1 holds 2 items, room for 1 after "
            "the 3 of the models before (FLAGS word 1 = 4)", 5, "LOADB "},
+      {"FLAGS word 1 one too large", [](mdbw::Database&) { FLAGS(fw_numthermalnodes) += 1; },
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@NODAL PROPERTIES  Zerror =  3@FLAGS word 1 = 6 "
+           "thermal nodes, the models' lists 1 hold 5", 5, "LOADB "},
+      {"FLAGS word 1 one too large, no conductors between models",
+       [](mdbw::Database& db) {
+         for (int key : {22, 26, 30}) db.models[0].lists.erase(key);
+         FLAGS(fw_numthermalnodes) += 1;
+       },
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@NODAL PROPERTIES  Zerror =  3@FLAGS word 1 = 6 "
+           "thermal nodes, the models' lists 1 hold 5", 5, "LOADB "},
+      {"FLAGS word 32 one too large", [](mdbw::Database&) { FLAGS(fw_numfluidnodes) += 1; },
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@FLUID NODE PROPS  Zerror =  3@FLAGS word 32 = 1 "
+           "fluid nodes, the models' lists 201 hold 0", 5, "LOADB "},
       {"FLAGS word 24 one short (the node-copy list does not fit)", [](mdbw::Database&) { FLAGS(fw_lenpcsthermalold) = 47; },
        "Error in reading model SUB" + std::string(21, ' ') + "(  2)@PCS STORAGE ERROR  Zerror =  2@The thermal connection lists take 46 "
            "words and the node-copy list 2 (list 35): FLAGS word 24 = 47, at least 48 needed", 5, "LOADB "},

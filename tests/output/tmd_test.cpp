@@ -6,19 +6,37 @@
 #include "output/tmd_selection.h"
 #include "tmd_fixture.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <random>
 #include <sstream>
+
+// Every write HDF5 makes to a file passes here: counted, and, in a child
+// that sets the countdown, the process is killed just before the write
+// that brings it to zero. Otherwise the write is made as the C library
+// makes it.
+namespace {
+long pwrite_count = 0;
+long pwrite_countdown = 0;
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
+  ++pwrite_count;
+  if (pwrite_countdown > 0 && --pwrite_countdown == 0) ::kill(::getpid(), SIGKILL);
+  return ::syscall(SYS_pwrite64, fd, buf, n, offset);
+}
 
 namespace tmd_test {
 namespace {
@@ -216,6 +234,48 @@ TEST_F(TmdTest, NodeListsReadOverTheModelWhilePrndtbReadsThemPerSubmodel) {
       if (!line.empty() && line[0] == '+') paths.emplace_back(plat::trimmed(line));
     EXPECT_EQ(paths, c.paths) << l;
     EXPECT_EQ(l.find("invalid or ambiguous") != std::string::npos, c.refused) << l;
+  }
+}
+
+// A node list is taken whole, as the node table takes it: the selection is
+// the one LSCHND makes of the same list for PRNDTB, and a "#" list beyond
+// the 512 characters a list may hold gets the same box, never a silent cut.
+TEST_F(TmdTest, LongNodeListsSelectAsTheNodeTableDoes) {
+  // "#", `blanks` blanks, then 10 repeated and 20: 3 (tens + 2) + blanks
+  // characters.
+  auto list_of = [](int tens, int blanks) {
+    std::string z = "#" + std::string(static_cast<std::size_t>(blanks), ' ') + "10";
+    for (int i = 0; i < tens; ++i) z += ",10";
+    return z + ",20";
+  };
+  struct Case {
+    std::string zlabel;
+    std::vector<int> nodes;
+    bool refused;
+  };
+  const Case cases[] = {
+      {list_of(99, 0), {1, 2}, false},           // 303 characters
+      {list_of(168, 2), {1, 2}, false},          // 512
+      {list_of(168, 2) + "    ", {1, 2}, false},  // 512 and trailing blanks
+      {list_of(168, 3), {}, true},               // 513
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.zlabel.size()) + " characters");
+    lschnd_reset_for_tests();
+    reset_message_counters();
+    std::vector<int> table(kNT + kNF, 0);
+    int ierr = 0, count = 0;
+    LSCHND(1, kNT + kNF, "BOTH", 1, "DMPTMD", 1, c.zlabel, ierr, plat::Vec1<int>(table.data(), kNT + kNF), count);
+    const std::string by_table = listing();
+    table.resize(static_cast<std::size_t>(count));
+    lschnd_reset_for_tests();
+    reset_message_counters();
+    update(1, parse(kAll), c.zlabel);
+    const std::string by_file = listing();
+    EXPECT_EQ(selection(), c.nodes);
+    EXPECT_EQ(selection(), table);
+    EXPECT_EQ(by_file, by_table);
+    EXPECT_EQ(by_file.find("ZLABEL too long") != std::string::npos, c.refused) << by_file;
   }
 }
 
@@ -805,14 +865,19 @@ TEST_F(TmdTest, ClosedFileIsCompactedWithEverySlice) {
 // of fill values; it is closed as it stands, not compacted. When HDF5
 // cannot close the file, tmd_close_failed says so, for the close-down to
 // leave the library alone. Each limit stops a different part of the file:
-// its creation, its first slices, a slice in a later chunk.
+// its creation, its first slices, a slice in a later chunk. The box is the
+// whole report: HDF5's own error stack stays off standard error.
 TEST_F(TmdTest, SliceThatMeetsAFullDiskIsTakenBack) {
   int failed_slices = 0;
   for (const rlim_t kib : {4, 8, 12, 16, 20, 24, 32, 40, 48, 64, 80}) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");
     tmd_requests_reset_for_tests();
     std::remove("KILL.TMD");
+    std::remove("KILL.stderr");
     const Child child = fork_child([kib](int to) {
+      const int err = ::open("KILL.stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err < 0 || ::dup2(err, 2) < 0) ::_exit(4);
+      ::close(err);
       std::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{kib * 1024, kib * 1024};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
@@ -843,6 +908,8 @@ TEST_F(TmdTest, SliceThatMeetsAFullDiskIsTakenBack) {
     const std::string printed = listing();
     EXPECT_NE(printed.find("@@@@  FATAL ERROR"), std::string::npos) << printed;
     EXPECT_NE(printed.find(" KILL.TMD\n"), std::string::npos) << printed;
+    const std::string stderr_text = dir_.read("KILL.stderr");
+    EXPECT_EQ(stderr_text.find("HDF5"), std::string::npos) << stderr_text;
     // A limit met before the first slice stops the creation or that slice;
     // a slice that failed, the first one too, leaves a file that opens with
     // the slices written before it.
@@ -855,6 +922,104 @@ TEST_F(TmdTest, SliceThatMeetsAFullDiskIsTakenBack) {
     EXPECT_FALSE(std::filesystem::exists("KILL.TMD.tmp"));
   }
   EXPECT_GE(failed_slices, 5);  // the limits stopped slices, not only creations
+}
+
+// The slice counts of the time-dependent data sets of KILL.TMD, by name
+// ("times" first), read as a concurrent reader reads a file left by a kill;
+// empty when the file does not open.
+std::vector<std::pair<std::string, hsize_t>> slice_counts() {
+  std::vector<std::pair<std::string, hsize_t>> counts;
+  const hid_t fapl = H5Pcreate(H5P_FILE_ACCESS);
+  H5Pset_metadata_read_attempts(fapl, 1);
+  const hid_t fid = H5Fopen("KILL.TMD", H5F_ACC_RDONLY | H5F_ACC_SWMR_READ, fapl);
+  H5Pclose(fapl);
+  if (fid < 0) return counts;
+  std::vector<std::string> names;
+  const hid_t g = H5Gopen2(fid, kData, H5P_DEFAULT);
+  if (g >= 0) {
+    H5Literate(g, H5_INDEX_NAME, H5_ITER_INC, nullptr, collect_name, &names);
+    H5Gclose(g);
+  }
+  std::stable_partition(names.begin(), names.end(), [](const std::string& n) { return n == "times"; });
+  for (const std::string& name : names) {
+    const hid_t ds = H5Dopen2(fid, at(kData, name.c_str()).c_str(), H5P_DEFAULT);
+    if (ds < 0) continue;
+    const hid_t space = H5Dget_space(ds);
+    hsize_t dims[3] = {0, 0, 0};
+    H5Sget_simple_extent_dims(space, dims, nullptr);
+    H5Sclose(space);
+    H5Dclose(ds);
+    counts.emplace_back(name, dims[0]);
+  }
+  H5Fclose(fid);
+  return counts;
+}
+
+// A run killed in the middle of a slice, at each of the writes the slice
+// makes (the child is killed just before the write; file writes of HDF5
+// are counted by pwrite above): "times" holds exactly the whole slices,
+// every other data set at least as many and the slice being written at
+// most once more, and those slices read back. A reader cuts every data set
+// to "times".
+TEST_F(TmdTest, TimesCountTheWholeSlicesOfAKilledFile) {
+  constexpr int kBefore = 12;  // slices written whole before the one cut
+  // The writes of the slices before, and of the one cut.
+  auto writes_after = [](int n) {
+    const Child child = fork_child([n](int to) {
+      tmd_requests_reset_for_tests();
+      std::remove("KILL.TMD");
+      pwrite_count = 0;
+      try {
+        write_slices(n);
+      } catch (const plat::ProcessExit&) {
+        ::_exit(3);
+      }
+      const long count = pwrite_count;
+      if (::write(to, &count, sizeof count) != sizeof count) ::_exit(2);
+      ::_exit(0);
+    });
+    long count = -1;
+    if (child.pid < 0) return count;
+    if (::read(child.from, &count, sizeof count) != sizeof count) count = -1;
+    ::close(child.from);
+    ::waitpid(child.pid, nullptr, 0);
+    return count;
+  };
+  const long before = writes_after(kBefore), through = writes_after(kBefore + 1);
+  ASSERT_GT(before, 0);
+  ASSERT_GT(through, before + 1);
+  int longer = 0;
+  for (long w = 1; w <= through - before; ++w) {
+    SCOPED_TRACE("killed before write " + std::to_string(w) + " of " + std::to_string(through - before));
+    const Child child = fork_child([&](int) {
+      tmd_requests_reset_for_tests();
+      std::remove("KILL.TMD");
+      pwrite_countdown = before + w;
+      try {
+        write_slices(kBefore + 1);
+      } catch (const plat::ProcessExit&) {
+        ::_exit(3);
+      }
+      ::_exit(0);
+    });
+    ASSERT_GE(child.pid, 0);
+    ::close(child.from);
+    int ws = 0;
+    ::waitpid(child.pid, &ws, 0);
+    ASSERT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == SIGKILL) << "status " << ws;
+    const auto counts = slice_counts();
+    ASSERT_FALSE(counts.empty());
+    ASSERT_EQ(counts.front().first, "times");
+    const hsize_t whole = counts.front().second;
+    EXPECT_GE(whole, static_cast<hsize_t>(kBefore));
+    for (const auto& [name, n] : counts) {
+      EXPECT_GE(n, whole) << name;
+      EXPECT_LE(n, whole + 1) << name;
+      if (n > whole) ++longer;
+    }
+    EXPECT_EQ(check_slices(static_cast<int>(whole)), "") << whole << " slices";
+  }
+  EXPECT_GT(longer, 0);  // some kills came between the data sets of a slice
 }
 
 // A kill while the file is closed and compacted: the written file stays in

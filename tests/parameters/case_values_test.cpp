@@ -43,11 +43,11 @@ TEST_F(ValuesTest, RealExpressionsFollowPrecedenceAndBrackets) {
     EXPECT_DOUBLE_EQ(v, c.value) << c.text;
   }
   // Division by zero gives the floating-point infinity, and so does zero to
-  // a negative power; an infinity goes on through later operations.
-  const double inf = std::numeric_limits<double>::infinity();
-  const RealCase infinite[] = {{"1/0", inf},     {"-1/0", -inf}, {"1/-0", -inf},
-                               {"0**(-1)", inf}, {"1/0*2", inf}, {"1/0+1e300*10", inf}};
-  for (const auto& c : infinite) {
+  // a negative power; an infinity goes on through later operations to a
+  // finite value.
+  const RealCase through_infinity[] = {{"1/(1/0)", 0},  {"2-1/(1/0)", 2}, {"3+1/(0**(-1))", 3},
+                                       {"1/(-1/0)", 0}, {"5/(1/0*2)", 0}};
+  for (const auto& c : through_infinity) {
     double v = 0;
     int status = -1;
     PARRGT(c.text, v, status);
@@ -56,11 +56,13 @@ TEST_F(ValuesTest, RealExpressionsFollowPrecedenceAndBrackets) {
   }
 }
 
-// A result that is no number, or an infinity that only overflow made, is
-// refused: the expression has no value to assign.
+// A result that is no number or no finite number (an infinity of a division
+// by zero as much as one of an overflow) is refused: the expression has no
+// value to assign.
 TEST_F(ValuesTest, RealExpressionsWithoutAFiniteValueAreRefused) {
   for (const std::string text : {"0/0", "1E300*1E300", "-1E300*1E300", "1E308+1E308", "-1E308-1E308", "10**400",
-                                 "(-8)**(1/3)", "1/0-1/0", "1/0*0", "(1/0)/(1/0)", "2*(1E300*1E300)/1/0"}) {
+                                 "(-8)**(1/3)", "1/0-1/0", "1/0*0", "(1/0)/(1/0)", "2*(1E300*1E300)/1/0", "1/0",
+                                 "-1/0", "1/-0", "0**(-1)", "1/0*2", "1/0+1e300*10"}) {
     double v = 7;
     int status = -1;
     const std::string out = printed([&] { PARRGT(text, v, status); });

@@ -86,6 +86,15 @@ inline double undefined_real() {
   return x;
 }
 
+// The other form of the undefined real: the marker in both 32-bit words (a
+// non-number).
+inline double undefined_real_both_words() {
+  double x = 0.0;
+  const std::int32_t w[2] = {2147483647, 2147483647};
+  std::memcpy(&x, w, sizeof x);
+  return x;
+}
+
 // slot(m) := the m-th value, for m = 1, 2, ...: one column of the model
 // directory (a base column holds one value more than there are models).
 inline void set_column(const gar_ModelDirectorySlot& slot, std::initializer_list<int> values) {

@@ -204,9 +204,17 @@ TEST_F(NonFiniteTimes, UndefinedTimesRunAsTheirTwins) {
         ends.push_back(end);
       }
       // An undefined start or smallest step leaves a run that ends at
-      // TIMEND. (An end time of about 1E-314, or steps held to about 1E-314
-      // after the first, end some routines' runs; in both forms alike.)
-      if (std::string(name) == "TIMEO" || std::string(name) == "DTMIN") {
+      // TIMEND. An undefined end time or largest step is refused, in both
+      // forms alike, except the end time by the cyclic routine, whose
+      // cycles end at the start plus the period.
+      const bool refused = (std::string(name) == "TIMEND" && std::string(r.name) != "SOLCYC") ||
+                           std::string(name) == "DTMAX";
+      if (refused) {
+        EXPECT_EQ(ends[1].exit, 1);
+        const std::string routine = std::string(r.name) == "SOLCYC" ? "SLCRNC" : r.name;  // the one it repeats
+        EXPECT_TRUE(has_message(ends[1].listing, not_specified(routine, name))) << ends[1].listing;
+        EXPECT_EQ(ends[1].steps, 0);
+      } else {
         EXPECT_EQ(ends[1].exit, 0) << ends[1].listing;
         EXPECT_GT(ends[1].steps, 0);
         // SOLCYC sets the clock back to the start, the tiny number for an

@@ -502,6 +502,94 @@ const RequiredRow kRequiredRows[] = {
        cn_test::set_undefined(GLOR.RELXCA);
      },
      [] { SLMODE(); }, "SLMODE", "RELXCA", 5, false, 0, 0},
+    // The end time and the largest step, undefined in either form of the
+    // marker: with about 1E-314 (or a non-number settled to it) for TIMEND
+    // the clock would run to no end, for DTMAX every routine's steps would
+    // shrink to it. Refused before anything else, with the code of the
+    // routine's refused times; the cyclic routine leaves it to the routine
+    // it repeats (its own end time is the start plus the period).
+    {"SLCRNC_TIMEND", transient_constants,
+     [](tna_test::Network& net) {
+       crnc_network(net);
+       cn_test::set_undefined(GLOR.TIMEND);
+     },
+     [] { SLCRNC(); }, "SLCRNC", "TIMEND", 7, true, 0, 101},
+    {"SLCRNC_DTMAX_both_words", transient_constants,
+     [](tna_test::Network& net) {
+       crnc_network(net);
+       GLOR.DTMAX = tna_test::undefined_real_both_words();
+     },
+     [] { SLCRNC(); }, "SLCRNC", "DTMAX", 7, true, 0, 101},
+    {"SLFWBK_TIMEND_both_words", stepping_constants,
+     [](tna_test::Network& net) {
+       fwbk_network(net);
+       GLOR.RELXCA = 1e-9;
+       GLOR.TIMEND = tna_test::undefined_real_both_words();
+     },
+     [] { SLFWBK(); }, "SLFWBK", "TIMEND", 7, true, 7, 0},
+    {"SLFWBK_DTMAX", stepping_constants,
+     [](tna_test::Network& net) {
+       fwbk_network(net);
+       GLOR.RELXCA = 1e-9;
+       cn_test::set_undefined(GLOR.DTMAX);
+     },
+     [] { SLFWBK(); }, "SLFWBK", "DTMAX", 7, true, 7, 0},
+    {"SLFRWD_TIMEND", stepping_constants,
+     [](tna_test::Network& net) {
+       two_nodes_to_boundary(net);
+       give_core(4000, 30, 1);
+       cn_test::set_undefined(GLOR.TIMEND);
+     },
+     [] { SLFRWD(); }, "SLFRWD", "TIMEND", 4, true, 30, 1},
+    {"SLFRWD_DTMAX_both_words", stepping_constants,
+     [](tna_test::Network& net) {
+       two_nodes_to_boundary(net);
+       give_core(4000, 30, 1);
+       GLOR.DTMAX = tna_test::undefined_real_both_words();
+     },
+     [] { SLFRWD(); }, "SLFRWD", "DTMAX", 4, true, 30, 1},
+    {"SLGEAR_TIMEND_both_words", gear_constants,
+     [](tna_test::Network& net) {
+       gear_network(net);
+       GLOR.TIMEND = tna_test::undefined_real_both_words();
+     },
+     [] { SLGEAR(); }, "SLGEAR", "TIMEND", 6, true, 1, 20},
+    {"SLGEAR_DTMAX", gear_constants,
+     [](tna_test::Network& net) {
+       gear_network(net);
+       cn_test::set_undefined(GLOR.DTMAX);
+     },
+     [] { SLGEAR(); }, "SLGEAR", "DTMAX", 6, true, 1, 20},
+    {"SLGRDJ_TIMEND", slgrdj_constants,
+     [](tna_test::Network& net) {
+       gear_network(net);
+       cn_test::set_undefined(GLOR.TIMEND);
+     },
+     [] { SLGRDJ(); }, "SLGRDJ", "TIMEND", 6, true, 1, 20},
+    {"SLGRDJ_DTMAX_both_words", slgrdj_constants,
+     [](tna_test::Network& net) {
+       gear_network(net);
+       GLOR.DTMAX = tna_test::undefined_real_both_words();
+     },
+     [] { SLGRDJ(); }, "SLGRDJ", "DTMAX", 6, true, 1, 20},
+    {"SLMODE_TIMEND", modal_constants,
+     [](tna_test::Network& net) {
+       modal_network(net);
+       cn_test::set_undefined(GLOR.TIMEND);
+     },
+     [] { SLMODE(); }, "SLMODE", "TIMEND", 9, true, 5, 5},
+    {"SLMODE_DTMAX_both_words", modal_constants,
+     [](tna_test::Network& net) {
+       modal_network(net);
+       GLOR.DTMAX = tna_test::undefined_real_both_words();
+     },
+     [] { SLMODE(); }, "SLMODE", "DTMAX", 9, true, 5, 5},
+    {"SOLCYC_SLCRNC_DTMAX", cyclic_constants,
+     [](tna_test::Network& net) {
+       crnc_network(net);
+       cn_test::set_undefined(GLOR.DTMAX);
+     },
+     [] { SOLCYC("SLCRNC", 1e-3, 1e10, 10.0, 2, " ", "NONE"); }, "SLCRNC", "DTMAX", 7, true, 101, 101},
 };
 
 INSTANTIATE_TEST_SUITE_P(Routines, Required, ::testing::ValuesIn(kRequiredRows), row_name<RequiredRow>);

@@ -215,6 +215,20 @@ def main():
         check(list(gl.index) == list(ns["transient"].index), f"GL times {list(gl.index)}")
         check((gl == 1.28).all().all() and (gl_active == 1.0).all().all(), f"GL values\n{gl}\n{gl_active}")
         check(list(ns["edge_to_next"]) == [1.28] * 5, f"GL(1, 2) {list(ns['edge_to_next'])}")
+        # A file left by a killed run: "times" counts the whole slices, and
+        # a data set may hold one slice more (the one being written); the
+        # recipes read every data set up to "times".
+        import shutil
+        import h5py
+        shutil.copy("PLATE.TMD2", "KILLED.TMD")
+        with h5py.File("KILLED.TMD", "r+") as f:
+            for name in ("thermalNodesRealData", "conductorDataGL"):
+                data = f["AnalysisSet1/DataGroup1"][name]
+                data.resize(data.shape[0] + 1, axis=0)
+                data[-1] = -1.0e30
+        check_frame("KILLED.TMD", tmd_nodes("KILLED.TMD", swmr=True), tables[1:6])
+        killed_gl, killed_active = tmd_conductors("KILLED.TMD", swmr=True)
+        check(killed_gl.equals(gl) and killed_active.equals(gl_active), f"GL of the killed file\n{killed_gl}")
         gr, _ = tmd_conductors("PLATE.TMD", "GR")
         check(list(gr.columns) == [(f"PLATE:{n}", "PLATE:99", 1) for n in (1, 2, 3, 4)], f"GR columns {list(gr.columns)}")
         # Cells as the CSV writer gives them, three-digit exponents included.
