@@ -25,10 +25,10 @@
 #include "core/char_pool.h"
 #include "core/control_constants.h"
 #include "core/global_records.h"
+#include "fluid/fluid_fixture.h"
 #include "fluid/fluid_services.h"
 #include "modeldata/global_arrays.h"
 #include "support/fluid_model.h"
-#include "support/solution_test.h"
 #include "support/test_model.h"
 #include "thermal/crank_nicolson.h"
 #include "thermal/cyclic.h"
@@ -72,26 +72,21 @@ struct Result {
   std::string died;
 };
 
-class TimeDependentData : public tna_test::ListingTest {
+// The fixture of the fluid-loop tests (every fluid control constant set),
+// which the fluid-loop routines need, with the analysis case and the
+// heaters of a run released after it.
+class TimeDependentData : public fluid_test::FluidTest {
  protected:
-  TimeDependentData() : ListingTest("timedata") {}
-  void SetUp() override {
-    reset_run();
-    SLDINC();
-    tna_test::fluid_controls();
-    JOBINF.jobname = "MAIN";
-    fresh_listing();
-  }
   void TearDown() override {
     acds_close();
     htr_clear_for_tests();
-    tna_test::ListingTest::TearDown();
+    fluid_test::FluidTest::TearDown();
   }
 
   // Nodes 1 and 3 (1000 J/K, from 0 C) each joined by 1 W/K to 0 C: the
   // boundary node 2, or (fluid) fluid nodes 101 and 103 of air held at 0 C
   // (status "K"). The modal routine needs two nodes with capacitance.
-  void build(bool fluid) {
+  void lay(bool fluid) {
     acds_close();
     htr_clear_for_tests();
     tna_test::model.reset();
@@ -262,7 +257,7 @@ TEST_F(TimeDependentData, EveryRoutineKeepsItsOrder) {
           const double steps[2] = {20.0, 10.0};
           for (int k = 0; k < 2; ++k) {
             const double h = steps[k];
-            build(fluid);
+            lay(fluid);
             load(d);
             controls(h, cut ? h / 5.0 : 1.0e10);
             if (r.gear) GLOR.RELXCA = 1.0e-5;
@@ -298,7 +293,7 @@ TEST_F(TimeDependentData, GearRoutinesFollowTheRisingLoad) {
       for (const double dtmax : {30.0, 10.0}) {
         SCOPED_TRACE(std::string(routine == SLGEAR ? "SLGEAR, " : "SLGRDJ, ") + name_of(d) +
                      ", DTMAX = " + std::to_string(dtmax));
-        build(false);
+        lay(false);
         load(d);
         controls(dtmax);
         GLOR.DTIMEI = 10.0;
