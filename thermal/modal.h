@@ -8,9 +8,11 @@
 // temperatures from the modes. Whatever departs from the initial linear
 // system (changed conductances and capacitances, radiation, fluidic
 // conductors, conductors to non-modal nodes, boundary temperatures) is
-// carried as a load re-evaluated after every accepted step. Solved nodes
-// without capacitance (arithmetic nodes) are solved after each modal step by
-// a Gauss-Seidel point iteration.
+// carried as a load re-evaluated after every accepted step, for the middle
+// of the next step (and again for the middle of a step cut by DTPMAX and
+// taken again shorter). Solved nodes without capacitance (arithmetic
+// nodes) are solved after each modal step by a Gauss-Seidel point
+// iteration.
 //
 // A status change (the status-changed flag set and a node's status class or
 // a conductor's activity letter changed) is seen by the load update after
