@@ -1,7 +1,8 @@
 // FLTMTS, the fluid-loop transient routine with two step sets, and its step
 // loop FLSITM. The thermal network advances in thermal steps (TIMEOT to
 // TIMENT, DTIMUT), each solved once at its start (a forward-Euler predictor
-// corrected by Crank-Nicolson sweeps); the fluid advances in sub-steps of
+// corrected by Crank-Nicolson sweeps, with the data of the middle of the
+// thermal step: TIMEM there); the fluid advances in sub-steps of
 // each thermal step (TIMEO to TIMEN, DTIMEU, nominally DTIMIF = DTIMUT /
 // FSTEPS), each with a hydraulic solution and an implicit fluid update,
 // against thermal temperatures interpolated in time across the thermal step.
@@ -163,9 +164,16 @@ void FLSITM(FltFrame& f, int fsteps) {
     GLOI.SUMFLL = 0;
     GLOI.SUMTHL = 0;
     if (nt >= 1) {
+      // The thermal step takes its data (loads, heater laws, the user's
+      // statements) once for the whole step, for its Crank-Nicolson update:
+      // its VARIABLES1 calls see TIMEM in the middle of the thermal step,
+      // the sub-steps then the middle of their own again.
+      const double substep_middle = GLOR.TIMEM;
+      GLOR.TIMEM = (GLOR.TIMEOT + GLOR.TIMENT) * 0.5;
       STSOLT("");
       V10001();
       thermal_count = FLTNMT(net, a, f.r2);
+      GLOR.TIMEM = substep_middle;
     }
     // The first sub-step starts from the state the thermal step leaves.
     fl_step_start_save(net, f.humid, f.r1, f.r2, a.lag, start);

@@ -86,6 +86,8 @@ void sol_retry_step(double h) {
 
 void sol_mid_time() { GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) * 0.5; }
 
+void sol_end_time() { GLOR.TIMEM = GLOR.TIMEN; }
+
 void sol_clock_at_start() {
   GLOR.TIMEN = GLOR.TIMEO;
   GLOR.TIMEM = GLOR.TIMEO;

@@ -97,8 +97,13 @@ void sol_next_step(const SolClock& c, double s);
 // := h; TIMEN := TIMEO + h; TIMEM := TIMEO + h / 2.
 void sol_retry_step(double h);
 
-// TIMEM := (TIMEO + TIMEN) x 0.5, the middle of the step being made.
+// TIMEM := (TIMEO + TIMEN) x 0.5, the middle of the step being made: the
+// time whose data a trapezoidal or midpoint step takes for the whole step.
 void sol_mid_time();
+
+// TIMEM := TIMEN, the end of the step being made: the time at which the
+// equations of a backward-difference step hold.
+void sol_end_time();
 
 // TIMEN := TIMEM := TIMEO: the clock at the start, before any step is
 // placed.

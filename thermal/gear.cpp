@@ -37,10 +37,13 @@ double smaller(double a, double b) { return b < a ? b : a; }
 void smallest_time_constant(GearState& g) { S5CSGM(g.net, g.net.t, GLOR.CSGMIN, GLOI.NCSGMN); }
 
 // The next step end from TIMEO with the current DTIMEU, placed towards
-// `limit` by the clock's rule; TIMEM in its middle.
+// `limit` by the clock's rule; TIMEM at the step's end, where the
+// backward-difference equations of the step hold, so that the user's
+// time-dependent data (loads of the analysis case, heater laws, statements)
+// stand for that time.
 void next_step_end(GearState& g, double limit) {
   sol_place_step(g.clock, limit, GLOR.DTIMEU);
-  sol_mid_time();
+  sol_end_time();
 }
 
 // Length of the first step of a call: DTIMEI bounded by DTMIN and DTMAX, an
@@ -169,7 +172,7 @@ void S5TSET(GearState& g, double h) {
   if (!(h > GLOR.DTMIN)) h = GLOR.DTMIN;
   GLOR.TIMEN = smaller(GLOR.TIMEO + h, GLOR.TIMEND);
   GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
-  sol_mid_time();
+  sol_end_time();
   restore_temperatures(g, "S5TSET");
 }
 
@@ -213,12 +216,20 @@ void S5OUTP(GearState& g) {
   if (g.moved2 && tout < g.TH(g.r) - kThGearEndFraction * last_step(g))
     for (int j = 1; j <= g.net.nt; ++j)
       if (g.solved(j)) g.net.t(j) = g.net.t(j) - newest * g.slab(9, j);
-  // Tied targets take their sources' temperatures at the output time too
-  // (the copy made after the step stands for its end).
-  if (g.net.lencopy >= 2) SSNCNT(g.net.lenthermal, g.net.lencopy, g.net.nt, g.net.pcs, g.net.t);
-  const double kept = GLOR.TIMEN;
+  // The output shows the state of its own time: VARIABLES1 sees TIMEN and
+  // TIMEM at the output time (loads, boundary temperatures and the user's
+  // values of that time), and tied targets take their sources' values at
+  // it, the interpolated ones and those VARIABLES1 has just set (the copy
+  // made after the step stands for its end).
+  const double kept = GLOR.TIMEN, kept_m = GLOR.TIMEM;
   GLOR.TIMEN = tout;
+  GLOR.TIMEM = tout;
+  const auto copy_tied = [&g] {
+    if (g.net.lencopy >= 2) SSNCNT(g.net.lenthermal, g.net.lencopy, g.net.nt, g.net.pcs, g.net.t);
+  };
+  copy_tied();
   V10001();
+  copy_tied();
   smallest_time_constant(g);
   OUTPUT();
   if (tout < GLOR.TIMEND) {
@@ -228,6 +239,7 @@ void S5OUTP(GearState& g) {
     g.clock.next = std::numeric_limits<double>::infinity();
   }
   GLOR.TIMEN = kept;
+  GLOR.TIMEM = kept_m;
   restore_temperatures(g, "S5OUTP");
 }
 

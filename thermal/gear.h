@@ -11,6 +11,13 @@
 // accepted steps, chooses a new order and step. Output times are not hit by
 // the steps: the outputs are interpolated from the history.
 //
+// Time-dependent data. The equations of a step hold at its end: every
+// VARIABLES1 of the corrector sees TIMEM = TIMEN, the end of the step being
+// attempted (retries included), so that the loads of the analysis case,
+// the heaters' time laws and the user's statements stand for the time the
+// step solves for. An interpolated output sees TIMEN = TIMEM = the output
+// time.
+//
 // Only nodes of status "D" are integrated; every other node keeps what the
 // user's blocks and the node-copy list set. A connection to a fluid node is
 // a boundary at that fluid node's temperature.
@@ -128,8 +135,9 @@ void S5TSET(GearState& g, double h);
 void S5STUP(GearState& g);
 // History update with the accepted solution at TIMEN.
 void S5STAK(GearState& g);
-// Interpolated output at the next output time; tied targets take their
-// sources' interpolated temperatures for it. A temperature that the step's
+// Interpolated output at the next output time, its VARIABLES1 with TIMEN
+// and TIMEM at that time; tied targets take their sources' temperatures at
+// it (interpolated, or set by that VARIABLES1). A temperature that the step's
 // VARIABLES2 set on a node the step solved stands from the step's end on:
 // the node is interpolated through the value the step gave it.
 void S5OUTP(GearState& g);

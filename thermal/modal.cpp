@@ -113,11 +113,13 @@ void S8SLVE(TrfFrame& frame, const ThNetwork& net, ThReals real_area, ThInts ix)
   // modal nodes: sized for every node, so that a new decomposition after a
   // status change needs no new storage.
   std::vector<std::int32_t> node_of;
-  std::vector<double> tabsolute;
+  std::vector<double> tabsolute, t0_loads;
   th_take_scratch(node_of, net.nt);
   th_take_scratch(tabsolute, net.nt);
+  th_take_scratch(t0_loads, net.nt);
   w.node_of_all = plat::Vec1<std::int32_t>(node_of.data(), net.nt);
   w.tabsolute_all = view(tabsolute, net.nt);
+  w.t0_loads = view(t0_loads, net.nt);
   // The letters as they stand after this VARIABLES1 are the ones the
   // decomposition is made with.
   if (stat_getstatst() != 0) stat_setstatst(0);
@@ -187,6 +189,7 @@ bool s8_decompose(S8Work& w, bool first) {
 
   S8PMLT(n, w.phi, w.p, w.scratch);
   S8CSVL(n, w.node_of, net.t, GLOR.TABS, w.cv, w.phi, w.a);
+  for (int i = 1; i <= nt; ++i) w.t0_loads(i) = net.t(i);
   return true;
 }
 
@@ -415,6 +418,10 @@ void S8TIME(S8Work& w, double dmax) {
       sol_retry_step(sol_limited_step(GLOR.DTIMEU * kThModalStepCut * GLOR.DTPMAX / dmax));
       for (int i = 1; i <= w.net.nt; ++i) w.net.t(i) = w.t0(i);
       for (int m = 1; m <= w.n; ++m) w.a(m) = w.a0(m);
+      // The shorter step holds its load constant too: the load of its own
+      // middle, not of the middle of the step it replaces.
+      V10001();
+      s8_loads(w);
       w.accept = false;
       return;
     }
@@ -448,6 +455,11 @@ void S8RHSV(S8Work& w) {
       return;
     }
   }
+  for (int i = 1; i <= w.net.nt; ++i) w.t0_loads(i) = w.t0(i);
+  s8_loads(w);
+}
+
+void s8_loads(S8Work& w) {
   const int n = w.n;
   const double tabs = GLOR.TABS;
   for (int q = 1; q <= n; ++q) w.tabsolute(q) = w.net.t(w.node_of(q)) + tabs;
@@ -460,7 +472,7 @@ void S8RHSV(S8Work& w) {
     S8LCFM(n, k, w.k, w.cv, cn, w.dk, dc);
     // The change over the step just finished, divided by the length of the
     // step about to be taken.
-    S8CFFN(n, i, pn, dc, w.dk, w.tabsolute, w.net.t, w.t0, GLOR.DTIMEU, w.p(k));
+    S8CFFN(n, i, pn, dc, w.dk, w.tabsolute, w.net.t, w.t0_loads, GLOR.DTIMEU, w.p(k));
   }
   S8PMLT(n, w.phi, w.p, w.scratch);
 }

@@ -8,9 +8,11 @@
 // temperatures from the modes. Whatever departs from the initial linear
 // system (changed conductances and capacitances, radiation, fluidic
 // conductors, conductors to non-modal nodes, boundary temperatures) is
-// carried as a load re-evaluated after every accepted step. Solved nodes
-// without capacitance (arithmetic nodes) are solved after each modal step by
-// a Gauss-Seidel point iteration.
+// carried as a load re-evaluated after every accepted step, for the middle
+// of the next step (and again for the middle of a step cut by DTPMAX and
+// taken again shorter). Solved nodes without capacitance (arithmetic
+// nodes) are solved after each modal step by a Gauss-Seidel point
+// iteration.
 //
 // A status change (the status-changed flag set and a node's status class or
 // a conductor's activity letter changed) is seen by the load update after
@@ -67,6 +69,11 @@ struct S8Work {
   // Storage of node_of and tabsolute for up to nt modal nodes.
   ThInts node_of_all;
   ThReals tabsolute_all;
+  // The temperatures at the start of the step the last load update followed
+  // (nt words; the temperatures it was made at after a decomposition, so
+  // that no change counts): a retried step's load update takes the change
+  // over that step as the update after its acceptance did.
+  ThReals t0_loads;
   // The letters the decomposition was made with.
   ThLetterWatch letters;
   // Counters of the call: accepted steps + 1, steps whose arithmetic
@@ -124,14 +131,21 @@ void S8GSUM(const ThNetwork& net, int node, double& gs, double& gt, double& rs, 
 void SRCOMP(int nt, ThCReals t, ThCReals t0, double& dmax);
 
 // Acceptance of an attempt with largest change dmax: a rejected step is
-// shortened and T and a restored (w.accept false); an accepted one calls
-// VARIABLES2 and OUTPUTS when due and sets up the next step.
+// shortened, T and a restored (w.accept false) and its load taken again
+// for the middle of the shorter step (VARIABLES1 and s8_loads; a status
+// change this VARIABLES1 makes is acted on by the load update after the
+// step); an accepted one calls VARIABLES2 and OUTPUTS when due and sets up
+// the next step.
 void S8TIME(S8Work& w, double dmax);
 
-// Load update after an accepted step: VARIABLES1, then for each modal node
-// the current column, capacitance and load against the start ones (S8LCFM,
-// S8CFFN), then the projection on the modes.
+// Load update after an accepted step: VARIABLES1, then s8_loads.
 void S8RHSV(S8Work& w);
+
+// The load of the next step from the present temperatures and data: for
+// each modal node the current column, capacitance and load against the
+// start ones (S8LCFM, S8CFFN, the change over the step taken from
+// w.t0_loads), then the projection on the modes.
+void s8_loads(S8Work& w);
 
 // dc = cn - cv(k); dk(m) = kn(m) - kstart(k, m), m = 1..n (kn arrives in dk).
 void S8LCFM(int n, int k, ThCReals kstart, ThCReals cv, double cn, ThReals dk, double& dc);

@@ -600,7 +600,9 @@ TEST_F(FltRoutines, FltmtsSubStepsOfAThermalStep) {
   // DTIMEI 10 s, output at 18 s: thermal steps of 9 s (the remainder of two
   // steps split in two). With FSTEPS 4 the sub-steps are DTIMIF = 2.5 s
   // while more than two remain, then the rest in two equal halves: 2.5,
-  // 2.5, 2, 2. With FSTEPS 1 one sub-step covers the thermal step.
+  // 2.5, 2, 2. With FSTEPS 1 one sub-step covers the thermal step. The
+  // sweeps of a thermal step take the data of its middle (TIMEM there),
+  // for its Crank-Nicolson update.
   struct Case {
     int fsteps;
     std::vector<double> ends;
@@ -621,9 +623,19 @@ TEST_F(FltRoutines, FltmtsSubStepsOfAThermalStep) {
     std::vector<double> thermal_ends;
     std::vector<std::pair<double, double>> thermal_steps;  // at each thermal step's sweeps
     log.variables2 = [&] { thermal_ends.push_back(GLOR.TIMENT); };
+    // (The driver's first evaluations, before the output at the start, are
+    // not the thermal step's.)
+    bool started = false;
+    log.outputs = [&] { started = true; };
+    log.variables1 = [&] {
+      if (started && GLOC.SOLTYP.trimmed() == "THERMAL") thermal_steps.emplace_back(GLOR.TIMEOT, GLOR.TIMEM);
+    };
     FLTMTS();
     EXPECT_EQ(ends_of("VARIABLES2"), c.ends);
     EXPECT_EQ(thermal_ends, c.thermal_ends);
+    ASSERT_FALSE(thermal_steps.empty());
+    for (const auto& [start, timem] : thermal_steps) EXPECT_EQ(timem, start + 4.5) << "thermal step from " << start;
+    EXPECT_EQ(thermal_steps.back().first, 9.0);
     EXPECT_EQ(ends_of("OUTPUTS"), (std::vector<double>{0.0, 18.0}));
     EXPECT_EQ(GLOR.DTIMIF, 10.0 / c.fsteps);
     EXPECT_EQ(GLOR.TIMEO, 18.0);

@@ -268,13 +268,13 @@ TEST_F(ResultBits, ForwardBackwardVariables1EveryPass) {
 TEST_F(ResultBits, Gear) {
   model();
   SLGEAR();
-  expect(0xa04cb6786251ee75ULL, 80);
+  expect(0x01785a87a5e80edaULL, 80);
 }
 
 TEST_F(ResultBits, GearWithJacobian) {
   model();
   SLGRDJ();
-  expect(0xc9a2558487f32308ULL, 80);
+  expect(0xc347841f10d1a94aULL, 80);
 }
 
 TEST_F(ResultBits, Modal) {

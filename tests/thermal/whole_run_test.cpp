@@ -331,7 +331,10 @@ class MixedModel : public WholeRun {
       if (started) {
         res.flowed += (r.run == SLFRWD ? last_flow : 0.5 * (flow + last_flow)) * (now - last_time);
         // The source by the routine's own rule: Crank-Nicolson takes it at
-        // both ends of the step, the others at the middle.
+        // both ends of the step, the others at the middle. (The Gear
+        // routines take it at the step's end, but theirs is a balance over
+        // several steps: for them the middle stands for the integral of the
+        // source over the step, as good as their own error.)
         res.supplied += r.run == SLCRNC ? 0.5 * (source(last_time) + source(now)) * (now - last_time)
                                          : source(0.5 * (last_time + now)) * (now - last_time);
       }

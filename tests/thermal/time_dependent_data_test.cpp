@@ -1,0 +1,366 @@
+// Every transient routine under data that change in time, against closed
+// forms. A node of 1000 J/K joined by 1 W/K to 0 C, its load rising from
+// 0 W at 0 s to 1000 W at 1000 s, follows
+//   T(t) = t - 1000 (1 - exp(-t / 1000)),   367.8794 C at 1000 s;
+// run again from 0 W every 1000 s, it settles to the periodic state
+//   T(1000) = T(0) = 1000 e^-1 / (1 - e^-1) = 581.9767 C.
+// The load comes from each kind of time-dependent data VARIABLES1 brings:
+// an analysis-case table of type 4 and a periodic one of type 2, a heater's
+// time law and a statement of the user's reading TIMEM. The fluid-loop
+// routines also run a fluid-node form of the same closed form: the node's
+// conductance leads to a fluid node held at 0 C. Each routine, at two step
+// sizes, must stay within a bound that follows its order and cut its error
+// by its order at the halved step; the Gear routines' outputs show the data
+// of the output time; a tied target of a boundary the user sets from the
+// time shows its source's value at every output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "casedata/acd_solution.h"
+#include "casedata/heaters.h"
+#include "core/char_pool.h"
+#include "core/control_constants.h"
+#include "core/global_records.h"
+#include "fluid/fluid_fixture.h"
+#include "fluid/fluid_services.h"
+#include "modeldata/global_arrays.h"
+#include "support/fluid_model.h"
+#include "support/test_model.h"
+#include "thermal/crank_nicolson.h"
+#include "thermal/cyclic.h"
+#include "thermal/explicit_forward.h"
+#include "thermal/forward_backward.h"
+#include "thermal/gear.h"
+#include "thermal/modal.h"
+#include "thermal/slgrdj.h"
+#include "tools/acd_writer.h"
+#include "transient_fixture.h"
+
+namespace {
+
+constexpr double kCap = 1000.0;  // J/K; with 1 W/K a time constant of 1000 s
+constexpr double kEnd = 1000.0;  // s: the end of the run and of the load's rise
+
+double load_at(double t) { return t; }  // W
+double exact(double t) { return t - kCap * (1.0 - std::exp(-t / kCap)); }
+double periodic_end() { return kCap * std::exp(-1.0) / (1.0 - std::exp(-1.0)); }
+
+enum class Data { kAcdRamp, kAcdPeriodic, kHeater, kStatement };
+const Data kEveryData[] = {Data::kAcdRamp, Data::kAcdPeriodic, Data::kHeater, Data::kStatement};
+
+const char* name_of(Data d) {
+  switch (d) {
+    case Data::kAcdRamp: return "analysis case of type 4";
+    case Data::kAcdPeriodic: return "analysis case of type 2";
+    case Data::kHeater: return "heater time law";
+    case Data::kStatement: return "statement reading TIMEM";
+  }
+  return "";
+}
+
+// What a run left: the error at its end and the largest at its outputs,
+// and whether every output saw TIMEM = TIMEN and the load of that time.
+struct Result {
+  double end_error = 0.0;
+  double worst_output = 0.0;
+  int outputs = 0;
+  bool outputs_at_their_time = true;
+  std::string died;
+};
+
+// The fixture of the fluid-loop tests (every fluid control constant set),
+// which the fluid-loop routines need, with the analysis case and the
+// heaters of a run released after it.
+class TimeDependentData : public fluid_test::FluidTest {
+ protected:
+  void TearDown() override {
+    acds_close();
+    htr_clear_for_tests();
+    fluid_test::FluidTest::TearDown();
+  }
+
+  // Nodes 1 and 3 (1000 J/K, from 0 C) each joined by 1 W/K to 0 C: the
+  // boundary node 2, or (fluid) fluid nodes 101 and 103 of air held at 0 C
+  // (status "K"). The modal routine needs two nodes with capacitance.
+  void lay(bool fluid) {
+    acds_close();
+    htr_clear_for_tests();
+    tna_test::model.reset();
+    tna_test::FluidModel fm;
+    fm.thermal(1, 'D', 0.0, kCap).thermal(2, 'B', 0.0).thermal(3, 'D', 0.0, kCap);
+    for (int n : {1, 3}) {
+      if (!fluid) {
+        fm.gl(n, 2, 1.0);
+        continue;
+      }
+      tna_test::FluidNodeSpec& s = fm.fluid(100 + n);
+      s.status = 'K';
+      s.fluid = "AIR";
+      s.p = 1.0e5;
+      s.t = 0.0;
+      fm.gl(n, 100 + n, 1.0);
+    }
+    fm.build(200000);
+    if (fluid) FINITS(" ", -1);
+  }
+  // The rising load on nodes 1 and 3 from the given kind of data.
+  void load(Data d) {
+    switch (d) {
+      case Data::kAcdRamp:
+      case Data::kAcdPeriodic: {
+        acdw::Model root;
+        root.type = d == Data::kAcdRamp ? 4 : 2;
+        root.times = {0.0, kEnd};
+        if (d == Data::kAcdRamp) root.wavebands = {1.0e-7, 1.0e-3};
+        root.period = kEnd;
+        root.flux[acdw::kSolar].nodes = {1, 3};
+        root.flux[acdw::kSolar].rows = {{load_at(0.0), load_at(0.0)}, {load_at(kEnd), load_at(kEnd)}};
+        acdw::write_case("MAIN.acd", root);
+        acds_open("MAIN");
+        break;
+      }
+      case Data::kHeater: {
+        const int law = points({0.0, load_at(0.0), kEnd, load_at(kEnd)});
+        GLOI.MODEL = 1;
+        // Always on (on below 1E6 C); each of its two power nodes gets the
+        // law's power (weight 1/2, multiplier 2).
+        htr_define("RAMP", "#1", 1.0e6, 2.0e6, 1, "#1,3", 0, 1, 0.0, law, 0.0, 2.0, 1, 1, 1, 1.0, 1.0, 0.0);
+        break;
+      }
+      case Data::kStatement:
+        tna_test::model.variables1 = [] {
+          gar_thermalnodeheatsourcesinternal(1) = load_at(GLOR.TIMEM);
+          gar_thermalnodeheatsourcesinternal(3) = load_at(GLOR.TIMEM);
+        };
+        break;
+    }
+  }
+  // User array 1: a 2 x N real array of (x, y) points.
+  static int points(const std::vector<double>& xy) {
+    const int m = static_cast<int>(xy.size());
+    gar_arraynames.allocate(1);
+    gar_arrayinfopointers.allocate(1);
+    gar_arrayinfolist.allocate(6);
+    gar_arrayvaluesreal.allocate(m);
+    gar_arrayinfopointers(1) = 1;
+    const int info[6] = {2, m, 1, 2, 2, m / 2};
+    for (int k = 0; k < 6; ++k) gar_arrayinfolist(k + 1) = info[k];
+    for (int j = 0; j < m; ++j) gar_arrayvaluesreal(j + 1) = xy[static_cast<std::size_t>(j)];
+    FLAGS(fw_lenarrayinfolist) = 6;
+    FLAGS(fw_numallarrays) = 1;
+    FLAGS(fw_numrealarrayelements) = m;
+    return 1;
+  }
+  // A run from 0 to 1000 s, outputs every 100 s, steps of h (the first one
+  // too); convergence far below the step errors; the changes and rates of a
+  // step unlimited unless `dtpmax` is given; FLTMTS in two fluid sub-steps
+  // per thermal step.
+  static void controls(double h, double dtpmax = 1.0e10) {
+    tna_test::fluid_controls();
+    GLOR.TIMEO = 0.0;
+    GLOR.TIMEND = kEnd;
+    GLOR.OUTINT = 100.0;
+    GLOR.DTIMEI = h;
+    GLOR.DTMAX = h;
+    GLOR.DTMIN = 1.0e-3;
+    GLOR.RELXCA = 1.0e-9;
+    GLOR.FRLXCA = 1.0e-9;
+    GLOI.NLOOP = 200;
+    GLOI.FSTEPS = 2;
+    GLOR.DTPMAX = dtpmax;
+    GLOR.DTROCA = 1.0e10;
+    GLOR.ARITH = 0.0;
+    GLOR.RLCOUR = 1.0;
+    GLOR.DTCOUR = 1.0e38;  // no links: no transit time limits the explicit steps
+  }
+  // Runs `run` after build, load and controls; `periodic`: the answer is
+  // the periodic state at 1000 s.
+  Result run(void (*routine)(), bool periodic) {
+    Result res;
+    tna_test::model.outputs = [&res] {
+      const double t = GLOR.TIMEN;
+      ++res.outputs;
+      res.worst_output = std::max(res.worst_output, std::fabs(gar_thermalnodetemps(1) - exact(t)));
+      const double q = gar_thermalnodeheatsourcessolar(1) + gar_thermalnodeheatsourcesinternal(1);
+      if (GLOR.TIMEM != t || std::fabs(q - load_at(t)) > 1e-9) res.outputs_at_their_time = false;
+    };
+    fresh_listing();
+    try {
+      routine();
+    } catch (const plat::ProcessExit&) {
+      res.died = listing();
+      return res;
+    }
+    res.end_error = std::fabs(gar_thermalnodetemps(1) - (periodic ? periodic_end() : exact(kEnd)));
+    return res;
+  }
+};
+
+void cyclic_gear() { SOLCYC("SLGEAR", 1.0e-4, 1.0e10, kEnd, 60, " ", "NONE"); }
+void cyclic_slgrdj() { SOLCYC("SLGRDJ", 1.0e-4, 1.0e10, kEnd, 60, " ", "NONE"); }
+
+struct Routine {
+  const char* name;
+  void (*run)();
+  int order;       // 1 or 2: the error falls as the step to this power
+  double bound;    // largest error allowed at a step of 10 s (K); bound x (h / 10)^order at h
+  bool thermal;    // runs the model whose boundary is a thermal node
+  bool fluid;      // runs the model whose boundary is a fluid node
+  bool gear;       // its step and order by its own error control (RELXCA 1E-5), outputs interpolated
+  bool cut;        // its steps are cut by DTPMAX
+  bool periodic;   // SOLCYC: the answer is the periodic state
+};
+
+// The bounds follow each routine's order. The trapezoidal and modal steps
+// make 0.0031 K (0.0053 K modal) at 10 s; the explicit ones 1.3 K. The
+// Gear routines start at order 1: backward-Euler steps, each leaving about
+// h^2 / 2 x T'' = 0.05 K at 10 s (T'' = 1E-3 K/s^2 at the start) until the
+// first order choice on the third accepted step; that error, 0.16 K at
+// 10 s, decays with the time constant to 0.05 K at 1000 s. The periodic
+// state of SOLCYC carries one cycle's end error 1 / (1 - 1/e) times over,
+// from a start whose T'' is 1.6 times the ramp's: 0.13 K at 10 s.
+// clang-format off
+const Routine kRoutines[] = {
+    {"SLCRNC", SLCRNC, 2, 0.01, true, false, false, true, false},
+    {"SLFWBK", SLFWBK, 2, 0.01, true, false, false, true, false},
+    {"SLFRWD", SLFRWD, 1, 1.5, true, false, false, false, false},
+    {"SLMODE", SLMODE, 2, 0.01, true, false, false, true, false},
+    {"SLGEAR", SLGEAR, 2, 0.2, true, false, true, false, false},
+    {"SLGRDJ", SLGRDJ, 2, 0.2, true, false, true, false, false},
+    {"FLTNTS", FLTNTS, 2, 0.01, true, true, false, true, false},
+    {"FLTNTF", FLTNTF, 1, 1.5, true, true, false, true, false},
+    {"FLTMTS", FLTMTS, 2, 0.01, true, true, false, false, false},
+    {"FGENFI", FGENFI, 2, 0.01, false, true, false, false, false},  // makes no step without fluid nodes
+    {"SOLCYC over SLGEAR", cyclic_gear, 2, 0.25, true, false, true, false, true},
+    {"SOLCYC over SLGRDJ", cyclic_slgrdj, 2, 0.25, true, false, true, false, true},
+};
+// clang-format on
+
+TEST_F(TimeDependentData, EveryRoutineKeepsItsOrder) {
+  for (const Routine& r : kRoutines) {
+    for (const bool fluid : {false, true}) {
+      if (!(fluid ? r.fluid : r.thermal)) continue;
+      // Fixed steps, and (where the routine cuts its steps by DTPMAX)
+      // steps cut to changes of h / 5 K, which every step from about 230 s
+      // on exceeds at first: the step taken again is a shorter one.
+      for (const bool cut : {false, true}) {
+        if (cut && !r.cut) continue;
+        for (const Data d : kEveryData) {
+          std::ostringstream row;
+          row << r.name << (fluid ? ", fluid boundary, " : ", ") << name_of(d) << (cut ? ", steps cut" : "");
+          SCOPED_TRACE(row.str());
+          Result res[2];
+          const double steps[2] = {20.0, 10.0};
+          for (int k = 0; k < 2; ++k) {
+            const double h = steps[k];
+            lay(fluid);
+            load(d);
+            controls(h, cut ? h / 5.0 : 1.0e10);
+            if (r.gear) GLOR.RELXCA = 1.0e-5;
+            res[k] = run(r.run, r.periodic);
+            ASSERT_EQ(res[k].died, "");
+            const double bound = r.bound * std::pow(h / 10.0, r.order);
+            EXPECT_LE(res[k].end_error, bound) << "at h = " << h;
+            EXPECT_LE(res[k].worst_output, bound) << "at h = " << h;
+            if (!r.periodic) {
+              EXPECT_EQ(res[k].outputs, 11) << "at h = " << h;
+            }
+            if (r.gear) {
+              // An interpolated output shows the data of its own time.
+              EXPECT_TRUE(res[k].outputs_at_their_time) << "at h = " << h;
+            }
+          }
+          // Halving the step cuts the error by the routine's order.
+          const double at_least = r.order == 2 ? 3.0 : 1.8;
+          EXPECT_GE(res[0].end_error, at_least * res[1].end_error)
+              << res[0].end_error << " at 20 s, " << res[1].end_error << " at 10 s";
+        }
+      }
+    }
+  }
+}
+
+// The Gear routines from a first step of 10 s, their steps at most 30 s or
+// 10 s: within 0.6 K and 0.1 K of the closed form at 1000 s, also through
+// a heater.
+TEST_F(TimeDependentData, GearRoutinesFollowTheRisingLoad) {
+  for (void (*routine)() : {SLGEAR, SLGRDJ}) {
+    for (const Data d : {Data::kAcdRamp, Data::kHeater}) {
+      for (const double dtmax : {30.0, 10.0}) {
+        SCOPED_TRACE(std::string(routine == SLGEAR ? "SLGEAR, " : "SLGRDJ, ") + name_of(d) +
+                     ", DTMAX = " + std::to_string(dtmax));
+        lay(false);
+        load(d);
+        controls(dtmax);
+        GLOR.DTIMEI = 10.0;
+        GLOR.RELXCA = 1.0e-5;
+        const Result res = run(routine, false);
+        ASSERT_EQ(res.died, "");
+        EXPECT_LE(res.end_error, dtmax == 30.0 ? 0.6 : 0.1);
+        // The outputs on the way carry the error of the first steps of
+        // 10 s at order 1 (0.16 K, falling with the time constant; 0.19 K
+        // when the later steps grow to 30 s).
+        EXPECT_LE(res.worst_output, dtmax == 30.0 ? 0.6 : 0.2);
+      }
+    }
+  }
+}
+
+// A tied target whose source is a boundary that the user's statements set
+// from the time (0.1 x TIMEN) shows its source's value at every output,
+// under every thermal routine; the Gear routines' outputs every 7 s fall
+// between their steps and are interpolated, and show the value of their
+// own time.
+class TiedToATimedBoundary : public cn_test::Transient {};
+
+TEST_F(TiedToATimedBoundary, TargetShowsItsSourceAtEveryOutput) {
+  struct Case {
+    const char* name;
+    void (*run)();
+  };
+  const Case cases[] = {{"SLCRNC", SLCRNC}, {"SLFWBK", SLFWBK}, {"SLFRWD", SLFRWD},
+                        {"SLMODE", SLMODE}, {"SLGEAR", SLGEAR}, {"SLGRDJ", SLGRDJ}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tna_test::Network net;
+    net.node(1, 'D', 0.0).node(2, 'B', 0.0).node(3, 'D', 5.0).node(4, 'D', 0.0);
+    net.gl(1, 2, 1.0);
+    net.gl(3, 2, 1.0);
+    net.tie(2, {4});
+    cn_test::build_with_caps(net, {{1, 10.0}, {3, 10.0}});
+    cn_test::give_core(8000, 101, 101);
+    const int source = net.index(2), target = net.index(4);
+    GLOR.TIMEO = 0.0;
+    GLOR.TIMEND = 70.0;
+    GLOR.OUTINT = 7.0;
+    GLOR.DTIMEI = 0.5;
+    GLOR.DTMAX = 3.0;
+    GLOR.RELXCA = 1e-6;
+    tna_test::model.variables1 = [source] { gar_thermalnodetemps(source) = 0.1 * GLOR.TIMEN; };
+    std::vector<double> times, sources, targets;
+    tna_test::model.outputs = [&] {
+      times.push_back(GLOR.TIMEN);
+      sources.push_back(gar_thermalnodetemps(source));
+      targets.push_back(gar_thermalnodetemps(target));
+    };
+    fresh_listing();
+    c.run();
+    ASSERT_EQ(times.size(), 11u) << listing();
+    for (std::size_t k = 0; k < times.size(); ++k) {
+      EXPECT_EQ(targets[k], sources[k]) << "at " << times[k];
+      // (The output at the start shows what the VARIABLES1 before it set;
+      // some routines place their first step first, and TIMEN is its end
+      // there.)
+      if (k > 0) {
+        EXPECT_DOUBLE_EQ(sources[k], 0.1 * times[k]) << "at " << times[k];
+      }
+    }
+    tna_test::model.reset();
+  }
+}
+
+}  // namespace
