@@ -133,7 +133,10 @@ void FMCALC(const FlNetwork& net, const FgPass& w) {
 }
 
 void CVOLSP(const FlNetwork& net, FlCReals pnew, FlCReals vol0, int rate_flag, FlReals vrate) {
-  if (rate_flag == 0) return;
+  if (rate_flag == 0) {
+    for (int i = 1; i <= net.nf; ++i) follow_volume(net, i, 0.0);
+    return;
+  }
   const double dt = GLOR.DTIMEU;
   for (int i = 1; i <= net.nf; ++i) {
     const double dv = (pnew(i) - net.p(i)) * net.cmp(i) * vol0(i);

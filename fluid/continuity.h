@@ -130,8 +130,8 @@ inline void fl_continuity_flows(const FlNetwork& net, double dampm, double minfl
 // / FLA); other nodes keep their geometry, as do nodes whose old volume or
 // flow area is zero. Each node's change over DTIMEU is added to vrate. With
 // rate_flag 0 (a solution without storage: the start-up hydraulic solution
-// of the single-phase routines) nothing moves: volumes, geometry and vrate
-// stay as they are.
+// of the single-phase routines) no volume moves and vrate stays; the
+// geometry is taken from the volumes as they are, by the same rule.
 void CVOLSP(const FlNetwork& net, FlCReals pnew, FlCReals vol0, int rate_flag, FlReals vrate);
 
 // Start of a step: each node's volume grows by VDT x DTIMEU with the geometry

@@ -303,7 +303,8 @@ TEST_F(ContinuityTest, ComplianceMovesVolumeAndGeometry) {
   EXPECT_EQ(net.fla(4), 0.0);
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(vrate[i - 1], 0.25 + dv / 0.5, 1e-15) << i;
   EXPECT_EQ(vrate[3], 0.25);
-  // Without the rate flag (a solution without storage) nothing moves.
+  // Without the rate flag (a solution without storage) no volume moves, nor
+  // the geometry that follows the volumes.
   for (int i = 1; i <= 4; ++i) net.p(i) = pnew[i - 1];
   for (double& p : pnew) p -= 3.0e5;
   const std::vector<double> before = geometry();
