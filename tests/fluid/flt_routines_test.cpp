@@ -575,6 +575,59 @@ TEST_F(FltRoutines, FltntfTransportDelayWithoutThroughFlow) {
   EXPECT_EQ(finals[1], finals[0]);
 }
 
+TEST_F(FltRoutines, TransportDelayOfAChainIsLongerThanPlugFlow) {
+  // A chain of five water nodes: node 1 "K" fed 0.01 kg/s, nodes 2 to 5
+  // (the outlet, "J") of 0.1 kg each, 10 s of residence. The inlet steps
+  // from 20 C to 30 C after 100 s, once the history of the delay covers the
+  // chain. Plug flow would bring the step to the outlet after 40 s; each
+  // node still mixes the delayed inflow into its content, so with TIMELA
+  // "YES" the outlet gets halfway later than that (61 s under FLTNTS, 62 s
+  // under FLTMTS, the front of the explicit FLTNTF after 48 to 50 s, with
+  // steps of 1 s), and without the delay after 37 s.
+  struct Expect {
+    const char* routine;
+    const char* timela;
+    double half;  // s after the step
+  };
+  const Expect rows[] = {{"FLTNTS", "YES", 61.0}, {"FLTNTF", "YES", 50.0}, {"FLTMTS", "YES", 62.0},
+                         {"FLTNTS", "NO", 37.0},  {"FLTNTF", "NO", 37.0},  {"FLTMTS", "NO", 38.0}};
+  for (const Expect& e : rows) {
+    SCOPED_TRACE(std::string(e.routine) + " TIMELA " + e.timela);
+    fresh_listing();
+    tna_test::FluidModel fm = tna_test::chain(5);
+    fm.node(1).status = 'K';
+    fm.node(1).fm = 0.01;
+    fm.node(1).fr = 20.0;
+    fm.node(5).status = 'J';
+    for (int i = 1; i <= 5; ++i) fm.node(i).fl = 0.1 / (1000.0 * kArea);
+    for (int h = 0; h < 4; ++h) fm.link_spec(h).gp = 1.0e20;
+    build(fm);
+    controls();
+    FINITS(" ", -1);
+    GLOC.TIMELA = e.timela;
+    GLOR.TIMEND = 200.0;
+    GLOR.OUTINT = 200.0;
+    GLOR.DTIMEI = 1.0;
+    GLOR.DTMAX = 1.0;
+    GLOR.RLCOUR = 0.5;
+    double half = -1.0;
+    log.variables1 = [&] {
+      if (GLOR.TIMEO < 100.0 - 1e-9) return;
+      net.tf(1) = 30.0;
+      gar_fluidnodemasssourcetemps(1) = 30.0;
+    };
+    log.variables2 = [&] {
+      if (half < 0.0 && net.tf(5) > 25.0) half = GLOR.TIMEN - 100.0;
+    };
+    for (const Named& r : kRoutines)
+      if (std::string(r.name) == e.routine) r.run();
+    log.variables1 = nullptr;
+    log.variables2 = nullptr;
+    EXPECT_EQ(listing(), "");
+    EXPECT_NEAR(half, e.half, 0.5);
+  }
+}
+
 TEST_F(FltRoutines, FltntfFluidUpdateNamesTheNodeItself) {
   // Without thermal nodes fluid node i is node NT + i = i: the explicit
   // update reports the smallest ratio and every property message for that
