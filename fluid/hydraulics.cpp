@@ -229,7 +229,16 @@ void FLHYCF(const FlNetwork& net, const FlHydraulics& w, int rate_flag) {
       w.bvec(r) = net.p(n);
     } else if (!net.pressure_held(n)) {
       w.bvec(r) -= net.fm(n);
-      if (rate_flag != 0) w.bvec(r) += w.hrho(n) * w.vrate(n);
+      if (rate_flag != 0) {
+        w.bvec(r) += w.hrho(n) * w.vrate(n);
+        // The volume the pressure of this pass adds, vol0 CMP (p - P), is
+        // stored in the same pass: the flows that leave the pass carry it.
+        if (net.cmp(n) != 0.0) {
+          const double c = w.hrho(n) * w.vol0(n) * net.cmp(n) / GLOR.DTIMEU;
+          w.amat(d) -= c;
+          w.bvec(r) -= c * net.p(n);
+        }
+      }
     }
   }
 }

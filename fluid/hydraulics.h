@@ -76,7 +76,11 @@ void FLHYAS(const FlNetwork& net, const FlHydraulics& w, int rate_flag, int& ier
 // active link (the friction factors start at 0 and carry over from link to
 // link where FLFRLS leaves them), then per row: a row without diagonal keeps
 // its node's pressure; a free node's row takes its mass source and, with
-// rate_flag set, hrho x vrate.
+// rate_flag set, its storage: hrho x vrate (the volume change so far) and,
+// for a compliant node, hrho vol0 CMP (p - P) / DTIMEU, the change the
+// pass's own pressure makes, so that the flows of the pass carry it (lagged
+// by a pass, a compliance whose volume outweighs the conductance of its
+// links over the step makes the passes diverge).
 void FLHYCF(const FlNetwork& net, const FlHydraulics& w, int rate_flag);
 
 // Adds link k (coefficients cp, c0, flag) to amat and bvec: a fixed end's row

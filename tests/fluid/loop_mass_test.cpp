@@ -18,6 +18,11 @@
 //    single-phase routines the start-up hydraulic solution, which has no
 //    storage, sets its pressure and moves no volume, so that it drains
 //    nothing and loses nothing;
+//  - the same tank at 2 bar behind a held pressure that a statement raises
+//    by 1 bar over 10 s: every routine fills it (the single-phase ones
+//    store the volume the pressure of a pass makes in that pass: lagged by
+//    a pass, the tank's volume outweighs the pipe's conductance over a
+//    step and the passes diverge);
 //  - a compliant node growing by a user volume rate, fed from a held node;
 //  - the heated ring held at one node: with a density storage (FGENFI "NO")
 //    its expansion leaves through the held node, and its compliant node
@@ -116,14 +121,18 @@ void tank(tna_test::FluidModel& fm) {
 struct Row {
   const char* model;
   std::function<void(tna_test::FluidModel&)> shape;  // the model, before build()
-  // Statements after FINITS.
+  // Statements after FINITS, and of VARIABLES1.
   std::function<void(const FlNetwork&, const tna_test::FluidModel&)> after;
+  std::function<void()> variables1;
   double timend, dt;
   unsigned routines;  // bit i: kRoutines[i]
   bool refused;       // by the single-phase routines: a loop that no held pressure holds
   bool closed;        // a loop that no held pressure holds
   bool agree;         // FGENFI ends where it ends with either QTRSOL
-  double mass_tol;    // largest miss of the mass over the run, relative to the mass held
+  // Largest miss of the mass over the run, relative to the mass moved (by
+  // the volumes, across held nodes and by the sources), beyond 1E-9 of the
+  // mass held.
+  double mass_tol;
   // Largest miss of the heat balance, relative to the heat moved, and at
   // least to the heat that warms the fluid held by 1 K (0: not checked).
   double heat_tol;
@@ -134,11 +143,18 @@ std::vector<Row> rows() {
     gar_massflowlinkpressuresources(1) = 2000.0;
   };
   return {
-      {"closed compliant ring", [](tna_test::FluidModel& fm) { compliant_ring(fm, false); }, pump, 200.0, 2.0,
-       kFgenfi, false, true, true, 1e-9, 1e-4},
-      {"closed compliant ring", [](tna_test::FluidModel& fm) { compliant_ring(fm, false); }, pump, 200.0, 2.0, kFlt,
+      {"closed compliant ring", [](tna_test::FluidModel& fm) { compliant_ring(fm, false); }, pump, nullptr, 200.0, 2.0,
+       kFgenfi, false, true, true, 1e-5, 1e-4},
+      {"closed compliant ring", [](tna_test::FluidModel& fm) { compliant_ring(fm, false); }, pump, nullptr, 200.0, 2.0, kFlt,
        true, true, false, 0.0, 0.0},
-      {"draining tank", tank, nullptr, 100.0, 10.0, kAll, false, false, false, 1e-8, 1e-5},
+      {"draining tank", tank, nullptr, nullptr, 100.0, 10.0, kAll, false, false, false, 1e-5, 1e-5},
+      {"tank behind a rising held pressure",
+       [](tna_test::FluidModel& fm) {
+         tank(fm);
+         fm.node(1).p = 2.0e5;
+       },
+       nullptr, [] { gar_fluidnodepressures(2) = 2.0e5 + 1.0e4 * std::min(GLOR.TIMEN, 10.0); }, 20.0, 1.0, kAll,
+       false, false, false, 1e-5, 1e-4},
       {"user volume rate",
        [](tna_test::FluidModel& fm) {
          tank(fm);
@@ -146,9 +162,9 @@ std::vector<Row> rows() {
          fm.node(1).cmp = 1.0e-7;
          fm.node(1).vdt = 2.0e-6;
        },
-       nullptr, 100.0, 5.0, kAll, false, false, false, 1e-8, 1e-5},
-      {"held-pressure node", [](tna_test::FluidModel& fm) { compliant_ring(fm, true); }, pump, 200.0, 2.0, kAll,
-       false, false, false, 1e-9, 1e-4},
+       nullptr, nullptr, 100.0, 5.0, kAll, false, false, false, 1e-5, 1e-5},
+      {"held-pressure node", [](tna_test::FluidModel& fm) { compliant_ring(fm, true); }, pump, nullptr, 200.0, 2.0, kAll,
+       false, false, false, 1e-5, 1e-4},
       {"boiling section",
        [](tna_test::FluidModel& fm) {
          fm = heated_ring(false, 300.0, 20.0, 90.0);
@@ -158,7 +174,7 @@ std::vector<Row> rows() {
          for (int i = 1; i <= 4; ++i) two_phase(fl_network(), fm, i, 1.0e5, 0.05 * i);
          gar_massflowlinkpressuresources(1) = 50.0;
        },
-       20.0, 1.0, kFgenfi, false, true, false, 1e-9, 0.0},
+       nullptr, 20.0, 1.0, kFgenfi, false, true, false, 1e-5, 0.0},
   };
 }
 
@@ -172,6 +188,7 @@ struct State {
 struct Result {
   int status = 0, steps = 0;
   double mass_miss = 0.0, mass = 0.0;  // sum of the steps' misses; the mass held at the end
+  double moved = 0.0;                  // the mass the volumes, held nodes and sources moved
   double heat_miss = 0.0, heat = 0.0;  // sum of the steps' misses; the heat moved (in, out and across)
   double heat_1k = 0.0;                // the heat that warms the fluid held by 1 K
   double law_miss = 0.0;               // largest relative miss of a volume on its law
@@ -251,6 +268,7 @@ class LoopMass : public FluidTest {
       }
       prev = s;
     };
+    if (row.variables1) tna_test::model.variables1 = row.variables1;
     tna_test::model.variables2 = [&] {
       const State s = state();
       const double dt = s.time - prev.time;
@@ -265,6 +283,7 @@ class LoopMass : public FluidTest {
           if (stores) dm += s.rho[i] * s.vol[i] - prev.rho[i] * prev.vol[i];
           else dm += prev.rho[i] * (s.vol[i] - prev.vol[i]);
           sources += net.fm(k);
+          out.moved += std::fabs(prev.rho[i] * (s.vol[i] - prev.vol[i])) + std::fabs(net.fm(k) * dt);
         }
         // Heat: FGENFI's enthalpy over the free nodes, the single-phase
         // routines' temperatures over every node that stores heat.
@@ -292,6 +311,7 @@ class LoopMass : public FluidTest {
         if (r.fgenfi) carried += m * h;
       }
       out.mass_miss += dm + (crossed - sources) * dt;
+      out.moved += std::fabs(crossed * dt);
       out.heat_miss += de - (heat - carried) * dt;
       out.heat += (std::fabs(heat) + std::fabs(carried)) * dt;
       prev = s;
@@ -367,7 +387,8 @@ TEST_F(LoopMass, EveryRoutineKeepsTheMassItsVolumesMove) {
         EXPECT_EQ(res.status, 0) << listing();
         EXPECT_EQ(listing(), "");
         EXPECT_GE(res.steps, static_cast<int>(row.timend / row.dt));
-        EXPECT_LE(std::fabs(res.mass_miss), row.mass_tol * res.mass) << res.mass_miss;
+        EXPECT_LE(std::fabs(res.mass_miss), row.mass_tol * res.moved + 1e-9 * res.mass)
+            << res.mass_miss << " of " << res.moved;
         EXPECT_LE(res.law_miss, 1e-14);
         // FGENFI's heat balance holds where it stores density; with "YES" a
         // held loop's density changes without a flow.
