@@ -170,8 +170,8 @@ std::vector<Row> rows() {
          fm = heated_ring(false, 300.0, 20.0, 90.0);
          fm.node(2).cmp = 1.0e-6;
        },
-       [](const FlNetwork&, const tna_test::FluidModel& fm) {
-         for (int i = 1; i <= 4; ++i) two_phase(fl_network(), fm, i, 1.0e5, 0.05 * i);
+       [](const FlNetwork& net, const tna_test::FluidModel& fm) {
+         for (int i = 1; i <= 4; ++i) two_phase(net, fm, i, 1.0e5, 0.05 * i);
          gar_massflowlinkpressuresources(1) = 50.0;
        },
        nullptr, 20.0, 1.0, kFgenfi, false, true, false, 1e-5, 0.0},
@@ -229,8 +229,9 @@ class LoopMass : public FluidTest {
     return q;
   }
 
-  // Runs `r` on the row's model, checking every accepted step.
-  Result run(const Row& row, const Named& r, const char* qtrsol) {
+  // The row's model, completed by FINITS and the row's statements, with the
+  // controls of its run.
+  void setup(const Row& row, const char* qtrsol) {
     gar_deallocate_all();
     fresh_listing();
     tna_test::FluidModel fm;
@@ -251,6 +252,11 @@ class LoopMass : public FluidTest {
     GLOR.FRLXCA = 1.0e-6;
     GLOR.RELXMA = 1.0e-6;
     GLOR.MINFLO = 1.0e-9;
+  }
+
+  // Runs `r` on the row's model, checking every accepted step.
+  Result run(const Row& row, const Named& r, const char* qtrsol) {
+    setup(row, qtrsol);
     const bool stores = storage(row, r, qtrsol);
     Result out;
     // The single-phase routines' start-up hydraulic solution, before the
@@ -348,18 +354,7 @@ TEST_F(LoopMass, EveryRoutineKeepsTheMassItsVolumesMove) {
           // Refused before the first solve: the box of the zero pivot the
           // hydraulic solution would meet, naming the loop's last node in
           // the solver order, and nothing of the model changed.
-          gar_deallocate_all();
-          fresh_listing();
-          tna_test::FluidModel fm;
-          row.shape(fm);
-          build(fm);
-          tna_test::fluid_controls();
-          FINITS(" ", -1);
-          if (row.after) row.after(net, fm);
-          GLOC.QTRSOL = qtrsol;
-          GLOR.DAMPM = 0.5;
-          GLOR.RLCOUR = 1.0;
-          GLOR.DTCOUR = 1.0e38;
+          setup(row, qtrsol);
           std::vector<double> before;
           for (FlReals v : {net.p, net.vol, net.m}) before.insert(before.end(), v.begin(), v.end());
           int fluid_passes = 0, status = 0;
