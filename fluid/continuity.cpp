@@ -55,9 +55,28 @@ double MFCONS(const FlNetwork& net, int k, int n) {
   return f;
 }
 
+FgVolumeMass fg_volume_mass(const FlNetwork& net, const FgPass& w, int n) {
+  const double dt = GLOR.DTIMEU, v0 = w.volold(n), cmp = net.cmp(n);
+  FgVolumeMass vm;
+  if (net.vol(n) != v0) vm.moved = w.rhoold(n) * (net.vol(n) - v0) / dt;
+  if (cmp != 0.0) vm.coef = w.rho(n) * v0 * cmp / dt;
+  return vm;
+}
+
+namespace {
+
+// The mass rate node n's volume change moves at its new pressure pnew.
+double volume_storage(const FlNetwork& net, const FgPass& w, int n) {
+  const FgVolumeMass vm = fg_volume_mass(net, w, n);
+  return vm.coef != 0.0 ? vm.moved + vm.coef * (w.pnew(n) - net.p(n)) : vm.moved;
+}
+
+}  // namespace
+
 double MFCONT(const FlNetwork& net, const FgPass& w, int k, int n) {
   return MFCONS(net, k, n) -
-         ((w.pnew(n) - w.pold(n)) * w.drdp(n) + (w.hnew(n) - w.hold(n)) * w.drdh(n)) * net.vol(n) / GLOR.DTIMEU;
+         ((w.pnew(n) - w.pold(n)) * w.drdp(n) + (w.hnew(n) - w.hold(n)) * w.drdh(n)) * net.vol(n) / GLOR.DTIMEU -
+         volume_storage(net, w, n);
 }
 
 double fl_low_resistance_step(double m, double residual, double mindp, double minflo) {
@@ -102,7 +121,9 @@ void FMCALC(const FlNetwork& net, const FgPass& w) {
   if (!continuity) return;
 
   auto low = [&](int k) { return net.link_active(k) && net.ltype(k) == 1 && w.lnkflg(k) == -1; };
-  auto supply = [&](int k, int n) { return w.loopflag != 0 ? MFCONS(net, k, n) : MFCONT(net, w, k, n); };
+  auto supply = [&](int k, int n) {
+    return w.loopflag != 0 ? MFCONS(net, k, n) - volume_storage(net, w, n) : MFCONT(net, w, k, n);
+  };
   auto residual = [&](int k) {
     const int a = net.first(k), b = net.second(k);
     return w.lnkc1(k) * rho_star(net, w, a) + w.lnkc2(k) * rho_star(net, w, b) + (w.pnew(a) - w.pnew(b)) +
@@ -111,13 +132,17 @@ void FMCALC(const FlNetwork& net, const FgPass& w) {
   fl_continuity_flows(net, dampm, minflo, GLOR.MINDP, low, supply, residual);
 }
 
-void CVOLSP(const FlNetwork& net, FlCReals pnew, int rate_flag, FlReals vrate) {
+void CVOLSP(const FlNetwork& net, FlCReals pnew, FlCReals vol0, int rate_flag, FlReals vrate) {
+  if (rate_flag == 0) {
+    for (int i = 1; i <= net.nf; ++i) follow_volume(net, i, 0.0);
+    return;
+  }
   const double dt = GLOR.DTIMEU;
   for (int i = 1; i <= net.nf; ++i) {
-    const double dv = (pnew(i) - net.p(i)) * net.cmp(i) * net.vol(i);
+    const double dv = (pnew(i) - net.p(i)) * net.cmp(i) * vol0(i);
     net.vol(i) += dv;
     follow_volume(net, i, dv);
-    if (rate_flag != 0) vrate(i) += dv / dt;
+    vrate(i) += dv / dt;
   }
 }
 

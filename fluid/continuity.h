@@ -25,8 +25,25 @@ void MFCHK(int k, double minflo, double mnew, double mcur, std::int32_t& nrlxmc,
 // other than k (the flow that k must carry away for n to balance).
 double MFCONS(const FlNetwork& net, int k, int n);
 
-// MFCONS less the node's mass storage rate over the step:
-// ((pnew - pold) drdp + (hnew - hold) drdh) VOL / DTIMEU.
+// The mass a node's volume change over the step moves, as a rate in its new
+// pressure p: moved + coef (p - P). moved is the change made so far (VOL -
+// volold: the user's rate VDT and the compliance of the passes before, or a
+// volume a statement set) at the density of the step's start, moved =
+// RHOOLD (VOL - volold) / DTIMEU; coef (p - P) the change the pressure
+// still makes, volold CMP (p - P), at the iterate's density, coef = RHO
+// volold CMP / DTIMEU. A node's storage VOL (rho_new - RHOOLD) / DTIMEU +
+// moved + coef (p - P) is then, once the pass has converged (p = P, VOL
+// its new volume), its mass change (rho_new VOL - RHOOLD volold) / DTIMEU,
+// and the mass its volume takes up is carried by its continuity. Both are
+// 0 for a node without compliance whose volume has not changed.
+struct FgVolumeMass {
+  double moved = 0.0, coef = 0.0;
+};
+FgVolumeMass fg_volume_mass(const FlNetwork& net, const FgPass& w, int n);
+
+// MFCONS less the node's mass storage rate over the step: its density
+// change ((pnew - pold) drdp + (hnew - hold) drdh) VOL / DTIMEU and the mass
+// its volume change moves at pnew (fg_volume_mass).
 double MFCONT(const FlNetwork& net, const FgPass& w, int k, int n);
 
 // New flows of the active links from the new pressures (not yet relaxed) and
@@ -36,7 +53,8 @@ double MFCONT(const FlNetwork& net, const FgPass& w, int k, int n);
 //  - momentum link, flag 0 (closed): 0 at once;
 //  - evaporative link: lnkc2, relaxed by DAMPM^2;
 //  - momentum links of flag -1: the continuity flows (fl_continuity_flows)
-//    with the nodes' balance MFCONS under the loop-mass flag, else MFCONT,
+//    with the nodes' balance MFCONS less the mass their volume change moves
+//    under the loop-mass flag (no density storage), else MFCONT,
 //    and the residual lnkc1 rho*(1) + lnkc2 rho*(2) + (pnew(1) - pnew(2)) +
 //    lnkc0.
 // Another link type ends the run: "Unrecognised mass flow link type@Allowed
@@ -102,12 +120,19 @@ inline void fl_continuity_flows(const FlNetwork& net, double dampm, double minfl
 }
 
 // Compliance: each node's volume follows its pressure change pnew - P by
-// CMP x VOL. A node of volume-control flag "A" with a length takes it up in
-// its flow area (FLA := VOL / FL, FD scaled by the square root of the volume
-// ratio), one of flag "L" in its length (FL := VOL / FLA); other nodes keep
-// their geometry, as do nodes whose old volume or flow area is zero. With
-// rate_flag set each node's change over DTIMEU is added to vrate.
-void CVOLSP(const FlNetwork& net, FlCReals pnew, int rate_flag, FlReals vrate);
+// CMP x vol0, vol0 its volume at the start of the step. So the passes of a
+// step add up to the change its start state gives, VOL = vol0 (1 + CMP (p -
+// POLD)) (with the user's VDT x DTIMEU, CVOLST), whatever the pressures of
+// the passes between; a node's volume set by a statement during the step
+// keeps that change too. A node of volume-control flag "A" with a length
+// takes the change up in its flow area (FLA := VOL / FL, FD scaled by the
+// square root of the volume ratio), one of flag "L" in its length (FL := VOL
+// / FLA); other nodes keep their geometry, as do nodes whose old volume or
+// flow area is zero. Each node's change over DTIMEU is added to vrate. With
+// rate_flag 0 (a solution without storage: the start-up hydraulic solution
+// of the single-phase routines) no volume moves and vrate stays; the
+// geometry is taken from the volumes as they are, by the same rule.
+void CVOLSP(const FlNetwork& net, FlCReals pnew, FlCReals vol0, int rate_flag, FlReals vrate);
 
 // Start of a step: each node's volume grows by VDT x DTIMEU with the geometry
 // rule of CVOLSP, and vrate := VDT.

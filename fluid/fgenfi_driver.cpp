@@ -49,6 +49,7 @@ struct FgFrame : SolFrame {
   FgSaved sv;
   FgThermal th;
   FgLoop loop;
+  FlRunChecks checks;
 };
 
 // MODULE, SOLVER "TRFL2P" unless it begins with "CY", DTIMEU := 0, LOOPCT
@@ -165,6 +166,7 @@ bool work_space(FgFrame& f) {
   w.lnkc1 = reals.take(nl);
   w.lnkc0 = reals.take(nl);
   sv.volold = reals.take(nf);
+  w.volold = sv.volold;
   w.vrate = reals.take(nf);
   th.tthold = reals.take(nt);
   th.qthold = reals.take(nt);
@@ -216,6 +218,8 @@ void FGENFI() {
   begin(f);
   if (!checks(f) || !sol_events(f) || !work_space(f)) return;
   if (f.solve) {
+    fl_run_checks_start(f.checks, kName, f.net);
+    f.loop.checks = &f.checks;
     start(f);
     FGFIIT(f.net, f.w, f.sv, f.th, f.loop);
   }

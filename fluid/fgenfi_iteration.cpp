@@ -133,7 +133,7 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
       double mass = 0.0;
       for (int q = s; q <= w.loopend(g); ++q) {
         const int n = w.perm(q);
-        mass += w.rhoold(n) * net.vol(n);
+        mass += w.rhoold(n) * w.volold(n);
       }
       w.loopmass(g) = mass;
     }
@@ -157,6 +157,9 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
       ++GLOI.SUMTHL;
       STSOLT("THERMAL");
       V10001();
+      // A link a statement has made active is checked before a kernel
+      // reads it.
+      if (loop.checks != nullptr && !fl_check_activated_links(*loop.checks, net)) return;
       // Energy.
       FCNGTK(net, w);
       int ierr = 0;
@@ -172,6 +175,7 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
       }
       STSOLT("FLUID");
       V10001();
+      if (loop.checks != nullptr && !fl_check_activated_links(*loop.checks, net)) return;
       // Momentum and pressure.
       if (net.nl > 0) FCMOMK(net, w);
       FGFIPS(net, w);
@@ -214,7 +218,7 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
         if (fl_not_finite(w.pnew(k))) return state_fatal(net, k, "P", w.pnew(k));
         return pressure_fatal(net, k, w.pnew(k));
       }
-      CVOLSP(net, ro(w.pnew), 1, w.vrate);
+      CVOLSP(net, ro(w.pnew), ro(w.volold), 1, w.vrate);
       FGUPDT(net, w, fluid_conv);
       // A state of a finite enthalpy far outside the fluid's range can come
       // back with a temperature below absolute zero: no state either.

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "fluid/fluid_network.h"
+#include "fluid/input_checks.h"
 #include "solution/clock.h"
 
 // Values one kernel of a pass evaluated that a later one would evaluate
@@ -67,6 +68,7 @@ struct FgPass {
   FlReals pold, pnew;   // pressure at the start of the step, new pressure
   FlReals hold, hnew;   // specific enthalpy at the start of the step, new one
   FlReals vrate;        // volume change rate over the step
+  FlReals volold;       // volume at the start of the step (that of FgSaved)
   FlReals flaold;       // flow area at the start of the step
   FlReals fmold;        // mass source at the start of the step
   // ---- Link states and coefficients: m = lnkcp (p1 - p2) + lnkc1 rho1 +
@@ -115,4 +117,7 @@ struct FgLoop {
   double relxh = 0.5;  // relaxation factor of the enthalpies
   double relxp = 0.5;  // relaxation factor of the pressures
   SolClock clock;      // output times (next the next one, nominal the reference) and event arrays
+  // The links made active while the routine runs (fluid/input_checks.h),
+  // checked before the kernels of a pass read them; none when null.
+  FlRunChecks* checks = nullptr;
 };

@@ -70,6 +70,7 @@ void flt_begin(FltFrame& f, std::string_view routine) {
   f.present = std::string(1, n.nt >= 1 ? 'Y' : 'N') + (n.nf >= 1 ? 'Y' : 'N');
   f.humid = n.nf >= 1 && FTAIRW(n.ftypes, n.nf);
   fl_phase_watch_start(f.phases, f.routine, n);
+  fl_run_checks_start(f.checks, f.routine, n);
   f.itop = f.core.int_top();
   f.rtop = f.core.real_top();
 }
@@ -151,7 +152,7 @@ void flt_first_evaluations(const FltFrame& f) {
 
 // ---- Work and passes shared by the step loops ----------------------------
 
-void flt_loop_work(const FltFrame& f, gar_CoreGuard& core, bool fold, FltLoopWork& work) {
+void flt_loop_work(FltFrame& f, gar_CoreGuard& core, bool fold, FltLoopWork& work) {
   const FlNetwork& net = f.net;
   const int nt = net.nt, nf = net.nf, nl = net.nl;
   gar_Carver<double> carve(gar_dynamiccorereal, core.real_top());
@@ -161,6 +162,7 @@ void flt_loop_work(const FltFrame& f, gar_CoreGuard& core, bool fold, FltLoopWor
   w.hvisc = carve.take(nf);
   w.hflg = f.hflg;
   w.ord = f.ord;
+  w.checks = &f.checks;
   work.lag = FlTimeLag();
   work.lag.nlev = f.nlev;
   work.lag.table = carve.take(f.tl);

@@ -14,7 +14,7 @@
 //   f.solve = true;
 //   flt_first_step(f);                      // first output time and first step
 //   flt_first_evaluations(f);               // VARIABLES1 twice, SGMCAL, SSNCNT
-//   FFCSGM(f.net, f.ord, f.hflg, f.present);
+//   FFCSGM(f.net, f.ord, f.hflg, f.present, &f.checks);
 //   sol_outputs_at_start(true);
 //   <step loop>(f);
 //   sol_finish(f);                          // final times, SOLVER (every return)
@@ -66,6 +66,9 @@ struct FltFrame : SolFrame {
 
   // The nodes already warned of leaving the phase of their quality.
   FlPhaseWatch phases;
+  // The links made active while the routine runs, and the parts of the
+  // network that no held pressure holds (before each hydraulic pass).
+  FlRunChecks checks;
 };
 
 // Frame steps 1 to 3: MODULE := routine; SOLVER := "TRFL1P" unless it begins
@@ -137,7 +140,7 @@ struct FltLoopWork {
 
 // Binds the work above the real top of `core` and moves that top past it
 // (the caller's guard gives it back).
-void flt_loop_work(const FltFrame& f, gar_CoreGuard& core, bool fold, FltLoopWork& work);
+void flt_loop_work(FltFrame& f, gar_CoreGuard& core, bool fold, FltLoopWork& work);
 
 // Before the first step of a loop: R1, R2 and VRATE := 0; with humid air
 // HUMRSP mode 1, SFMCON mode 1 and, with thermal nodes, CNDNSE with g = 1 at

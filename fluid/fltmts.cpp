@@ -97,7 +97,7 @@ void FLTMTS() {
   f.solve = true;
   first_steps(f);
   flt_first_evaluations(f);
-  CSGHYD(f.net, f.ord, f.hflg, f.present);
+  CSGHYD(f.net, f.ord, f.hflg, f.present, &f.checks);
   sol_outputs_at_start(false);
   FLSITM(f, GLOI.FSTEPS);
   sol_finish(f);
@@ -133,6 +133,7 @@ void FLSITM(FltFrame& f, int fsteps) {
   w.hvisc = a.visc;
   w.hflg = f.hflg;
   w.ord = f.ord;
+  w.checks = &f.checks;
   if (hydraulics) {
     std::int64_t hcp = 0;
     carve = gar_Carver<double>(gar_dynamiccorereal, fl_hydraulic_work(w, nl, nf, f.ord.lprof, carve.next(), hcp));
@@ -157,6 +158,7 @@ void FLSITM(FltFrame& f, int fsteps) {
   int steps = 1;
   FlStepStart start;
   fl_step_start_size(net, f.humid, f.r1, f.r2, start);
+  w.vol0 = fl_step_start_volumes(start);
 
   LoopGuard guard("FLSITM");
   do {

@@ -75,7 +75,7 @@ void FLTNTF() {
   f.solve = true;
   sol_clock_at_start();
   flt_first_evaluations(f);
-  FFCSGM(f.net, f.ord, f.hflg, f.present);
+  FFCSGM(f.net, f.ord, f.hflg, f.present, &f.checks);
   f.clock.nominal = GLOR.TIMEO;
   FLTFIT(f);
   sol_finish(f);
@@ -106,6 +106,7 @@ void FLTFIT(FltFrame& f) {
   FlStepStart start;
   fl_step_start_size(net, f.humid, f.r1, f.r2, start);
   fl_step_start_save(net, f.humid, f.r1, f.r2, work.lag, start);
+  work.w.vol0 = fl_step_start_volumes(start);
 
   LoopGuard guard("FLTFIT");
   for (;;) {

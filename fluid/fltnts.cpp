@@ -63,7 +63,7 @@ void FLTNTS() {
   f.solve = true;
   flt_first_step(f);
   flt_first_evaluations(f);
-  FFCSGM(f.net, f.ord, f.hflg, f.present);
+  FFCSGM(f.net, f.ord, f.hflg, f.present, &f.checks);
   sol_outputs_at_start(true);
   FLTSIT(f);
   sol_finish(f);
@@ -94,6 +94,7 @@ void FLTSIT(FltFrame& f) {
   FlStepStart start;
   fl_step_start_size(net, f.humid, f.r1, f.r2, start);
   fl_step_start_save(net, f.humid, f.r1, f.r2, lag, start);
+  work.w.vol0 = fl_step_start_volumes(start);
 
   LoopGuard guard("FLTSIT");
   for (;;) {

@@ -67,6 +67,14 @@ void FLHYAS(const FlNetwork& net, const FlHydraulics& w, int rate_flag, int& ier
     ++passes;
     double dmax = 0.0;
     V10001();
+    if (w.checks != nullptr) {
+      if (!fl_check_activated_links(*w.checks, net)) break;
+      if (const int k = fl_unheld_part(*w.checks, net, w.ord.pos)) {
+        ierr = 1;
+        SETERX(zero_pivot_message(k, "FHSFCT"), 4, 1, "FLHYAS");
+        break;
+      }
+    }
     FLHYCF(net, w, rate_flag);
     int node = 0;
     plat::Text<6> routine;
@@ -76,7 +84,7 @@ void FLHYAS(const FlNetwork& net, const FlHydraulics& w, int rate_flag, int& ier
       SETERX(zero_pivot_message(node, routine.view()), 4, 1, "FLHYAS");
       break;
     }
-    CVOLSP(net, w.hpsol, rate_flag, w.vrate);
+    CVOLSP(net, w.hpsol, w.vol0, rate_flag, w.vrate);
     for (int i = 1; i <= net.nf; ++i) net.p(i) = w.hpsol(i);
     FLMSFL(net, w);
     if (!fl_require_finite_hydraulics("FLHYAS", net)) break;
@@ -221,7 +229,16 @@ void FLHYCF(const FlNetwork& net, const FlHydraulics& w, int rate_flag) {
       w.bvec(r) = net.p(n);
     } else if (!net.pressure_held(n)) {
       w.bvec(r) -= net.fm(n);
-      if (rate_flag != 0) w.bvec(r) += w.hrho(n) * w.vrate(n);
+      if (rate_flag != 0) {
+        w.bvec(r) += w.hrho(n) * w.vrate(n);
+        // The volume the pressure of this pass adds, vol0 CMP (p - P), is
+        // stored in the same pass: the flows that leave the pass carry it.
+        if (net.cmp(n) != 0.0) {
+          const double c = w.hrho(n) * w.vol0(n) * net.cmp(n) / GLOR.DTIMEU;
+          w.amat(d) -= c;
+          w.bvec(r) -= c * net.p(n);
+        }
+      }
     }
   }
 }

@@ -28,6 +28,7 @@
 #pragma once
 
 #include "fluid/fluid_network.h"
+#include "fluid/input_checks.h"
 
 // Work vectors of the hydraulic solution, supplied by the caller (views of
 // its work space).
@@ -39,6 +40,10 @@ struct FlHydraulics {
   FlReals amat, bvec;   // profile matrix (ord.lprof reals, all zero on entry) and right-hand side
   FlOrdering ord;       // the ordering of FPNTRS (symmetric profile)
   FlReals vrate;        // volume change rate of each node
+  FlCReals vol0;        // volume of each node at the start of the step (rate flag 1)
+  // The routine's checks while it runs (fluid/input_checks.h), made before
+  // each pass; none when null.
+  FlRunChecks* checks = nullptr;
 };
 
 // Finds the pressures and flows at the current fluid states: hpsol := P,
@@ -50,7 +55,12 @@ struct FlHydraulics {
 void FLHYSL(const FlNetwork& net, const FlHydraulics& w, int rate_flag, int& ierr, int& converged, int& passes);
 
 // The pass loop, with SOLTYP "FLUID" (blank again at the end): VARIABLES1,
-// FLHYCF, FHSKSV into hpsol, CVOLSP, P := hpsol, FLMSFL; it stops when
+// with w.checks the links made active since the last look checked as at the
+// start (fl_check_activated_links) and a part of the network that no held
+// pressure holds refused as the zero pivot it would meet (fl_unheld_part,
+// the message below with FHSFCT and that part's last node, before anything
+// is solved), FLHYCF, FHSKSV into hpsol, CVOLSP from the volumes vol0 of
+// the step's start, P := hpsol, FLMSFL; it stops when
 // NLOOPH passes are made or RELXMC < RELXMA (with rate_flag set not after
 // the first pass unless NLOOPH < 2); otherwise hvisc and hrho follow the new
 // pressures. A pressure or flow that leaves a pass not finite ends the run
@@ -66,7 +76,11 @@ void FLHYAS(const FlNetwork& net, const FlHydraulics& w, int rate_flag, int& ier
 // active link (the friction factors start at 0 and carry over from link to
 // link where FLFRLS leaves them), then per row: a row without diagonal keeps
 // its node's pressure; a free node's row takes its mass source and, with
-// rate_flag set, hrho x vrate.
+// rate_flag set, its storage: hrho x vrate (the volume change so far) and,
+// for a compliant node, hrho vol0 CMP (p - P) / DTIMEU, the change the
+// pass's own pressure makes, so that the flows of the pass carry it (lagged
+// by a pass, a compliance whose volume outweighs the conductance of its
+// links over the step makes the passes diverge).
 void FLHYCF(const FlNetwork& net, const FlHydraulics& w, int rate_flag);
 
 // Adds link k (coefficients cp, c0, flag) to amat and bvec: a fixed end's row

@@ -10,6 +10,7 @@
 #include "core/diagnostics.h"
 #include "core/global_records.h"
 #include "fluid/non_finite.h"
+#include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/format.h"
@@ -263,6 +264,79 @@ bool fl_check_solution_inputs(std::string_view routine, const FlNetwork& net) {
   for (int k = 1; k <= net.nf; ++k)
     if (!check_thermal_side(routine, net, k)) return false;
   return true;
+}
+
+// ---- Checks while a solution runs --------------------------------------------
+
+void fl_run_checks_start(FlRunChecks& checks, std::string_view routine, const FlNetwork& net) {
+  checks.routine = std::string(routine);
+  const auto nf = static_cast<std::size_t>(std::max(net.nf, 0)) + 1;
+  checks.active.assign(static_cast<std::size_t>(std::max(net.nl, 0)) + 1, 0);
+  for (int l = 1; l <= net.nl; ++l) checks.active[static_cast<std::size_t>(l)] = net.link_active(l) ? 1 : 0;
+  checks.part.assign(nf, 0);
+  checks.held.assign(nf, 0);
+  checks.last.assign(nf, 0);
+}
+
+bool fl_check_activated_links(FlRunChecks& checks, const FlNetwork& net) {
+  for (int l = 1; l <= net.nl; ++l) {
+    unsigned char& was = checks.active[static_cast<std::size_t>(l)];
+    const bool now = net.link_active(l);
+    if (now && was == 0) {
+      if (!fl_check_links(checks.routine, net, l, l)) return false;
+      for (int k : {net.first(l), net.second(l)})
+        if (!check_node(checks.routine, net, k, true)) return false;
+    }
+    was = now ? 1 : 0;
+  }
+  return true;
+}
+
+namespace {
+
+int part_root(std::vector<int>& part, int k) {
+  int r = k;
+  while (part[static_cast<std::size_t>(r)] != r) r = part[static_cast<std::size_t>(r)];
+  while (part[static_cast<std::size_t>(k)] != r) {
+    const int next = part[static_cast<std::size_t>(k)];
+    part[static_cast<std::size_t>(k)] = r;
+    k = next;
+  }
+  return r;
+}
+
+}  // namespace
+
+int fl_unheld_part(FlRunChecks& checks, const FlNetwork& net, FlCInts pos) {
+  std::vector<int>& part = checks.part;
+  for (int k = 1; k <= net.nf; ++k) part[static_cast<std::size_t>(k)] = k;
+  bool joined = false;
+  for (int l = 1; l <= net.nl; ++l) {
+    if (!net.link_active(l) || SMINDL(net.gp(l))) continue;
+    const int a = part_root(part, net.first(l)), b = part_root(part, net.second(l));
+    if (a != b) part[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+    joined = true;
+  }
+  if (!joined) return 0;
+  for (int k = 1; k <= net.nf; ++k) {
+    checks.held[static_cast<std::size_t>(k)] = 0;
+    checks.last[static_cast<std::size_t>(k)] = 0;
+  }
+  // Per root: bit 1 a held node, bit 2 a second node; the last node in the
+  // solver order.
+  for (int k = 1; k <= net.nf; ++k) {
+    const int r = part_root(part, k);
+    unsigned char& held = checks.held[static_cast<std::size_t>(r)];
+    if (net.pressure_held(k)) held |= 1;
+    if (k != r) held |= 2;
+    int& last = checks.last[static_cast<std::size_t>(r)];
+    if (last == 0 || pos(k) > pos(last)) last = k;
+  }
+  for (int k = 1; k <= net.nf; ++k) {
+    const auto r = static_cast<std::size_t>(k);
+    if (part[r] == k && checks.held[r] == 2) return checks.last[r];
+  }
+  return 0;
 }
 
 bool fl_check_dampm(std::string_view routine) {

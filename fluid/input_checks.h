@@ -128,6 +128,40 @@ bool fl_check_links(std::string_view routine, const FlNetwork& net, int first, i
 // all pass.
 bool fl_check_solution_inputs(std::string_view routine, const FlNetwork& net);
 
+// ---- Checks while a solution runs --------------------------------------------
+
+// What a fluid-loop solution routine checks again while it runs, on work
+// sized once per call (heap): the links a statement has made active since
+// the routine last looked, whose values it checks as at its start, and
+// (the single-phase routines, before each pass of their hydraulic
+// solution) the parts of the network that no held pressure holds.
+struct FlRunChecks {
+  std::string routine;
+  std::vector<unsigned char> active;  // per link: active when last looked
+  std::vector<int> part;              // per fluid node: union-find parent
+  std::vector<unsigned char> held;    // per part root: holds a "J" or "R" node
+  std::vector<int> last;              // per part root: its node of the highest solver position
+};
+
+// Sizes `checks` for net and notes its links' present activity.
+void fl_run_checks_start(FlRunChecks& checks, std::string_view routine, const FlNetwork& net);
+
+// Each link that has become active ("A") since the last look is checked as
+// at the start: its ends two different fluid nodes (code 24) whose geometry
+// the solution can use (as for an end of an active link in
+// fl_check_solution_inputs), M, GP, the pressure source and its derivative
+// finite and GP not negative (code 25). False after a refusal, which ends
+// the run.
+bool fl_check_activated_links(FlRunChecks& checks, const FlNetwork& net);
+
+// A part of the fluid network whose nodes the active links that are not
+// closed (|GP| not below 1e-37) join, of two nodes or more, that holds no
+// node of status "J" or "R": its pressure level is free, and a hydraulic
+// solution without storage has no answer for it. Returns such a part's
+// node of the highest solver position (pos, the ordering's), the row where
+// the elimination meets the zero pivot, or 0 when every part is held.
+int fl_unheld_part(FlRunChecks& checks, const FlNetwork& net, FlCInts pos);
+
 // DAMPM in (0, 1] (code 28), for a routine that relaxes flows or the
 // condensation rate by it.
 bool fl_check_dampm(std::string_view routine);

@@ -4,6 +4,7 @@
 
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
+#include "fluid/continuity.h"
 #include "modeldata/entity_codes.h"
 
 namespace {
@@ -36,29 +37,35 @@ void FGFIPS(const FlNetwork& net, const FgPass& w) {
       held = net.pressure_held(w.perm(q));
     }
     if (held) continue;
+    // The loop's mass at the new pressures, linearised about the iterate:
+    // each node's VOL rho_new and the mass its volume takes up from P to p;
+    // it equals the mass at the start of the step and what the mass
+    // sources brought in over it.
     const int de = w.id(e);
-    double b = 0.0;
+    double b = 0.0, sources = 0.0;
     for (int q = w.jl(e); q <= e; ++q) {
       guard.pass();
       const int n = w.perm(q);
-      w.amat(de - e + q) = -w.drdp(n) * net.vol(n);
-      b += net.vol(n) * rho_const(net, w, n);
+      const double coef = fg_volume_mass(net, w, n).coef * GLOR.DTIMEU;
+      w.amat(de - e + q) = -(w.drdp(n) * net.vol(n) + coef);
+      b += net.vol(n) * rho_const(net, w, n) - coef * net.p(n);
+      sources += net.fm(n);
     }
-    w.bvec(e) = b - w.loopmass(g);
+    w.bvec(e) = b - (w.loopmass(g) + sources * GLOR.DTIMEU);
   }
 }
 
 void FSUMGP(const FlNetwork& net, const FgPass& w, int i) {
   const int r = w.pos(i), d = w.id(r);
-  const double rho = w.rho(i);
   const double v = net.vol(i) / GLOR.DTIMEU;
-  const double s = net.cmp(i) * rho;
+  // The mass the node's volume change moves: moved + coef (p - P).
+  const FgVolumeMass vm = fg_volume_mass(net, w, i);
   if (net.fstat(i).c[0] == 'H' || w.loopflag != 0) {
-    w.amat(d) = v * s;
-    w.bvec(r) = v * s * w.pold(i) - rho * net.vdt(i) + net.fm(i);
+    w.amat(d) = vm.coef;
+    w.bvec(r) = vm.coef * net.p(i) - vm.moved + net.fm(i);
   } else {
-    w.amat(d) = (s + w.drdp(i)) * v;
-    w.bvec(r) = v * (w.rhoold(i) - rho_const(net, w, i) + w.pold(i) * s) + net.fm(i) - rho * net.vdt(i);
+    w.amat(d) = w.drdp(i) * v + vm.coef;
+    w.bvec(r) = v * (w.rhoold(i) - rho_const(net, w, i)) + vm.coef * net.p(i) - vm.moved + net.fm(i);
   }
   LoopGuard guard("FSUMGP");
   for (const FlEntry& e : fl_links(net, i, guard)) {

@@ -16,7 +16,8 @@
 namespace {
 
 // FFCSGM (csghyd false) and CSGHYD (true).
-void start_limits(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std::string_view present, bool csghyd) {
+void start_limits(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std::string_view present, bool csghyd,
+                  FlRunChecks* checks) {
   const char* routine = csghyd ? "CSGHYD" : "FFCSGM";
   const int nf = net.nf, nl = net.nl;
   gar_CoreGuard core;  // both tops go back on every return
@@ -69,6 +70,7 @@ void start_limits(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std:
     w.hflg = hflg;
     w.ord = ord;
     w.vrate = vrate;
+    w.checks = checks;
     for (int j = 1; j <= lprof; ++j) w.amat(j) = 0.0;
     int ierr = 0, converged = 0, passes = 0;
     FLHYSL(net, w, 0, ierr, converged, passes);
@@ -122,10 +124,12 @@ void SGCOUR(const FlNetwork& net, double& dtcour) {
   }
 }
 
-void FFCSGM(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std::string_view present) {
-  start_limits(net, ord, hflg, present, false);
+void FFCSGM(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std::string_view present,
+            FlRunChecks* checks) {
+  start_limits(net, ord, hflg, present, false, checks);
 }
 
-void CSGHYD(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std::string_view present) {
-  start_limits(net, ord, hflg, present, true);
+void CSGHYD(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std::string_view present,
+            FlRunChecks* checks) {
+  start_limits(net, ord, hflg, present, true, checks);
 }

@@ -48,9 +48,11 @@ void SGCOUR(const FlNetwork& net, double& dtcour);
 //     by SGCOUR. With fluid nodes but no links it returns after step 1.
 //  3. Every link whose |M| is not above MINFLO gets M := 0.
 // NCSGMN keeps its value when no node qualifies.
-void FFCSGM(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std::string_view present);
+void FFCSGM(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std::string_view present,
+            FlRunChecks* checks = nullptr);
 
 // The same for FLTMTS, which keeps the fluid nodes apart: FCSGMN := 1.0E38
 // too, and the fluid ratios go to FCSGMN and FNCSGM, so that CSGMIN covers
 // the thermal nodes only; SUMFLL is not changed.
-void CSGHYD(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std::string_view present);
+void CSGHYD(const FlNetwork& net, const FlOrdering& ord, FlInts hflg, std::string_view present,
+            FlRunChecks* checks = nullptr);

@@ -5,6 +5,7 @@
 // warnings.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,12 @@ struct FlStepStart {
 // Sizes the arrays of `start` for a loop over net with the loop's
 // humid-air flag, condensation rates r1 and latent heat loads r2.
 void fl_step_start_size(const FlNetwork& net, bool humid, FlReals r1, FlReals r2, FlStepStart& start);
+
+// The volumes of the step's start in `start`, from which the compliant
+// volumes of the step's hydraulic solution follow (CVOLSP).
+inline FlCReals fl_step_start_volumes(const FlStepStart& start) {
+  return FlCReals(start.vol.data(), static_cast<std::int64_t>(start.vol.size()));
+}
 
 // Saves the state above as the start of the next step: before the first
 // step of a loop (and, in FLTMTS, once a thermal step is solved, before its

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "fgenfi_pass.h"
 #include "fluid/continuity.h"
+#include "fluid/fluid_services.h"
 #include "fluid_fixture.h"
 #include "platform/process.h"
 
@@ -70,6 +72,13 @@ class ContinuityTest : public FluidTest {
       store->w.pold(i) = net.p(i);
       store->w.hold(i) = net.fe(i);
     }
+  }
+  // Every node's volume and geometry.
+  std::vector<double> geometry() const {
+    std::vector<double> g;
+    for (int i = 1; i <= net.nf; ++i)
+      for (double v : {net.vol(i), net.fla(i), net.fl(i), net.fd(i)}) g.push_back(v);
+    return g;
   }
   tna_test::FluidModel fm;
   std::unique_ptr<PassStore> store;
@@ -268,10 +277,12 @@ TEST_F(ContinuityTest, ComplianceMovesVolumeAndGeometry) {
   }
   net.fla(4) = 0.0;  // a node without flow area
   net.vol(4) = 0.0;
+  const std::vector<double> vol0{2.0e-4, 2.0e-4, 2.0e-4, 0.0};
+  const FlCReals v0(vol0.data(), 4);
   std::vector<double> pnew(4), vrate(4, 0.25);
   for (int i = 1; i <= 4; ++i) pnew[i - 1] = net.p(i) + 1.0e5;
   GLOR.DTIMEU = 0.5;
-  CVOLSP(net, FlCReals(pnew.data(), 4), 1, FlReals(vrate.data(), 4));
+  CVOLSP(net, FlCReals(pnew.data(), 4), v0, 1, FlReals(vrate.data(), 4));
   const double dv = 1.0e5 * 1.0e-6 * 2.0e-4;  // 2e-5
   // "A": the area follows, the diameter by the square root of the ratio.
   EXPECT_NEAR(net.vol(1), 2.2e-4, 1e-18);
@@ -292,15 +303,49 @@ TEST_F(ContinuityTest, ComplianceMovesVolumeAndGeometry) {
   EXPECT_EQ(net.fla(4), 0.0);
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(vrate[i - 1], 0.25 + dv / 0.5, 1e-15) << i;
   EXPECT_EQ(vrate[3], 0.25);
-  // Without the rate flag the rates stay.
-  CVOLSP(net, FlCReals(pnew.data(), 4), 0, FlReals(vrate.data(), 4));
-  EXPECT_EQ(vrate[3], 0.25);
-  EXPECT_NEAR(vrate[0], 0.25 + dv / 0.5, 1e-15);
+  // Without the rate flag (a solution without storage) no volume moves, nor
+  // the geometry that follows the volumes.
+  for (int i = 1; i <= 4; ++i) net.p(i) = pnew[i - 1];
+  for (double& p : pnew) p -= 3.0e5;
+  const std::vector<double> before = geometry();
+  const std::vector<double> rates = vrate;
+  CVOLSP(net, FlCReals(pnew.data(), 4), v0, 0, FlReals(vrate.data(), 4));
+  EXPECT_EQ(geometry(), before);
+  EXPECT_EQ(vrate, rates);
   // A length-controlled node of zero area keeps a finite length.
   gar_fluidnodevolumecontrolflags(4) = "L";
-  pnew[3] += 1.0e5;
-  CVOLSP(net, FlCReals(pnew.data(), 4), 0, FlReals(vrate.data(), 4));
+  CVOLSP(net, FlCReals(pnew.data(), 4), v0, 1, FlReals(vrate.data(), 4));
   EXPECT_EQ(net.fl(4), 2.0);
+}
+
+TEST_F(ContinuityTest, PassesOfAStepAddUpToTheVolumeItsStartGives) {
+  // Passes that move the pressure down 50 kPa, up 30 kPa, then 5 kPa up
+  // again leave the volume where one pass of -15 kPa from the step's start
+  // does: vol0 (1 + CMP (p - POLD)), here 1.5 % below vol0 at CMP 1E-6 /Pa.
+  // (Each pass scaling the volume it finds would leave it 0.15 % of vol0
+  // away from there, a mass that no flow carries.) The rate is the whole
+  // change over the step, the flow area and diameter follow the volume.
+  tna_test::FluidModel f = tna_test::chain(2);
+  f.node(1).cmp = 1.0e-6;
+  f.node(1).fd = 0.1;
+  f.node(1).fl = 0.5;
+  build(f);
+  FINITS(" ", -1);
+  const double v0 = net.vol(1), a0 = net.fla(1), d0 = net.fd(1), p0 = net.p(1);
+  const std::vector<double> vol0{v0, net.vol(2)};
+  std::vector<double> vrate(2, 0.0), pnew(2, p0);
+  GLOR.DTIMEU = 2.0;
+  for (double dp : {-5.0e4, 3.0e4, 5.0e3}) {
+    pnew[0] = net.p(1) + dp;
+    CVOLSP(net, FlCReals(pnew.data(), 2), FlCReals(vol0.data(), 2), 1, FlReals(vrate.data(), 2));
+    net.p(1) = pnew[0];
+  }
+  EXPECT_NEAR(net.vol(1), v0 * (1.0 - 1.0e-6 * 1.5e4), 1e-15 * v0);
+  EXPECT_NEAR(vrate[0], (net.vol(1) - v0) / 2.0, 1e-15 * v0);
+  EXPECT_NEAR(net.fla(1), a0 * net.vol(1) / v0, 1e-15 * a0);
+  EXPECT_NEAR(net.fd(1), d0 * std::sqrt(net.vol(1) / v0), 1e-14 * d0);
+  EXPECT_EQ(net.vol(2), vol0[1]);
+  EXPECT_EQ(vrate[1], 0.0);
 }
 
 TEST_F(ContinuityTest, StartOfStepVolumeChange) {

@@ -62,6 +62,10 @@ class PassStore {
     for (int i = 0; i < kLinkVectors; ++i) *link[i] = R(links_[static_cast<std::size_t>(i)]);
     w.amat = R(amat_);
     w.loopmass = R(loopmass_);
+    // The volumes at the start of the step: the model's.
+    volold_.assign(static_cast<std::size_t>(nf), 0.0);
+    for (int i = 1; i <= net.nf; ++i) volold_[static_cast<std::size_t>(i - 1)] = net.vol(i);
+    w.volold = R(volold_);
   }
   PassStore(const PassStore&) = delete;
   PassStore& operator=(const PassStore&) = delete;
@@ -72,7 +76,7 @@ class PassStore {
   static constexpr int kNodeVectors = 12, kLinkVectors = 5;
   std::vector<std::int32_t> perm_, pos_, ju_, ir_, id_, jl_, loopend_, lnkflg_;
   std::vector<std::vector<double>> reals_, links_;
-  std::vector<double> amat_, loopmass_;
+  std::vector<double> amat_, loopmass_, volold_;
 };
 
 }  // namespace fluid_test

@@ -205,8 +205,10 @@ TEST_F(FltRoutines, RejectedStepKeepsNothingItIntegrated) {
   // node 3 is compliant (CMP 1.0E-9 /Pa); node 4, the outlet "J", has its
   // pressure raised by 1.0E5 Pa/s in VARIABLES1. An "AIRW" node 5 on its
   // own is fed 0.001 kg/s of humid air at FW 0.01. Over 0.1 s the volume of
-  // node 2 grows by VDT x 0.1 s, that of node 3 follows its pressure, V0
-  // exp(CMP (p - p0)), and node 5 gains FW FM / (1 + FW) x 0.1 s of vapour,
+  // node 2 grows by VDT x 0.1 s, that of node 3 follows its pressure from
+  // the one the start-up hydraulic solution (which has no storage and moves
+  // no volume) left, V0 exp(CMP (p - p0)) (each step's V (1 + CMP dp)),
+  // and node 5 gains FW FM / (1 + FW) x 0.1 s of vapour,
   // each step's gain being the change of its vapour fraction q = W / (1 +
   // W) times its mass VOL rho at the humidity the step started from: the
   // rejected tries leave nothing behind.
@@ -240,7 +242,8 @@ TEST_F(FltRoutines, RejectedStepKeepsNothingItIntegrated) {
     GLOR.DTIMEI = 0.05;
     GLOR.DTMAX = 0.05;
     GLOR.DTPMAX = 1.0;
-    const double vol2 = net.vol(2), vol3 = net.vol(3), p3 = net.p(3), p4 = net.p(4);
+    const double vol2 = net.vol(2), vol3 = net.vol(3), p4 = net.p(4);
+    double p3 = 0.0;
     const int k = model.findex(5);
     auto fraction = [&] { return net.w(k) / (1.0 + net.w(k)); };
     auto mass = [&](double w) { return net.vol(k) * XRHO(net.p(k), net.tf(k), w, 4, net.global(k)); };
@@ -248,7 +251,10 @@ TEST_F(FltRoutines, RejectedStepKeepsNothingItIntegrated) {
     // before its first step, which the first pass's VARIABLES1 sees.
     double w_start = 0.0, q_start = 0.0, vapour = 0.0;
     bool started = false, stepping = false;
-    log.outputs = [&] { started = true; };
+    log.outputs = [&] {
+      if (!started) p3 = net.p(3);
+      started = true;
+    };
     log.variables1 = [&] {
       net.p(4) = p4 + ramp * GLOR.TIMEN;
       if (!started || stepping) return;
@@ -278,7 +284,9 @@ TEST_F(FltRoutines, RejectedStepKeepsNothingItIntegrated) {
     }
     EXPECT_GT(repeated, 0);
     EXPECT_NEAR(net.vol(2) - vol2, vdt * tend, 1e-9 * vdt * tend);
-    EXPECT_GT(net.p(3) - p3, 0.9 * ramp * tend);
+    // (The start-up solution already took node 4 to its pressure at the
+    // end of the first step.)
+    EXPECT_GT(net.p(3) - p3, 0.4 * ramp * tend);
     EXPECT_NEAR(net.vol(3), vol3 * std::exp(cmp * (net.p(3) - p3)), 1e-9 * vol3);
     const double source = fw * fm / (1.0 + fw) * tend;
     EXPECT_NEAR(vapour, source, 1e-9 * source);
@@ -565,6 +573,59 @@ TEST_F(FltRoutines, FltntfTransportDelayWithoutThroughFlow) {
   EXPECT_GT(finals[0], 20.0);
   EXPECT_LT(finals[0], 50.0);
   EXPECT_EQ(finals[1], finals[0]);
+}
+
+TEST_F(FltRoutines, TransportDelayOfAChainIsLongerThanPlugFlow) {
+  // A chain of five water nodes: node 1 "K" fed 0.01 kg/s, nodes 2 to 5
+  // (the outlet, "J") of 0.1 kg each, 10 s of residence. The inlet steps
+  // from 20 C to 30 C after 100 s, once the history of the delay covers the
+  // chain. Plug flow would bring the step to the outlet after 40 s; each
+  // node still mixes the delayed inflow into its content, so with TIMELA
+  // "YES" the outlet gets halfway later than that (61 s under FLTNTS, 62 s
+  // under FLTMTS, the front of the explicit FLTNTF after 48 to 50 s, with
+  // steps of 1 s), and without the delay after 37 s.
+  struct Expect {
+    const char* routine;
+    const char* timela;
+    double half;  // s after the step
+  };
+  const Expect rows[] = {{"FLTNTS", "YES", 61.0}, {"FLTNTF", "YES", 50.0}, {"FLTMTS", "YES", 62.0},
+                         {"FLTNTS", "NO", 37.0},  {"FLTNTF", "NO", 37.0},  {"FLTMTS", "NO", 38.0}};
+  for (const Expect& e : rows) {
+    SCOPED_TRACE(std::string(e.routine) + " TIMELA " + e.timela);
+    fresh_listing();
+    tna_test::FluidModel fm = tna_test::chain(5);
+    fm.node(1).status = 'K';
+    fm.node(1).fm = 0.01;
+    fm.node(1).fr = 20.0;
+    fm.node(5).status = 'J';
+    for (int i = 1; i <= 5; ++i) fm.node(i).fl = 0.1 / (1000.0 * kArea);
+    for (int h = 0; h < 4; ++h) fm.link_spec(h).gp = 1.0e20;
+    build(fm);
+    controls();
+    FINITS(" ", -1);
+    GLOC.TIMELA = e.timela;
+    GLOR.TIMEND = 200.0;
+    GLOR.OUTINT = 200.0;
+    GLOR.DTIMEI = 1.0;
+    GLOR.DTMAX = 1.0;
+    GLOR.RLCOUR = 0.5;
+    double half = -1.0;
+    log.variables1 = [&] {
+      if (GLOR.TIMEO < 100.0 - 1e-9) return;
+      net.tf(1) = 30.0;
+      gar_fluidnodemasssourcetemps(1) = 30.0;
+    };
+    log.variables2 = [&] {
+      if (half < 0.0 && net.tf(5) > 25.0) half = GLOR.TIMEN - 100.0;
+    };
+    for (const Named& r : kRoutines)
+      if (std::string(r.name) == e.routine) r.run();
+    log.variables1 = nullptr;
+    log.variables2 = nullptr;
+    EXPECT_EQ(listing(), "");
+    EXPECT_NEAR(half, e.half, 0.5);
+  }
 }
 
 TEST_F(FltRoutines, FltntfFluidUpdateNamesTheNodeItself) {

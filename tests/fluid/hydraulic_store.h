@@ -31,6 +31,10 @@ class HydraulicStore {
     w.amat = R(amat_);
     w.bvec = R(bvec_);
     w.vrate = R(vrate_);
+    // The volumes at the start of the step: the model's.
+    vol0_.assign(nf, 0.0);
+    for (int i = 1; i <= net.nf; ++i) vol0_[static_cast<std::size_t>(i - 1)] = net.vol(i);
+    w.vol0 = FlCReals(vol0_.data(), static_cast<std::int64_t>(vol0_.size()));
   }
   HydraulicStore(const HydraulicStore&) = delete;
   HydraulicStore& operator=(const HydraulicStore&) = delete;
@@ -42,7 +46,7 @@ class HydraulicStore {
 
  private:
   std::vector<std::int32_t> block_, hflg_;
-  std::vector<double> hrho_, hvisc_, hpsol_, hcp_, hc0_, amat_, bvec_, vrate_;
+  std::vector<double> hrho_, hvisc_, hpsol_, hcp_, hc0_, amat_, bvec_, vrate_, vol0_;
 };
 
 }  // namespace fluid_test

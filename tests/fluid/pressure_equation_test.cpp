@@ -38,6 +38,10 @@ class PressureEquationTest : public FluidTest {
       w.hold(i) = net.fe(i) + u(-100.0, 100.0);
       w.hnew(i) = net.fe(i) + u(-100.0, 100.0);
       w.pnew(i) = net.p(i);
+      // The volume at the start of the step, and the one the user's rate
+      // (CVOLST) and the compliance of the passes before have made of it.
+      w.volold(i) = net.vol(i);
+      net.vol(i) = w.volold(i) * (1.0 + net.cmp(i) * (net.p(i) - w.pold(i))) + net.vdt(i) * GLOR.DTIMEU;
     }
     for (int k = 1; k <= net.nl; ++k) {
       w.lnkcp(k) = u(1e-5, 1e-4);
@@ -69,15 +73,22 @@ class PressureEquationTest : public FluidTest {
     FHSKS1(w.amat, w.id, w.jl, w.ir, net.nf, w.perm, w.ju, w.lprof, w.bvec, w.pnew, dmax, ierr, routine);
     ASSERT_EQ(ierr, 0);
   }
+  // The mass node i's volume change moves over the step: what the step has
+  // moved so far (VOL - volold) at the density of its start, and what the
+  // new pressure adds (volold CMP (pnew - P)) at the iterate's.
+  double volume_mass(int i) const {
+    const FgPass& w = store->w;
+    return w.rhoold(i) * (net.vol(i) - w.volold(i)) + w.rho(i) * w.volold(i) * net.cmp(i) * (w.pnew(i) - net.p(i));
+  }
   // Storage of free node i over the step minus the flows into it, which the
-  // row sets to zero.
+  // row sets to zero: once converged (pnew = P) the change of its mass rho
+  // VOL over the step.
   double imbalance(int i) const {
     const FgPass& w = store->w;
-    const double v = net.vol(i) / GLOR.DTIMEU;
-    const double s = net.cmp(i) * w.rho(i);
-    double storage = v * s * (w.pnew(i) - w.pold(i));
-    if (net.fstat(i).c[0] != 'H' && w.loopflag == 0) storage += v * (rho_new(i) - w.rhoold(i));
-    double in = net.fm(i) - w.rho(i) * net.vdt(i);
+    const double dt = GLOR.DTIMEU;
+    double storage = volume_mass(i) / dt;
+    if (net.fstat(i).c[0] != 'H' && w.loopflag == 0) storage += net.vol(i) / dt * (rho_new(i) - w.rhoold(i));
+    double in = net.fm(i);
     for (int k = 1; k <= net.nl; ++k) {
       if (!net.link_active(k)) continue;
       if (net.second(k) == i) in += row_flow(k);
@@ -126,19 +137,26 @@ TEST_F(PressureEquationTest, SolutionBalancesEveryFreeNodeAndAgreesWithFmcalc) {
 }
 
 TEST_F(PressureEquationTest, LoopMassRowKeepsTheMassOfAClosedLoop) {
-  // A ring of three nodes with no held pressure and no source (QTRSOL "YES"):
-  // the last row of the loop states its linearised mass.
+  // A ring of three nodes with no held pressure (QTRSOL "YES"), one of them
+  // compliant and one growing by a volume rate, one fed by a mass source:
+  // the last row of the loop states its linearised mass, each node's VOL
+  // rho_new and the mass its volume still takes up, which is the loop's mass
+  // at the start of the step and what the source brought in.
   tna_test::FluidModel f = tna_test::ring(3, false);
+  f.node(2).cmp = 1.0e-7;
+  f.node(3).vdt = 1.0e-7;
+  f.node(1).fm = 1.0e-4;
   setup(f, 5);
   FgPass& w = store->w;
   w.loopflag = 1;
   double mass = 0.0;
-  for (int i = 1; i <= 3; ++i) mass += w.rhoold(i) * net.vol(i);
+  for (int i = 1; i <= 3; ++i) mass += w.rhoold(i) * w.volold(i);
   w.loopmass(1) = mass;
   solve();
   double now = 0.0;
-  for (int i = 1; i <= 3; ++i) now += net.vol(i) * rho_new(i);
-  EXPECT_NEAR(now, mass, 1e-15 * mass);
+  for (int i = 1; i <= 3; ++i)
+    now += net.vol(i) * rho_new(i) + w.rho(i) * w.volold(i) * net.cmp(i) * (w.pnew(i) - net.p(i));
+  EXPECT_NEAR(now, mass + 1.0e-4 * GLOR.DTIMEU, 1e-15 * mass);
   // The other two rows are steady balances (compliance only).
   for (int r = 1; r <= 2; ++r) EXPECT_NEAR(imbalance(w.perm(r)), 0.0, 1e-14) << r;
 }
@@ -189,9 +207,11 @@ TEST_F(PressureEquationTest, NodeWithoutCapacityKeepsOnlyCompliance) {
   FgPass& w = store->w;
   FSUMGP(net, w, 1);
   const int d = w.id(w.pos(1));
-  const double v = net.vol(1) / 0.1, s = 1.0e-8 * w.rho(1);
-  EXPECT_DOUBLE_EQ(w.amat(d), v * s);
-  EXPECT_DOUBLE_EQ(w.bvec(w.pos(1)), v * s * w.pold(1) - w.rho(1) * 2.0e-7 + 0.004);
+  // Its volume's change only: the user's rate over the step so far at the
+  // start density, and the compliance from P on at the iterate's.
+  const double c = w.rho(1) * w.volold(1) * 1.0e-8 / 0.1;
+  EXPECT_DOUBLE_EQ(w.amat(d), c);
+  EXPECT_DOUBLE_EQ(w.bvec(w.pos(1)), c * net.p(1) - w.rhoold(1) * (net.vol(1) - w.volold(1)) / 0.1 + 0.004);
 }
 
 // Node 4 of the split and merge with its two links (2 -> 4, 4 -> 5) shut:
