@@ -60,8 +60,10 @@ void FSUMGP(const FlNetwork& net, const FgPass& w, int i) {
     w.amat(d) = (s + w.drdp(i)) * v;
     w.bvec(r) = v * (w.rhoold(i) - rho_const(net, w, i) + w.pold(i) * s) + net.fm(i) - rho * net.vdt(i);
   }
-  LoopGuard guard("FSUMGP");
-  for (const FlEntry& e : fl_links(net, i, guard)) {
+  // The terms of the links over the link entries of node i; false when a
+  // link type ends the run.
+  auto links = [&](auto entries) -> bool {
+  for (const FlEntry& e : entries) {
     const int j = e.neighbour;
     const int k = e.link();
     if (!net.link_active(k)) continue;
@@ -94,8 +96,16 @@ void FSUMGP(const FlNetwork& net, const FgPass& w, int i) {
       }
     } else {
       SETERX("Unrecognised mass flow link type@Allowed types: momentum, evaporative.", 4, 1, "FSUMGP");
-      return;
+      return false;
     }
+  }
+  return true;
+  };
+  if (w.lists != nullptr) {
+    if (!links(fg_entries(*w.lists, net, i, 1))) return;
+  } else {
+    LoopGuard guard("FSUMGP");
+    if (!links(fl_links(net, i, guard))) return;
   }
   // A row that holds no pressure at all leaves the node's pressure free: no
   // active link carries one (every link inactive or closed) and its storage
