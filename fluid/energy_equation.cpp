@@ -147,6 +147,22 @@ void carried_states(const FlNetwork& net, int i, double hl, double hv, const FgP
   }
 }
 
+// Whether an active link among `links` has a separation flag set: only
+// then may the node have a separating outflow (PHSCHT's S).
+template <class Links>
+bool may_separate(const FlNetwork& net, Links links) {
+  for (const FlEntry& e : links) {
+    const int k = e.link();
+    if ((net.psflags(1, k) != 0 || net.psflags(2, k) != 0) && net.link_active(k)) return true;
+  }
+  return false;
+}
+
+[[gnu::noinline]] bool walked_may_separate(const FlNetwork& net, int i) {
+  LoopGuard guard("PHSCHK");
+  return may_separate(net, fl_links(net, i, guard));
+}
+
 }  // namespace
 
 FgPhases PHSCHT(const FlNetwork& net, int i, double h, double hl, double hv, double mass, const FgLists* lists) {
@@ -174,8 +190,13 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
     const double h = net.fe(i), tfl = net.tf(i);
     double hl, hv;
     saturation_enthalpies(net, w, i, code, node, hl, hv);
+    // The phase figures, where a link may draw a separated phase or the node
+    // sets the states its links carry; elsewhere no separating outflow
+    // (PHSCHT prints nothing, so that nothing is lost).
+    const bool phases = holds_enthalpy(net, i) ||
+                        (w.lists != nullptr ? may_separate(net, fg_entries(*w.lists, net, i, 1)) : walked_may_separate(net, i));
     const double mass = w.rho(i) * net.vol(i);
-    const FgPhases ph = PHSCHT(net, i, h, hl, hv, mass, w.lists);
+    const FgPhases ph = phases ? PHSCHT(net, i, h, hl, hv, mass, w.lists) : FgPhases{};
 
     if (holds_enthalpy(net, i)) {
       w.amat(d) = 1.0;
