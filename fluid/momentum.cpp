@@ -187,12 +187,15 @@ void volume_terms(const FlNetwork& net, const FgPass& w, int n, double& a, doubl
 // Viscosity XVISC at node n's state: evaluated once in a linearisation, at
 // the first link end that asks for it, and held (in visc, when there is one)
 // when that evaluation printed nothing.
-double node_viscosity(const FlNetwork& net, FlReals visc, int n) {
-  if (visc.data() != nullptr && !std::isnan(visc(n))) return visc(n);
+[[gnu::noinline]] double evaluated_viscosity(const FlNetwork& net, FlReals visc, int n) {
   const PropQuiet call;
   const double mu = XVISC(net.p(n), net.tf(n), net.vq(n), net.fluid_code(n), net.global(n));
   if (visc.data() != nullptr && call.quiet()) visc(n) = mu;
   return mu;
+}
+inline double node_viscosity(const FlNetwork& net, FlReals visc, int n) {
+  if (visc.data() != nullptr && !std::isnan(visc(n))) return visc(n);
+  return evaluated_viscosity(net, visc, n);
 }
 
 void evaporative(const FlNetwork& net, const FgPass& w, int k) {

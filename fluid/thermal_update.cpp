@@ -1,6 +1,7 @@
 #include "fluid/thermal_update.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -36,10 +37,24 @@ void powers(const FlNetwork& net, const FgThermal& th, int i) {
 
 }  // namespace
 
+namespace {
+
+// mask(c) := 1 where the activity letter of conductor c is "A", else 0, for
+// c = 1..n: the letters and the mask in separate storage, so that the loop
+// vectorises.
+void activity_mask(FlCLetters letters, FlInts mask, int n) {
+  const char* __restrict const a = letters.data() == nullptr ? nullptr : letters.data()->c;
+  std::int32_t* __restrict const m = mask.data();
+  static_assert(sizeof(plat::Text<1>) == 1);
+  for (int c = 0; c < n; ++c) m[c] = a[c] == 'A' ? 1 : 0;
+}
+
+}  // namespace
+
 void SLOGST(const FlNetwork& net, const FgThermal& th) {
-  for (int c = 1; c <= net.ngf; ++c) th.gfmask(c) = net.gfacts(c).c[0] == 'A' ? 1 : 0;
-  for (int c = 1; c <= net.ngl; ++c) th.glmask(c) = net.glacts(c).c[0] == 'A' ? 1 : 0;
-  for (int c = 1; c <= net.ngr; ++c) th.grmask(c) = net.gracts(c).c[0] == 'A' ? 1 : 0;
+  activity_mask(net.gfacts, th.gfmask, net.ngf);
+  activity_mask(net.glacts, th.glmask, net.ngl);
+  activity_mask(net.gracts, th.grmask, net.ngr);
   for (int i = 1; i <= net.nt; ++i) {
     const char s = net.tstat(i).c[0];
     th.nodemask(i) = (s == 'B' || s == 'D') ? 1 : 0;
