@@ -61,7 +61,11 @@ void SLOGST(const FlNetwork& net, const FgThermal& th) {
   }
 }
 
-FgSums SNGSUM(const FlNetwork& net, const FgThermal& th, int i, FlCReals tn, FlCReals tf) {
+namespace {
+
+// SNGSUM and FBTCL3, inline in the node loop of FWBKT3.
+[[gnu::always_inline]] inline FgSums sums(const FlNetwork& net, const FgThermal& th, int i, FlCReals tn,
+                                          FlCReals tf) {
   FgSums s;
   const double tabs = GLOR.TABS;
   const int nt = net.nt;
@@ -101,6 +105,12 @@ FgSums SNGSUM(const FlNetwork& net, const FgThermal& th, int i, FlCReals tn, FlC
   s.grs *= stefan;
   s.qrs *= stefan;
   return s;
+}
+
+}  // namespace
+
+FgSums SNGSUM(const FlNetwork& net, const FgThermal& th, int i, FlCReals tn, FlCReals tf) {
+  return sums(net, th, i, tn, tf);
 }
 
 void TSTAB2(const FlNetwork& net, const FgThermal& th, FlCReals tfold) {
@@ -150,7 +160,10 @@ void TSTAB2(const FlNetwork& net, const FgThermal& th, FlCReals tfold) {
   }
 }
 
-void FBTCL3(const FlNetwork& net, const FgThermal& th, int i, const FgSums& s, int start) {
+namespace {
+
+[[gnu::always_inline]] inline void correction(const FlNetwork& net, const FgThermal& th, int i, const FgSums& s,
+                                              int start) {
   const double n = net.t(i) + GLOR.TABS;
   const double k = s.grs * th.t3(i);
   const double g = s.gfl + s.gth;
@@ -189,6 +202,12 @@ void FBTCL3(const FlNetwork& net, const FgThermal& th, int i, const FgSums& s, i
   net.t(i) = tnew;
 }
 
+}  // namespace
+
+void FBTCL3(const FlNetwork& net, const FgThermal& th, int i, const FgSums& s, int start) {
+  correction(net, th, i, s, start);
+}
+
 void FWBKT3(const FlNetwork& net, const FgThermal& th, int start, int& converged, int& passes) {
   STSOLT("THERMAL");
   FlCReals t(net.t.data(), net.t.size());
@@ -202,9 +221,9 @@ void FWBKT3(const FlNetwork& net, const FgThermal& th, int start, int& converged
     SLOGST(net, th);
     for (int i = 1; i <= net.nt; ++i) {
       if (is_d(net, i)) {
-        const FgSums s = SNGSUM(net, th, i, t, tf);
+        const FgSums s = sums(net, th, i, t, tf);
         const double before = net.t(i);
-        FBTCL3(net, th, i, s, flag);
+        correction(net, th, i, s, flag);
         th.gflprv(i) = s.gfl;
         th.qflprv(i) = s.qfl;
         th.tthprv(i) = before;
