@@ -53,6 +53,38 @@ struct Digest {
   }
 };
 
+// Runs FGENFI on the built model from a fresh listing; the digest of the
+// listing and of the final state (P, FE, T, VQ and M; with `carried` also
+// every link's carried enthalpy and quality and every thermal
+// temperature), and the count of the listing's boxes.
+std::string fgenfi_digest(ReuseRun& t, const FlNetwork& net, std::size_t& boxes, bool carried) {
+  t.restart_listing();
+  try {
+    FGENFI();
+  } catch (const plat::ProcessExit&) {
+    ADD_FAILURE() << "the run ended";
+  }
+  const std::string l = t.listing_text();
+  boxes = count_boxes(l);
+  Digest d;
+  d.add(l);
+  for (int i = 1; i <= net.nf; ++i) {
+    d.add(net.p(i));
+    d.add(net.fe(i));
+    d.add(net.tf(i));
+    d.add(net.vq(i));
+  }
+  for (int k = 1; k <= net.nl; ++k) {
+    d.add(net.m(k));
+    if (carried) d.add(net.lh(k)), d.add(net.lvq(k));
+  }
+  if (carried)
+    for (int i = 1; i <= net.nt; ++i) d.add(net.t(i));
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(d.h));
+  return hex;
+}
+
 // A pumped water ring at 1 bar whose states pass the ends of the property
 // tables: node 1 liquid below 0 C (the specific heat, viscosity and density
 // tables warn in every evaluation there), node 2 two-phase, node 3
@@ -83,27 +115,9 @@ std::string ring_run(ReuseRun& t, FlNetwork& net, double pabs, std::size_t& boxe
   gar_massflowlinkpressuresources(1) = 50.0;
   GLOR.TIMEND = 3.0;
   GLOR.OUTINT = 3.0;
-  t.restart_listing();
-  try {
-    FGENFI();
-  } catch (const plat::ProcessExit&) {
-    ADD_FAILURE() << "the run ended";
-  }
-  const std::string l = t.listing_text();
-  boxes = count_boxes(l);
+  const std::string digest = fgenfi_digest(t, net, boxes, false);
   messages = seterx_count();
-  Digest d;
-  d.add(l);
-  for (int i = 1; i <= net.nf; ++i) {
-    d.add(net.p(i));
-    d.add(net.fe(i));
-    d.add(net.tf(i));
-    d.add(net.vq(i));
-  }
-  for (int k = 1; k <= net.nl; ++k) d.add(net.m(k));
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(d.h));
-  return hex;
+  return digest;
 }
 
 TEST_F(ReuseRun, RingThroughTheRangeWarningsKeepsItsResultsAndListing) {
@@ -188,27 +202,7 @@ std::string separating_run(ReuseRun& t, FlNetwork& net, std::size_t& boxes) {
   GLOC.QTRSOL = "NO";
   GLOR.TIMEND = 20.0;
   GLOR.OUTINT = 20.0;
-  t.restart_listing();
-  try {
-    FGENFI();
-  } catch (const plat::ProcessExit&) {
-    ADD_FAILURE() << "the run ended";
-  }
-  const std::string l = t.listing_text();
-  boxes = count_boxes(l);
-  Digest d;
-  d.add(l);
-  for (int i = 1; i <= net.nf; ++i) {
-    d.add(net.p(i));
-    d.add(net.fe(i));
-    d.add(net.tf(i));
-    d.add(net.vq(i));
-  }
-  for (int k = 1; k <= net.nl; ++k) d.add(net.m(k)), d.add(net.lh(k)), d.add(net.lvq(k));
-  for (int i = 1; i <= net.nt; ++i) d.add(net.t(i));
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(d.h));
-  return hex;
+  return fgenfi_digest(t, net, boxes, true);
 }
 
 TEST_F(ReuseRun, SeparatingAndBoilingFlowsKeepTheirResultsAndListing) {
