@@ -1,46 +1,59 @@
 // Speed of the two-phase solution FGENFI on a closed water loop with an
 // evaporator and a condenser, from its start into its boiling regime.
 //
-// Usage: bench_fgenfi_loop [--steps STEPS] [--start START] [FLUID_NODES ...]
+// Usage: bench_fgenfi_loop [--steps STEPS] [--runs RUNS] [FLUID_NODES ...]
 //
 // The model at N fluid nodes (100, 300 and 1,000 unless sizes are given) is
-// one loop at N nodes of resolution: a ring of 100 m of 20 mm pipe in N
-// fluid nodes (water at 2 bar and 118 C, 2 K below saturation, node 1 of
-// status "J", a pump of 5.0E4 Pa on link 1); every fluid node has a wall (a
-// thermal node of 5.0E5 / N J/K joined to it by a GL of 5,000 / N W/K and to
-// its neighbouring walls by GL of N / 200 W/K); the walls of fluid nodes
-// 2..N/2 are heated through GL from a boundary at 180 C (10 kW in all at a
-// wall at 120 C), those of nodes N/2 + 1..N - 1 cooled through GL by a
-// boundary at 40 C (the same conductance), so that the evaporator boils part
-// of the flow and the condenser condenses it again; the walls start at
-// 130 C in the evaporator, 100 C in the condenser. It is written as a model
-// database and loaded as a run loads it, FINITS completes the fluid states,
-// and FGENFI runs to 10 x STEPS seconds in steps of at most 10 s (STEPS 200
-// unless given). Each size runs in a process of its own.
+// one loop of N fluid nodes, each 1 m of 20 mm pipe (the loop is N m long:
+// its flow falls and its evaporator boils the more the longer it is; at 100
+// nodes it does not boil), water at 2 bar and 118 C, 2 K below saturation,
+// node 1 of status "J", a pump of 5.0E4 Pa on link 1; every fluid node has
+// a wall (a thermal node of 5.0E5 / N J/K joined to it by a GL of 5,000 / N
+// W/K and to its neighbouring walls by GL of N / 200 W/K); the walls of
+// fluid nodes 2..N/2 are heated through GL from a boundary at 180 C (10 kW
+// in all at a wall at 120 C), those of nodes N/2 + 1..N - 1 cooled through
+// GL by a boundary at 40 C (the same conductance), so that the evaporator
+// boils part of the flow and the condenser condenses it again; the walls
+// start at 130 C in the evaporator, 100 C in the condenser. It is written as
+// a model database and loaded as a run loads it, FINITS completes the fluid
+// states, and FGENFI runs to 10 x STEPS seconds in steps of at most 10 s
+// (STEPS 200 unless given). Each size runs in a process of its own.
 //
-// The run has two windows: the start, to 10 x START seconds (START 60),
-// where the loop heats up and begins to boil, and the rest, where at 1,000
-// nodes most of the evaporator boils, parts of it dry out and the steps
-// shrink. Per window and size it reports (all times are the thread's
-// processor time) the accepted steps and the time per accepted step (the
-// first step of the run left out; a rejected try counts in the time of the
-// step that follows it), the passes per accepted step (those of rejected
-// tries included), the share of all passes that went into tries that were
-// rejected, the thermal passes of the accepted steps, the nodes two-phase at
-// the window's end, and the step time over one plain Gauss-Seidel sweep of
-// the thermal network (the walls). Per size it also gives the share of the
-// step spent in property calls and in the profile solver, estimated from
-// the final state: the property calls of a pass (the state update FGUPDT of
-// every node, and a density and viscosity per node as the momentum
-// linearisation takes them) and the two profile solutions of a pass (FHSKS1
-// on FGENFI's own ordering of the network, energy and pressure), each timed
-// on its own and multiplied by the passes per step of the later window. A
-// hash of the final state (every temperature, pressure, quality and flow)
-// checks that a change left the results as they were. After all sizes a
-// table gives the figures per window and size with the growth exponent of
-// the step time; the last line prints the step time over one plain sweep at
-// the largest size and the growth exponent over the whole range, for each
-// window.
+// The accepted steps (the first of a run left out; a rejected try counts in
+// the time of the step that follows it) fall into two windows by the
+// regime they end in: "liquid", no node two-phase at the step's end, and
+// "boiling", some node two-phase. A pass of the boiling regime evaluates
+// two-phase states and a step takes many more passes, so that sizes are
+// compared window by window, like with like. A window is timed (the
+// thread's processor time) over whole runs: the run is made again up to
+// the end of the window's last step until the window has been timed in 3
+// runs at least and its runs have taken 1 s together (at most RUNS runs of
+// a size, 30 unless given, and those after the first stop after 150 s in
+// all; RUNS 1 makes the first run alone, as for counting instructions with
+// callgrind); a run repeats
+// the first one's steps bit for bit, and the figure of a window is its
+// fastest run's, which a machine shared with other work leaves the least
+// changed. Per window and size it reports the accepted steps,
+// the time per accepted step and per pass, the passes per accepted step
+// (those of rejected tries included), the share of all passes that went
+// into tries that were rejected, the thermal passes of the accepted steps,
+// and the step time over one plain Gauss-Seidel sweep of the thermal
+// network (the walls; the fastest of 5 timings of 0.1 s of sweeps). Per
+// size it also gives the share of the step spent in property calls and in
+// the profile solver, estimated from the final state: the property calls
+// of a pass (the state update FGUPDT of every node, and a density and
+// viscosity per node as the momentum linearisation takes them) and the two
+// profile solutions of a pass (FHSKS1 on FGENFI's own ordering of the
+// network, energy and pressure), each timed on its own (the fastest of 5
+// timings of 0.05 s) and multiplied by the passes per step of the boiling
+// window (the liquid one at a size that does not boil). A hash of the
+// final state of the first run (every temperature, pressure, quality and
+// flow) checks that a change left the results as they were. After all
+// sizes a table gives the figures per window and size with the growth
+// exponent of the time per pass from the size before with steps in the same
+// window; the last line gives, for each window, the time per pass over one
+// plain sweep at the largest size and that exponent from the smallest to
+// the largest size with steps in the window.
 //
 // This program is its own model program: it supplies the five blocks.
 #include <algorithm>
@@ -80,22 +93,31 @@ using bench::seconds_since;
 
 constexpr const char* kModel = "TPLOOP";  // at most 8 characters: the file name
 
-// One window of the run: its accepted steps and what they took.
+// The windows: 0 the steps that end with no node two-phase, 1 those that
+// end with some.
+constexpr int kWindows = 2;
+constexpr const char* kWindowNames[kWindows] = {"liquid", "boiling"};
+constexpr double kWindowSeconds = 1.0;   // the time a window's runs take together at least
+constexpr int kMinRuns = 3;              // the runs of a window at least
+constexpr double kRerunSeconds = 150.0;  // the time the runs after the first take together at most
+
+// One window of a run: its accepted steps and what they took.
 struct Window {
-  int steps = 0, two_phase = 0;
+  int steps = 0, two_phase = 0;                     // steps; most nodes two-phase at a step's end
   long long passes = 0, rejected = 0, thermal = 0;  // passes of every try; those of rejected tries
-  double seconds = 0.0;
+  double seconds = 0.0, last_end = 0.0;             // time taken; end time of its last step, s
 };
 
 // The clock at VARIABLES2, the end of every accepted step; the passes
-// counted by VARIABLES1 at the start of each.
+// counted by VARIABLES1 at the start of each. stop: the end time of the
+// step after which the run stops (TIMEND := TIMEN).
 struct Marks {
   bool on = false;
   int accepted = 0;
-  double start_end = 0.0;  // end time of the start window, s
+  double stop = 0.0;
   long long passes = 0, passes_then = 0;  // every pass, and those up to the last accepted step
   Clock::time_point last;
-  Window window[2];
+  Window window[kWindows];
 } marks;
 
 int two_phase_nodes() {
@@ -179,20 +201,41 @@ void write_model(int n) {
   bench::set_loop_sizes(nt, ngl, 0, n, n, ends_t, ends_f);
 }
 
-// What one size's run hands back to the parent process, per window: step
-// time, passes per step, share of the passes in rejected tries, sweep
-// ratio.
+// What one size's runs hand back to the parent process, per window: steps,
+// step time, pass time, passes per step, share of the passes in rejected
+// tries; and the sweep and the shares of the step.
 struct SizeResult {
   int fluid = 0, thermal = 0;
-  int steps[2] = {0, 0};
-  double step[2] = {0.0, 0.0}, passes[2] = {0.0, 0.0}, rejected[2] = {0.0, 0.0};
+  int steps[kWindows] = {0, 0}, runs[kWindows] = {0, 0};
+  double step[kWindows] = {0.0, 0.0}, pass[kWindows] = {0.0, 0.0}, passes[kWindows] = {0.0, 0.0},
+         rejected[kWindows] = {0.0, 0.0};
   double props = 0.0, solve = 0.0, sweep = 0.0;
 };
+
+// The fastest of 5 timings of `block`, each repeating it until `seconds`
+// have passed; seconds per call.
+template <class F>
+double fastest(double seconds, F block) {
+  double best = 0.0;
+  for (int t = 0; t < 5; ++t) {
+    long long calls = 0;
+    const auto t0 = Clock::now();
+    double spent = 0.0;
+    do {
+      block();
+      ++calls;
+      spent = seconds_since(t0);
+    } while (spent < seconds);
+    const double per = spent / static_cast<double>(calls);
+    if (t == 0 || per < best) best = per;
+  }
+  return best;
+}
 
 // Property calls of a pass on the final state: FGUPDT of every node (its
 // state from its own pressure and enthalpy) and a density and viscosity per
 // node. Seconds per pass.
-double time_properties(const FlNetwork& net, int reps) {
+double time_properties(const FlNetwork& net) {
   const int nf = net.nf;
   std::vector<double> drdh(nf), drdp(nf), rho(nf), pnew(nf), hnew(nf), visc(nf);
   FgPass w;
@@ -206,8 +249,7 @@ double time_properties(const FlNetwork& net, int reps) {
     pnew[static_cast<std::size_t>(i - 1)] = net.p(i);
     hnew[static_cast<std::size_t>(i - 1)] = net.fe(i);
   }
-  const auto t0 = Clock::now();
-  for (int r = 0; r < reps; ++r) {
+  return fastest(0.05, [&] {
     int converged = 0;
     FGUPDT(net, w, converged);
     for (int i = 1; i <= nf; ++i) {
@@ -215,13 +257,12 @@ double time_properties(const FlNetwork& net, int reps) {
       visc[static_cast<std::size_t>(i - 1)] = XVISC(net.p(i), net.tf(i), net.vq(i), code, node);
       rho[static_cast<std::size_t>(i - 1)] += XRHO(net.p(i), net.tf(i), net.vq(i), code, node);
     }
-  }
-  return seconds_since(t0) / reps;
+  });
 }
 
 // The two profile solutions of a pass on FGENFI's ordering of the network
 // (a diagonally dominant matrix in its profile). Seconds per pass.
-double time_profile_solve(const FlNetwork& net, int reps) {
+double time_profile_solve(const FlNetwork& net) {
   const int nf = net.nf;
   std::vector<std::int32_t> ints(7 * static_cast<std::size_t>(nf));
   auto I = [&](int k) { return FlInts(ints.data() + static_cast<std::size_t>(k) * nf, nf); };
@@ -242,93 +283,131 @@ double time_profile_solve(const FlNetwork& net, int reps) {
       bvec[static_cast<std::size_t>(r - 1)] = 1.0;
     }
   };
-  double t = 0.0;
-  for (int r = 0; r < 2 * reps; ++r) {
+  bool pivot = false;
+  // Two solutions, each of a matrix filled anew; the filling timed alone
+  // is taken off.
+  const double both = fastest(0.05, [&] {
+    for (int s = 0; s < 2; ++s) {
+      fill();
+      double dmax = 0.0;
+      int ierr = 0;
+      plat::Text<6> routine;
+      FHSKS1(FlReals(amat.data(), w.lprof), w.id, w.jl, w.ir, nf, w.perm, w.ju, w.lprof, FlReals(bvec.data(), nf),
+             FlReals(x.data(), nf), dmax, ierr, routine, w.form);
+      pivot = pivot || ierr != 0;
+    }
+  });
+  const double fills = fastest(0.05, [&] {
     fill();
-    double dmax = 0.0;
-    int ierr = 0;
-    plat::Text<6> routine;
-    const auto t0 = Clock::now();
-    FHSKS1(FlReals(amat.data(), w.lprof), w.id, w.jl, w.ir, nf, w.perm, w.ju, w.lprof, FlReals(bvec.data(), nf),
-           FlReals(x.data(), nf), dmax, ierr, routine);
-    t += seconds_since(t0);
-    if (ierr != 0) std::printf("  (the timing matrix has a zero pivot at node %d)\n", ierr);
-  }
-  return t / reps;
+    fill();
+  });
+  if (pivot) std::printf("  (the timing matrix has a zero pivot)\n");
+  return both - fills;
 }
 
-// Runs the model at n fluid nodes to 10 x steps seconds, the start window
-// to 10 x start seconds; prints its rows and fills r. Non-zero when the
-// model did not load or the run ended.
-int run_size(int n, int steps, int start, SizeResult& r) {
+// One run of the model at n fluid nodes to 10 x steps seconds, stopped
+// after the step that ends at `stop` s or later (none when 0): fills
+// marks. False when the model did not load or the run ended.
+bool run_model(int n, int steps, double stop) {
   const bool loaded = bench::write_and_load(kModel, [&] { write_model(n); });
   if (!loaded) {
     std::printf("the model database did not load (%d fluid nodes)\n", n);
-    return 1;
+    return false;
   }
   bench::start_loop_run(steps, 5.0e4);  // the pump, Pa
   GLOC.QTRSOL = "NO";
-
-  marks.start_end = 10.0 * start;
+  marks = Marks{};
+  marks.stop = stop;
   marks.on = true;
-  const auto t0 = Clock::now();
   try {
     FGENFI();
   } catch (const plat::ProcessExit&) {
     std::printf("the FGENFI run ended (%d fluid nodes)\n", n);
-    return 1;
+    return false;
   }
-  const double total = seconds_since(t0);
   marks.on = false;
+  return true;
+}
+
+// Runs the model at n fluid nodes to 10 x steps seconds, and again up to
+// the end of a window that needs more time; prints its rows and fills r.
+// Non-zero when the model did not load or a run ended.
+int run_size(int n, int steps, int max_runs, SizeResult& r) {
+  const auto t0 = Clock::now();
+  if (!run_model(n, steps, 0.0)) return 1;
+  const double total = seconds_since(t0);
   const std::uint64_t hash = bench::state_hash();
-  if (marks.window[0].steps < 1) {
+  const Window first[kWindows] = {marks.window[0], marks.window[1]};
+  if (first[0].steps + first[1].steps < 1) {
     std::printf("FGENFI made fewer than two steps (%d fluid nodes)\n", n);
     return 1;
   }
-
   const FlNetwork net = fl_network();
-  const int reps = n >= 1000 ? 10 : 40;
-  const double t_props = time_properties(net, reps);
-  const double t_solve = time_profile_solve(net, reps);
   double xmax = 0.0;
   for (int k = 1; k <= net.nf; ++k) xmax = std::max(xmax, net.vq(k));
-
-  std::vector<double> keep(static_cast<std::size_t>(FLAGS(fw_numthermalnodes)));
-  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
-    keep[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
-  const int sweeps = 200;
-  const auto s0 = Clock::now();
-  volatile double sink = 0.0;
-  for (int k = 0; k < sweeps; ++k) sink = sink + bench::plain_sweep();
-  const double t_sweep = seconds_since(s0) / sweeps;
-  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
-    gar_thermalnodetemps(i) = keep[static_cast<std::size_t>(i - 1)];
-
   std::printf(
       "%d thermal nodes, %d fluid nodes, %d links; %d accepted steps to %.0f s in %.3f s (loop flow %.4f kg/s, "
       "largest quality %.3f)\n",
-      FLAGS(fw_numthermalnodes), net.nf, net.nl, 1 + marks.window[0].steps + marks.window[1].steps, GLOR.TIMEN,
-      total, net.m(1), xmax);
-  const char* names[2] = {"start window", "later window"};
-  for (int w = 0; w < 2; ++w) {
-    const Window& win = marks.window[w];
+      FLAGS(fw_numthermalnodes), net.nf, net.nl, 1 + first[0].steps + first[1].steps, GLOR.TIMEN, total, net.m(1),
+      xmax);
+  const double t_props = time_properties(net);
+  const double t_solve = time_profile_solve(net);
+  std::vector<double> keep(static_cast<std::size_t>(FLAGS(fw_numthermalnodes)));
+  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
+    keep[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
+  volatile double sink = 0.0;
+  const double t_sweep = fastest(0.1, [&] { sink = sink + bench::plain_sweep(); });
+  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
+    gar_thermalnodetemps(i) = keep[static_cast<std::size_t>(i - 1)];
+
+  // Each window's fastest run, its runs made until they took 1 s together.
+  double fastest_run[kWindows], spent[kWindows];
+  for (int w = 0; w < kWindows; ++w) {
+    fastest_run[w] = first[w].seconds;
+    spent[w] = first[w].seconds;
+    r.runs[w] = first[w].steps > 0 ? 1 : 0;
+  }
+  const auto reruns = Clock::now();
+  for (int run = 2; run <= max_runs && seconds_since(reruns) < kRerunSeconds; ++run) {
+    double stop = 0.0;
+    for (int w = 0; w < kWindows; ++w)
+      if (first[w].steps > 0 && (spent[w] < kWindowSeconds || r.runs[w] < kMinRuns))
+        stop = std::max(stop, first[w].last_end);
+    if (stop <= 0.0) break;
+    if (!run_model(n, steps, stop)) return 1;
+    for (int w = 0; w < kWindows; ++w) {
+      const Window& win = marks.window[w];
+      // A window the run covered whole: the same steps as the first run's.
+      if (first[w].steps < 1 || (spent[w] >= kWindowSeconds && r.runs[w] >= kMinRuns) ||
+          win.steps != first[w].steps || win.passes != first[w].passes)
+        continue;
+      fastest_run[w] = std::min(fastest_run[w], win.seconds);
+      spent[w] += win.seconds;
+      ++r.runs[w];
+    }
+  }
+
+  for (int w = 0; w < kWindows; ++w) {
+    const Window& win = first[w];
     r.steps[w] = win.steps;
     if (win.steps < 1) {
-      std::printf("%s (from %.0f s): no step\n", names[w], marks.start_end);
+      std::printf("%s window: no step\n", kWindowNames[w]);
       continue;
     }
-    r.step[w] = win.seconds / win.steps;
+    r.step[w] = fastest_run[w] / win.steps;
+    r.pass[w] = fastest_run[w] / static_cast<double>(win.passes);
     r.passes[w] = static_cast<double>(win.passes) / win.steps;
     r.rejected[w] = win.passes > 0 ? static_cast<double>(win.rejected) / static_cast<double>(win.passes) : 0.0;
     std::printf(
-        "%s (%s %.0f s, %d nodes two-phase at its end): %d accepted steps, %8.3f ms a step; passes %.1f a step, "
-        "%.1f %% of them in rejected tries; thermal passes of the accepted steps %.1f; step / one plain sweep "
-        "%.1f\n",
-        names[w], w == 0 ? "to" : "from", marks.start_end, win.two_phase, win.steps, 1e3 * r.step[w], r.passes[w],
+        "%s window (up to %d nodes two-phase at a step's end; %d run(s), the fastest taken): %d accepted steps, %8.3f ms a "
+        "step, %7.4f ms a pass; passes %.1f a step, %.1f %% of them in rejected tries; thermal passes of the "
+        "accepted steps %.1f; step / one plain sweep %.1f\n",
+        kWindowNames[w], win.two_phase, r.runs[w], win.steps, 1e3 * r.step[w], 1e3 * r.pass[w], r.passes[w],
         100.0 * r.rejected[w], static_cast<double>(win.thermal) / win.steps, r.step[w] / t_sweep);
   }
-  // The shares at the final state, with the passes of the window it ends.
-  const int last = marks.window[1].steps > 0 ? 1 : 0;
+  // The shares at the final state, with the passes of the boiling window
+  // (of the liquid one where the loop does not boil).
+  const int last = r.steps[1] > 0 ? 1 : 0;
   std::printf("  property calls      %8.3f ms a pass, %5.1f %% of the step\n", 1e3 * t_props,
               100.0 * t_props * r.passes[last] / r.step[last]);
   std::printf("  profile solutions   %8.3f ms a pass, %5.1f %% of the step\n", 1e3 * t_solve,
@@ -348,7 +427,7 @@ int run_size(int n, int steps, int start, SizeResult& r) {
 // The blocks of this model: no user statements; VARIABLES1 counts the
 // passes (the call with SOLTYP blank at the start of each), VARIABLES2 reads
 // the clock at every accepted step and books the step, its passes and those
-// of the tries rejected before it, to the window its end time falls in.
+// of the tries rejected before it, to the window of the regime it ends in.
 void IN0001() {}
 void EXECTN() {}
 void V10001() {
@@ -359,34 +438,37 @@ void V20001() {
   const auto now = Clock::now();
   const long long passes = marks.passes - marks.passes_then;
   if (marks.accepted > 0) {
-    Window& w = marks.window[GLOR.TIMEN <= marks.start_end ? 0 : 1];
+    const int two_phase = two_phase_nodes();
+    Window& w = marks.window[two_phase > 0 ? 1 : 0];
     ++w.steps;
     w.passes += passes;
     w.rejected += passes - GLOI.LOOPCT;  // the accepted try made LOOPCT passes
     w.thermal += GLOI.SUMTHL;
     w.seconds += std::chrono::duration<double>(now - marks.last).count();
-    w.two_phase = two_phase_nodes();
+    w.two_phase = std::max(w.two_phase, two_phase);
+    w.last_end = GLOR.TIMEN;
+    // The run stops after this step: the clock places no step beyond TIMEND.
+    if (marks.stop > 0.0 && GLOR.TIMEN >= marks.stop) GLOR.TIMEND = GLOR.TIMEN;
   }
   ++marks.accepted;
   marks.passes_then = marks.passes;
-  marks.last = now;
+  marks.last = Clock::now();
 }
 void OUTPUT() {}
 void GM0001(bool&) {}
 
 int main(int argc, char** argv) {
-  int steps = 200, start = 60;
+  int steps = 200, runs = 30;
   std::vector<int> sizes;
   for (int a = 1; a < argc; ++a) {
     if (std::strcmp(argv[a], "--steps") == 0 && a + 1 < argc) {
       steps = std::max(2, std::atoi(argv[++a]));
-    } else if (std::strcmp(argv[a], "--start") == 0 && a + 1 < argc) {
-      start = std::max(2, std::atoi(argv[++a]));
+    } else if (std::strcmp(argv[a], "--runs") == 0 && a + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++a]));
     } else {
       const int n = std::atoi(argv[a]);
       if (n < 10) {
-        std::fprintf(stderr,
-                     "usage: bench_fgenfi_loop [--steps STEPS] [--start START] [FLUID_NODES (10 or more) ...]\n");
+        std::fprintf(stderr, "usage: bench_fgenfi_loop [--steps STEPS] [--runs RUNS] [FLUID_NODES (10 or more) ...]\n");
         return 2;
       }
       sizes.push_back(n);
@@ -394,39 +476,56 @@ int main(int argc, char** argv) {
   }
   if (sizes.empty()) sizes = {100, 300, 1000};
   std::vector<SizeResult> results;
-  if (!bench::run_sizes(sizes, results, [&](int n, SizeResult& r) { return run_size(n, steps, start, r); }))
-    return 1;
+  if (!bench::run_sizes(sizes, results, [&](int n, SizeResult& r) { return run_size(n, steps, runs, r); })) return 1;
   std::printf("\n%12s %14s %8s", "fluid nodes", "thermal nodes", "props %");
-  for (const char* w : {"start", "later"})
-    std::printf(" | %s: %6s %10s %8s %10s %11s %9s", w, "steps", "step ms", "passes", "rejected %", "step/sweep",
-                "exponent");
+  for (const char* w : kWindowNames)
+    std::printf(" | %-7s %6s %10s %9s %8s %10s %11s %9s", w, "steps", "step ms", "pass ms", "passes", "rejected %",
+                "step/sweep", "exponent");
   std::printf("\n");
+  // The growth exponent of the time per pass in window w from the last size
+  // before i with steps in it.
+  auto before = [&](std::size_t i, int w) -> const SizeResult* {
+    for (std::size_t j = i; j-- > 0;)
+      if (results[j].steps[w] > 0) return &results[j];
+    return nullptr;
+  };
   for (std::size_t i = 0; i < results.size(); ++i) {
     const SizeResult& r = results[i];
     std::printf("%12d %14d %8.1f", r.fluid, r.thermal, 100.0 * r.props);
-    for (int w = 0; w < 2; ++w) {
+    for (int w = 0; w < kWindows; ++w) {
       if (r.steps[w] < 1) {
-        std::printf(" | %6s %6d %10s %8s %10s %11s %9s", "", 0, "-", "-", "-", "-", "");
+        std::printf(" | %-7s %6d %10s %9s %8s %10s %11s %9s", "", 0, "-", "-", "-", "-", "-", "");
         continue;
       }
-      std::printf(" | %6s %6d %10.3f %8.1f %10.1f %11.1f", "", r.steps[w], 1e3 * r.step[w], r.passes[w],
-                  100.0 * r.rejected[w], r.step[w] / r.sweep);
-      const SizeResult& q = i > 0 ? results[i - 1] : r;
-      if (i > 0 && q.steps[w] > 0 && r.steps[w] > 0)
-        std::printf(" %9.2f", bench::growth(q.step[w], r.step[w], q.fluid, r.fluid));
+      std::printf(" | %-7s %6d %10.3f %9.4f %8.1f %10.1f %11.1f", "", r.steps[w], 1e3 * r.step[w], 1e3 * r.pass[w],
+                  r.passes[w], 100.0 * r.rejected[w], r.step[w] / r.sweep);
+      if (const SizeResult* q = before(i, w))
+        std::printf(" %9.2f", bench::growth(q->pass[w], r.pass[w], q->fluid, r.fluid));
       else
         std::printf(" %9s", "");
     }
     std::printf("\n");
   }
-  const SizeResult &a = results.front(), &b = results.back();
-  auto exponent = [&](int w) {
-    return results.size() > 1 && a.steps[w] > 0 && b.steps[w] > 0 ? bench::growth(a.step[w], b.step[w], a.fluid, b.fluid)
-                                                                   : 0.0;
-  };
-  std::printf(
-      "step time / one plain thermal sweep at %d fluid nodes: start window %.1f, later window %.1f; growth exponent "
-      "of the step time from %d to %d fluid nodes: start %.2f, later %.2f\n",
-      b.fluid, b.step[0] / b.sweep, b.step[1] / b.sweep, a.fluid, b.fluid, exponent(0), exponent(1));
+  // Per window: the time per pass over one plain sweep at the largest size,
+  // and the growth of the time per pass from the smallest to the largest
+  // size with steps in the window.
+  const SizeResult& big = results.back();
+  std::printf("time per pass / one plain thermal sweep at %d fluid nodes, and its growth exponent from the smallest "
+              "to the largest size with steps in the window:",
+              big.fluid);
+  for (int w = 0; w < kWindows; ++w) {
+    const SizeResult *a = nullptr, *b = nullptr;
+    for (const SizeResult& r : results)
+      if (r.steps[w] > 0) {
+        if (a == nullptr) a = &r;
+        b = &r;
+      }
+    std::printf(" %s", kWindowNames[w]);
+    if (big.steps[w] > 0) std::printf(" %.1f", big.pass[w] / big.sweep);
+    else std::printf(" -");
+    if (a != nullptr && b != a)
+      std::printf(" (%d to %d nodes: %.2f)", a->fluid, b->fluid, bench::growth(a->pass[w], b->pass[w], a->fluid, b->fluid));
+    std::printf(w + 1 < kWindows ? ";" : "\n");
+  }
   return 0;
 }

@@ -73,7 +73,11 @@ void saturation_enthalpies(const FlNetwork& net, const FgPass& w, int i, int cod
 
 }  // namespace
 
-FgPhases PHSCHT(const FlNetwork& net, int i, double h, double hl, double hv, double mass) {
+namespace {
+
+// PHSCHT over the link entries `links` of node i.
+template <class Links>
+FgPhases phases(const FlNetwork& net, int i, double h, double hl, double hv, double mass, Links links) {
   FgPhases ph;
   const double dt = GLOR.DTIMEU;
   double fin = 0.0, hin = 0.0;
@@ -81,8 +85,7 @@ FgPhases PHSCHT(const FlNetwork& net, int i, double h, double hl, double hv, dou
     fin = net.fm(i);
     hin = net.fm(i) * net.fh(i);
   }
-  LoopGuard guard("PHSCHK");
-  for (const FlEntry& e : fl_links(net, i, guard)) {
+  for (const FlEntry& e : links) {
     const int k = e.link();
     if (!net.link_active(k)) continue;
     const double m = net.m(k), am = std::fabs(m);
@@ -124,9 +127,10 @@ FgPhases PHSCHT(const FlNetwork& net, int i, double h, double hl, double hv, dou
   return ph;
 }
 
-void MHXSET(const FlNetwork& net, int i, double hl, double hv, const FgPhases& ph) {
-  LoopGuard guard("MHXSET");
-  for (const FlEntry& e : fl_links(net, i, guard)) {
+// MHXSET over the link entries `links` of node i.
+template <class Links>
+void carried_states(const FlNetwork& net, int i, double hl, double hv, const FgPhases& ph, Links links) {
+  for (const FlEntry& e : links) {
     const int k = e.link();
     if (!net.link_active(k)) continue;
     const double m = net.m(k);
@@ -143,6 +147,36 @@ void MHXSET(const FlNetwork& net, int i, double hl, double hv, const FgPhases& p
   }
 }
 
+// Whether an active link among `links` has a separation flag set: only
+// then may the node have a separating outflow (PHSCHT's S).
+template <class Links>
+bool may_separate(const FlNetwork& net, Links links) {
+  for (const FlEntry& e : links) {
+    const int k = e.link();
+    if ((net.psflags(1, k) != 0 || net.psflags(2, k) != 0) && net.link_active(k)) return true;
+  }
+  return false;
+}
+
+[[gnu::noinline]] bool walked_may_separate(const FlNetwork& net, int i) {
+  LoopGuard guard("PHSCHK");
+  return may_separate(net, fl_links(net, i, guard));
+}
+
+}  // namespace
+
+FgPhases PHSCHT(const FlNetwork& net, int i, double h, double hl, double hv, double mass, const FgLists* lists) {
+  if (lists != nullptr) return phases(net, i, h, hl, hv, mass, fg_entries(*lists, net, i, 1));
+  LoopGuard guard("PHSCHK");
+  return phases(net, i, h, hl, hv, mass, fl_links(net, i, guard));
+}
+
+void MHXSET(const FlNetwork& net, int i, double hl, double hv, const FgPhases& ph, const FgLists* lists) {
+  if (lists != nullptr) return carried_states(net, i, hl, hv, ph, fg_entries(*lists, net, i, 1));
+  LoopGuard guard("MHXSET");
+  carried_states(net, i, hl, hv, ph, fl_links(net, i, guard));
+}
+
 void FCNGTK(const FlNetwork& net, const FgPass& w) {
   const double dt = GLOR.DTIMEU, gz = GLOR.GRAVZ, tabs = GLOR.TABS, stefan = GLOR.STEFAN;
   // Saturation enthalpies held at another PABS are not those of this one.
@@ -156,15 +190,24 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
     const double h = net.fe(i), tfl = net.tf(i);
     double hl, hv;
     saturation_enthalpies(net, w, i, code, node, hl, hv);
+    // The phase figures, where a link may draw a separated phase or the node
+    // sets the states its links carry; elsewhere no separating outflow
+    // (PHSCHT prints nothing, so that nothing is lost).
+    const bool phases = holds_enthalpy(net, i) ||
+                        (w.lists != nullptr ? may_separate(net, fg_entries(*w.lists, net, i, 1)) : walked_may_separate(net, i));
     const double mass = w.rho(i) * net.vol(i);
-    const FgPhases ph = PHSCHT(net, i, h, hl, hv, mass);
+    const FgPhases ph = phases ? PHSCHT(net, i, h, hl, hv, mass, w.lists) : FgPhases{};
 
     if (holds_enthalpy(net, i)) {
       w.amat(d) = 1.0;
       w.bvec(r) = h;
-      MHXSET(net, i, hl, hv, ph);
+      MHXSET(net, i, hl, hv, ph, w.lists);
       continue;
     }
+
+    // The row over the entries of node i; false when a link type ends the
+    // run.
+    auto row = [&](auto entries) -> bool {
 
     const double cs = net.fstat(i).c[0] == 'H' ? 0.0 : net.vol(i) / dt;
     const double rho = w.rho(i), a = net.fla(i), len = net.fl(i);
@@ -182,8 +225,7 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
     }
     double g = 0.5 * std::fabs(fm), gold = 0.0;
 
-    LoopGuard guard("FCNGTK");
-    for (const FlEntry& e : fl_entries(net, i, guard)) {
+    for (const FlEntry& e : entries) {
       const int kind = e.kind, cond = e.cond, j = e.neighbour;
       if (kind == 1) {
         const int k = std::abs(cond);
@@ -224,7 +266,7 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
             b += q * hv;
           } else {
             SETERX(kBadType, 4, 1, "FCNGTK");
-            return;
+            return false;
           }
         } else {
           const double qo = am + disp;
@@ -268,6 +310,14 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
     } else {
       w.amat(d) = dd;
       w.bvec(r) = b;
+    }
+    return true;
+    };
+    if (w.lists != nullptr) {
+      if (!row(fg_entries(*w.lists, net, i))) return;
+    } else {
+      LoopGuard guard("FCNGTK");
+      if (!row(fl_entries(net, i, guard))) return;
     }
   }
 }

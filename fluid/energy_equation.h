@@ -54,7 +54,9 @@ struct FgPhases {
 // The links' carried enthalpy and quality are written as their upstream node
 // is processed. Another link type ends the run: "Unrecognised mass flow link
 // type@Allowed types: momentum, evaporative." (severity 4, code 1,
-// "FCNGTK"). The walk carries the pass guard ("FCNGTK").
+// "FCNGTK"). The entries of each node come from w.lists when it has them,
+// else from a walk of the fluid list, which carries the pass guard
+// ("FCNGTK").
 void FCNGTK(const FlNetwork& net, const FgPass& w);
 
 // Phase figures of fluid node i at enthalpy h (its FE), saturation
@@ -65,11 +67,14 @@ void FCNGTK(const FlNetwork& net, const FgPass& w);
 // leaving it with their separation flag set ask for (1 - q0) and q0 of their
 // flow over the step. A node that holds its enthalpy ("K", "R") has an
 // unlimited supply; a node (or mixture) outside the two-phase range has no
-// separating outflow. The walk carries the pass guard ("PHSCHK").
-FgPhases PHSCHT(const FlNetwork& net, int i, double h, double hl, double hv, double mass);
+// separating outflow. The node's links come from lists when given, else
+// from a walk of the fluid list, which carries the pass guard ("PHSCHK").
+FgPhases PHSCHT(const FlNetwork& net, int i, double h, double hl, double hv, double mass,
+                const FgLists* lists = nullptr);
 
 // Carried state of the active links leaving fluid node i of status "K" or
 // "R": the node's FE and VQ, or the separated phase q0 (enthalpy hl + q0
 // (hv - hl)) for a link with its separation flag set while the node has a
-// separating outflow. The walk carries the pass guard ("MHXSET").
-void MHXSET(const FlNetwork& net, int i, double hl, double hv, const FgPhases& ph);
+// separating outflow. The node's links come from lists when given, else
+// from a walk of the fluid list, which carries the pass guard ("MHXSET").
+void MHXSET(const FlNetwork& net, int i, double hl, double hv, const FgPhases& ph, const FgLists* lists = nullptr);

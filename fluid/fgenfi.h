@@ -17,6 +17,9 @@
 // kernels of a pass hand on (FgReuse, nf each).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "fluid/fgenfi_work.h"
 #include "fluid/fluid_network.h"
 
@@ -25,12 +28,20 @@
 // fluid node 1; each new loop starts at the lowest-numbered node not yet
 // placed. Fills perm, pos, ju (the position from which a node was reached;
 // its own for the first node of a loop), ir, id, jl and loopend of w, and
-// w.nlp and w.lprof. Row r of the profile holds columns jl(r)..ir(r), the
+// w.nlp, w.lprof and w.form (the form of elimination of the profile). Row r of the profile holds columns jl(r)..ir(r), the
 // diagonal at id(r); the last row of every loop starts at the loop's first
 // column. A profile that would pass 2,147,483,647 elements holds that value
 // from there on, so that the real work space is reported short. nf >= 1. The
 // walk and the scan carry the pass guard ("FPNTER").
 void FPNTER(const FlNetwork& net, FgPass& w);
+
+// Reads the fluid list of every fluid node (every entry, thermal
+// neighbours of status "X" included) into start, nlinks and entries and
+// binds lists to them (FgLists). The walk of each node carries the pass
+// guards of the kernels that walked it in each pass: "PHSCHK" over its
+// links, "FCNGTK" over the rest.
+void fg_read_lists(const FlNetwork& net, std::vector<std::int32_t>& start, std::vector<std::int32_t>& nlinks,
+                   std::vector<FlEntry>& entries, FgLists& lists);
 
 // Initial densities: rho, drdh and drdp of every fluid node from XDRHO at
 // its FE, P, VQ and T.

@@ -283,6 +283,32 @@ void FPNTER(const FlNetwork& net, FgPass& w) {
   id(nf) = lprof;
   w.nlp = nlp;
   w.lprof = lprof;
+  w.form = fhs_form(id, jl, nf, ju);
+}
+
+void fg_read_lists(const FlNetwork& net, std::vector<std::int32_t>& start, std::vector<std::int32_t>& nlinks,
+                   std::vector<FlEntry>& entries, FgLists& lists) {
+  const int nf = net.nf;
+  start.assign(static_cast<std::size_t>(nf) + 1, 0);
+  nlinks.assign(static_cast<std::size_t>(std::max(nf, 1)), 0);
+  entries.clear();
+  for (int i = 1; i <= nf; ++i) {
+    start[static_cast<std::size_t>(i - 1)] = static_cast<std::int32_t>(entries.size()) + 1;
+    LoopGuard links("PHSCHK"), rest("FCNGTK");
+    FlEntry e;
+    for (;;) {
+      (e.kind <= 1 ? links : rest).pass();
+      sfunpk_next(1, i, net.tstat, net.fpcs, net.fptrs, e.kind, e.pos, e.cond, e.neighbour);
+      if (e.neighbour == 0 || e.kind > 4) break;
+      entries.push_back(e);
+      if (e.kind == 1) ++nlinks[static_cast<std::size_t>(i - 1)];
+    }
+  }
+  start[static_cast<std::size_t>(nf)] = static_cast<std::int32_t>(entries.size()) + 1;
+  if (entries.empty()) entries.push_back(FlEntry{});  // a view needs one element to point at
+  lists.start = FlCInts(start.data(), static_cast<std::int64_t>(start.size()));
+  lists.nlinks = FlCInts(nlinks.data(), static_cast<std::int64_t>(nlinks.size()));
+  lists.entries = plat::Vec1<const FlEntry>(entries.data(), static_cast<std::int64_t>(entries.size()));
 }
 
 void FGFIIN(const FlNetwork& net, const FgPass& w) {

@@ -164,7 +164,8 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
       FCNGTK(net, w);
       int ierr = 0;
       plat::Text<6> routine;
-      FHSKS1(w.amat, w.id, w.jl, w.ir, nf, w.perm, w.ju, w.lprof, w.bvec, w.hnew, dmaxh, ierr, routine);
+      FHSKS1(w.amat, w.id, w.jl, w.ir, nf, w.perm, w.ju, w.lprof, w.bvec, w.hnew, dmaxh, ierr, routine,
+             w.form);
       if (ierr != 0) {
         if (abandon(net, w)) return;
         return zero_pivot(net, "FGENFI: Zero divide in matrix solution for enthalpy", 1, ierr, routine);
@@ -179,7 +180,8 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
       // Momentum and pressure.
       if (net.nl > 0) FCMOMK(net, w);
       FGFIPS(net, w);
-      FHSKS1(w.amat, w.id, w.jl, w.ir, nf, w.perm, w.ju, w.lprof, w.bvec, w.pnew, dmaxp, ierr, routine);
+      FHSKS1(w.amat, w.id, w.jl, w.ir, nf, w.perm, w.ju, w.lprof, w.bvec, w.pnew, dmaxp, ierr, routine,
+             w.form);
       if (ierr != 0) {
         if (abandon(net, w)) return;
         return zero_pivot(net, "FGENFI : Zero divide in matrix solution for pressure", 2, ierr, routine);

@@ -177,6 +177,12 @@ void FGFIIT(const FlNetwork& net, const FgPass& w, FgSaved sv, FgThermal th, FgL
                 view(visc),  view(rhop),  view(rhot),  view(rhox),    view(rhoval),  view(rhocode)};
   FgPass wr = w;
   wr.reuse = &reuse;
+  // The connection lists the kernels of a pass walk, read once.
+  std::vector<std::int32_t> list_start, list_links;
+  std::vector<FlEntry> list_entries;
+  FgLists lists;
+  fg_read_lists(net, list_start, list_links, list_entries, lists);
+  wr.lists = &lists;
 
   loop.converged = 1;
   loop.rejected = 0;

@@ -18,6 +18,7 @@
 
 #include "fluid/fluid_network.h"
 #include "fluid/input_checks.h"
+#include "fluid/profile_solver.h"
 #include "solution/clock.h"
 
 // Values one kernel of a pass evaluated that a later one would evaluate
@@ -49,6 +50,65 @@ inline bool fg_same_bits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+// The connection lists of the fluid nodes as the kernels of a pass walk
+// them (the energy equation with its phase figures, the pressure rows),
+// read once from the fluid list for a run of the step loop
+// (fg_read_lists): node i's entries are entries(start(i) .. start(i + 1) -
+// 1) in list order, its links the first nlinks(i) of them. Every entry is
+// kept, a thermal neighbour of status "X" too: the entries of a node pass
+// those over as they meet them (fg_entries), as the walk of the list does,
+// so that a status a user block changes counts at once.
+struct FgLists {
+  FlCInts start;   // nf + 1 words
+  FlCInts nlinks;  // nf words
+  plat::Vec1<const FlEntry> entries;
+};
+
+// The entries of fluid node i in lists up to sub-list last_kind (1: the
+// links; 4: all), those of a thermal neighbour of status "X" passed over:
+// the entries fl_entries gives, without walking the list.
+class FgNodeEntries {
+ public:
+  class iterator {
+   public:
+    const FlEntry& operator*() const { return *p_; }
+    const FlEntry* operator->() const { return p_; }
+    iterator& operator++() {
+      ++p_;
+      skip();
+      return *this;
+    }
+    bool operator==(const iterator& o) const { return p_ == o.p_; }
+
+   private:
+    friend class FgNodeEntries;
+    iterator(const FlEntry* p, const FlEntry* end, FlCLetters tstat) : p_(p), end_(end), tstat_(tstat) { skip(); }
+    // Past the entries of thermal neighbours of status "X".
+    void skip() {
+      while (p_ != end_ && p_->kind >= 2 && p_->neighbour <= tstat_.size() && tstat_(p_->neighbour).c[0] == 'X')
+        ++p_;
+    }
+    const FlEntry* p_;
+    const FlEntry* end_;
+    FlCLetters tstat_;
+  };
+  FgNodeEntries(const FlEntry* begin, const FlEntry* end, FlCLetters tstat) : b_(begin), e_(end), tstat_(tstat) {}
+  iterator begin() const { return iterator(b_, e_, tstat_); }
+  iterator end() const { return iterator(e_, e_, tstat_); }
+
+ private:
+  const FlEntry* b_;
+  const FlEntry* e_;
+  FlCLetters tstat_;
+};
+
+inline FgNodeEntries fg_entries(const FgLists& lists, const FlNetwork& net, int i, int last_kind = 4) {
+  const FlEntry* const base = lists.entries.data() - 1;  // base[q] is entries(q)
+  const int first = lists.start(i);
+  const int end = last_kind == 1 ? first + lists.nlinks(i) : lists.start(i + 1);
+  return FgNodeEntries(base + first, base + end, net.tstat);
+}
+
 struct FgPass {
   // ---- Ordering of the node equations (solver position r holds node
   // perm(r); node k sits at pos(k)). Row r stores columns jl(r)..ir(r) with
@@ -58,6 +118,7 @@ struct FgPass {
   FlInts perm, pos, ju, ir, id, jl, loopend;
   int nlp = 0;    // number of loops
   int lprof = 0;  // profile length
+  FhsForm form = FhsForm::kUnknown;  // form of elimination of the profile (fhs_form)
   // ---- Link flags of the momentum linearisation: 1 normal, -1 resistance
   // too small (flow from continuity), 0 closed.
   FlInts lnkflg;
@@ -83,6 +144,9 @@ struct FgPass {
   int loopflag = 0;
   // Values handed on between the kernels of a pass; none when null.
   FgReuse* reuse = nullptr;
+  // The connection lists as read for the step loop; when null the kernels
+  // walk the fluid list itself.
+  const FgLists* lists = nullptr;
 };
 
 // The rest of the state at the start of a step: written when a step is

@@ -44,9 +44,10 @@ double XGXPT(double p, double t, int ifluid, int node);
 double XGXPH(double p, double h, int ifluid, int node);
 
 // The saturation values XGXPH evaluates on the way: ts = XTEMPS(p), hl =
-// XENTHS(p, ts, 0) and, when h is above hl, hv = XENTHS(p, ts, 1). A flag
-// is set for each value evaluated without a message, which a later call at
-// the same arguments may take in place of evaluating it again
+// XENTHS(p, ts, 0) and, when h is above hl, hv = XENTHS(p, ts, 1); all
+// three where they are read at once (prop_saturation_line). A flag is set
+// for each value evaluated without a message, which a later call at the
+// same arguments may take in place of evaluating it again
 // (properties/reuse.h).
 struct FlSaturation {
   double ts = 0.0, hl = 0.0, hv = 0.0;

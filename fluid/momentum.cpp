@@ -14,7 +14,10 @@
 #include "properties/properties.h"
 #include "properties/reuse.h"
 
-void FLFRLS(double a, double d, double mdot, double e, double mu, double& f) {
+namespace {
+
+// FLFRLS, inline for the linearisation of every link.
+inline void friction(double a, double d, double mdot, double e, double mu, double& f) {
   // A wall of roughness 0 is the smooth limit of the same law (16 / Re
   // laminar, X = log10(R / 5.02) turbulent), not a frictionless one: laminar
   // friction does not depend on the roughness at all.
@@ -38,6 +41,10 @@ void FLFRLS(double a, double d, double mdot, double e, double mu, double& f) {
   if (re >= kFrReTurbulent) f = turbulent;
   else f = kFrBlendStart + (re / kFrReLaminar - 1.0) * (turbulent - kFrBlendStart);
 }
+
+}  // namespace
+
+void FLFRLS(double a, double d, double mdot, double e, double mu, double& f) { friction(a, d, mdot, e, mu, f); }
 
 double fl_wall_flux(double f, double m, double a, double d, double mu) {
   if (std::fabs(m) >= kFrTiny) return f * std::fabs(m);
@@ -180,12 +187,15 @@ void volume_terms(const FlNetwork& net, const FgPass& w, int n, double& a, doubl
 // Viscosity XVISC at node n's state: evaluated once in a linearisation, at
 // the first link end that asks for it, and held (in visc, when there is one)
 // when that evaluation printed nothing.
-double node_viscosity(const FlNetwork& net, FlReals visc, int n, int code, int node) {
-  if (visc.data() != nullptr && !std::isnan(visc(n))) return visc(n);
+[[gnu::noinline]] double evaluated_viscosity(const FlNetwork& net, FlReals visc, int n) {
   const PropQuiet call;
-  const double mu = XVISC(net.p(n), net.tf(n), net.vq(n), code, node);
+  const double mu = XVISC(net.p(n), net.tf(n), net.vq(n), net.fluid_code(n), net.global(n));
   if (visc.data() != nullptr && call.quiet()) visc(n) = mu;
   return mu;
+}
+inline double node_viscosity(const FlNetwork& net, FlReals visc, int n) {
+  if (visc.data() != nullptr && !std::isnan(visc(n))) return visc(n);
+  return evaluated_viscosity(net, visc, n);
 }
 
 void evaporative(const FlNetwork& net, const FgPass& w, int k) {
@@ -209,6 +219,15 @@ void evaporative(const FlNetwork& net, const FgPass& w, int k) {
 }  // namespace
 
 void FCMOMK(const FlNetwork& net, const FgPass& w) {
+  // The views the loop reads, held here: the property calls of a link leave
+  // them as they are.
+  const FlCReals fl = net.fl, fla = net.fla, fd = net.fd, fz = net.fz, ff = net.ff, gp = net.gp, vol = net.vol;
+  const FlCReals p = net.p, tf = net.tf, vq = net.vq, m_ = net.m, lvq = net.lvq, psrc = net.psrc, psrcd = net.psrcd;
+  const FlCReals rho_ = w.rho, rhoold = w.rhoold, mold = w.mold;
+  const FlCLetters fstat = net.fstat, lstat = net.lstat;
+  const FlCInts pairs = net.pairs, ltype = net.ltype;
+  const FlReals lnkcp = w.lnkcp, lnkc1 = w.lnkc1, lnkc2 = w.lnkc2, lnkc0 = w.lnkc0;
+  const FlInts lnkflg = w.lnkflg;
   const int q = w.loopflag == 0 ? 1 : 0;
   const double dt = GLOR.DTIMEU, gz = GLOR.GRAVZ, mindp = GLOR.MINDP;
   // Storage and inertia over the step; none with the loop-mass flag.
@@ -217,11 +236,11 @@ void FCMOMK(const FlNetwork& net, const FgPass& w) {
   const FlReals visc = w.reuse != nullptr ? w.reuse->visc : FlReals();
   for (double& v : visc) v = std::numeric_limits<double>::quiet_NaN();
   for (int k = 1; k <= net.nl; ++k) {
-    if (!net.link_active(k)) {
-      w.lnkcp(k) = w.lnkc1(k) = w.lnkc2(k) = w.lnkc0(k) = 0.0;
+    if (lstat(k).c[0] != 'A') {
+      lnkcp(k) = lnkc1(k) = lnkc2(k) = lnkc0(k) = 0.0;
       continue;
     }
-    const int type = net.ltype(k);
+    const int type = ltype(k);
     if (type == 2) {
       evaporative(net, w, k);
       continue;
@@ -230,43 +249,43 @@ void FCMOMK(const FlNetwork& net, const FgPass& w) {
       SETERX("Unrecognised mass flow link type@Allowed types: momentum, evaporative.", 4, 1, "FCMOMK");
       return;
     }
-    const double m = net.m(k);
-    const int n1 = net.first(k), n2 = net.second(k);
-    const double l1 = net.fl(n1), l2 = net.fl(n2);
-    const double a1 = net.fla(n1), a2 = net.fla(n2);
-    const double d1 = net.fd(n1), d2 = net.fd(n2);
+    const double m = m_(k);
+    const int n1 = pairs(2 * k - 1), n2 = pairs(2 * k);
+    const double l1 = fl(n1), l2 = fl(n2);
+    const double a1 = fla(n1), a2 = fla(n2);
+    const double d1 = fd(n1), d2 = fd(n2);
     // End densities and viscosities; the upstream end of a link drawing a
     // separated phase is taken at the link's quality.
     auto end_state = [&](int n, int end, bool upstream, double& rho, double& mu) {
-      const int code = net.fluid_code(n), node = net.global(n);
-      const double x = net.lvq(k);
-      if (upstream && net.psflags(end, k) != 0 && std::fabs(x - net.vq(n)) >= kSingleTiny) {
-        rho = XRHO(net.p(n), net.tf(n), x, code, node);
-        mu = XVISC(net.p(n), net.tf(n), x, code, node);
+      const double x = lvq(k);
+      if (upstream && net.psflags(end, k) != 0 && std::fabs(x - vq(n)) >= kSingleTiny) {
+        const int code = net.fluid_code(n), node = net.global(n);
+        rho = XRHO(p(n), tf(n), x, code, node);
+        mu = XVISC(p(n), tf(n), x, code, node);
       } else {
-        rho = w.rho(n);
-        mu = node_viscosity(net, visc, n, code, node);
+        rho = rho_(n);
+        mu = node_viscosity(net, visc, n);
       }
     };
     double rho1, mu1, rho2, mu2;
     end_state(n1, 1, m >= 0.0, rho1, mu1);
     end_state(n2, 2, m < 0.0, rho2, mu2);
     const double rhou = m < 0.0 ? rho2 : rho1;
-    double zf = net.fz(n1), rhof = rho1;
+    double zf = fz(n1), rhof = rho1;
     if (std::fabs(l1 + l2) >= kSingleTiny) {
-      zf = (net.fz(n2) * l1 + net.fz(n1) * l2) / (l1 + l2);
+      zf = (fz(n2) * l1 + fz(n1) * l2) / (l1 + l2);
       rhof = (rho2 * l1 + rho1 * l2) / (l1 + l2);
     }
-    FLFRLS(a1, d1, m, net.ff(n1), mu1, f1);
-    FLFRLS(a2, d2, m, net.ff(n2), mu2, f2);
-    if (std::fabs(net.gp(k)) < kSingleTiny) {
-      w.lnkcp(k) = w.lnkc1(k) = w.lnkc2(k) = w.lnkc0(k) = 0.0;
-      w.lnkflg(k) = 0;
+    friction(a1, d1, m, ff(n1), mu1, f1);
+    friction(a2, d2, m, ff(n2), mu2, f2);
+    if (std::fabs(gp(k)) < kSingleTiny) {
+      lnkcp(k) = lnkc1(k) = lnkc2(k) = lnkc0(k) = 0.0;
+      lnkflg(k) = 0;
       continue;
     }
     const double au = m < 0.0 ? a2 : a1;
-    const double r = 0.5 * std::fabs(m) / (net.gp(k) * rhou * (au * au));
-    const char s1 = net.fstat(n1).c[0], s2 = net.fstat(n2).c[0];
+    const double r = 0.5 * std::fabs(m) / (gp(k) * rhou * (au * au));
+    const char s1 = fstat(n1).c[0], s2 = fstat(n2).c[0];
     const double e1 = s1 == 'Q' ? 0.0 : 1.0, e2 = s2 == 'Q' ? 0.0 : 1.0;
     const double g1 = s1 == 'H' ? 0.0 : 1.0, g2 = s2 == 'H' ? 0.0 : 1.0;
     const double a1s = a1 * a1, a2s = a2 * a2;
@@ -285,7 +304,7 @@ void FCMOMK(const FlNetwork& net, const FgPass& w) {
     volume_terms(net, w, n2, va2, vb2);
     const double inert = q * 0.5 * (g1 * l1 / a1 + g2 * l2 / a2);
     const double u = m / rhof;
-    const double dps = net.psrcd(k);
+    const double dps = psrcd(k);
     // Wall friction; a flow too small for the friction law keeps the laminar
     // resistance of the walls.
     const double am = std::fabs(m);
@@ -301,18 +320,18 @@ void FCMOMK(const FlNetwork& net, const FgPass& w) {
     double cm;
     if (fl_usable_resistance(m, dn, mindp)) {
       cm = 1.0 / dn;
-      w.lnkflg(k) = 1;
+      lnkflg(k) = 1;
     } else {
       cm = 1.0;
-      w.lnkflg(k) = -1;
+      lnkflg(k) = -1;
     }
-    w.lnkcp(k) = cm;
-    w.lnkc2(k) =
-        cm * ((a2 * (1.0 - e2) * vb2 + g2 * e2 * over_dt(net.vol(n2)) + u) * u / a2s - (net.fz(n2) - zf) * gz);
-    w.lnkc1(k) =
-        cm * ((u / a1s) * ((1.0 - e1) * a1 * vb1 + g1 * e1 * over_dt(net.vol(n1)) - u) + gz * (net.fz(n1) - zf));
-    w.lnkc0(k) = cm * (u * (rho1 * l1 * e1 * va1 / a1s + rho2 * l2 * e2 * va2 / a2s) + over_dt(inert * w.mold(k)) -
-                       over_dt(u) * (g2 * e2 * l2 * w.rhoold(n2) / a2 + g1 * e1 * l1 * w.rhoold(n1) / a1) +
-                       net.psrc(k) - m * dps / rhou);
+    lnkcp(k) = cm;
+    lnkc2(k) =
+        cm * ((a2 * (1.0 - e2) * vb2 + g2 * e2 * over_dt(vol(n2)) + u) * u / a2s - (fz(n2) - zf) * gz);
+    lnkc1(k) =
+        cm * ((u / a1s) * ((1.0 - e1) * a1 * vb1 + g1 * e1 * over_dt(vol(n1)) - u) + gz * (fz(n1) - zf));
+    lnkc0(k) = cm * (u * (rho1 * l1 * e1 * va1 / a1s + rho2 * l2 * e2 * va2 / a2s) + over_dt(inert * mold(k)) -
+                       over_dt(u) * (g2 * e2 * l2 * rhoold(n2) / a2 + g1 * e1 * l1 * rhoold(n1) / a1) +
+                       psrc(k) - m * dps / rhou);
   }
 }

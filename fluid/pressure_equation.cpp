@@ -14,6 +14,63 @@ double rho_const(const FlNetwork& net, const FgPass& w, int n) {
   return (w.hnew(n) - net.fe(n)) * w.drdh(n) + w.rho(n) - net.p(n) * w.drdp(n);
 }
 
+// The terms of the links of node i over its link entries, added to diag
+// and b (the diagonal and right-hand side of its row, which no other entry
+// of the row shares but that of a link from i to itself) and to the other
+// entries of the row; false when a link type ends the run (diag and b then
+// stored).
+template <class Entries>
+bool link_terms(const FlNetwork& net, const FgPass& w, int i, double& diag, double& b, Entries entries) {
+  const int r = w.pos(i), d = w.id(r);
+  const double drdpi = w.drdp(i), rhoi = rho_const(net, w, i);
+  auto entry = [&](int off) -> double& { return off == d ? diag : w.amat(off); };
+  for (const FlEntry& e : entries) {
+    const int j = e.neighbour;
+    const int k = e.link();
+    if (!net.link_active(k)) continue;
+    const int off = d - r + w.pos(j);
+    const double cp = w.lnkcp(k), c1 = w.lnkc1(k), c2 = w.lnkc2(k), c0 = w.lnkc0(k);
+    const int type = net.ltype(k);
+    const bool into = net.second(k) == i;
+    if (type == 1) {
+      const double rhoj = rho_const(net, w, j);
+      if (into) {
+        diag += cp - c2 * drdpi;
+        b += c0 + c2 * rhoi + c1 * rhoj;
+        if (net.pressure_held(j)) b += net.p(j) * (cp + w.drdp(j) * c1);
+        else entry(off) -= cp + w.drdp(j) * c1;
+        if (w.lnkflg(k) == -1) b -= net.m(k);
+      } else {
+        diag += cp + c1 * drdpi;
+        b -= c0 + c2 * rhoj + c1 * rhoi;
+        if (net.pressure_held(j)) b += net.p(j) * (cp - c2 * w.drdp(j));
+        else entry(off) += c2 * w.drdp(j) - cp;
+        if (w.lnkflg(k) == -1) b += net.m(k);
+      }
+    } else if (type == 2) {
+      if (into) {
+        diag += cp;
+        b += c0;
+      } else {
+        entry(off) -= cp;
+        b -= c0;
+      }
+    } else {
+      w.amat(d) = diag;
+      w.bvec(r) = b;
+      SETERX("Unrecognised mass flow link type@Allowed types: momentum, evaporative.", 4, 1, "FSUMGP");
+      return false;
+    }
+  }
+  return true;
+}
+
+// link_terms over a walk of the fluid list, for a pass without its lists.
+[[gnu::noinline]] bool walked_link_terms(const FlNetwork& net, const FgPass& w, int i, double& diag, double& b) {
+  LoopGuard guard("FSUMGP");
+  return link_terms(net, w, i, diag, b, fl_links(net, i, guard));
+}
+
 }  // namespace
 
 void FGFIPS(const FlNetwork& net, const FgPass& w) {
@@ -67,49 +124,20 @@ void FSUMGP(const FlNetwork& net, const FgPass& w, int i) {
     w.amat(d) = w.drdp(i) * v + vm.coef;
     w.bvec(r) = v * (w.rhoold(i) - rho_const(net, w, i)) + vm.coef * net.p(i) - vm.moved + net.fm(i);
   }
-  LoopGuard guard("FSUMGP");
-  for (const FlEntry& e : fl_links(net, i, guard)) {
-    const int j = e.neighbour;
-    const int k = e.link();
-    if (!net.link_active(k)) continue;
-    const int q = w.pos(j);
-    const int off = d - r + q;
-    const double cp = w.lnkcp(k), c1 = w.lnkc1(k), c2 = w.lnkc2(k), c0 = w.lnkc0(k);
-    const int type = net.ltype(k);
-    const bool into = net.second(k) == i;
-    if (type == 1) {
-      if (into) {
-        w.amat(d) += cp - c2 * w.drdp(i);
-        w.bvec(r) += c0 + c2 * rho_const(net, w, i) + c1 * rho_const(net, w, j);
-        if (net.pressure_held(j)) w.bvec(r) += net.p(j) * (cp + w.drdp(j) * c1);
-        else w.amat(off) -= cp + w.drdp(j) * c1;
-        if (w.lnkflg(k) == -1) w.bvec(r) -= net.m(k);
-      } else {
-        w.amat(d) += cp + c1 * w.drdp(i);
-        w.bvec(r) -= c0 + c2 * rho_const(net, w, j) + c1 * rho_const(net, w, i);
-        if (net.pressure_held(j)) w.bvec(r) += net.p(j) * (cp - c2 * w.drdp(j));
-        else w.amat(off) += c2 * w.drdp(j) - cp;
-        if (w.lnkflg(k) == -1) w.bvec(r) += net.m(k);
-      }
-    } else if (type == 2) {
-      if (into) {
-        w.amat(d) += cp;
-        w.bvec(r) += c0;
-      } else {
-        w.amat(off) -= cp;
-        w.bvec(r) -= c0;
-      }
-    } else {
-      SETERX("Unrecognised mass flow link type@Allowed types: momentum, evaporative.", 4, 1, "FSUMGP");
-      return;
-    }
-  }
+  // The terms of the links, summed in diag and b.
+  double diag = w.amat(d), b = w.bvec(r);
+  const bool ok = w.lists != nullptr ? link_terms(net, w, i, diag, b, fg_entries(*w.lists, net, i, 1))
+                                     : walked_link_terms(net, w, i, diag, b);
+  if (!ok) return;
+  w.amat(d) = diag;
+  w.bvec(r) = b;
   // A row that holds no pressure at all leaves the node's pressure free: no
   // active link carries one (every link inactive or closed) and its storage
   // takes none (no compliance, and no density storage or a density that
   // does not change with pressure). The node keeps its pressure, as an
   // unconnected node of the hydraulic solution does, instead of making the
-  // matrix singular.
+  // matrix singular. The diagonal is the entry most rows hold.
+  if (!SMINDL(diag)) return;
   for (int q = w.jl(r); q <= w.ir(r); ++q) {
     if (!SMINDL(w.amat(d - r + q))) return;
   }

@@ -30,6 +30,7 @@ void FGFIPS(const FlNetwork& net, const FgPass& w);
 // compliance, a density that does not change with pressure) keeps the
 // node's pressure: diagonal 1, right-hand side P.
 // Another link type ends the run: "Unrecognised mass flow link type@Allowed
-// types: momentum, evaporative." (severity 4, code 1, "FSUMGP"). The walk
-// carries the pass guard ("FSUMGP").
+// types: momentum, evaporative." (severity 4, code 1, "FSUMGP"). The
+// node's links come from w.lists when it has them, else from a walk of the
+// fluid list, which carries the pass guard ("FSUMGP").
 void FSUMGP(const FlNetwork& net, const FgPass& w, int i);

@@ -44,6 +44,14 @@
 #define FHS_SCALAR
 #endif
 
+// The clearing loop stays a loop: the compiler would otherwise turn it into
+// a call of memset.
+#if defined(__GNUC__) && !defined(__clang__)
+#define FHS_STORES __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#else
+#define FHS_STORES
+#endif
+
 namespace {
 
 // Last column stored in row l of U: the word before row l + 1 starts (the
@@ -56,28 +64,6 @@ inline int row_end(FlCInts id, FlCInts jl, int n, int l) {
 // make a narrow profile.
 constexpr int kNarrowWidth = 4;
 
-enum class Elimination { kPlain, kByColumns, kNarrow };
-
-// Whether the profile suits the column-by-column elimination of FHSFCT:
-// ju does not decrease, every row's lower profile starts at or left of its
-// upper one (jl <= ju), and row l of U stores exactly the columns j > l with
-// ju(j) <= l (the column after each row's last one starts below that row
-// while its last one does not). The orderings build their profiles so;
-// another profile takes the plain loops. A profile whose rows of U are all
-// narrow (the band of a chain or a ring) takes the scalar form.
-Elimination elimination_of(FlCInts id, FlCInts jl, int n, FlCInts ju) {
-  for (int q = 1; q <= n; ++q)
-    if (jl(q) > ju(q) || (q > 1 && ju(q) < ju(q - 1))) return Elimination::kPlain;
-  int width = 0;
-  for (int l = 1; l < n; ++l) {
-    const int e = row_end(id, jl, n, l);
-    if (e < l || e > n) return Elimination::kPlain;
-    if (e > l && ju(e) > l) return Elimination::kPlain;
-    if (e < n && ju(e + 1) <= l) return Elimination::kPlain;
-    width = std::max(width, e - l);
-  }
-  return width <= kNarrowWidth ? Elimination::kNarrow : Elimination::kByColumns;
-}
 
 inline bool positive_zero(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
 
@@ -268,7 +254,28 @@ void eliminate_by_columns(FlCInts id, FlCInts jl, int n, double* const base, int
   }
 }
 
+// Clears a[0..n-1] to +0 in a loop of stores (vectorised), not a call of
+// memset: the block is cleared after every solution, and memset's string
+// instruction takes one step per byte.
+FHS_STORES void clear(double* a, int n) {
+  for (int k = 0; k < n; ++k) a[k] = 0.0;
+}
+
 }  // namespace
+
+FhsForm fhs_form(FlCInts id, FlCInts jl, int n, FlCInts ju) {
+  for (int q = 1; q <= n; ++q)
+    if (jl(q) > ju(q) || (q > 1 && ju(q) < ju(q - 1))) return FhsForm::kPlain;
+  int width = 0;
+  for (int l = 1; l < n; ++l) {
+    const int e = row_end(id, jl, n, l);
+    if (e < l || e > n) return FhsForm::kPlain;
+    if (e > l && ju(e) > l) return FhsForm::kPlain;
+    if (e < n && ju(e + 1) <= l) return FhsForm::kPlain;
+    width = std::max(width, e - l);
+  }
+  return width <= kNarrowWidth ? FhsForm::kNarrow : FhsForm::kByColumns;
+}
 
 // The factorisation keeps Doolittle's operations, entry by entry and in the
 // same order: entry (i, j) receives the terms L(i, l) U(l, j), l =
@@ -294,15 +301,17 @@ void eliminate_by_columns(FlCInts id, FlCInts jl, int n, double* const base, int
 // band), takes the same steps one at a time in scalar loops: with so few
 // entries a row the pairs and the vectors cost more than they save.
 // Another profile takes the plain loops.
-void FHSFCT(FlCInts id, FlCInts jl, int n, FlCInts ju, FlReals amat, int& ierr) {
+void FHSFCT(FlCInts id, FlCInts jl, int n, FlCInts ju, FlReals amat, int& ierr, FhsForm form) {
   ierr = 0;
   double* const base = amat.data();
-  switch (elimination_of(id, jl, n, ju)) {
-    case Elimination::kNarrow:
+  if (form == FhsForm::kUnknown) form = fhs_form(id, jl, n, ju);
+  switch (form) {
+    case FhsForm::kNarrow:
       return eliminate_narrow(id, jl, n, base, ierr);
-    case Elimination::kByColumns:
+    case FhsForm::kByColumns:
       return eliminate_by_columns(id, jl, n, base, ierr);
-    case Elimination::kPlain:
+    case FhsForm::kPlain:
+    case FhsForm::kUnknown:
       break;
   }
   auto at = [base](int p) -> double& { return base[p - 1]; };
@@ -356,11 +365,11 @@ FHS_SCALAR void FHSSUB(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n,
 }
 
 void FHSKS1(FlReals amat, FlCInts id, FlCInts jl, FlCInts ir, int n, FlCInts perm, FlCInts ju, int lprof,
-            FlReals bvec, FlReals x, double& dmax, int& ierr, plat::Text<6>& routine) {
+            FlReals bvec, FlReals x, double& dmax, int& ierr, plat::Text<6>& routine, FhsForm form) {
   dmax = 0.0;
   ierr = 0;
   int row = 0;
-  FHSFCT(id, jl, n, ju, amat, row);
+  FHSFCT(id, jl, n, ju, amat, row, form);
   if (row != 0) {
     ierr = perm(row);
     routine = "FHSFCT";
@@ -378,7 +387,7 @@ void FHSKS1(FlReals amat, FlCInts id, FlCInts jl, FlCInts ir, int n, FlCInts per
       }
     }
   }
-  std::fill(amat.data(), amat.data() + std::max(lprof, 0), 0.0);
+  clear(amat.data(), lprof);
 }
 
 void FHSKSV(FlReals amat, int nf, int lprof, FlReals bvec, FlReals x, double& dmax, int& ierr,

@@ -22,9 +22,24 @@
 #include "fluid/fluid_network.h"
 #include "platform/text.h"
 
+// The form of elimination a profile takes (FHSFCT): column by column where
+// the profile suits it, in scalar loops where its rows of U are all narrow
+// (the band of a chain or a ring), else the plain row-by-row loops. Every
+// form gives the same factor bit for bit. kUnknown: found by the call.
+enum class FhsForm { kUnknown, kPlain, kByColumns, kNarrow };
+
+// The form of the profile id, jl, ju of order n: by columns when ju does
+// not decrease, every row's lower profile starts at or left of its upper
+// one (jl <= ju), and row l of U stores exactly the columns j > l with ju(j)
+// <= l; narrow when, besides, no row of U stores more than four columns
+// right of its diagonal; else plain. A caller that solves on one ordering
+// many times finds it once.
+FhsForm fhs_form(FlCInts id, FlCInts jl, int n, FlCInts ju);
+
 // Factorises amat in place. ierr := the row of the first zero pivot (the
-// factorisation is then left unfinished), 0 when none.
-void FHSFCT(FlCInts id, FlCInts jl, int n, FlCInts ju, FlReals amat, int& ierr);
+// factorisation is then left unfinished), 0 when none. form: that of the
+// profile (fhs_form), or kUnknown.
+void FHSFCT(FlCInts id, FlCInts jl, int n, FlCInts ju, FlReals amat, int& ierr, FhsForm form = FhsForm::kUnknown);
 
 // Forward and back substitution of b (solver order) with the factors in
 // amat. Every diagonal is tested first; ierr := the last row whose diagonal
@@ -38,9 +53,11 @@ void FHSSUB(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n, FlReals b,
 // ierr := perm of the failing row, routine := "FHSFCT" (factorisation) or
 // "FHSSUB" (substitution) and x is untouched. In every case amat(1..lprof)
 // is cleared to zeros before it returns, ready for the next assembly; bvec
-// holds the solution in solver order after a success.
+// holds the solution in solver order after a success. form: that of the
+// profile (fhs_form), or kUnknown.
 void FHSKS1(FlReals amat, FlCInts id, FlCInts jl, FlCInts ir, int n, FlCInts perm, FlCInts ju, int lprof,
-            FlReals bvec, FlReals x, double& dmax, int& ierr, plat::Text<6>& routine);
+            FlReals bvec, FlReals x, double& dmax, int& ierr, plat::Text<6>& routine,
+            FhsForm form = FhsForm::kUnknown);
 
 // FHSKS1 on the symmetric profile of the hydraulic ordering (ju = jl).
 void FHSKSV(FlReals amat, int nf, int lprof, FlReals bvec, FlReals x, double& dmax, int& ierr,

@@ -47,9 +47,12 @@ void density_state(double h, int ifluid, int node, double pabs, double p, double
   double delta = kStDpFraction * (pabs + p);
   if (x < kStDpQuality) delta = -delta;
   const double p2 = p + delta;
-  const double t2 = XTEMPS(p2, ifluid, node);
-  const double hl2 = XENTHS(p2, t2, 0.0, ifluid, node);
-  const double hv2 = XENTHS(p2, t2, 1.0, ifluid, node);
+  double t2, hl2, hv2;
+  if (!prop_saturation_line(p2, ifluid, t2, hl2, hv2)) {
+    t2 = XTEMPS(p2, ifluid, node);
+    hl2 = XENTHS(p2, t2, 0.0, ifluid, node);
+    hv2 = XENTHS(p2, t2, 1.0, ifluid, node);
+  }
   const double x2 = (h - hl2) / (hv2 - hl2);
   const double rho2 = XRHO(p2, t2, x2, ifluid, node);
   drdp = (rho2 - rho) / delta;

@@ -1,6 +1,7 @@
 #include "fluid/thermal_update.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -36,17 +37,35 @@ void powers(const FlNetwork& net, const FgThermal& th, int i) {
 
 }  // namespace
 
+namespace {
+
+// mask(c) := 1 where the activity letter of conductor c is "A", else 0, for
+// c = 1..n: the letters and the mask in separate storage, so that the loop
+// vectorises.
+void activity_mask(FlCLetters letters, FlInts mask, int n) {
+  const char* __restrict const a = letters.data() == nullptr ? nullptr : letters.data()->c;
+  std::int32_t* __restrict const m = mask.data();
+  static_assert(sizeof(plat::Text<1>) == 1);
+  for (int c = 0; c < n; ++c) m[c] = a[c] == 'A' ? 1 : 0;
+}
+
+}  // namespace
+
 void SLOGST(const FlNetwork& net, const FgThermal& th) {
-  for (int c = 1; c <= net.ngf; ++c) th.gfmask(c) = net.gfacts(c).c[0] == 'A' ? 1 : 0;
-  for (int c = 1; c <= net.ngl; ++c) th.glmask(c) = net.glacts(c).c[0] == 'A' ? 1 : 0;
-  for (int c = 1; c <= net.ngr; ++c) th.grmask(c) = net.gracts(c).c[0] == 'A' ? 1 : 0;
+  activity_mask(net.gfacts, th.gfmask, net.ngf);
+  activity_mask(net.glacts, th.glmask, net.ngl);
+  activity_mask(net.gracts, th.grmask, net.ngr);
   for (int i = 1; i <= net.nt; ++i) {
     const char s = net.tstat(i).c[0];
     th.nodemask(i) = (s == 'B' || s == 'D') ? 1 : 0;
   }
 }
 
-FgSums SNGSUM(const FlNetwork& net, const FgThermal& th, int i, FlCReals tn, FlCReals tf) {
+namespace {
+
+// SNGSUM and FBTCL3, inline in the node loop of FWBKT3.
+[[gnu::always_inline]] inline FgSums sums(const FlNetwork& net, const FgThermal& th, int i, FlCReals tn,
+                                          FlCReals tf) {
   FgSums s;
   const double tabs = GLOR.TABS;
   const int nt = net.nt;
@@ -86,6 +105,12 @@ FgSums SNGSUM(const FlNetwork& net, const FgThermal& th, int i, FlCReals tn, FlC
   s.grs *= stefan;
   s.qrs *= stefan;
   return s;
+}
+
+}  // namespace
+
+FgSums SNGSUM(const FlNetwork& net, const FgThermal& th, int i, FlCReals tn, FlCReals tf) {
+  return sums(net, th, i, tn, tf);
 }
 
 void TSTAB2(const FlNetwork& net, const FgThermal& th, FlCReals tfold) {
@@ -135,7 +160,10 @@ void TSTAB2(const FlNetwork& net, const FgThermal& th, FlCReals tfold) {
   }
 }
 
-void FBTCL3(const FlNetwork& net, const FgThermal& th, int i, const FgSums& s, int start) {
+namespace {
+
+[[gnu::always_inline]] inline void correction(const FlNetwork& net, const FgThermal& th, int i, const FgSums& s,
+                                              int start) {
   const double n = net.t(i) + GLOR.TABS;
   const double k = s.grs * th.t3(i);
   const double g = s.gfl + s.gth;
@@ -174,6 +202,12 @@ void FBTCL3(const FlNetwork& net, const FgThermal& th, int i, const FgSums& s, i
   net.t(i) = tnew;
 }
 
+}  // namespace
+
+void FBTCL3(const FlNetwork& net, const FgThermal& th, int i, const FgSums& s, int start) {
+  correction(net, th, i, s, start);
+}
+
 void FWBKT3(const FlNetwork& net, const FgThermal& th, int start, int& converged, int& passes) {
   STSOLT("THERMAL");
   FlCReals t(net.t.data(), net.t.size());
@@ -187,9 +221,9 @@ void FWBKT3(const FlNetwork& net, const FgThermal& th, int start, int& converged
     SLOGST(net, th);
     for (int i = 1; i <= net.nt; ++i) {
       if (is_d(net, i)) {
-        const FgSums s = SNGSUM(net, th, i, t, tf);
+        const FgSums s = sums(net, th, i, t, tf);
         const double before = net.t(i);
-        FBTCL3(net, th, i, s, flag);
+        correction(net, th, i, s, flag);
         th.gflprv(i) = s.gfl;
         th.qflprv(i) = s.qfl;
         th.tthprv(i) = before;

@@ -6,6 +6,9 @@
 // combination.
 #include "properties/dispatch.h"
 
+#include <array>
+#include <cstddef>
+
 #include "core/control_constants.h"
 #include "properties/library.h"
 #include "properties/library_constants.h"
@@ -364,6 +367,98 @@ const prop_data::TableRoutine* prop_dispatch::table_routine(Routine r) {
   for (const TableEntry& e : kTableEntries)
     if (e.routine == r) return e.table;
   return nullptr;
+}
+
+// ---- The saturation line read at once (dispatch.h).
+
+namespace {
+
+// A routine that reads one pressure table, and that table.
+struct PressureEntry {
+  prop_dispatch::Routine routine;
+  const prop_data::PressureTable* table;
+};
+constexpr PressureEntry kSaturationTemperatures[] = {
+    {SatT<PTS02>, &prop_data::kPTS02}, {SatT<PTS04>, &prop_data::kPTS04}, {SatT<PTS06>, &prop_data::kPTS06},
+    {SatT<PTS08>, &prop_data::kPTS08}, {SatT<PTS10>, &prop_data::kPTS10}, {SatT<PTS12>, &prop_data::kPTS12},
+    {SatT<PTS14>, &prop_data::kPTS14}, {SatT<PTS16>, &prop_data::kPTS16},
+};
+constexpr PressureEntry kSaturationEnthalpies[] = {
+    {ByP<PETH01>, &prop_data::kPETH01}, {ByP<PETH02>, &prop_data::kPETH02}, {ByP<PETH03>, &prop_data::kPETH03},
+    {ByP<PETH04>, &prop_data::kPETH04}, {ByP<PETH05>, &prop_data::kPETH05}, {ByP<PETH06>, &prop_data::kPETH06},
+    {ByP<PETH07>, &prop_data::kPETH07}, {ByP<PETH08>, &prop_data::kPETH08}, {ByP<PETH09>, &prop_data::kPETH09},
+    {ByP<PETH10>, &prop_data::kPETH10}, {ByP<PETH11>, &prop_data::kPETH11}, {ByP<PETH12>, &prop_data::kPETH12},
+    {ByP<PETH13>, &prop_data::kPETH13}, {ByP<PETH14>, &prop_data::kPETH14}, {ByP<PETH15>, &prop_data::kPETH15},
+    {ByP<PETH16>, &prop_data::kPETH16},
+};
+
+template <std::size_t N>
+const prop_data::PressureTable* table_of(const PressureEntry (&entries)[N], prop_dispatch::Routine r) {
+  for (const PressureEntry& e : entries)
+    if (e.routine == r) return e.table;
+  return nullptr;
+}
+
+// The tables of a fluid's saturation line: temperature, liquid and vapour
+// enthalpy (all null where a routine reads none), and whether the
+// enthalpies lie on the temperature's grid.
+struct SaturationTables {
+  const prop_data::PressureTable *ts = nullptr, *hl = nullptr, *hv = nullptr;
+  bool hl_shared = false, hv_shared = false;
+};
+
+const SaturationTables& saturation_tables(int ifluid) {
+  static const auto tables = [] {
+    std::array<SaturationTables, prop_dispatch::kFluids> all{};
+    using namespace prop_dispatch;
+    for (int f = 1; f <= kFluids; ++f) {
+      SaturationTables t;
+      t.ts = table_of(kSaturationTemperatures, kRoutines[kTemperature - 1][f - 1][kSaturatedLiquid - 1]);
+      t.hl = table_of(kSaturationEnthalpies, kRoutines[kEnthalpy - 1][f - 1][kSaturatedLiquid - 1]);
+      t.hv = table_of(kSaturationEnthalpies, kRoutines[kEnthalpy - 1][f - 1][kSaturatedVapour - 1]);
+      if (t.ts == nullptr || t.hl == nullptr || t.hv == nullptr) t = SaturationTables{};
+      if (t.ts != nullptr) {
+        t.hl_shared = prop_data::same_pressure_grid(*t.ts, *t.hl);
+        t.hv_shared = prop_data::same_pressure_grid(*t.ts, *t.hv);
+      }
+      all[static_cast<std::size_t>(f - 1)] = t;
+    }
+    return all;
+  }();
+  return tables[static_cast<std::size_t>(ifluid - 1)];
+}
+
+// Table tab at x: from the place found in the range k of a table with the
+// same grid, or read on its own; false when x lies outside it.
+bool line_reading(const prop_data::PressureTable& tab, bool shared, int k, const prop_data::PressurePlace& at,
+                  double x, double& v) {
+  if (shared) {
+    v = prop_data::parabola(tab.ranges[k].y + at.i, at.w);
+    return true;
+  }
+  bool outside;
+  v = prop_data::pressure_reading(tab, x, outside);
+  return !outside;
+}
+
+}  // namespace
+
+bool prop_dispatch::saturation_line(double p, int ifluid, double& ts, double& hl, double& hv) {
+  if (ifluid < 1 || ifluid > kFluids) return false;
+  const SaturationTables& tabs = saturation_tables(ifluid);
+  if (tabs.ts == nullptr) return false;
+  // The pressure as the library routines take it: P' + PABS.
+  const double x = rel_p(p) + GLOR.PABS;
+  const int k = prop_data::pressure_range(*tabs.ts, x);
+  if (k < 0 || k >= tabs.ts->count) return false;
+  const prop_data::PressurePlace at = prop_data::pressure_place(tabs.ts->ranges[k], x);
+  double l, v;
+  if (!line_reading(*tabs.hl, tabs.hl_shared, k, at, x, l) || !line_reading(*tabs.hv, tabs.hv_shared, k, at, x, v))
+    return false;
+  ts = back_t(prop_saturation_temperature(prop_data::parabola(tabs.ts->ranges[k].y + at.i, at.w), GLOR.TABS));
+  hl = l;
+  hv = v;
+  return true;
 }
 
 // ---- Forms for callers that hold values (dispatch.h).

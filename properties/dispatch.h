@@ -101,6 +101,15 @@ WithDensity density_form(Routine r);
 // rule is another or X is not 0 or 1.
 bool temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs, double& t);
 
+// The saturation line of fluid ifluid at P: ts = XTEMPS(P), hl = XENTHS(P,
+// T, 0) and hv = XENTHS(P, T, 1) (of any T: they take the pressure only),
+// bit for bit, where the fluid's three routines read tables over pressure
+// and P + PABS lies inside all three, so that none of them would print: the
+// place in the tables found once where they share their grid. False (ts, hl
+// and hv untouched) for any other fluid or pressure, for which the caller
+// makes the calls.
+bool saturation_line(double p, int ifluid, double& ts, double& hl, double& hv);
+
 // ---- Temperature tables read in the dispatch itself (the specific heats
 // of the tables, which the enthalpy inversion evaluates over and over).
 

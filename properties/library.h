@@ -121,6 +121,9 @@ double PSAT16(double pabs, double tabs, double t);
 
 // ---- Saturation temperature at P + PABS, returned relative (table value in
 // degrees C + 273.15 - TABS); quadratic interpolation in pressure ranges.
+inline double prop_saturation_temperature(double celsius, double tabs) {
+  return celsius + prop_const::kCelsiusZero - tabs;
+}
 double PTS02(int node, double pabs, double p, double tabs);
 double PTS04(int node, double pabs, double p, double tabs);
 double PTS06(int node, double pabs, double p, double tabs);

@@ -78,6 +78,14 @@ class PropCpLine {
   const prop_data::TableRoutine* table_ = nullptr;
 };
 
+// The saturation line at P: ts = XTEMPS(P), hl = XENTHS(P, ts, 0) and hv =
+// XENTHS(P, ts, 1), read at once where none of the three would print
+// (prop_dispatch::saturation_line); false (nothing written) where the
+// caller makes the calls, which then print what they print.
+inline bool prop_saturation_line(double p, int ifluid, double& ts, double& hl, double& hv) {
+  return prop_dispatch::saturation_line(p, ifluid, ts, hl, hv);
+}
+
 // True for the fluids whose saturation enthalpies XENTHS(P, T, 0 or 1)
 // depend on the pressure alone (their tables in pressure): every fluid but
 // the gases "AIR" and "AIRW".

@@ -17,7 +17,7 @@ inline double read(const prop_data::PressureTable& tab, int node, double pabs, d
     prop_range_warning(node, kText, routine,
                        prop_pressure_range(p + pabs, tab.ranges[0].lower, tab.ranges[tab.count - 1].upper));
   }
-  return v + prop_const::kCelsiusZero - tabs;
+  return prop_saturation_temperature(v, tabs);
 }
 
 }  // namespace

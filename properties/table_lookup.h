@@ -81,10 +81,16 @@ struct TableRoutine {
 // The parabola through y[0], y[1], y[2] at s = 0, h, 2h, read at s:
 // [y0 (s - h)(s - 2h) - 2 y1 s (s - 2h) + y2 s (s - h)] / (2h^2), each point
 // times its weight, so that a grid point (s = 0 or h) gives its value exactly.
-inline double parabola(const float* y, double s, double h) {
+// The weights depend on s and h only: tables on one grid share them.
+struct ParabolaWeights {
+  double w0, w1, w2;
+};
+inline ParabolaWeights parabola_weights(double s, double h) {
   const double d = 2.0 * (h * h);
-  return y[0] * ((s - h) * (s - 2.0 * h) / d) - y[1] * (2.0 * s * (s - 2.0 * h) / d) + y[2] * (s * (s - h) / d);
+  return {(s - h) * (s - 2.0 * h) / d, 2.0 * s * (s - 2.0 * h) / d, s * (s - h) / d};
 }
+inline double parabola(const float* y, const ParabolaWeights& w) { return y[0] * w.w0 - y[1] * w.w1 + y[2] * w.w2; }
+inline double parabola(const float* y, double s, double h) { return parabola(y, parabola_weights(s, h)); }
 
 // Linear interpolation between the two points of the interval that holds
 // tk (the interval index at most points - 2, also when rounding of the
@@ -121,30 +127,54 @@ inline double temperature_reading(const TemperatureTable& tab, double tk, bool& 
   return a + (tk - (t0 + i * step)) * (b - a) / step;
 }
 
-// The parabola through three neighbouring points: those from the interval
-// that holds x on, or the last three of the range in its last interval.
+// The range of a pressure table that holds x; -1 below the table, count at
+// or above its end (and for a NaN).
+inline int pressure_range(const PressureTable& tab, double x) {
+  if (x < tab.ranges[0].lower) return -1;
+  int k = 0;
+  while (k < tab.count && !(x < tab.ranges[k].upper)) ++k;
+  return k;
+}
+
+// Where x lies in range r: the first of the three points read (those from
+// the interval that holds x on, or the last three of the range in its last
+// interval) and the weights of the parabola through them.
+struct PressurePlace {
+  int i;
+  ParabolaWeights w;
+};
+inline PressurePlace pressure_place(const PressureRange& r, double x) {
+  const double h = r.step;
+  int i = static_cast<int>((x - r.origin) / h);
+  if (!(x < r.upper - h) || i > r.n - 3) i = r.n - 3;
+  return {i, parabola_weights(x - (r.origin + i * h), h)};
+}
+
+// The parabola through three neighbouring points of the range that holds x
+// (pressure_place).
 inline double pressure_reading(const PressureTable& tab, double x, bool& outside) {
-  outside = false;
-  if (x < tab.ranges[0].lower) {
-    outside = true;
-    return tab.ranges[0].y[0];
-  }
-  const PressureRange* r = nullptr;
-  for (int k = 0; k < tab.count; ++k) {
-    if (x < tab.ranges[k].upper) {
-      r = &tab.ranges[k];
-      break;
-    }
-  }
-  if (r == nullptr) {
-    outside = true;
+  const int k = pressure_range(tab, x);
+  outside = k < 0 || k >= tab.count;
+  if (k < 0) return tab.ranges[0].y[0];
+  if (k >= tab.count) {
     const PressureRange& last = tab.ranges[tab.count - 1];
     return last.y[last.n - 1];
   }
-  const double h = r->step;
-  int i = static_cast<int>((x - r->origin) / h);
-  if (!(x < r->upper - h) || i > r->n - 3) i = r->n - 3;
-  return parabola(r->y + i, x - (r->origin + i * h), h);
+  const PressureRange& r = tab.ranges[k];
+  const PressurePlace at = pressure_place(r, x);
+  return parabola(r.y + at.i, at.w);
+}
+
+// Whether two pressure tables have the same ranges (their points aside):
+// a place found in one holds in the other.
+inline bool same_pressure_grid(const PressureTable& a, const PressureTable& b) {
+  if (a.count != b.count) return false;
+  for (int k = 0; k < a.count; ++k) {
+    const PressureRange &p = a.ranges[k], &q = b.ranges[k];
+    if (p.lower != q.lower || p.upper != q.upper || p.origin != q.origin || p.step != q.step || p.n != q.n)
+      return false;
+  }
+  return true;
 }
 
 // The straight line of the interval that holds x, or the parabola through

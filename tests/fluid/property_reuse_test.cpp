@@ -17,6 +17,8 @@
 #include "fluid/energy_equation.h"
 #include "fluid/fgenfi.h"
 #include "fluid/fluid_services.h"
+#include "fluid/momentum.h"
+#include "fluid/pressure_equation.h"
 #include "fluid/state_update.h"
 #include "fluid_fixture.h"
 #include "platform/process.h"
@@ -51,6 +53,38 @@ struct Digest {
   }
 };
 
+// Runs FGENFI on the built model from a fresh listing; the digest of the
+// listing and of the final state (P, FE, T, VQ and M; with `carried` also
+// every link's carried enthalpy and quality and every thermal
+// temperature), and the count of the listing's boxes.
+std::string fgenfi_digest(ReuseRun& t, const FlNetwork& net, std::size_t& boxes, bool carried) {
+  t.restart_listing();
+  try {
+    FGENFI();
+  } catch (const plat::ProcessExit&) {
+    ADD_FAILURE() << "the run ended";
+  }
+  const std::string l = t.listing_text();
+  boxes = count_boxes(l);
+  Digest d;
+  d.add(l);
+  for (int i = 1; i <= net.nf; ++i) {
+    d.add(net.p(i));
+    d.add(net.fe(i));
+    d.add(net.tf(i));
+    d.add(net.vq(i));
+  }
+  for (int k = 1; k <= net.nl; ++k) {
+    d.add(net.m(k));
+    if (carried) d.add(net.lh(k)), d.add(net.lvq(k));
+  }
+  if (carried)
+    for (int i = 1; i <= net.nt; ++i) d.add(net.t(i));
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(d.h));
+  return hex;
+}
+
 // A pumped water ring at 1 bar whose states pass the ends of the property
 // tables: node 1 liquid below 0 C (the specific heat, viscosity and density
 // tables warn in every evaluation there), node 2 two-phase, node 3
@@ -81,27 +115,9 @@ std::string ring_run(ReuseRun& t, FlNetwork& net, double pabs, std::size_t& boxe
   gar_massflowlinkpressuresources(1) = 50.0;
   GLOR.TIMEND = 3.0;
   GLOR.OUTINT = 3.0;
-  t.restart_listing();
-  try {
-    FGENFI();
-  } catch (const plat::ProcessExit&) {
-    ADD_FAILURE() << "the run ended";
-  }
-  const std::string l = t.listing_text();
-  boxes = count_boxes(l);
+  const std::string digest = fgenfi_digest(t, net, boxes, false);
   messages = seterx_count();
-  Digest d;
-  d.add(l);
-  for (int i = 1; i <= net.nf; ++i) {
-    d.add(net.p(i));
-    d.add(net.fe(i));
-    d.add(net.tf(i));
-    d.add(net.vq(i));
-  }
-  for (int k = 1; k <= net.nl; ++k) d.add(net.m(k));
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(d.h));
-  return hex;
+  return digest;
 }
 
 TEST_F(ReuseRun, RingThroughTheRangeWarningsKeepsItsResultsAndListing) {
@@ -129,6 +145,136 @@ TEST_F(ReuseRun, RingThroughTheRangeWarningsKeepsItsResultsAndListing) {
     EXPECT_EQ(boxes, r.boxes);
     EXPECT_EQ(messages, r.messages);
   }
+}
+
+// Two networks in one model, solved by FGENFI into their steady two-phase
+// flow: water entering node 1 (status "R", quality 0.2) is parted at node 2,
+// whose link to node 3 draws wet liquid (separation quality 0.02) and whose
+// link to node 4 takes the rest (nodes 3 and 4 of status "J", an inactive
+// link between them); node 2 is heated by a wall at 150 C through a GL and
+// by one at 400 C through a GR, and joined by a GL to a thermal node of
+// status "X"; and R11 entering node 11 ("R", quality 0.1) boils on in node
+// 12, heated by its source, on its way to node 13 ("J"). Returns the digest
+// of the listing and of the final state, and counts the boxes of the
+// listing; the digests were taken with the solution before it read its
+// connection lists once, took the phase figures only where a link may
+// separate and read the saturation line at once.
+void separating_model(tna_test::FluidModel& fm, FlNetwork& net) {
+  for (int i : {1, 2, 3, 4, 11, 12, 13}) {
+    tna_test::FluidNodeSpec& n = fm.fluid(i);
+    n.fla = 0.01;
+    n.fl = 0.01;
+    n.vol = 1.0e-4;
+    if (i > 10) n.fluid = "R11";
+  }
+  fm.node(1).status = 'R';
+  fm.node(3).status = 'J';
+  fm.node(4).status = 'J';
+  fm.node(11).status = 'R';
+  fm.node(13).status = 'J';
+  fm.node(12).fq = 5.0;
+  fm.link(1, 2, 0.01);
+  fm.link(2, 3, 0.005);
+  fm.link(2, 4, 0.005);
+  fm.link(3, 4, 0.0, 'I');
+  fm.link(11, 12, 0.01);
+  fm.link(12, 13, 0.01);
+  for (int k = 0; k < fm.nl(); ++k) fm.link_spec(k).gp = 1.0e-6;
+  fm.link_spec(1).gp = 1.0e-8;
+  fm.thermal(100, 'B', 150.0).thermal(101, 'X', 500.0).thermal(102, 'B', 400.0);
+  fm.gl(100, 2, 0.2);
+  fm.gl(101, 2, 50.0);
+  fm.gr(102, 2, 1.0e-4);
+  fm.build();
+  net = fl_network();
+  two_phase(net, fm, 1, 1.0e5 + 40.0, 0.2);
+  for (int i = 2; i <= 4; ++i) two_phase(net, fm, i, 1.0e5, 0.2);
+  two_phase(net, fm, 11, 2.0e5 + 40.0, 0.1);
+  two_phase(net, fm, 12, 2.0e5 + 20.0, 0.1);
+  two_phase(net, fm, 13, 2.0e5, 0.1);
+  gar_massflowlinkphasesepflags(1, fm.link_index(1)) = 1;
+  gar_massflowlinkphasesepvapquals(1, fm.link_index(1)) = 0.02;
+}
+
+std::string separating_run(ReuseRun& t, FlNetwork& net, std::size_t& boxes) {
+  tna_test::FluidModel fm;
+  separating_model(fm, net);
+  GLOC.QTRSOL = "NO";
+  GLOR.TIMEND = 20.0;
+  GLOR.OUTINT = 20.0;
+  return fgenfi_digest(t, net, boxes, true);
+}
+
+TEST_F(ReuseRun, SeparatingAndBoilingFlowsKeepTheirResultsAndListing) {
+  std::size_t boxes = 0;
+  EXPECT_EQ(separating_run(*this, net, boxes), "996cf889eb089dc7");
+  EXPECT_EQ(boxes, 0u);
+  // The separator carries its wet liquid, and the R11 boils on.
+  EXPECT_EQ(net.lvq(2), 0.02);
+  EXPECT_GT(net.vq(6), net.vq(5));
+  EXPECT_LT(net.vq(6), 1.0);
+}
+
+TEST_F(ReuseRun, PassOnItsReadListsIsThePassOnTheWalk) {
+  // The energy rows, the phase figures and the pressure rows of a pass over
+  // the connection lists read at the start equal those over a walk of the
+  // fluid list, bit for bit, also after a user block has changed statuses
+  // since: the wall at 150 C is now "X" (passed over), the one of status
+  // "X" now "B" (counted), and the link into node 3 inactive.
+  tna_test::FluidModel fm;
+  separating_model(fm, net);
+  PassStore store(net);
+  FgPass& w = store.w;
+  for (int i = 1; i <= net.nf; ++i) {
+    w.rho(i) = w.rhoold(i) = XRHO(net.p(i), net.tf(i), net.vq(i), net.fluid_code(i), 0);
+    w.drdp(i) = 1.0e-4 * i;
+    w.drdh(i) = -1.0e-6 * i;
+    w.pnew(i) = w.pold(i) = net.p(i);
+    w.hnew(i) = w.hold(i) = net.fe(i) + 10.0 * i;
+    w.flaold(i) = net.fla(i);
+  }
+  GLOR.DTIMEU = 1.0;
+  GLOR.DAMPM = 0.5;
+  GLOC.QTRSOL = "NO";
+  std::vector<std::int32_t> start, links;
+  std::vector<FlEntry> entries;
+  FgLists lists;
+  fg_read_lists(net, start, links, entries, lists);
+  gar_thermalnodestatuses(fm.tindex(100)) = "X";
+  gar_thermalnodestatuses(fm.tindex(101)) = "B";
+  gar_massflowlinkstatuses(fm.link_index(1)) = "I";
+  // One pass's rows over the lists given (or none), digested with the
+  // phase figures of every node and the carried link states.
+  auto rows = [&](const FgLists* given) {
+    FgPass wl = w;
+    wl.lists = given;
+    for (int k = 1; k <= net.nl; ++k) net.lh(k) = net.lvq(k) = 0.0;
+    std::fill(w.amat.begin(), w.amat.end(), 0.0);
+    Digest d;
+    FCNGTK(net, wl);
+    for (double v : w.amat) d.add(v);
+    for (double v : w.bvec) d.add(v);
+    for (int k = 1; k <= net.nl; ++k) d.add(net.lh(k)), d.add(net.lvq(k));
+    std::fill(w.amat.begin(), w.amat.end(), 0.0);
+    FCMOMK(net, wl);
+    FGFIPS(net, wl);
+    for (double v : w.amat) d.add(v);
+    for (double v : w.bvec) d.add(v);
+    for (int i = 1; i <= net.nf; ++i) {
+      const FgPhases ph = PHSCHT(net, i, net.fe(i), 4.0e5, 2.6e6, 0.1, given);
+      for (double v : {ph.la, ph.va, ph.ld, ph.vd}) d.add(v);
+      d.add(static_cast<double>(ph.s + 2 * ph.lok + 4 * ph.vok));
+    }
+    return d.h;
+  };
+  const std::uint64_t walked = rows(nullptr);
+  EXPECT_EQ(rows(&lists), walked);
+  // The lists hold every entry; the wall now "X" is passed over as it is
+  // met, so that the rows differ from those with the old statuses.
+  gar_thermalnodestatuses(fm.tindex(100)) = "B";
+  gar_thermalnodestatuses(fm.tindex(101)) = "X";
+  EXPECT_NE(rows(&lists), walked);
+  EXPECT_EQ(rows(&lists), rows(nullptr));
 }
 
 // The vectors of an FgReuse for nf nodes, nothing held.

@@ -6,7 +6,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/control_constants.h"
 #include "properties/properties.h"
@@ -222,6 +224,58 @@ TEST_F(ReuseTest, SaturationEnthalpiesByPressure) {
   }
   EXPECT_FALSE(prop_saturation_enthalpy_by_pressure(0));
   EXPECT_FALSE(prop_saturation_enthalpy_by_pressure(11));
+}
+
+TEST_F(ReuseTest, SaturationLineIsItsThreeCallsWhereNoneOfThemPrints) {
+  // Absolute pressures at and beside the ends of the ranges of the
+  // saturation tables, inside them, and beyond both ends; for R11 and R12
+  // also where the temperature's table reaches further than the
+  // enthalpies'. The line is read at once exactly where XTEMPS and both
+  // XENTHS print nothing, and then gives their bits; elsewhere it prints
+  // nothing itself and leaves the calls to the caller.
+  std::vector<double> pressures = {500.0,   610.0,     20810.0,  59416.0,   110810.0,  150610.0,  2.0e5,
+                                   9.0e5,   999416.0,  2090810.0, 4.15e6,   4.19e6,    4.3e6,     8.4e6,
+                                   1.0e7,   1.1e7,     20090810.0, 2.5e7,   1.0e5 + 1.0 / 3.0};
+  for (double b : {610.0, 20810.0, 110810.0, 2090810.0, 20090810.0, 4183710.0, 10000.0})
+    pressures.push_back(std::nextafter(b, 0.0));
+  int read = 0, left = 0;
+  for (double pabs : {0.0, 1.0e5}) {
+    offsets(273.15, pabs);
+    for (int f = 1; f <= 10; ++f) {
+      for (double pa : pressures) {
+        const double p = pa - pabs;
+        SCOPED_TRACE(std::to_string(f) + " at " + std::to_string(pa) + " Pa, PABS " + std::to_string(pabs));
+        double ts = 0.0, hl = 0.0, hv = 0.0;
+        bool ended = false;
+        const std::string calls = run(
+            [&] {
+              ts = XTEMPS(p, f, 4);
+              hl = XENTHS(p, ts, 0.0, f, 4);
+              hv = XENTHS(p, ts, 1.0, f, 4);
+            },
+            ended);
+        ASSERT_FALSE(ended);
+        double lts = -1.0, lhl = -1.0, lhv = -1.0;
+        bool line = false;
+        EXPECT_EQ(printed([&] { line = prop_saturation_line(p, f, lts, lhl, lhv); }), "");
+        const bool tables = f != kAir && f != kHumidAir;
+        EXPECT_EQ(line, tables && calls.empty());
+        if (!line) {
+          EXPECT_EQ(lts, -1.0);
+          ++left;
+          continue;
+        }
+        ++read;
+        EXPECT_EQ(bits(lts), bits(ts));
+        EXPECT_EQ(bits(lhl), bits(hl));
+        EXPECT_EQ(bits(lhv), bits(hv));
+      }
+    }
+  }
+  EXPECT_GT(read, 100);
+  EXPECT_GT(left, 100);
+  double ts = 0.0, hl = 0.0, hv = 0.0;
+  EXPECT_FALSE(prop_saturation_line(2.0e5, 0, ts, hl, hv));  // no such fluid: the calls report it
 }
 
 }  // namespace
