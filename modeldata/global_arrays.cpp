@@ -79,23 +79,28 @@ void allocate_array(Entry& e, plat::Array2<T>& a, std::int64_t rows, std::int64_
   allocate_one(e, rows, cols, sizeof(T), [&](std::int64_t r, std::int64_t c) { a.allocate(r, c); });
 }
 
-}  // namespace
-
-void gar_allocate(int& larrinfo, int& dystor, int& mdrows, int& lpcsfluid, int& lpcsth, int& lpcsold, int& narrays,
-                  int& ncc, int& nucn, int& ncharel, int& ncharuc, int& ncharpool, int& ngf, int& nf, int& nintel,
-                  int& nintuc, int& ngl, int& nl, int& nalias, int& ngr, int& nrealel, int& nrealuc, int& nm,
-                  int& nt, int& nchent, int& nintent, int& nrealent, int& ngv) {
-  Entry* e = g_entries;
-  // Products of two counts are formed in 64 bits.
+// The allocation in the order of the list, inside a member of the sizes'
+// record so that the list's extents name its counts.
+struct Allocation : gar_ArraySizes {
+  void run() const {
+    Entry* e = g_entries;
+    // Products of two counts are formed in 64 bits.
 #define TNA_X1(name, T, n) allocate_array(*e++, name, static_cast<std::int64_t>(n));
 #define TNA_X2(name, T, r, c) allocate_array(*e++, name, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c));
-  TNA_GAR_LIST(TNA_X1, TNA_X2)
+    TNA_GAR_LIST(TNA_X1, TNA_X2)
 #undef TNA_X1
 #undef TNA_X2
+  }
+};
+
+}  // namespace
+
+void gar_allocate(const gar_ArraySizes& sizes) {
+  Allocation{sizes}.run();
   // Per-model control constants: FLAGS(fw_numcclocalint) integer and
   // FLAGS(fw_numcclocalreal) real rows per model.
-  LOCI.allocate(nonneg(FLAGS(fw_numcclocalint)), nonneg(nm));
-  LOCR.allocate(nonneg(FLAGS(fw_numcclocalreal)), nonneg(nm));
+  LOCI.allocate(nonneg(FLAGS(fw_numcclocalint)), nonneg(sizes.nm));
+  LOCR.allocate(nonneg(FLAGS(fw_numcclocalreal)), nonneg(sizes.nm));
 }
 
 bool gar_allocated(const void* array) {

@@ -85,13 +85,18 @@ class Pcs : public tna_test::StateTest {
     FLAGS(fw_numfluidnodes) = s.nf;
     FLAGS(fw_nummassflowlinks) = s.nl;
     FLAGS(fw_lenpcsfluid) = s.lfluid;
-    tna_test::ArraySizes c{0,      s.dystor, 18,    s.lfluid, 4 * (s.ngl + s.ngf + s.ngr),
-                           s.lold, 0,        0,     0,        0,
-                           0,      0,        s.ngf, s.nf,     0,
-                           0,      s.ngl,    s.nl,  0,        s.ngr,
-                           0,      0,        s.nm,  s.nt,     0,
-                           0,      0,        0};
-    c.allocate();
+    gar_allocate({.dystor = s.dystor,
+                  .mdrows = 18,
+                  .lpcsfluid = s.lfluid,
+                  .lpcsth = 4 * (s.ngl + s.ngf + s.ngr),
+                  .lpcsold = s.lold,
+                  .ngf = s.ngf,
+                  .nf = s.nf,
+                  .ngl = s.ngl,
+                  .nl = s.nl,
+                  .ngr = s.ngr,
+                  .nm = s.nm,
+                  .nt = s.nt});
     for (int i = 1; i <= s.nt; ++i) gar_thermalnodestatuses(i) = "D";
     auto& core = gar_dynamiccoreint;
     core(1) = 12;

@@ -122,20 +122,20 @@ void FluidModel::build(int dystor) {
   int lpcsth = std::max(4 * nconds, 1);
   int lpcsfluid = 2 * (5 * nf + 4 * nl + 2 * nconds) + 16;
   if (dystor < 64) dystor = 64;
-  ArraySizes{.dystor = dystor,
-             .mdrows = md_numslots,
-             .lpcsfluid = lpcsfluid,
-             .lpcsth = lpcsth,
-             .lpcsold = lpcsold,
-             .ncc = gcc_num_all,
-             .ngf = ngf,
-             .nf = nf,
-             .ngl = ngl,
-             .nl = nl,
-             .ngr = ngr,
-             .nm = nm,
-             .nt = nt}
-      .allocate_network(lcopy);
+  allocate_network(gar_ArraySizes{.dystor = dystor,
+                                  .mdrows = md_numslots,
+                                  .lpcsfluid = lpcsfluid,
+                                  .lpcsth = lpcsth,
+                                  .lpcsold = lpcsold,
+                                  .ncc = gcc_num_all,
+                                  .ngf = ngf,
+                                  .nf = nf,
+                                  .ngl = ngl,
+                                  .nl = nl,
+                                  .ngr = ngr,
+                                  .nm = nm,
+                                  .nt = nt},
+                   lcopy);
 
   // Conductors and links by model, in the order the builders expect: pairs
   // sorted by the position of their first node; GL and GR pairs with the
