@@ -113,11 +113,36 @@ void DMPTMDREAL(std::string_view zlabel, std::string_view zents, int modref, std
   std::string name = numbered(base.view(), 1);
   const std::string tail = "@Writing TMD output@HDF error." + context;
   plat::Text<100> description;
+  const TmdRun run{.jobdate = jobdate,
+                   .jobname = jobname,
+                   .jobtime = jobtime,
+                   .routine = routine,
+                   .time = timen,
+                   .nlinks = nlinks,
+                   .ngl = ngl,
+                   .ngf = ngf,
+                   .ngr = ngr,
+                   .ngv = ngv,
+                   .nmodels = nmodels,
+                   .nf = nf,
+                   .nt = nt,
+                   .uenames = uenames,
+                   .nrows = nrows,
+                   .nkinds = nkinds,
+                   .nchar = nchar,
+                   .nint = nint,
+                   .nreal = nreal};
   auto update = [&] {
-    tmvvariablesupdate(modref, plat::Vec1<const int>(condflags, 6), description.view(), k, routine, jobdate, jobname,
-                       jobtime, nlinks, ngf, ngl, ngr, ngv, nmodels, nf, nt,
-                       plat::Vec1<const int>(nodeflags.data(), static_cast<std::int64_t>(nodeflags.size())), uenames,
-                       nrows, nkinds, timen, nchar, nint, nreal, wantc, wantk, wantn, zlabel);
+    tmvvariablesupdate(run, {.subref = modref,
+                             .zlabel = zlabel,
+                             .wantn = wantn,
+                             .wantc = wantc,
+                             .wantk = wantk,
+                             .nodeflags = plat::Vec1<const int>(nodeflags.data(),
+                                                                static_cast<std::int64_t>(nodeflags.size())),
+                             .condflags = plat::Vec1<const int>(condflags, 6),
+                             .description = description.view(),
+                             .fileindex = k});
   };
   int& sfx = suffixes[static_cast<std::size_t>(k)];
   if (newfile) {
@@ -182,11 +207,36 @@ void PARTMDBASE(std::string_view entlist, std::string_view stem, int caseno, std
 
   const bool newfile = caseno > parnumold || (caseno == parnumold && timen <= lasttime);
   plat::Text<100> description;
+  const TmdRun run{.jobdate = jobdate,
+                   .jobname = jobname,
+                   .jobtime = jobtime,
+                   .routine = routine,
+                   .time = timen,
+                   .nlinks = nlinks,
+                   .ngl = ngl,
+                   .ngf = ngf,
+                   .ngr = ngr,
+                   .ngv = ngv,
+                   .nmodels = nmodels,
+                   .nf = nf,
+                   .nt = nt,
+                   .uenames = uenames,
+                   .nrows = nrows,
+                   .nkinds = nkinds,
+                   .nchar = nchar,
+                   .nint = nint,
+                   .nreal = nreal};
   auto update = [&] {
-    tmvvariablesupdate(1, plat::Vec1<const int>(condflags, 6), description.view(), kParameterSlot, routine, jobdate,
-                       jobname, jobtime, nlinks, ngf, ngl, ngr, ngv, nmodels, nf, nt,
-                       plat::Vec1<const int>(nodeflags.data(), static_cast<std::int64_t>(nodeflags.size())), uenames,
-                       nrows, nkinds, timen, nchar, nint, nreal, wantc, wantk, wantn, " ");
+    tmvvariablesupdate(run, {.subref = 1,
+                             .zlabel = " ",
+                             .wantn = wantn,
+                             .wantc = wantc,
+                             .wantk = wantk,
+                             .nodeflags = plat::Vec1<const int>(nodeflags.data(),
+                                                                static_cast<std::int64_t>(nodeflags.size())),
+                             .condflags = plat::Vec1<const int>(condflags, 6),
+                             .description = description.view(),
+                             .fileindex = kParameterSlot});
   };
   if (newfile) {
     int hdferr = 0;
