@@ -72,6 +72,9 @@ ChainedNote chained_note;
 ModelLists global_model_lists(int m, plat::Vec1<const int> listdir) {
   ModelLists l;
   l.m = m;
+  l.nm = FLAGS(fw_numsubmodels);
+  l.nt = FLAGS(fw_numthermalnodes);
+  l.nf = FLAGS(fw_numfluidnodes);
   l.directory = gar_modeldirectory.view();
   l.listdir = listdir;
   l.thermalnums = gar_thermalnodenums.view();

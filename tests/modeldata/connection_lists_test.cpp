@@ -161,6 +161,17 @@ class Pcs : public tna_test::StateTest {
     return l;
   }
 
+  // The load's record as the link steps take it, with the fixture's fill
+  // positions.
+  ModelLists link_lists() const {
+    ModelLists l = global_model_lists(1, {});
+    l.thsize = FLAGS(fw_lenpcsthermalold);
+    l.flsize = FLAGS(fw_lenpcsfluid);
+    l.thfill = thfill;
+    l.flfill = flfill;
+    return l;
+  }
+
   // Builds and merges model m's lists from its own node pairs.
   void model(int m, const Pairs& gl, const Pairs& gr, const Pairs& gf, std::array<int, 3> touch = {0, 0, 0},
              bool gv = false, int mf_words = 0) {
@@ -202,17 +213,17 @@ class Pcs : public tna_test::StateTest {
     const int nt = sz.nt, nf = sz.nf;
     int st = 0;
     if (core(2) || core(4) || core(6)) {
-      SLKALL(sz.dystor, gar_modeldirectory, sz.nm, nf, nt, gar_thermalnodenums, gar_fluidnodenums,
-             CTextVec1(gar_modelnames), core, st);
+      ModelLists l = link_lists();
+      SLKALL(l, st);
       ASSERT_EQ(st, 0);
-      SLKPTS(sz.dystor, nf, nt, core, st);
+      SLKPTS(l, st);
       ASSERT_EQ(st, 0);
-      if (nt > 0)
-        SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, nf, nt, core, gar_pcsthermalold, gar_pcsptrsthermalold,
-               st);
+      if (nt > 0) SLKCTR(l, st);
       ASSERT_EQ(st, 0);
-      if (nf > 0) SFLCTR(sz.dystor, FLAGS(fw_lenpcsfluid), flfill, nf, nt, core, gar_pcsfluid, gar_pcsptrsfluid, st);
+      if (nf > 0) SFLCTR(l, st);
       ASSERT_EQ(st, 0);
+      thfill = l.thfill;
+      flfill = l.flfill;
     }
     if (core(kTiedList) == 0) tied({});
     const int l = core(kTiedList) / 2;
@@ -688,11 +699,13 @@ void Pcs::three_links_of_node_9() {
 // SLKALL and SLKPTS over the two models' four thermal nodes, both to succeed.
 void Pcs::resolve_links_of_two_models() {
   int st = 0;
-  auto& core = gar_dynamiccoreint;
-  SLKALL(sz.dystor, gar_modeldirectory, 2, 0, 4, gar_thermalnodenums, gar_fluidnodenums, CTextVec1(gar_modelnames),
-         core, st);
+  ASSERT_EQ(FLAGS(fw_numsubmodels), 2);
+  ASSERT_EQ(FLAGS(fw_numthermalnodes), 4);
+  ASSERT_EQ(FLAGS(fw_numfluidnodes), 0);
+  const ModelLists l = link_lists();
+  SLKALL(l, st);
   ASSERT_EQ(st, 0);
-  SLKPTS(sz.dystor, 0, 4, core, st);
+  SLKPTS(l, st);
   ASSERT_EQ(st, 0);
 }
 
@@ -838,8 +851,8 @@ TEST_F(Pcs, LinkInsertionOutOfSpaceReportsStorageError) {
   model(2, {{5, 6}}, {}, {});
   ASSERT_NO_FATAL_FAILURE(resolve_links_of_two_models());
   int st = 0;
-  SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, 0, 4, gar_dynamiccoreint, gar_pcsthermalold,
-         gar_pcsptrsthermalold, st);
+  ModelLists l = link_lists();
+  SLKCTR(l, st);
   EXPECT_EQ(st, 11);
 }
 
@@ -862,8 +875,8 @@ TEST_F(Pcs, LinkInsertionRefusesALinkWithAnEndThatIsNoNode) {
     model(2, {{5, 6}}, {}, {});
     ASSERT_NO_FATAL_FAILURE(resolve_links_of_two_models());
     int st = 0;
-    SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, 0, 4, gar_dynamiccoreint, gar_pcsthermalold,
-           gar_pcsptrsthermalold, st);
+    ModelLists l = link_lists();
+    SLKCTR(l, st);
     EXPECT_EQ(st, 11);
   }
 }
@@ -878,8 +891,7 @@ TEST_F(Pcs, UnknownLinkNodeEndsTheLoadWithTheLinkDiagnostic) {
   int st = 0, exit_status = -1;
   testing::internal::CaptureStdout();
   try {
-    SLKALL(sz.dystor, gar_modeldirectory, 2, 0, 4, gar_thermalnodenums, gar_fluidnodenums, CTextVec1(gar_modelnames),
-           gar_dynamiccoreint, st);
+    SLKALL(link_lists(), st);
   } catch (const plat::ProcessExit& e) {
     exit_status = e.status;
   }
@@ -982,7 +994,8 @@ TEST_F(Pcs, LinkInsertionTakesEachNodesLinksInTheOrderOfItsChain) {
       core(area + 5 * 1) = 1;  // next of record 2
       core(area + 5 * 0) = 0;  // record 1 ends the chain
     }
-    SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, 0, 4, core, gar_pcsthermalold, gar_pcsptrsthermalold, st);
+    ModelLists l = link_lists();
+    SLKCTR(l, st);
     ASSERT_EQ(st, 0);
     const Entries links_in_order = {{3, 2}, {4, 3}, {3, 4}};
     Entries want = reversed ? Entries(links_in_order.rbegin(), links_in_order.rend()) : links_in_order;
@@ -1023,7 +1036,8 @@ TEST_F(Pcs, LinkInsertionRefusesDamagedThermalLists) {
     }
     if (d.word > 0) gar_pcsthermalold(d.word) = d.value;
     thfill -= d.cut;
-    SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, 0, 4, core, gar_pcsthermalold, gar_pcsptrsthermalold, st);
+    ModelLists l = link_lists();
+    SLKCTR(l, st);
     EXPECT_EQ(st, 11);
   }
 }
@@ -1068,7 +1082,7 @@ TEST_F(Pcs, LinkEndsAreResolvedAsByOnePassPerModel) {
     const std::vector<int> before(core.begin(), core.end());
     int st = 0, failed_model = 0;
     for (int i = 1; i <= 4 && st == 0; ++i) {
-      SLKUPD(i, sz.dystor, gar_modeldirectory, 4, 2, 6, gar_thermalnodenums, gar_fluidnodenums, core, st);
+      SLKUPD(i, link_lists(), st);
       if (st != 0) failed_model = i;
     }
     for (int t = 1; t <= 3 && st == 0; ++t)
@@ -1082,8 +1096,7 @@ TEST_F(Pcs, LinkEndsAreResolvedAsByOnePassPerModel) {
     testing::internal::CaptureStdout();
     int status = 0, exit_status = 0;
     try {
-      SLKALL(sz.dystor, gar_modeldirectory, 4, 2, 6, gar_thermalnodenums, gar_fluidnodenums,
-             CTextVec1(gar_modelnames), core, status);
+      SLKALL(link_lists(), status);
     } catch (const plat::ProcessExit& e) {
       exit_status = e.status;
     }

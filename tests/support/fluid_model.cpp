@@ -367,18 +367,16 @@ void FluidModel::build(int dystor) {
 
   // The inter-model conductors into the finished lists, as the load does it.
   if (nlinked[0] + nlinked[1] + nlinked[2] > 0) {
-    auto core = gar_dynamiccoreint.view();
-    SLKALL(dystor, gar_modeldirectory.view(), nm, nf, nt, gar_thermalnodenums.view(), gar_fluidnodenums.view(),
-           CTextVec1(gar_modelnames), core, status);
+    SLKALL(lists, status);
     ASSERT_EQ(status, 0) << "SLKALL";
-    SLKPTS(dystor, nf, nt, core, status);
+    SLKPTS(lists, status);
     ASSERT_EQ(status, 0) << "SLKPTS";
     if (nt > 0) {
-      SLKCTR(dystor, lpcsold, used, nf, nt, core, gar_pcsthermalold.view(), gar_pcsptrsthermalold.view(), status);
+      SLKCTR(lists, status);
       ASSERT_EQ(status, 0) << "SLKCTR";
     }
     if (nf > 0) {
-      SFLCTR(dystor, lpcsfluid, fused, nf, nt, core, gar_pcsfluid.view(), gar_pcsptrsfluid.view(), status);
+      SFLCTR(lists, status);
       ASSERT_EQ(status, 0) << "SFLCTR";
     }
   }
