@@ -64,6 +64,17 @@ struct ModelLists {
   int thfill = 0, flfill = 0;  // used words of gar_pcsthermalold and gar_pcsfluid
   int thlen = 0, fllen = 0;    // the model's local lists: the last thlen / fllen used words (0: none)
   int thwords = 0, flwords = 0;  // the words the model's lists take once merged (set by SPCSA, SFPCSA)
+  // The chained local list SPCSA wrote last (its array, the fill position
+  // before it and its length), which SLKPCS rebases in place; SPCSA clears
+  // it first and SLKPCS when it takes it. Rebasing keeps every word in its
+  // place, so the builder has already written the model's node starts into
+  // gar_pcsptrsthermalold when `starts` says so.
+  struct ChainedNote {
+    const int* list = nullptr;
+    int fill = 0, len = 0;
+    bool starts = false;
+  };
+  ChainedNote chained;
 };
 
 // The record over the global arrays and the counts of FLAGS, for model m

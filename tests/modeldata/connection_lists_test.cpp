@@ -905,8 +905,8 @@ TEST_F(Pcs, MergeInPlaceGivesWhatTheMoveToTheTailGives) {
   // Model 2 of three (model 3 holds no node) with every kind of conductor,
   // after a model 1 with nodes and a conductor or after an empty model 1
   // (every base 0: the local list is the global one); its chained local
-  // list merged right after SPCSA built it (in place) and merged after
-  // another SPCSA call (moved to the tail and rewritten) must leave the same
+  // list merged with the note SPCSA left in the record (in place) and
+  // merged without it (moved to the tail and rewritten) must leave the same
   // array, pointers and fill position, the cleared tail included, whether
   // the array has room to spare or is full.
   const Pairs gl = {{4, 5}, {4, 7}, {5, 7}}, gr = {{4, 7}, {5, 7}}, gf = {{5, 4}, {7, 4}};
@@ -939,22 +939,20 @@ TEST_F(Pcs, MergeInPlaceGivesWhatTheMoveToTheTailGives) {
       SPCSA(model2, st);
       ASSERT_EQ(st, 0);
       ASSERT_EQ(model2.thlen, local);
+      ASSERT_EQ(model2.chained.list, gar_pcsthermalold.data());
+      ASSERT_EQ(model2.chained.len, local);
       // The builder leaves the list and the node starts it wrote; the merge
-      // after another build must write every start itself.
+      // without its note must write every start itself.
       const std::vector<int> built(gar_pcsthermalold.begin(), gar_pcsthermalold.end()),
           built_starts(gar_pcsptrsthermalold.begin(), gar_pcsptrsthermalold.end());
-      auto merge = [&](bool other_build_between) {
+      auto merge = [&](bool without_note) {
         std::copy(built.begin(), built.end(), gar_pcsthermalold.begin());
         std::copy(built_starts.begin(), built_starts.end(), gar_pcsptrsthermalold.begin());
-        if (other_build_between) std::fill(gar_pcsptrsthermalold.begin() + o, gar_pcsptrsthermalold.end(), 0);
+        if (without_note) std::fill(gar_pcsptrsthermalold.begin() + o, gar_pcsptrsthermalold.end(), 0);
         ModelLists l = model2;
         l.flfill = 0;
+        if (without_note) l.chained = {};
         int s2 = 0;
-        if (other_build_between) {
-          ModelLists model3 = lists(3, dir, 0, 0, 0, {0, 0, 0});
-          model3.thfill = 0;
-          SPCSA(model3, s2);  // nothing built
-        }
         SIMPCS(l, s2);
         EXPECT_EQ(s2, 0);
         std::vector<int> out(gar_pcsthermalold.begin(), gar_pcsthermalold.end());
