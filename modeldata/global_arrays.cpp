@@ -95,6 +95,37 @@ struct Allocation : gar_ArraySizes {
 
 }  // namespace
 
+gar_ArraySizes gar_sizes_of_model(int lpcsth) {
+  return {.larrinfo = FLAGS(fw_lenarrayinfolist),
+          .dystor = FLAGS(fw_dystor),
+          .mdrows = md_numslots,
+          .lpcsfluid = FLAGS(fw_lenpcsfluid),
+          .lpcsth = lpcsth,
+          .lpcsold = FLAGS(fw_lenpcsthermalold),
+          .narrays = FLAGS(fw_numallarrays),
+          .ncc = FLAGS(fw_numallcontrolconstants),
+          .nucn = FLAGS(fw_numalluserconstants),
+          .ncharel = FLAGS(fw_numchararrayelements),
+          .ncharuc = FLAGS(fw_numcharuserconstants),
+          .ncharpool = FLAGS(fw_numcharuserelements),
+          .ngf = FLAGS(fw_numfluidicconds),
+          .nf = FLAGS(fw_numfluidnodes),
+          .nintel = FLAGS(fw_numintegerarrayelements),
+          .nintuc = FLAGS(fw_numintegeruserconstants),
+          .ngl = FLAGS(fw_numlinearconds),
+          .nl = FLAGS(fw_nummassflowlinks),
+          .nalias = FLAGS(fw_numnodealiases),
+          .ngr = FLAGS(fw_numradiativeconds),
+          .nrealel = FLAGS(fw_numrealarrayelements),
+          .nrealuc = FLAGS(fw_numrealuserconstants),
+          .nm = FLAGS(fw_numsubmodels),
+          .nt = FLAGS(fw_numthermalnodes),
+          .nchent = SPRSIZ(3),
+          .nintent = SPRSIZ(4),
+          .nrealent = SPRSIZ(5),
+          .ngv = FLAGS(fw_numvfacconds)};
+}
+
 void gar_allocate(const gar_ArraySizes& sizes) {
   Allocation{sizes}.run();
   // Per-model control constants: FLAGS(fw_numcclocalint) integer and

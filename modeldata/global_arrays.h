@@ -174,6 +174,12 @@ struct gar_ArraySizes {
   int ngv = 0;        // GV conductors
 };
 
+// The counts of a model as the run driver takes them from the FLAGS words
+// and SPRSIZ (the array elements with those of the analysis-case file
+// already added), 18 directory rows, and lpcsth, the length of the compact
+// thermal list, as the caller forms it from the conductor counts.
+gar_ArraySizes gar_sizes_of_model(int lpcsth);
+
 // Allocates the 108 arrays with these counts (and LOCI/LOCR from FLAGS
 // words 11, 10 and the model count). Contents are zero. A second
 // allocation, a size overflow or an exhausted heap ends the process at once
