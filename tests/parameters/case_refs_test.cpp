@@ -277,17 +277,6 @@ TEST_F(RefsTest, ConductorReferenceFailures) {
   }
 }
 
-// The search of the items first..last between the node lists a and b.
-ParCondSearch search_of(const std::vector<int>& a, const std::vector<int>& b, int seq, int first, int last) {
-  return {.a = plat::Vec1<const int>(a.data(), static_cast<int>(a.size())),
-          .na = static_cast<int>(a.size()),
-          .b = plat::Vec1<const int>(b.data(), static_cast<int>(b.size())),
-          .nb = static_cast<int>(b.size()),
-          .seq = seq,
-          .first = first,
-          .last = last};
-}
-
 // Runs PARGNP on the GL lists of the fixture.
 std::vector<int> gl_between(std::vector<int> a, std::vector<int> b, int seq, int first, int last) {
   std::vector<int> out(20, 0);

@@ -715,13 +715,7 @@ TEST_F(CsvTest, ViewFactorHeadingAndRowsTakeWhatTheBisectionOfEachPairFinds) {
                node_names[static_cast<std::size_t>(pairs[2 * item - 1])] + (k == 1 ? "" : "," + std::to_string(k)) +
                ")\"";
     }
-    const ParCondSearch search{.a = plat::Vec1<const int>(a.data(), static_cast<int>(a.size())),
-                               .na = static_cast<int>(a.size()),
-                               .b = plat::Vec1<const int>(b.data(), static_cast<int>(b.size())),
-                               .nb = static_cast<int>(b.size()),
-                               .seq = seq,
-                               .first = first,
-                               .last = last};
+    const ParCondSearch search = params_test::search_of(a, b, seq, first, last);
     const plat::Vec1<const int> table_pairs(pairs.data(), static_cast<int>(pairs.size()));
 
     std::vector<int> out(items.size() + 1, 0);
