@@ -101,10 +101,15 @@ void generate(int n, unsigned seed, int& branches) {
     adj[static_cast<std::size_t>(k.a)].push_back({k.b, l});
     adj[static_cast<std::size_t>(k.b)].push_back({k.a, l});
   }
-  int lpcsfluid = 4 * nl + 4 * nf, zero = 0, one = 1, dystor = 16, mdrows = md_numslots, ncc = gcc_num_all;
+  const int lpcsfluid = 4 * nl + 4 * nf;
   gar_deallocate_all();
-  gar_allocate(zero, dystor, mdrows, lpcsfluid, zero, zero, zero, ncc, zero, zero, zero, zero, zero, nf, zero, zero,
-               zero, nl, zero, zero, zero, zero, one, zero, zero, zero, zero, zero);
+  gar_allocate({.dystor = 16,
+                .mdrows = md_numslots,
+                .lpcsfluid = lpcsfluid,
+                .ncc = gcc_num_all,
+                .nf = nf,
+                .nl = nl,
+                .nm = 1});
   FLAGS(fw_numsubmodels) = 1;
   FLAGS(fw_numfluidnodes) = nf;
   FLAGS(fw_nummassflowlinks) = nl;

@@ -42,18 +42,18 @@ inline void fill_model(int n, unsigned seed) {
   const int lpcsold = 6 * nt + 4 * (ngl + ngr) + l;
   const int lpcsth = 4 * (ngl + ngr);
   gar_deallocate_all();
-  tna_test::ArraySizes{.dystor = 16,
-                       .mdrows = md_numslots,
-                       .lpcsfluid = 1,
-                       .lpcsth = lpcsth,
-                       .lpcsold = lpcsold,
-                       .ncc = gcc_num_all,
-                       .ngf = ngf,
-                       .ngl = ngl,
-                       .ngr = ngr,
-                       .nm = 1,
-                       .nt = nt}
-      .allocate_network(l);
+  tna_test::allocate_network(gar_ArraySizes{.dystor = 16,
+                                            .mdrows = md_numslots,
+                                            .lpcsfluid = 1,
+                                            .lpcsth = lpcsth,
+                                            .lpcsold = lpcsold,
+                                            .ncc = gcc_num_all,
+                                            .ngf = ngf,
+                                            .ngl = ngl,
+                                            .ngr = ngr,
+                                            .nm = 1,
+                                            .nt = nt},
+                             l);
   md_thermalnodebase(2) = nt;
   md_linearcondbase(2) = ngl;
   md_radiativecondbase(2) = ngr;

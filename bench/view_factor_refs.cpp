@@ -105,6 +105,7 @@ Times run(int n, bool several) {
   for (int i = 0; i < n; ++i) all[static_cast<std::size_t>(i)] = i + 1;
   const int items = static_cast<int>(pairs.size() / 2);
   const plat::Vec1<const int> nodes(all.data(), n), table(pairs.data(), 2LL * items);
+  const ParCondSearch search{.a = nodes, .na = n, .b = nodes, .nb = n, .seq = 0, .first = 1, .last = items};
 
   std::vector<int> out(static_cast<std::size_t>(items) + 1);
   std::vector<int> columns;
@@ -115,14 +116,14 @@ Times run(int n, bool several) {
   for (int r = 0; r < reps; ++r) {
     nout = 0;
     const auto t0 = Clock::now();
-    PARGGV(nodes, n, nodes, n, 0, table, 1, items, plat::Vec1<int>(out.data(), items + 1), nout, status);
+    PARGGV(search, table, plat::Vec1<int>(out.data(), items + 1), nout, status);
     t.search = std::min(t.search, seconds_since(t0));
   }
   out.resize(static_cast<std::size_t>(nout));
   for (int r = 0; r < reps; ++r) {
     columns.clear();
     const auto t0 = Clock::now();
-    PRHGGV(nodes, n, nodes, n, 0, table, 1, items, 1, "GV", kUnit, ierr, found, &columns);
+    PRHGGV(search, table, 1, "GV", kUnit, ierr, found, &columns);
     t.heading = std::min(t.heading, seconds_since(t0));
     plat::io::end_line(kUnit);
   }

@@ -170,19 +170,7 @@ void MAINA(std::string_view name, int length) {
                        std::int64_t{FLAGS(fw_numradiativeconds)}),
                   "Thermal connection list");
 
-  int larrinfo = FLAGS(fw_lenarrayinfolist), dystor = FLAGS(fw_dystor), mdrows = 18,
-      lpcsfluid = FLAGS(fw_lenpcsfluid), lpcsth = lpcsth_count, lpcsold = FLAGS(fw_lenpcsthermalold),
-      narrays = FLAGS(fw_numallarrays), ncc = FLAGS(fw_numallcontrolconstants), nucn = FLAGS(fw_numalluserconstants),
-      ncharel = FLAGS(fw_numchararrayelements), ncharuc = FLAGS(fw_numcharuserconstants),
-      ncharpool = FLAGS(fw_numcharuserelements), ngf = FLAGS(fw_numfluidicconds), nf = FLAGS(fw_numfluidnodes),
-      nintel = FLAGS(fw_numintegerarrayelements), nintuc = FLAGS(fw_numintegeruserconstants),
-      ngl = FLAGS(fw_numlinearconds), nl = FLAGS(fw_nummassflowlinks), nalias = FLAGS(fw_numnodealiases),
-      ngr = FLAGS(fw_numradiativeconds), nrealel = FLAGS(fw_numrealarrayelements),
-      nrealuc = FLAGS(fw_numrealuserconstants), nm = FLAGS(fw_numsubmodels), nt = FLAGS(fw_numthermalnodes),
-      nchent = SPRSIZ(3), nintent = SPRSIZ(4), nrealent = SPRSIZ(5), ngv = FLAGS(fw_numvfacconds);
-  gar_allocate(larrinfo, dystor, mdrows, lpcsfluid, lpcsth, lpcsold, narrays, ncc, nucn, ncharel, ncharuc, ncharpool,
-               ngf, nf, nintel, nintuc, ngl, nl, nalias, ngr, nrealel, nrealuc, nm, nt, nchent, nintent, nrealent,
-               ngv);
+  gar_allocate(gar_sizes_of_model(lpcsth_count));
 
   int parfile = 0;
   int status = 0;

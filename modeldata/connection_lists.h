@@ -36,13 +36,16 @@
 #include "platform/array.h"
 #include "platform/text.h"
 
-// The load's record of one model's lists, as the builders, the mass-flow
-// link update and the merge take it: the model, the directories, the counts
-// its section loaders found, the node numbers and the link work area; and
-// what they hand on, from model to model (the used words of the two list
-// arrays) and from the builders to the merge (the local lists' lengths).
+// The load's record of the lists, as the builders, the mass-flow link
+// update and the merge take it for one model, and the steps that insert the
+// links between models for them all: the model, the counts of the whole
+// model, the directories, the counts the model's section loaders found, the
+// node numbers and the link work area; and what they hand on, from model
+// to model (the used words of the two list arrays) and from the builders to
+// the merge (the local lists' lengths).
 struct ModelLists {
   int m = 0;                       // model number, 1 = the main model
+  int nm = 0, nt = 0, nf = 0;      // models, thermal and fluid nodes of the whole model
   plat::Mat2<int> directory;       // the model directory (gar_modeldirectory)
   plat::Vec1<const int> listdir;   // the section's list directory: pair k at words 2k - 1, 2k,
                                    // the second non-zero when list k is present
@@ -61,10 +64,21 @@ struct ModelLists {
   int thfill = 0, flfill = 0;  // used words of gar_pcsthermalold and gar_pcsfluid
   int thlen = 0, fllen = 0;    // the model's local lists: the last thlen / fllen used words (0: none)
   int thwords = 0, flwords = 0;  // the words the model's lists take once merged (set by SPCSA, SFPCSA)
+  // The chained local list SPCSA wrote last (its array, the fill position
+  // before it and its length), which SLKPCS rebases in place; SPCSA clears
+  // it first and SLKPCS when it takes it. Rebasing keeps every word in its
+  // place, so the builder has already written the model's node starts into
+  // gar_pcsptrsthermalold when `starts` says so.
+  struct ChainedNote {
+    const int* list = nullptr;
+    int fill = 0, len = 0;
+    bool starts = false;
+  };
+  ChainedNote chained;
 };
 
-// The record over the global arrays, for model m with list directory
-// listdir; the fills start at 0.
+// The record over the global arrays and the counts of FLAGS, for model m
+// with list directory listdir; the fills start at 0.
 ModelLists global_model_lists(int m, plat::Vec1<const int> listdir);
 
 // Builds the thermal local list of model m at word thfill + 1 of

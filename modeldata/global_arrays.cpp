@@ -79,23 +79,59 @@ void allocate_array(Entry& e, plat::Array2<T>& a, std::int64_t rows, std::int64_
   allocate_one(e, rows, cols, sizeof(T), [&](std::int64_t r, std::int64_t c) { a.allocate(r, c); });
 }
 
-}  // namespace
-
-void gar_allocate(int& larrinfo, int& dystor, int& mdrows, int& lpcsfluid, int& lpcsth, int& lpcsold, int& narrays,
-                  int& ncc, int& nucn, int& ncharel, int& ncharuc, int& ncharpool, int& ngf, int& nf, int& nintel,
-                  int& nintuc, int& ngl, int& nl, int& nalias, int& ngr, int& nrealel, int& nrealuc, int& nm,
-                  int& nt, int& nchent, int& nintent, int& nrealent, int& ngv) {
-  Entry* e = g_entries;
-  // Products of two counts are formed in 64 bits.
+// The allocation in the order of the list, inside a member of the sizes'
+// record so that the list's extents name its counts.
+struct Allocation : gar_ArraySizes {
+  void run() const {
+    Entry* e = g_entries;
+    // Products of two counts are formed in 64 bits.
 #define TNA_X1(name, T, n) allocate_array(*e++, name, static_cast<std::int64_t>(n));
 #define TNA_X2(name, T, r, c) allocate_array(*e++, name, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c));
-  TNA_GAR_LIST(TNA_X1, TNA_X2)
+    TNA_GAR_LIST(TNA_X1, TNA_X2)
 #undef TNA_X1
 #undef TNA_X2
+  }
+};
+
+}  // namespace
+
+gar_ArraySizes gar_sizes_of_model(int lpcsth) {
+  return {.larrinfo = FLAGS(fw_lenarrayinfolist),
+          .dystor = FLAGS(fw_dystor),
+          .mdrows = md_numslots,
+          .lpcsfluid = FLAGS(fw_lenpcsfluid),
+          .lpcsth = lpcsth,
+          .lpcsold = FLAGS(fw_lenpcsthermalold),
+          .narrays = FLAGS(fw_numallarrays),
+          .ncc = FLAGS(fw_numallcontrolconstants),
+          .nucn = FLAGS(fw_numalluserconstants),
+          .ncharel = FLAGS(fw_numchararrayelements),
+          .ncharuc = FLAGS(fw_numcharuserconstants),
+          .ncharpool = FLAGS(fw_numcharuserelements),
+          .ngf = FLAGS(fw_numfluidicconds),
+          .nf = FLAGS(fw_numfluidnodes),
+          .nintel = FLAGS(fw_numintegerarrayelements),
+          .nintuc = FLAGS(fw_numintegeruserconstants),
+          .ngl = FLAGS(fw_numlinearconds),
+          .nl = FLAGS(fw_nummassflowlinks),
+          .nalias = FLAGS(fw_numnodealiases),
+          .ngr = FLAGS(fw_numradiativeconds),
+          .nrealel = FLAGS(fw_numrealarrayelements),
+          .nrealuc = FLAGS(fw_numrealuserconstants),
+          .nm = FLAGS(fw_numsubmodels),
+          .nt = FLAGS(fw_numthermalnodes),
+          .nchent = SPRSIZ(3),
+          .nintent = SPRSIZ(4),
+          .nrealent = SPRSIZ(5),
+          .ngv = FLAGS(fw_numvfacconds)};
+}
+
+void gar_allocate(const gar_ArraySizes& sizes) {
+  Allocation{sizes}.run();
   // Per-model control constants: FLAGS(fw_numcclocalint) integer and
   // FLAGS(fw_numcclocalreal) real rows per model.
-  LOCI.allocate(nonneg(FLAGS(fw_numcclocalint)), nonneg(nm));
-  LOCR.allocate(nonneg(FLAGS(fw_numcclocalreal)), nonneg(nm));
+  LOCI.allocate(nonneg(FLAGS(fw_numcclocalint)), nonneg(sizes.nm));
+  LOCR.allocate(nonneg(FLAGS(fw_numcclocalreal)), nonneg(sizes.nm));
 }
 
 bool gar_allocated(const void* array) {

@@ -23,7 +23,7 @@ using gar_logical = std::int32_t;
 
 // The arrays in allocation order: one-dimensional X1(name, element, extent)
 // and two-dimensional X2(name, element, rows, columns); the extents are the
-// counts of gar_allocate.
+// counts of gar_ArraySizes.
 #define TNA_GAR_LIST(X1, X2) \
   X1(gar_thermalnodenums, std::int32_t, nt) \
   X1(gar_thermalnodelabels, plat::Text<24>, nt) \
@@ -140,22 +140,51 @@ TNA_GAR_LIST(TNA_X1, TNA_X2)
 #undef TNA_X1
 #undef TNA_X2
 
-// Allocates the 108 arrays (and LOCI/LOCR from FLAGS words 11, 10 and the
-// model count) with the 28 counts in this order: array descriptor list
-// length, DYSTOR, model directory rows (18), fluid connection list length,
-// compact thermal connection list length, linked thermal connection list
-// length, user arrays, control-constant names, user-constant names,
-// character array elements, character user constants, character pool
-// elements, GF conductors, fluid nodes, integer array elements, integer user
-// constants, GL conductors, mass-flow links, node aliases, GR conductors,
-// real array elements, real user constants, models, thermal nodes,
-// character, integer and real user entities, GV conductors. Negative counts
-// count as 0. Contents are zero. A second allocation, a size overflow or an
-// exhausted heap ends the process at once with status 1.
-void gar_allocate(int& larrinfo, int& dystor, int& mdrows, int& lpcsfluid, int& lpcsth, int& lpcsold, int& narrays,
-                  int& ncc, int& nucn, int& ncharel, int& ncharuc, int& ncharpool, int& ngf, int& nf, int& nintel,
-                  int& nintuc, int& ngl, int& nl, int& nalias, int& ngr, int& nrealel, int& nrealuc, int& nm,
-                  int& nt, int& nchent, int& nintent, int& nrealent, int& ngv);
+// The 28 counts the arrays are allocated with, in the order the run driver
+// takes them from FLAGS and SPRSIZ; the extents of TNA_GAR_LIST name them.
+// Negative counts count as 0.
+struct gar_ArraySizes {
+  int larrinfo = 0;   // length of the array descriptor list
+  int dystor = 0;     // DYSTOR, words of each dynamic-core array
+  int mdrows = 0;     // rows of the model directory (18)
+  int lpcsfluid = 0;  // length of the fluid connection list
+  int lpcsth = 0;     // length of the compact thermal connection list
+  int lpcsold = 0;    // length of the linked thermal connection list
+  int narrays = 0;    // user arrays
+  int ncc = 0;        // control-constant names
+  int nucn = 0;       // user-constant names
+  int ncharel = 0;    // character array elements
+  int ncharuc = 0;    // character user constants
+  int ncharpool = 0;  // elements of the character user-constant pool
+  int ngf = 0;        // GF conductors
+  int nf = 0;         // fluid nodes
+  int nintel = 0;     // integer array elements
+  int nintuc = 0;     // integer user constants
+  int ngl = 0;        // GL conductors
+  int nl = 0;         // mass-flow links
+  int nalias = 0;     // node aliases
+  int ngr = 0;        // GR conductors
+  int nrealel = 0;    // real array elements
+  int nrealuc = 0;    // real user constants
+  int nm = 0;         // models, the main model included
+  int nt = 0;         // thermal nodes
+  int nchent = 0;     // character user entities
+  int nintent = 0;    // integer user entities
+  int nrealent = 0;   // real user entities
+  int ngv = 0;        // GV conductors
+};
+
+// The counts of a model as the run driver takes them from the FLAGS words
+// and SPRSIZ (the array elements with those of the analysis-case file
+// already added), 18 directory rows, and lpcsth, the length of the compact
+// thermal list, as the caller forms it from the conductor counts.
+gar_ArraySizes gar_sizes_of_model(int lpcsth);
+
+// Allocates the 108 arrays with these counts (and LOCI/LOCR from FLAGS
+// words 11, 10 and the model count). Contents are zero. A second
+// allocation, a size overflow or an exhausted heap ends the process at once
+// with status 1.
+void gar_allocate(const gar_ArraySizes& sizes);
 
 // Whether one of the arrays above is allocated.
 bool gar_allocated(const void* array);

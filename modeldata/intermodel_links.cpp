@@ -124,9 +124,12 @@ void SLKNDT(int reclen, int nrec, int i, int ntm, int nfm, plat::Vec1<const int>
   }
 }
 
-void SLKUPD(int i, int worklen, plat::Mat2<int> directory, int /*nm*/, int /*nf*/, int nt,
-            plat::Vec1<const int> thermalnums, plat::Vec1<const int> fluidnums, plat::Vec1<int> work, int& status) {
+void SLKUPD(int i, const ModelLists& lists, int& status) {
   status = 0;
+  const plat::Mat2<int> directory = lists.directory;
+  const plat::Vec1<const int> thermalnums = lists.thermalnums, fluidnums = lists.fluidnums;
+  const plat::Vec1<int> work = lists.core;
+  const int worklen = static_cast<int>(work.size()), nt = lists.nt;
   const int tb = directory(md_thermalnodebase, i), ntm = directory(md_thermalnodebase, i + 1) - tb;
   const int fb = directory(md_fluidnodebase, i), nfm = directory(md_fluidnodebase, i + 1) - fb;
   if (ntm <= 0 && nfm <= 0) return;
@@ -149,10 +152,13 @@ void SLKUPD(int i, int worklen, plat::Mat2<int> directory, int /*nm*/, int /*nf*
   }
 }
 
-void SLKALL(int worklen, plat::Mat2<int> directory, int nm, int /*nf*/, int nt, plat::Vec1<const int> thermalnums,
-            plat::Vec1<const int> fluidnums, CTextVec1 modelnames, plat::Vec1<int> work, int& status) {
+void SLKALL(const ModelLists& lists, int& status) {
   status = 0;
-  worklen = static_cast<int>(std::min<std::int64_t>(worklen, work.size()));
+  const plat::Mat2<int> directory = lists.directory;
+  const plat::Vec1<const int> thermalnums = lists.thermalnums, fluidnums = lists.fluidnums;
+  const plat::Vec1<int> work = lists.core;
+  const CTextVec1 modelnames(gar_modelnames);
+  const int worklen = static_cast<int>(work.size()), nm = lists.nm, nt = lists.nt;
   auto report = [&](int i) {
     const std::string name = (i >= 1 && i <= modelnames.size()) ? text24(modelnames.view(i)) : text24("");
     const std::string msg = "Error in reading model " + name + "(" + plat::int_field(i, 3) + ")@" +
@@ -305,10 +311,11 @@ void SLKNDS(int nnodes, int reclen, int nrec, plat::Vec1<int> records, plat::Vec
   }
 }
 
-void SLKPTS(int worklen, int nf, int nt, plat::Vec1<int> work, int& status) {
+void SLKPTS(const ModelLists& lists, int& status) {
   status = 0;
-  worklen = static_cast<int>(std::min<std::int64_t>(worklen, work.size()));
-  const int nn = nt + nf;
+  const plat::Vec1<int> work = lists.core;
+  const int worklen = static_cast<int>(work.size());
+  const int nn = lists.nt + lists.nf;
   if (!heads_fit(worklen, nn)) {
     status = 1;
     return;

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "core/file_services.h"
+#include "modeldata/connection_lists.h"
 #include "platform/array.h"
 
 // Reads the inter-model node-pair list `key` of model m (n links) into
@@ -35,14 +36,17 @@ void SGTLNK(int worklen, int n, plat::Vec1<int> work, int& status, int orient, i
 // or when a model number plus m leaves the integer range (nothing widened).
 void SLKMOD(int orient, int start, int firstcond, int worklen, int n, int m, plat::Vec1<int> work, int& status);
 
+// The steps below that take the load's record of the lists work on its
+// link work area (the whole of lists.core), the directory, the node numbers
+// and the counts of the whole model.
+
 // Resolves every link end to its global node index (thermal index, or NT +
 // fluid index), model by model. On failure reports the fatal diagnostic
-// "Error in reading model <name>(<m>)@UPDATE INTER-MODEL LINKS  Zerror = <s>".
-void SLKALL(int worklen, plat::Mat2<int> directory, int nm, int nf, int nt, plat::Vec1<const int> thermalnums,
-            plat::Vec1<const int> fluidnums, CTextVec1 modelnames, plat::Vec1<int> work, int& status);
+// "Error in reading model <name>(<m>)@UPDATE INTER-MODEL LINKS  Zerror = <s>"
+// (the name from gar_modelnames).
+void SLKALL(const ModelLists& lists, int& status);
 // The ends belonging to model i, for each kind with records.
-void SLKUPD(int i, int worklen, plat::Mat2<int> directory, int nm, int nf, int nt, plat::Vec1<const int> thermalnums,
-            plat::Vec1<const int> fluidnums, plat::Vec1<int> work, int& status);
+void SLKUPD(int i, const ModelLists& lists, int& status);
 // Resolves the ends of nrec records (reclen words each) whose model word is i;
 // ntm / nfm node numbers of the model in thnums / flnums (ascending), their
 // bases thbase / flbase. status 1 for a node that the model does not have.
@@ -50,16 +54,16 @@ void SLKNDT(int reclen, int nrec, int i, int ntm, int nfm, plat::Vec1<const int>
             plat::Vec1<const int> flnums, int thbase, int flbase, int nt, plat::Vec1<int> records, int& status);
 
 // Builds the end-node chains of every kind that has records.
-void SLKPTS(int worklen, int nf, int nt, plat::Vec1<int> work, int& status);
+void SLKPTS(const ModelLists& lists, int& status);
 // The two chains of one kind: head1 / head2 (nnodes words) receive the first
 // record of each end-1 / end-2 node, words 1 / 3 of a record the next one.
 void SLKNDS(int nnodes, int reclen, int nrec, plat::Vec1<int> records, plat::Vec1<int> head1, plat::Vec1<int> head2);
 
 // Inserts the links into every thermal node's sub-lists of gar_pcsthermalold
-// (length lenpcsold, used words 1..used; used is updated). status 11 when
-// the array is too short.
-void SLKCTR(int worklen, int lenpcsold, int& used, int nf, int nt, plat::Vec1<int> work, plat::Vec1<int> pcsold,
-            plat::Vec1<int> ptrsold, int& status);
+// (within its first lists.thsize words, used words 1..lists.thfill; thfill
+// is updated), the node starts in gar_pcsptrsthermalold. status 11 when the
+// array is too short.
+void SLKCTR(ModelLists& lists, int& status);
 // Rewrites sub-list (kind code 1 GL, 3 GR, 5 GF) of thermal node `node`:
 // link entries first, then the existing entries read at r, then the
 // terminator; nextstart := the word after the GF end marker.
@@ -69,9 +73,10 @@ void SLKTRF(plat::Vec1<const int> records, plat::Vec1<const int> head1, plat::Ve
 // Appends the entry of record rec seen from its end `end` at list(w).
 void SLKADD(plat::Vec1<const int> records, int kind, int end, int rec, int reclen, plat::Vec1<int> list, int& w,
             int& shift);
-// Inserts the links into every fluid node's sub-lists 2..4 of gar_pcsfluid.
-void SFLCTR(int worklen, int lenpcsfluid, int& used, int nf, int nt, plat::Vec1<int> work, plat::Vec1<int> pcsfluid,
-            plat::Vec1<int> ptrsfluid, int& status);
+// Inserts the links into every fluid node's sub-lists 2..4 of gar_pcsfluid
+// (lists.flsize and flfill as for SLKCTR), the node starts in
+// gar_pcsptrsfluid.
+void SFLCTR(ModelLists& lists, int& status);
 // Rewrites fluid sub-list (kind code 1, 3, 5) of global node `node` (NT + j):
 // existing entries, then link entries, then the end marker 0.
 void SFLTRF(plat::Vec1<const int> records, plat::Vec1<const int> head1, plat::Vec1<const int> head2, int kind,

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/diagnostics.h"
+#include "modeldata/global_arrays.h"
 #include "modeldata/link_area.h"
 #include "modeldata/load_work.h"
 #include "modeldata/mdb_readers.h"
@@ -456,9 +457,10 @@ void SLKTRF(plat::Vec1<const int> records, plat::Vec1<const int> head1, plat::Ve
   slktrf(records, head1, head2, kind, node, nnodes, reclen, nrec, list, w, r, nextstart, shift, status, nullptr);
 }
 
-void SLKCTR(int worklen, int lenpcsold, int& used, int nf, int nt, plat::Vec1<int> work, plat::Vec1<int> pcsold,
-            plat::Vec1<int> ptrsold, int& status) {
-  const int nn = nt + nf;
+void SLKCTR(ModelLists& lists, int& status) {
+  const plat::Vec1<int> work = lists.core, pcsold = gar_pcsthermalold.view(), ptrsold = gar_pcsptrsthermalold.view();
+  int worklen = static_cast<int>(work.size()), &used = lists.thfill;
+  const int lenpcsold = lists.thsize, nt = lists.nt, nn = lists.nt + lists.nf;
   run_insertion(worklen, work, lenpcsold, pcsold, used, nt, nn, ptrsold, status, [&](const Insertion& ins) {
     LinkRuns runs;
     LinkRuns* by_runs = runs.build(ins, work, worklen, nn, 1, nt) ? &runs : nullptr;
@@ -557,9 +559,10 @@ void SFLTRF(plat::Vec1<const int> records, plat::Vec1<const int> head1, plat::Ve
   sfltrf(records, head1, head2, kind, node, nnodes, reclen, nrec, list, w, r, shift, status, nullptr);
 }
 
-void SFLCTR(int worklen, int lenpcsfluid, int& used, int nf, int nt, plat::Vec1<int> work, plat::Vec1<int> pcsfluid,
-            plat::Vec1<int> ptrsfluid, int& status) {
-  const int nn = nt + nf;
+void SFLCTR(ModelLists& lists, int& status) {
+  const plat::Vec1<int> work = lists.core, pcsfluid = gar_pcsfluid.view(), ptrsfluid = gar_pcsptrsfluid.view();
+  int worklen = static_cast<int>(work.size()), &used = lists.flfill;
+  const int lenpcsfluid = lists.flsize, nt = lists.nt, nf = lists.nf, nn = lists.nt + lists.nf;
   run_insertion(worklen, work, lenpcsfluid, pcsfluid, used, nf, nn, ptrsfluid, status, [&](const Insertion& ins) {
     if (!move_to_tail(ins, used)) return false;
     LinkRuns runs;

@@ -6,7 +6,6 @@
 #include "core/diagnostics.h"
 #include "core/search_sort.h"
 #include "modeldata/global_arrays.h"
-#include "platform/process_state.h"
 #include "platform/text.h"
 
 namespace listbuild {
@@ -65,13 +64,14 @@ std::string list_room_info(const char* kind, int word, std::int64_t fill, std::i
          ", at least " + std::to_string(fill + words) + " needed";
 }
 
-ChainedNote chained_note;
-
 }  // namespace listbuild
 
 ModelLists global_model_lists(int m, plat::Vec1<const int> listdir) {
   ModelLists l;
   l.m = m;
+  l.nm = FLAGS(fw_numsubmodels);
+  l.nt = FLAGS(fw_numthermalnodes);
+  l.nf = FLAGS(fw_numfluidnodes);
   l.directory = gar_modeldirectory.view();
   l.listdir = listdir;
   l.thermalnums = gar_thermalnodenums.view();
@@ -81,8 +81,3 @@ ModelLists global_model_lists(int m, plat::Vec1<const int> listdir) {
   l.flsize = static_cast<int>(gar_pcsfluid.size());
   return l;
 }
-
-namespace {
-void reset_chained_note() { listbuild::chained_note = {}; }
-}  // namespace
-TNA_PROCESS_STATE("modeldata/list_build", reset_chained_note)

@@ -1,8 +1,7 @@
 // Pieces the per-model builders of the connection lists and their merge
 // share (connection_lists.h states the list formats and the routines): a
 // model's node numbers as a slice to look nodes up in, entries bucketed by
-// node, a model's conductor node pairs with the faults of their order, and
-// the note of the chained local list that the merge rebases in place.
+// node, and a model's conductor node pairs with the faults of their order.
 //
 // The builders produce each model's local list in one forward pass with
 // per-model scratch only: conductors are bucketed by node (chains or a
@@ -165,17 +164,6 @@ bool pair_list(plat::Array1<std::int32_t>& arr, int words, PairList& pl);
 std::int64_t chained_list(const PairList (&kinds)[3], const int (&counts)[3], const NodeSlice& th,
                           const NodeSlice& fl, const Buckets& matrix, int* out, std::int64_t cap, PairFault& fault,
                           int* starts, int start_base);
-
-// The chained local list SPCSA wrote last (its array, the fill position
-// before it and its length), which SIMPCS rebases in place. Rebasing keeps
-// every word in its place, so the builder has already written the model's
-// node starts into gar_pcsptrsthermalold when `starts` says so.
-struct ChainedNote {
-  const int* list = nullptr;
-  int fill = 0, len = 0;
-  bool starts = false;
-};
-extern ChainedNote chained_note;
 
 // The fatal diagnostic of a failed build: text + the model number in 3
 // columns, code 2, with the step (building the lists of model m) and `info`,

@@ -318,8 +318,8 @@ void SLKPCS(ModelLists& l, int& status) {
   const auto [nt, tbase, ntm, fbase, nfm, lkbase, cbase] = model_bases(l);
   int& thfill = l.thfill;
   const int thlen = l.thlen;
-  const ChainedNote note = chained_note;
-  chained_note = {};
+  const ModelLists::ChainedNote note = l.chained;
+  l.chained = {};
   const std::int64_t th_total = std::min<std::int64_t>(l.thsize, gar_pcsthermalold.size());
   if (ntm > 0 && thlen > 0 && note.list == gar_pcsthermalold.data() && note.fill == thfill - thlen &&
       note.len == thlen && note.fill >= 0 && th_total - thlen >= note.fill && tbase >= 0 &&

@@ -423,26 +423,21 @@ int insert_links(Load& load) {
   using namespace ldh;
   if (hw(kGlUsed) == 0 && hw(kGrUsed) == 0 && hw(kGfUsed) == 0) return 0;
   LoadSection& s = load.s;
-  const int nt = load.nt, nf = load.nf;
-  auto core = gar_dynamiccoreint.view();
-  const int lenold = static_cast<int>(gar_pcsthermalold.size());
-  const int lenfluid = static_cast<int>(gar_pcsfluid.size());
+  ModelLists& lists = s.lists;
   int status = 0;
-  SLKALL(dystor(), gar_modeldirectory.view(), load.nm, nf, nt, gar_thermalnodenums.view(), gar_fluidnodenums.view(),
-         CTextVec1(gar_modelnames), core, status);
-  if (status == 0) SLKPTS(dystor(), nf, nt, core, status);
+  SLKALL(lists, status);
+  if (status == 0) SLKPTS(lists, status);
   // The words the lists will take with the conductors between models:
   // two for each end on a node of the list's kind.
-  const LinkEnds ends = status == 0 ? link_ends(nt) : LinkEnds{};
-  const std::int64_t need_thermal = s.lists.thfill + 2 * ends.thermal, need_fluid = s.lists.flfill + 2 * ends.fluid;
-  if (nt > 0 && status == 0) {
-    SLKCTR(dystor(), lenold, s.lists.thfill, nf, nt, core, gar_pcsthermalold.view(), gar_pcsptrsthermalold.view(),
-           status);
-    if (status == 11) s.set_info(list_words_info(24, need_thermal, ends.thermal, "thermal", lenold));
+  const LinkEnds ends = status == 0 ? link_ends(lists.nt) : LinkEnds{};
+  const std::int64_t need_thermal = lists.thfill + 2 * ends.thermal, need_fluid = lists.flfill + 2 * ends.fluid;
+  if (lists.nt > 0 && status == 0) {
+    SLKCTR(lists, status);
+    if (status == 11) s.set_info(list_words_info(24, need_thermal, ends.thermal, "thermal", lists.thsize));
   }
-  if (nf > 0 && status == 0) {
-    SFLCTR(dystor(), lenfluid, s.lists.flfill, nf, nt, core, gar_pcsfluid.view(), gar_pcsptrsfluid.view(), status);
-    if (status == 11) s.set_info(list_words_info(35, need_fluid, ends.fluid, "fluid", lenfluid));
+  if (lists.nf > 0 && status == 0) {
+    SFLCTR(lists, status);
+    if (status == 11) s.set_info(list_words_info(35, need_fluid, ends.fluid, "fluid", lists.flsize));
   }
   if (status == 11) {
     load.fail("PCS STORAGE ERROR");

@@ -204,7 +204,7 @@ void SPCSA(ModelLists& l, int& status) {
   const plat::Vec1<const int> fluidcounts(l.fluid_touch, 3);
   status = 0;
   locallen = 0;
-  chained_note = {};
+  l.chained = {};
   const NodeSlice th = thermal_slice(l);
   const NodeSlice fl = fluid_slice(l);
   // Every look-up of a node bisects the model's node numbers.
@@ -318,7 +318,7 @@ void SPCSA(ModelLists& l, int& status) {
       return;
     }
     l.thwords = static_cast<int>(w);
-    if (w > 0) chained_note = {gar_pcsthermalold.data(), fill, static_cast<int>(w), starts != nullptr};
+    if (w > 0) l.chained = {gar_pcsthermalold.data(), fill, static_cast<int>(w), starts != nullptr};
     locallen = static_cast<int>(w);
     fill += locallen;
     return;

@@ -52,39 +52,79 @@ std::string numbered(std::string_view base, int n) {
   return name;
 }
 
-}  // namespace
-
-void DMPTMD(std::string_view zlabel, std::string_view zents, int modref, std::string_view basename) {
+// The run's values a request carries, gathered from the global records for
+// the routine `routine`.
+TmdRun run_values(std::string_view routine) {
   const int nrows = SPRSIZ(1), nkinds = SPRSIZ(2);
   const std::int64_t nnames = std::min<std::int64_t>(
       static_cast<std::int64_t>(std::max(nrows, 0)) * std::max(nkinds, 0), SprnodRecord::capacity);
-  DMPTMDREAL(zlabel, zents, modref, basename, JOBINF.date.view(), JOBINF.jobname.view(), JOBINF.time.view(),
-             FLAGS(fw_nummassflowlinks), FLAGS(fw_numlinearconds), FLAGS(fw_numfluidicconds),
-             FLAGS(fw_numradiativeconds), FLAGS(fw_numvfacconds), FLAGS(fw_numsubmodels), FLAGS(fw_numfluidnodes),
-             FLAGS(fw_numthermalnodes), plat::Vec1<const plat::Text<18>>(SPRNOD.t, nnames), nrows, nkinds, "DMPTMD",
-             GLOR.TIMEN, SPRSIZ(3), SPRSIZ(4), SPRSIZ(5));
+  return {.jobdate = JOBINF.date.view(),
+          .jobname = JOBINF.jobname.view(),
+          .jobtime = JOBINF.time.view(),
+          .routine = routine,
+          .time = GLOR.TIMEN,
+          .nlinks = FLAGS(fw_nummassflowlinks),
+          .ngl = FLAGS(fw_numlinearconds),
+          .ngf = FLAGS(fw_numfluidicconds),
+          .ngr = FLAGS(fw_numradiativeconds),
+          .ngv = FLAGS(fw_numvfacconds),
+          .nmodels = FLAGS(fw_numsubmodels),
+          .nf = FLAGS(fw_numfluidnodes),
+          .nt = FLAGS(fw_numthermalnodes),
+          .uenames = plat::Vec1<const plat::Text<18>>(SPRNOD.t, nnames),
+          .nrows = nrows,
+          .nkinds = nkinds,
+          .nchar = SPRSIZ(3),
+          .nint = SPRSIZ(4),
+          .nreal = SPRSIZ(5)};
+}
+
+// An entity list decoded for the run's user entities (GFFPARSEENTITYLIST,
+// the run's routine as the caller), and the requests made with it.
+struct Entities {
+  std::vector<int> nodeflags;
+  int condflags[tmd_numcondkinds] = {};
+  int wantn = 0, wantc = 0, wantk = 0;
+
+  Entities(std::string_view list, const TmdRun& run)
+      : nodeflags(
+            static_cast<std::size_t>(41 + std::max(run.nreal, 0) + std::max(run.nint, 0) + std::max(run.nchar, 0)),
+            0) {
+    GFFPARSEENTITYLIST(list, run.routine, run.uenames, run.nrows, run.nkinds, run.nchar, run.nint, run.nreal, wantn,
+                       wantc, wantk, plat::Vec1<int>(nodeflags.data(), static_cast<std::int64_t>(nodeflags.size())),
+                       plat::Vec1<int>(condflags, tmd_numcondkinds));
+  }
+
+  TmdRequest request(int subref, std::string_view zlabel, std::string_view description, int fileindex) const {
+    return {.subref = subref,
+            .zlabel = zlabel,
+            .wantn = wantn,
+            .wantc = wantc,
+            .wantk = wantk,
+            .nodeflags = plat::Vec1<const int>(nodeflags.data(), static_cast<std::int64_t>(nodeflags.size())),
+            .condflags = plat::Vec1<const int>(condflags, tmd_numcondkinds),
+            .description = description,
+            .fileindex = fileindex};
+  }
+};
+
+}  // namespace
+
+void DMPTMD(std::string_view zlabel, std::string_view zents, int modref, std::string_view basename) {
+  DMPTMDREAL(zlabel, zents, modref, basename, run_values("DMPTMD"));
 }
 
 void DMPTMDREAL(std::string_view zlabel, std::string_view zents, int modref, std::string_view basename,
-                std::string_view jobdate, std::string_view jobname, std::string_view jobtime, int nlinks, int ngl,
-                int ngf, int ngr, int ngv, int nmodels, int nf, int nt, plat::Vec1<const plat::Text<18>> uenames,
-                int nrows, int nkinds, std::string_view routine, double timen, int nchar, int nint, int nreal) {
+                const TmdRun& run) {
   constexpr std::string_view kRoutine = "DmptmdReal";
-  std::vector<int> nodeflags(
-      static_cast<std::size_t>(41 + std::max(nreal, 0) + std::max(nint, 0) + std::max(nchar, 0)), 0);
-  int condflags[6] = {};
-  int wantn = 0, wantc = 0, wantk = 0;
-  GFFPARSEENTITYLIST(zents, routine, uenames, nrows, nkinds, nchar, nint, nreal, wantn, wantc, wantk,
-                     plat::Vec1<int>(nodeflags.data(), static_cast<std::int64_t>(nodeflags.size())),
-                     plat::Vec1<int>(condflags, 6));
-
+  const Entities entities(zents, run);
   plat::Text<255> base;
   if (!plat::is_blank(basename)) {
     base = basename;
   } else {
     base = SUBMOD("SUBMODEL");
   }
-  const std::string context = "@" + std::string(routine) + " called in " + SUBMOD("ALL");
+  const std::string context = "@" + std::string(run.routine) + " called in " + SUBMOD("ALL");
 
   int k = 0;
   for (int i = 1; i <= numbasenames; ++i) {
@@ -96,7 +136,7 @@ void DMPTMDREAL(std::string_view zlabel, std::string_view zents, int modref, std
   bool newfile = false;
   const bool registered = k != 0;
   if (registered) {
-    newfile = timen <= lasttimes[static_cast<std::size_t>(k)];
+    newfile = run.time <= lasttimes[static_cast<std::size_t>(k)];
   } else {
     if (numbasenames >= kMaxBaseNames) {
       SETERX(cut("Too many file basenames@Preparing to write TMD file@Maximum number of TMD file basenames is " +
@@ -113,12 +153,7 @@ void DMPTMDREAL(std::string_view zlabel, std::string_view zents, int modref, std
   std::string name = numbered(base.view(), 1);
   const std::string tail = "@Writing TMD output@HDF error." + context;
   plat::Text<100> description;
-  auto update = [&] {
-    tmvvariablesupdate(modref, plat::Vec1<const int>(condflags, 6), description.view(), k, routine, jobdate, jobname,
-                       jobtime, nlinks, ngf, ngl, ngr, ngv, nmodels, nf, nt,
-                       plat::Vec1<const int>(nodeflags.data(), static_cast<std::int64_t>(nodeflags.size())), uenames,
-                       nrows, nkinds, timen, nchar, nint, nreal, wantc, wantk, wantn, zlabel);
-  };
+  auto update = [&] { tmvvariablesupdate(run, entities.request(modref, zlabel, description.view(), k)); };
   int& sfx = suffixes[static_cast<std::size_t>(k)];
   if (newfile) {
     int hdferr = 0;
@@ -144,33 +179,17 @@ void DMPTMDREAL(std::string_view zlabel, std::string_view zents, int modref, std
     SETERX(cut("Error writing data to " + name + tail), 4, 6, kRoutine);
     return;
   }
-  lasttimes[static_cast<std::size_t>(k)] = timen;
+  lasttimes[static_cast<std::size_t>(k)] = run.time;
 }
 
 void PARTMD(std::string_view entlist, std::string_view stem, int caseno) {
-  const int nrows = SPRSIZ(1), nkinds = SPRSIZ(2);
-  const std::int64_t nnames = std::min<std::int64_t>(
-      static_cast<std::int64_t>(std::max(nrows, 0)) * std::max(nkinds, 0), SprnodRecord::capacity);
-  PARTMDBASE(entlist, stem, caseno, GLOC.PARNAM.view(), GLOR.TIMEN, JOBINF.date.view(), JOBINF.jobname.view(),
-             JOBINF.time.view(), "ParTmd", FLAGS(fw_nummassflowlinks), FLAGS(fw_numlinearconds),
-             FLAGS(fw_numfluidicconds), FLAGS(fw_numradiativeconds), FLAGS(fw_numvfacconds), FLAGS(fw_numsubmodels),
-             FLAGS(fw_numfluidnodes), FLAGS(fw_numthermalnodes), plat::Vec1<const plat::Text<18>>(SPRNOD.t, nnames),
-             nrows, nkinds, SPRSIZ(3), SPRSIZ(4), SPRSIZ(5));
+  PARTMDBASE(entlist, stem, caseno, GLOC.PARNAM.view(), run_values("ParTmd"));
 }
 
-void PARTMDBASE(std::string_view entlist, std::string_view stem, int caseno, std::string_view parnam, double timen,
-                std::string_view jobdate, std::string_view jobname, std::string_view jobtime,
-                std::string_view routine, int nlinks, int ngl, int ngf, int ngr, int ngv, int nmodels, int nf,
-                int nt, plat::Vec1<const plat::Text<18>> uenames, int nrows, int nkinds, int nchar, int nint,
-                int nreal) {
+void PARTMDBASE(std::string_view entlist, std::string_view stem, int caseno, std::string_view parnam,
+                const TmdRun& run) {
   constexpr std::string_view kRoutine = "ParTmdBase";
-  std::vector<int> nodeflags(
-      static_cast<std::size_t>(41 + std::max(nreal, 0) + std::max(nint, 0) + std::max(nchar, 0)), 0);
-  int condflags[6] = {};
-  int wantn = 0, wantc = 0, wantk = 0;
-  GFFPARSEENTITYLIST(entlist, routine, uenames, nrows, nkinds, nchar, nint, nreal, wantn, wantc, wantk,
-                     plat::Vec1<int>(nodeflags.data(), static_cast<std::int64_t>(nodeflags.size())),
-                     plat::Vec1<int>(condflags, 6));
+  const Entities entities(entlist, run);
 
   const plat::Text<24> name24(parnam);
   auto fail = [&](int code, std::string_view operation, int hdferr) {
@@ -180,14 +199,9 @@ void PARTMDBASE(std::string_view entlist, std::string_view stem, int caseno, std
            4, code, kRoutine);
   };
 
-  const bool newfile = caseno > parnumold || (caseno == parnumold && timen <= lasttime);
+  const bool newfile = caseno > parnumold || (caseno == parnumold && run.time <= lasttime);
   plat::Text<100> description;
-  auto update = [&] {
-    tmvvariablesupdate(1, plat::Vec1<const int>(condflags, 6), description.view(), kParameterSlot, routine, jobdate,
-                       jobname, jobtime, nlinks, ngf, ngl, ngr, ngv, nmodels, nf, nt,
-                       plat::Vec1<const int>(nodeflags.data(), static_cast<std::int64_t>(nodeflags.size())), uenames,
-                       nrows, nkinds, timen, nchar, nint, nreal, wantc, wantk, wantn, " ");
-  };
+  auto update = [&] { tmvvariablesupdate(run, entities.request(1, " ", description.view(), kParameterSlot)); };
   if (newfile) {
     int hdferr = 0;
     if (parnumold != -1) {
@@ -210,7 +224,7 @@ void PARTMDBASE(std::string_view entlist, std::string_view stem, int caseno, std
     fail(4, "Failed writing to file ", hdferr);
     return;
   }
-  lasttime = timen;
+  lasttime = run.time;
   parnumold = caseno;
 }
 

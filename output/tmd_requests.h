@@ -12,8 +12,8 @@
 
 #include <string_view>
 
-#include "platform/array.h"
-#include "platform/text.h"
+// The run's values of a request (output/tmd_selection.h).
+struct TmdRun;
 
 // Appends one time slice (at TIMEN) to the TMD file of BASENAME (blank: the
 // running submodel's own name). ZLABEL node group specification, ZENTS entity
@@ -23,15 +23,10 @@
 // with a severity-3 diagnostic.
 void DMPTMD(std::string_view zlabel, std::string_view zents, int modref, std::string_view basename);
 
-// Worker of DMPTMD, with the global values passed in: JOBINF texts, the model
-// sizes (FLAGS words 33 links, 2 GL, 3 GF, 4 GR, 5 GV, 26 models, 32 fluid
-// nodes, 1 thermal nodes), the user entity names (SPRNOD, nrows x nkinds,
-// column-major) with SPRSIZ words 1 and 2, the routine name, TIMEN and the
-// numbers of character, integer and real user entities (SPRSIZ 3, 4, 5).
+// Worker of DMPTMD, with the run's values that DMPTMD gathers passed in
+// (the routine "DMPTMD").
 void DMPTMDREAL(std::string_view zlabel, std::string_view zents, int modref, std::string_view basename,
-                std::string_view jobdate, std::string_view jobname, std::string_view jobtime, int nlinks, int ngl,
-                int ngf, int ngr, int ngv, int nmodels, int nf, int nt, plat::Vec1<const plat::Text<18>> uenames,
-                int nrows, int nkinds, std::string_view routine, double timen, int nchar, int nint, int nreal);
+                const TmdRun& run);
 
 // Parameter-case TMD output: one time slice (at TIMEN) to the file of the
 // case, STEM + ".TMD" (then ".TMD2", ... when time restarts within the case).
@@ -40,13 +35,10 @@ void DMPTMDREAL(std::string_view zlabel, std::string_view zents, int modref, std
 // diagnostics.
 void PARTMD(std::string_view entlist, std::string_view stem, int caseno);
 
-// Worker of PARTMD, with PARNAM, TIMEN, the JOBINF texts, the routine name
-// and the same sizes and user entity names as DMPTMDREAL.
-void PARTMDBASE(std::string_view entlist, std::string_view stem, int caseno, std::string_view parnam, double timen,
-                std::string_view jobdate, std::string_view jobname, std::string_view jobtime,
-                std::string_view routine, int nlinks, int ngl, int ngf, int ngr, int ngv, int nmodels, int nf,
-                int nt, plat::Vec1<const plat::Text<18>> uenames, int nrows, int nkinds, int nchar, int nint,
-                int nreal);
+// Worker of PARTMD, with PARNAM and the run's values as for DMPTMDREAL (the
+// routine "ParTmd").
+void PARTMDBASE(std::string_view entlist, std::string_view stem, int caseno, std::string_view parnam,
+                const TmdRun& run);
 
 // Closes every TMD file and forgets the base names and the parameter-case
 // state. Only tests call this; a run keeps its streams until HDF5 is closed.

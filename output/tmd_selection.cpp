@@ -220,38 +220,38 @@ void GFFPARSEENTITYLIST(std::string_view str, std::string_view caller, plat::Vec
   }
 }
 
-void tmvvariablesupdate(int subref, plat::Vec1<const int> condflags, std::string_view description, int fileindex,
-                        std::string_view mainroutine, std::string_view jobdate, std::string_view jobname,
-                        std::string_view jobtime, int nm_gps, int ngfs, int ngls, int ngrs, int ngvs, int nsubmodels,
-                        int nf, int nt, plat::Vec1<const int> nodeflags, plat::Vec1<const plat::Text<18>> uenames,
-                        int nrows, int nkinds, double currenttime, int nchar, int nint, int nreal, int wantc,
-                        int wantk, int wantn, std::string_view zlabel) {
+void tmvvariablesupdate(const TmdRun& run, const TmdRequest& request) {
   namespace tmv = TmvThermalModelVariables;
+  const int subref = request.subref;
+  const plat::Vec1<const int> condflags = request.condflags, nodeflags = request.nodeflags;
+  const int nt = run.nt, nf = run.nf, nrows = run.nrows, nkinds = run.nkinds;
+  const int nchar = run.nchar, nint = run.nint, nreal = run.nreal;
+  const int wantn = request.wantn, wantc = request.wantc, wantk = request.wantk;
   tmv::submodelreference = subref;
   for (int k = 0; k < tmd_numcondkinds; ++k)
     tmv::conductortypeflags[k] = k + 1 <= condflags.size() ? condflags(k + 1) : 0;
-  tmv::description = description;
-  tmv::fileindex = fileindex;
-  tmv::mainroutine = mainroutine;
-  tmv::thejobdate = jobdate;
-  tmv::thejobname = jobname;
-  tmv::thejobtime = jobtime;
-  tmv::numberofm_gps = nm_gps;
-  tmv::numberofgfs = ngfs;
-  tmv::numberofgls = ngls;
-  tmv::numberofgrs = ngrs;
-  tmv::numberofgvs = ngvs;
-  tmv::numberofsubmodels = nsubmodels;
+  tmv::description = request.description;
+  tmv::fileindex = request.fileindex;
+  tmv::mainroutine = run.routine;
+  tmv::thejobdate = run.jobdate;
+  tmv::thejobname = run.jobname;
+  tmv::thejobtime = run.jobtime;
+  tmv::numberofm_gps = run.nlinks;
+  tmv::numberofgfs = run.ngf;
+  tmv::numberofgls = run.ngl;
+  tmv::numberofgrs = run.ngr;
+  tmv::numberofgvs = run.ngv;
+  tmv::numberofsubmodels = run.nmodels;
   tmv::numberoffluidnodes = nf;
   tmv::numberofthermalnodes = nt;
-  tmv::currenttime = currenttime;
+  tmv::currenttime = run.time;
   tmv::numuserstringattributes = nchar;
   tmv::numuserintegerattributes = nint;
   tmv::numuserrealattributes = nreal;
   tmv::wantconductorsflag = wantc;
   tmv::wantconstantsflag = wantk;
   tmv::wantnodesflag = wantn;
-  tmv::nodegroupspec = zlabel;
+  tmv::nodegroupspec = request.zlabel;
 
   const int nflags = gfl_getnumnodalentities() + std::max(nreal, 0) + std::max(nint, 0) + std::max(nchar, 0);
   tmv::nodeattributeflags.allocate(nflags, 0);
@@ -261,7 +261,7 @@ void tmvvariablesupdate(int subref, plat::Vec1<const int> condflags, std::string
   for (int k = 1; k <= nkinds; ++k) {
     for (int p = 1; p <= nrows; ++p) {
       const std::int64_t i = static_cast<std::int64_t>(k - 1) * nrows + p;
-      if (i <= uenames.size()) tmv::userattributenames(p, k) = uenames(i).view();
+      if (i <= run.uenames.size()) tmv::userattributenames(p, k) = run.uenames(i).view();
     }
   }
 
@@ -284,7 +284,7 @@ void tmvvariablesupdate(int subref, plat::Vec1<const int> condflags, std::string
     tmv::tmv_numselecteduserconstantsreal = 0;
     tmv::tmv_numselecteduserconstantsint = 0;
     tmv::tmv_numselecteduserconstantschar = 0;
-    if (first >= 1 && first <= nsubmodels && first < gar_modeldirectory.cols()) {
+    if (first >= 1 && first <= run.nmodels && first < gar_modeldirectory.cols()) {
       int last = subref >= 0 ? first + md_subtreesize(first) - 1 : first;
       last = std::clamp(last, first, static_cast<int>(gar_modeldirectory.cols()) - 1);
       tmv::tmv_selectedsubmodellastid = last;

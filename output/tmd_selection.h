@@ -61,15 +61,38 @@ extern std::int32_t tmv_numselecteduserconstantsreal, tmv_numselecteduserconstan
     tmv_numselecteduserconstantschar;
 }  // namespace TmvThermalModelVariables
 
+// The run's side of a TMD request, the same for every request of one call:
+// who asks and when, the model's sizes and its user entities, as DMPTMD and
+// PARTMD gather them from JOBINF, the caller, TIMEN, FLAGS, SPRNOD and SPRSIZ.
+struct TmdRun {
+  std::string_view jobdate, jobname, jobtime;        // JOBINF
+  std::string_view routine;                          // the requesting routine, "DMPTMD" or "ParTmd"
+  double time = 0.0;                                 // TIMEN
+  int nlinks = 0, ngl = 0, ngf = 0, ngr = 0, ngv = 0;  // FLAGS words 33, 2, 3, 4, 5
+  int nmodels = 0, nf = 0, nt = 0;                   // FLAGS words 26, 32, 1
+  plat::Vec1<const plat::Text<18>> uenames;          // SPRNOD: nrows x nkinds, column-major
+  int nrows = 0, nkinds = 0;                         // SPRSIZ words 1, 2
+  int nchar = 0, nint = 0, nreal = 0;                // SPRSIZ words 3, 4, 5
+};
+
+// What one request asks for and where it goes: the submodel reference
+// (negative: that submodel alone) and node group specification ZLABEL, the
+// entity list as GFFPARSEENTITYLIST decoded it, the description and the file
+// slot.
+struct TmdRequest {
+  int subref = 0;
+  std::string_view zlabel;
+  int wantn = 0, wantc = 0, wantk = 0;
+  plat::Vec1<const int> nodeflags;  // 41 + nreal + nint + nchar
+  plat::Vec1<const int> condflags;  // tmd_numcondkinds
+  std::string_view description;
+  int fileindex = 0;
+};
+
 // Copies a request into TmvThermalModelVariables and derives its node
 // selection (when nodes or conductors are requested: LSCHND over every node
 // kind, inactive nodes included) and the range of models whose user constants
 // are written (when constants are requested: the model |subref| alone for a
 // negative reference, with its subtree otherwise). Texts are cut or padded to
 // the module's lengths.
-void tmvvariablesupdate(int subref, plat::Vec1<const int> condflags, std::string_view description, int fileindex,
-                        std::string_view mainroutine, std::string_view jobdate, std::string_view jobname,
-                        std::string_view jobtime, int nm_gps, int ngfs, int ngls, int ngrs, int ngvs, int nsubmodels,
-                        int nf, int nt, plat::Vec1<const int> nodeflags, plat::Vec1<const plat::Text<18>> uenames,
-                        int nrows, int nkinds, double currenttime, int nchar, int nint, int nreal, int wantc,
-                        int wantk, int wantn, std::string_view zlabel);
+void tmvvariablesupdate(const TmdRun& run, const TmdRequest& request);

@@ -299,9 +299,10 @@ void PARCND(std::string_view command, int code, std::string_view ref, std::strin
   }
   const int nt = flag_count(fw_numthermalnodes), nf = flag_count(fw_numfluidnodes);
   int top = FLAGS(fw_nextdynamiccoreint);
-  int na = 0, nb = 0, ia = 0, ib = 0, seq = 0, mfirst = 0, mlast = 0, st = 0;
-  PARCNP(ref, submodel, FLAGS(fw_dystor), FLAGS(fw_numsubmodels), nf, nt, gar_dynamiccoreint.view(), top, na, nb, ia,
-         ib, seq, mfirst, mlast, st);
+  ParCondRef parsed;
+  int st = 0;
+  PARCNP(ref, submodel, FLAGS(fw_dystor), FLAGS(fw_numsubmodels), nf, nt, gar_dynamiccoreint.view(), top, parsed,
+         st);
   FLAGS(fw_nextdynamiccoreint) = top;
   if (st != 0) {
     status = st;
@@ -336,21 +337,15 @@ void PARCND(std::string_view command, int code, std::string_view ref, std::strin
   }
 
   // The items of the kind owned by the submodels mfirst..mlast.
-  const int first = gar_modeldirectory(kind->slot, mfirst) + 1;
-  const int last = gar_modeldirectory(kind->slot, mlast + 1);
-  const plat::Vec1<const int> a =
-      na > 0 ? plat::Vec1<const int>(gar_dynamiccoreint.from(ia, na)) : plat::Vec1<const int>();
-  const plat::Vec1<const int> b =
-      nb > 0 ? plat::Vec1<const int>(gar_dynamiccoreint.from(ib, nb)) : plat::Vec1<const int>();
+  const ParCondSearch search = par_cond_search(parsed, kind->slot);
   int nout = 0;
   if (code == 45) {
-    PARGGV(a, na, b, nb, seq, gar_vfaccondnodepairs.view(), first, last, out, nout, st);
+    PARGGV(search, gar_vfaccondnodepairs.view(), out, nout, st);
   } else {
     if (kind->sublist != 0)
-      PARGNP(a, na, b, nb, seq, gar_pcsthermal.view(), thermal_ptrs(), first, last, nf, nt, kind->sublist, out, nout,
-             st);
-    PARGFP(a, na, b, nb, seq, gar_massflowlinkcondnodepairs.view(), gar_pcsfluid.view(), gar_pcsptrsfluid.view(),
-           first, last, kind->fluidkind, kind->slot, nf, nt, out, nout, st);
+      PARGNP(search, gar_pcsthermal.view(), thermal_ptrs(), nf, nt, kind->sublist, out, nout, st);
+    PARGFP(search, gar_massflowlinkcondnodepairs.view(), gar_pcsfluid.view(), gar_pcsptrsfluid.view(),
+           kind->fluidkind, kind->slot, nf, nt, out, nout, st);
   }
   const plat::Vec1<const int> items(out.data(), nout);
 

@@ -25,24 +25,22 @@ bool starts_with(std::string_view piece, std::string_view name) {
 
 // Decodes one option piece (trailing blanks already dropped); returns the
 // code of a malformed piece, 0 for a good one.
-int decode_piece(std::string_view piece, int& check, int& parmonly, int& output_multiple, int& csv_requested,
-                 int& csv_multiple, int& gff_requested, int& tmd_requested, int& output_from_v2,
-                 plat::TextRef csv_list, plat::TextRef gff_list, plat::TextRef tmd_list) {
+int decode_piece(std::string_view piece, ParOptions& o) {
   const std::size_t used = piece.size();
   if (piece == "PARMONLY") {
-    parmonly = 1;
+    o.parmonly = 1;
     return 0;
   }
   if (piece == "CHECK") {
-    check = 1;
+    o.check = 1;
     return 0;
   }
   if (starts_with(piece, "OUTPUT_FROM")) {
     const std::string_view v = piece.substr(11);
     if (v == "=OUTPUTS") {
-      output_from_v2 = 0;
+      o.output_from_v2 = 0;
     } else if (v == "=VARIABLES2") {
-      output_from_v2 = 1;
+      o.output_from_v2 = 1;
     } else {
       report_option(
           std::string(kRecord) +
@@ -55,9 +53,9 @@ int decode_piece(std::string_view piece, int& check, int& parmonly, int& output_
   if (starts_with(piece, "OUTPUT")) {
     const std::string_view v = piece.substr(6);
     if (v == "=SINGLE") {
-      output_multiple = 0;
+      o.output_multiple = 0;
     } else if (v == "=MULTIPLE") {
-      output_multiple = 1;
+      o.output_multiple = 1;
     } else {
       report_option(std::string(kRecord) +
                         "Unrecognised OUTPUT option value@Should be either SINGLE or MULTIPLE (without quotes)",
@@ -77,16 +75,16 @@ int decode_piece(std::string_view piece, int& check, int& parmonly, int& output_
       report_option(std::string(kRecord) + "Unrecognised GFF_ENTITIES option format@" + std::string(piece), 3);
       return 3;
     }
-    gff_requested = 1;
-    gff_list = between_quotes();
+    o.gff_requested = 1;
+    o.gff_list = between_quotes();
     return 0;
   }
   if (starts_with(piece, "CSV_OUTPUT")) {
     const std::string_view v = piece.substr(10);
     if (v == "=SINGLE") {
-      csv_multiple = 0;
+      o.csv_multiple = 0;
     } else if (v == "=MULTIPLE") {
-      csv_multiple = 1;
+      o.csv_multiple = 1;
     } else {
       report_option(std::string(kRecord) +
                         "Unrecognised CSV_OUTPUT option value@Should be either SINGLE or MULTIPLE (without quotes)",
@@ -100,8 +98,8 @@ int decode_piece(std::string_view piece, int& check, int& parmonly, int& output_
       report_option(std::string(kRecord) + "Unrecognised CSV_ENTITIES option format@" + std::string(piece), 5);
       return 5;
     }
-    csv_requested = 1;
-    csv_list = piece.substr(13);
+    o.csv_requested = 1;
+    o.csv_list = piece.substr(13);
     return 0;
   }
   if (starts_with(piece, "TMD_ENTITIES")) {
@@ -112,8 +110,8 @@ int decode_piece(std::string_view piece, int& check, int& parmonly, int& output_
                     6);
       return 6;
     }
-    tmd_requested = 1;
-    tmd_list = between_quotes();
+    o.tmd_requested = 1;
+    o.tmd_list = between_quotes();
     return 0;
   }
   report_option(std::string(kRecord) + "Unrecognised option@" + std::string(piece), 7);
@@ -122,11 +120,9 @@ int decode_piece(std::string_view piece, int& check, int& parmonly, int& output_
 
 }  // namespace
 
-void PAROPT(std::string_view record, int& check, int& parmonly, int& output_multiple, int& csv_requested,
-            int& csv_multiple, int& gff_requested, int& tmd_requested, int& output_from_v2, plat::TextRef csv_list,
-            plat::TextRef gff_list, plat::TextRef tmd_list, int& ierr) {
-  check = 0;
-  parmonly = 0;
+void PAROPT(std::string_view record, ParOptions& options, int& ierr) {
+  options.check = 0;
+  options.parmonly = 0;
   ierr = 0;
   // The record is a 256-character field.
   const std::string rec = plat::Text<256>(record).str();
@@ -145,24 +141,22 @@ void PAROPT(std::string_view record, int& check, int& parmonly, int& output_mult
     SBQNDX(rest, ",", comma);
     const std::string_view piece =
         plat::trimmed(comma > 0 ? rest.substr(0, static_cast<std::size_t>(comma - 1)) : rest);
-    const int code = decode_piece(piece, check, parmonly, output_multiple, csv_requested, csv_multiple,
-                                  gff_requested, tmd_requested, output_from_v2, csv_list, gff_list, tmd_list);
+    const int code = decode_piece(piece, options);
     if (code != 0) ierr = code;
     if (comma == 0) return;
     pos += static_cast<std::size_t>(comma);
     if (pos > rec.size()) {
       // A comma in the last column leaves an empty last piece.
-      const int last = decode_piece("", check, parmonly, output_multiple, csv_requested, csv_multiple, gff_requested,
-                                    tmd_requested, output_from_v2, csv_list, gff_list, tmd_list);
+      const int last = decode_piece("", options);
       if (last != 0) ierr = last;
       return;
     }
   }
 }
 
-void PARFIL(int parmonly, std::string_view model_name, int csv_multiple, int case_number, int csv_requested,
-            std::string_view csv_list, plat::TextRef stem, std::string_view parnam, int output_multiple,
-            int print_unit, int csv_unit, int& ierr) {
+void PARFIL(const ParOptions& options, std::string_view model_name, int case_number, plat::TextRef stem,
+            std::string_view parnam, int print_unit, int csv_unit, int& ierr) {
+  const int parmonly = options.parmonly, csv_multiple = options.csv_multiple;
   ierr = 0;
   const std::string model8(plat::trimmed(model_name.substr(0, std::min<std::size_t>(8, model_name.size()))));
 
@@ -189,7 +183,7 @@ void PARFIL(int parmonly, std::string_view model_name, int csv_multiple, int cas
   const std::string stem_text(plat::trimmed(stem.view()));
 
   int status = 0;
-  if (output_multiple == 1) {
+  if (options.output_multiple == 1) {
     SOPSQ(stem_text + ".out", "FORMATTED", "UNKNOWN", print_unit, status);
     ierr = status;
     // The listing just left (standard output or the last case's file) was
@@ -197,7 +191,7 @@ void PARFIL(int parmonly, std::string_view model_name, int csv_multiple, int cas
     // on standard error which listing failed (it cannot carry the message).
     if (plat::io::listing_failure() != 0) fatal_end();
   }
-  if (csv_requested == 0 || ierr != 0) return;
+  if (options.csv_requested == 0 || ierr != 0) return;
 
   std::string csv_name;
   const std::string per_run = model8 + "_PAR.csv";
@@ -213,5 +207,5 @@ void PARFIL(int parmonly, std::string_view model_name, int csv_multiple, int cas
   }
   SOPSQ(csv_name, "FORMATTED", "UNKNOWN", csv_unit, status);
   ierr = status;
-  if (status == 0) PARHDC(csv_list, 1, csv_unit, ierr);
+  if (status == 0) PARHDC(options.csv_list.view(), 1, csv_unit, ierr);
 }

@@ -396,9 +396,11 @@ void LNDSZL(std::string_view text, int submodel, plat::Vec1<int> list, int capac
 }
 
 void PARCNP(std::string_view ref, int submodel, int dystor, int nm, int nf, int nt, plat::Vec1<int> core, int& top,
-            int& na, int& nb, int& ia, int& ib, int& seq, int& mfirst, int& mlast, int& status) {
+            ParCondRef& parsed, int& status) {
   status = 0;
-  na = nb = ia = ib = seq = 0;
+  parsed = ParCondRef{};
+  int &na = parsed.na, &nb = parsed.nb, &ia = parsed.ia, &ib = parsed.ib, &seq = parsed.seq;
+  int &mfirst = parsed.mfirst, &mlast = parsed.mlast;
   const std::string_view text = trim_right(ref);
   const std::string whole(ref.substr(0, std::min<std::size_t>(ref.size(), 256)));
   mfirst = mlast = submodel;
@@ -496,10 +498,23 @@ void PARCNP(std::string_view ref, int submodel, int dystor, int nm, int nf, int 
   }
 }
 
-void PARGNP(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, int seq, plat::Vec1<const int> pcs,
-            plat::Mat2<const int> ptrs, int first, int last, int nf, int nt, int sublist, plat::Vec1<int> out,
-            int& nout, int& status) {
+ParCondSearch par_cond_search(const ParCondRef& ref, int slot) {
+  ParCondSearch s;
+  if (ref.na > 0) s.a = gar_dynamiccoreint.from(ref.ia, ref.na);
+  s.na = ref.na;
+  if (ref.nb > 0) s.b = gar_dynamiccoreint.from(ref.ib, ref.nb);
+  s.nb = ref.nb;
+  s.seq = ref.seq;
+  s.first = gar_modeldirectory(slot, ref.mfirst) + 1;
+  s.last = gar_modeldirectory(slot, ref.mlast + 1);
+  return s;
+}
+
+void PARGNP(const ParCondSearch& search, plat::Vec1<const int> pcs, plat::Mat2<const int> ptrs, int nf, int nt,
+            int sublist, plat::Vec1<int> out, int& nout, int& status) {
   status = 0;
+  const plat::Vec1<const int> a = search.a, b = search.b;
+  const int na = search.na, nb = search.nb, seq = search.seq, first = search.first, last = search.last;
   const int all = nt + nf;
   const bool two_way = sublist == 1 || sublist == 3;
   for (int ka = 1; ka <= na; ++ka) {
@@ -523,10 +538,12 @@ void PARGNP(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, in
   }
 }
 
-void PARGFP(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, int seq,
-            plat::Vec1<const int> linkpairs, plat::Vec1<const int> pcsfluid, plat::Vec1<const int> ptrsfluid,
-            int first, int last, int kind, int slot, int nf, int nt, plat::Vec1<int> out, int& nout, int& status) {
+void PARGFP(const ParCondSearch& search, plat::Vec1<const int> linkpairs, plat::Vec1<const int> pcsfluid,
+            plat::Vec1<const int> ptrsfluid, int kind, int slot, int nf, int nt, plat::Vec1<int> out, int& nout,
+            int& status) {
   status = 0;
+  const plat::Vec1<const int> a = search.a, b = search.b;
+  const int na = search.na, nb = search.nb, seq = search.seq, first = search.first, last = search.last;
   const int all = nt + nf;
   const plat::Vec1<const plat::Text<1>> statuses = gar_thermalnodestatuses.view();
   for (int ka = 1; ka <= na; ++ka) {
@@ -631,13 +648,15 @@ std::vector<int> findable_places(const PairTable& t, int n) {
 
 }  // namespace
 
-bool gv_matches(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, int seq,
-                plat::Vec1<const int> gvpairs, int first, int last, const std::function<void(int, int)>& take) {
+bool gv_matches(const ParCondSearch& search, plat::Vec1<const int> gvpairs,
+                const std::function<void(int, int)>& take) {
+  const plat::Vec1<const int> a = search.a, b = search.b;
+  const int seq = search.seq, first = search.first, last = search.last;
   const long long n = static_cast<long long>(last) - first + 1;
   if (first < 1 || n < 1 || 2LL * last > gvpairs.size()) return false;
   const int count = static_cast<int>(n);
-  na = static_cast<int>(std::clamp<std::int64_t>(na, 0, a.size()));
-  nb = static_cast<int>(std::clamp<std::int64_t>(nb, 0, b.size()));
+  const int na = static_cast<int>(std::clamp<std::int64_t>(search.na, 0, a.size()));
+  const int nb = static_cast<int>(std::clamp<std::int64_t>(search.nb, 0, b.size()));
   const PairTable t{gvpairs.data() + 2 * (static_cast<std::ptrdiff_t>(first) - 1)};
   // The group found at place `at`: its items (sequence 0) or the seq-th
   // pair from there when it is the same pair.
@@ -734,14 +753,14 @@ bool gv_matches(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb
   return true;
 }
 
-void PARGGV(plat::Vec1<const int> a, int na, plat::Vec1<const int> b, int nb, int seq, plat::Vec1<const int> gvpairs,
-            int first, int last, plat::Vec1<int> out, int& nout, int& status) {
+void PARGGV(const ParCondSearch& search, plat::Vec1<const int> gvpairs, plat::Vec1<int> out, int& nout,
+            int& status) {
   status = 0;
   auto take = [&](int item, int) { append(out, nout, item); };
-  if (!gv_matches(a, na, b, nb, seq, gvpairs, first, last, take)) {
+  if (!gv_matches(search, gvpairs, take)) {
     // No pair to search: every search of a pair of A x B fails, each
     // counted as its own message.
-    const long long pairs = static_cast<long long>(std::max(na, 0)) * std::max(nb, 0);
+    const long long pairs = static_cast<long long>(std::max(search.na, 0)) * std::max(search.nb, 0);
     if (pairs > 0) {
       status = 1;
       SETERX(field("Error searching node pair list@Contact Central Support", 100), 3, 1, "PARGGV", pairs);

@@ -96,11 +96,8 @@ struct SeqCounter {
 // both: per entry (a, b) of conductor n met in node a's sub-list, the
 // sequence count, the selection of the heading, and its writing.
 struct ConductorHeadings {
-  plat::Vec1<const int> lista;
-  int na;
-  plat::Vec1<const int> listb;
-  int nb;
-  int nall, first, last, seq, slot;
+  const ParCondSearch& search;
+  int nall, slot;
   bool twoway;  // a two-way kind: a pair with both nodes in both lists is named once
   std::string_view mnem, routine;
   int unit;
@@ -111,11 +108,11 @@ struct ConductorHeadings {
   // with ierr set and the message given.
   bool entry(SeqCounter& counter, int a, bool a_in_b, int b, int n, bool reversed, int& ierr, int& found) const {
     counter.entry(b);
-    if (n < first || n > last || !member(listb, nb, b, nall)) return true;
-    if (twoway && b < a && a_in_b && member(lista, na, b, nall)) return true;
+    if (n < search.first || n > search.last || !member(search.b, search.nb, b, nall)) return true;
+    if (twoway && b < a && a_in_b && member(search.a, search.na, b, nall)) return true;
     const int owner = SUBMDE(n, slot);
     const int k = counter.counted(owner);
-    if (seq != 0 && seq != k) return true;
+    if (search.seq != 0 && search.seq != k) return true;
     std::string prefix;
     std::size_t l = 0;
     if (!owner_prefix(owner, mnem, prefix, l)) {
@@ -139,18 +136,16 @@ struct ConductorHeadings {
 
 }  // namespace
 
-void PRHGNP(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, int nb, int seq,
-            plat::Vec1<const int> pcs, plat::Mat2<const int> pcsptrs, int first, int last, int slot,
+void PRHGNP(const ParCondSearch& search, plat::Vec1<const int> pcs, plat::Mat2<const int> pcsptrs, int slot,
             std::string_view mnem, int nf, int nt, int part, int unit, int& ierr, int& found,
             std::vector<int>* columns) {
   ierr = 0;
   const int nall = nt + nf;
-  const ConductorHeadings headings{
-      lista, na, listb, nb, nall, first, last, seq, slot, part == 1 || part == 3, mnem, "PRHGNP", unit, columns};
-  for (int i = 1; i <= na; ++i) {
-    const int a = lista(i);
+  const ConductorHeadings headings{search, nall, slot, part == 1 || part == 3, mnem, "PRHGNP", unit, columns};
+  for (int i = 1; i <= search.na; ++i) {
+    const int a = search.a(i);
     if (a > nt) break;
-    const bool a_in_b = member(listb, nb, a, nall);
+    const bool a_in_b = member(search.b, search.nb, a, nall);
     const int start = pcsptrs(part, a), count = pcsptrs(part + 1, a);
     SeqCounter counter;
     for (int e = 0; e < count; ++e) {
@@ -165,20 +160,18 @@ void PRHGNP(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
   }
 }
 
-void PRHGFP(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, int nb, int seq,
-            plat::Vec1<const int> linkpairs, plat::Vec1<const int> pcsf, plat::Vec1<const int> pcsptrsf, int first,
-            int last, int kind, int slot, std::string_view mnem, int nf, int nt,
+void PRHGFP(const ParCondSearch& search, plat::Vec1<const int> linkpairs, plat::Vec1<const int> pcsf,
+            plat::Vec1<const int> pcsptrsf, int kind, int slot, std::string_view mnem, int nf, int nt,
             plat::Vec1<const plat::Text<1>> statuses, int unit, int& ierr, int& found, std::vector<int>* columns) {
   ierr = 0;
   const int nall = nt + nf;
-  const ConductorHeadings headings{
-      lista, na, listb, nb, nall, first, last, seq, slot, kind == 2 || kind == 3, mnem, "PRHGFP", unit, columns};
+  const ConductorHeadings headings{search, nall, slot, kind == 2 || kind == 3, mnem, "PRHGFP", unit, columns};
   LoopGuard guard("PRHGFP");
-  for (int i = 1; i <= na; ++i) {
-    const int a = lista(i);
+  for (int i = 1; i <= search.na; ++i) {
+    const int a = search.a(i);
     if (a <= nt) continue;
     const int j = a - nt;
-    const bool a_in_b = member(listb, nb, a, nall);
+    const bool a_in_b = member(search.b, search.nb, a, nall);
     SeqCounter counter;
     int pos = 0, entry_kind = 0, cond = 0, neighbour = 0;
     for (;;) {
@@ -197,9 +190,8 @@ void PRHGFP(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
   }
 }
 
-void PRHGGV(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, int nb, int seq,
-            plat::Vec1<const int> pairs, int first, int last, int model1, std::string_view head, int unit, int& ierr,
-            int& found, std::vector<int>* columns) {
+void PRHGGV(const ParCondSearch& search, plat::Vec1<const int> pairs, int model1, std::string_view head, int unit,
+            int& ierr, int& found, std::vector<int>* columns) {
   ierr = 0;
   std::string path;
   if (!model_path(model1, path)) {
@@ -213,17 +205,17 @@ void PRHGGV(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
                              node_text(pairs(2 * item), l) + suffix(k);
     const int ios = write_piece(unit, name);
     if (ios != 0) {
-      ierr = seq > 0 ? 2 : 1;
+      ierr = search.seq > 0 ? 2 : 1;
       SETERX(csv::short_write_message(ios, unit), 3, ierr, "PRHGGV");
       return;
     }
     found = 1;
     if (columns != nullptr) columns->push_back(item);
   };
-  if (!gv_matches(lista, na, listb, nb, seq, pairs, first, last, take)) {
+  if (!gv_matches(search, pairs, take)) {
     // No pair to search: every search of a pair of A x B fails, each
     // counted as its own message.
-    const long long pairs = static_cast<long long>(std::max(na, 0)) * std::max(nb, 0);
+    const long long pairs = static_cast<long long>(std::max(search.na, 0)) * std::max(search.nb, 0);
     if (pairs > 0) {
       ierr = 3;
       SETERX("Error searching node pair list@Contact Central Support", 3, 3, "PRHGGV", pairs);
@@ -233,37 +225,26 @@ void PRHGGV(plat::Vec1<const int> lista, int na, plat::Vec1<const int> listb, in
 
 namespace {
 
-// The conductor reference resolved on the integer core (the guard restores the top).
-struct CondRef {
-  int na = 0, nb = 0, ia = 0, ib = 0, seq = 0, mfirst = 0, mlast = 0;
-  plat::Vec1<const int> a() const {
-    if (na < 1) return {};
-    return gar_dynamiccoreint.from(ia, na);
-  }
-  plat::Vec1<const int> b() const {
-    if (nb < 1) return {};
-    return gar_dynamiccoreint.from(ib, nb);
-  }
-};
-
 plat::Mat2<const int> thermal_ptrs() {
   return plat::Mat2<const int>(gar_pcsptrsthermal.data(), gar_pcsptrsthermal.rows(), gar_pcsptrsthermal.cols());
 }
 
-int resolve(std::string_view condref, int model, CondRef& r) {
+// The conductor reference parsed on the integer core (the guard restores the top).
+int resolve(std::string_view condref, int model, ParCondRef& r) {
   int st = 0;
   int top = FLAGS(fw_nextdynamiccoreint);
   PARCNP(condref, model, FLAGS(fw_dystor), FLAGS(fw_numsubmodels), FLAGS(fw_numfluidnodes),
-         FLAGS(fw_numthermalnodes), gar_dynamiccoreint.view(), top, r.na, r.nb, r.ia, r.ib, r.seq, r.mfirst, r.mlast,
-         st);
+         FLAGS(fw_numthermalnodes), gar_dynamiccoreint.view(), top, r, st);
   FLAGS(fw_nextdynamiccoreint) = top;
   return st;
 }
 
-// Item range of the kind over models mfirst..mlast.
-void item_range(const CondKind& k, const CondRef& r, int& first, int& last) {
-  first = gar_modeldirectory(k.slot, r.mfirst) + 1;
-  last = gar_modeldirectory(k.slot, r.mlast + 1);
+// The search of a parsed reference over the items of a kind, its lists
+// taken the other way round for GF.
+ParCondSearch kind_search(int code, const CondKind& k, const ParCondRef& r) {
+  ParCondSearch search = par_cond_search(r, k.slot);
+  if (code == 44) std::swap(search.a, search.b), std::swap(search.na, search.nb);
+  return search;
 }
 
 std::string item_text(std::string_view head, std::string_view condref) {
@@ -283,26 +264,20 @@ void PRHCND(int code, std::string_view condref, std::string_view head, int model
     ierr = 1;
     SETERX("Invalid entity type - not a conductor", 3, 1, "PRHCND");
   } else {
-    CondRef r;
+    ParCondRef r;
     ierr = resolve(condref, model, r);
     if (ierr == 0) {
-      int first = 0, last = 0;
-      item_range(*k, r, first, last);
+      const ParCondSearch search = kind_search(code, *k, r);
       const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
-      plat::Vec1<const int> a = r.a(), b = r.b();
-      int na = r.na, nb = r.nb;
-      if (code == 44) std::swap(a, b), std::swap(na, nb);
       int st1 = 0, st2 = 0;
       if (code == 45) {
-        PRHGGV(a, na, b, nb, r.seq, gar_vfaccondnodepairs.view(), first, last, r.mfirst, head, unit, st1, found,
-               columns);
+        PRHGGV(search, gar_vfaccondnodepairs.view(), r.mfirst, head, unit, st1, found, columns);
       } else {
         if (k->sublist != 0)
-          PRHGNP(a, na, b, nb, r.seq, gar_pcsthermal.view(), thermal_ptrs(), first, last, k->slot, k->mnem, nf, nt,
-                 k->sublist, unit, st1, found, columns);
-        PRHGFP(a, na, b, nb, r.seq, gar_massflowlinkcondnodepairs.view(), gar_pcsfluid.view(),
-               gar_pcsptrsfluid.view(), first, last, k->fluidkind, k->slot, k->mnem, nf, nt,
-               gar_thermalnodestatuses.view(), unit, st2, found, columns);
+          PRHGNP(search, gar_pcsthermal.view(), thermal_ptrs(), k->slot, k->mnem, nf, nt, k->sublist, unit, st1,
+                 found, columns);
+        PRHGFP(search, gar_massflowlinkcondnodepairs.view(), gar_pcsfluid.view(), gar_pcsptrsfluid.view(),
+               k->fluidkind, k->slot, k->mnem, nf, nt, gar_thermalnodestatuses.view(), unit, st2, found, columns);
       }
       ierr = st1 != 0 ? st1 : st2;
     }
@@ -323,7 +298,7 @@ void PRCCND(int code, std::string_view condref, std::string_view item, int model
     SETERX("Invalid entity type - not a conductor@" + std::string(plat::trimmed(item)), 3, 1, "PRCCND");
     return;
   }
-  CondRef r;
+  ParCondRef r;
   ierr = resolve(condref, model, r);
   if (ierr != 0) return;
   long long capacity = 0;
@@ -345,20 +320,14 @@ void PRCCND(int code, std::string_view condref, std::string_view item, int model
   const int at = core.take_int(capacity);
   plat::Vec1<int> out = capacity > 0 ? gar_dynamiccoreint.from(at, capacity) : plat::Vec1<int>();
   int nout = 0, st = 0;
-  int first = 0, last = 0;
-  item_range(*k, r, first, last);
+  const ParCondSearch search = kind_search(code, *k, r);
   const int nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
-  plat::Vec1<const int> a = r.a(), b = r.b();
-  int na = r.na, nb = r.nb;
-  if (code == 44) std::swap(a, b), std::swap(na, nb);
   if (code == 45) {
-    PARGGV(a, na, b, nb, r.seq, gar_vfaccondnodepairs.view(), first, last, out, nout, st);
+    PARGGV(search, gar_vfaccondnodepairs.view(), out, nout, st);
   } else {
-    if (k->sublist != 0)
-      PARGNP(a, na, b, nb, r.seq, gar_pcsthermal.view(), thermal_ptrs(), first, last, nf, nt, k->sublist, out, nout,
-             st);
-    PARGFP(a, na, b, nb, r.seq, gar_massflowlinkcondnodepairs.view(), gar_pcsfluid.view(), gar_pcsptrsfluid.view(),
-           first, last, k->fluidkind, k->slot, nf, nt, out, nout, st);
+    if (k->sublist != 0) PARGNP(search, gar_pcsthermal.view(), thermal_ptrs(), nf, nt, k->sublist, out, nout, st);
+    PARGFP(search, gar_massflowlinkcondnodepairs.view(), gar_pcsfluid.view(), gar_pcsptrsfluid.view(), k->fluidkind,
+           k->slot, nf, nt, out, nout, st);
   }
   if (columns != nullptr) {
     // The collected list is this call's own work space: sorted, it answers

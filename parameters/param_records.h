@@ -16,6 +16,10 @@
 using ParnumRecord = WordRecord<7>;
 static_assert(sizeof(ParnumRecord) == 7 * 4);
 
+// The words of PARNUM by name: PARNUM(pn_casenumber).
+inline constexpr int pn_csvmultiple = 1, pn_casenumber = 2, pn_csvrequested = 3, pn_gffrequested = 4,
+                     pn_outputpoint = 5, pn_outputmultiple = 6, pn_tmdrequested = 7;
+
 struct ParchrRecord {
   plat::Text<256> csvlist;
   plat::Text<50> stem;

@@ -58,6 +58,34 @@ int next_text_line(int unit, int& quote, plat::TextRef line, int& length) {
   }
 }
 
+// The options as PARNUM and PARCHR hold them, with the two flags cleared.
+ParOptions recorded_options() {
+  ParOptions o;
+  o.csv_multiple = PARNUM(pn_csvmultiple);
+  o.csv_requested = PARNUM(pn_csvrequested);
+  o.gff_requested = PARNUM(pn_gffrequested);
+  o.output_from_v2 = PARNUM(pn_outputpoint);
+  o.output_multiple = PARNUM(pn_outputmultiple);
+  o.tmd_requested = PARNUM(pn_tmdrequested);
+  o.csv_list = PARCHR.csvlist;
+  o.gff_list = PARCHR.gfflist;
+  o.tmd_list = PARCHR.tmdlist;
+  return o;
+}
+
+// The options into PARNUM and PARCHR, where the result writers read them.
+void record_options(const ParOptions& o) {
+  PARNUM(pn_csvmultiple) = o.csv_multiple;
+  PARNUM(pn_csvrequested) = o.csv_requested;
+  PARNUM(pn_gffrequested) = o.gff_requested;
+  PARNUM(pn_outputpoint) = o.output_from_v2;
+  PARNUM(pn_outputmultiple) = o.output_multiple;
+  PARNUM(pn_tmdrequested) = o.tmd_requested;
+  PARCHR.csvlist = o.csv_list;
+  PARCHR.gfflist = o.gff_list;
+  PARCHR.tmdlist = o.tmd_list;
+}
+
 // The frame printed at the head of every case.
 void case_banner(int unit, int number, std::string_view type, std::string_view name) {
   plat::Text<8> t;
@@ -84,10 +112,13 @@ void PARAMX(int parfile, std::string_view model_name, int& status, int snapshot_
   PARCHR.csvlist = "";
   PARCHR.stem = "";
   PARCHR.gfflist = "";
-  for (int w : {1, 2, 3, 4, 6}) PARNUM(w) = 0;
+  for (int w : {pn_csvmultiple, pn_casenumber, pn_csvrequested, pn_gffrequested, pn_outputmultiple}) PARNUM(w) = 0;
   GLOC.PARNAM = "ORIGINAL";
   status = 0;
-  int parmonly = 0, check = 0, quote = 0;
+  // The options the file does not set keep these values (the output point,
+  // the TMD request and its list keep theirs).
+  ParOptions options = recorded_options();
+  int quote = 0;
   const int print_unit = PRTINF(3);
   plat::Text<256> line;
   int length = 0;
@@ -99,15 +130,16 @@ void PARAMX(int parfile, std::string_view model_name, int& status, int snapshot_
       read_error(ios, 1);
       return;
     }
-    PAROPT(line.view(), check, parmonly, PARNUM(6), PARNUM(3), PARNUM(1), PARNUM(4), PARNUM(7), PARNUM(5),
-           PARCHR.csvlist.ref(), PARCHR.gfflist.ref(), PARCHR.tmdlist.ref(), status);
+    PAROPT(line.view(), options, status);
+    record_options(options);
     if (status != 0) return;
   }
 
+  const int check = options.check;
   // The base case.
-  if (parmonly == 0 && check == 0) {
-    PARFIL(parmonly, model_name, PARNUM(1), PARNUM(2), PARNUM(3), PARCHR.csvlist.view(), PARCHR.stem.ref(),
-           GLOC.PARNAM.view(), PARNUM(6), print_unit, csv_unit, status);
+  if (options.parmonly == 0 && check == 0) {
+    PARFIL(options, model_name, PARNUM(pn_casenumber), PARCHR.stem.ref(), GLOC.PARNAM.view(), print_unit, csv_unit,
+           status);
     if (status != 0) return;
     IN0001();
     EXECTN();
@@ -124,8 +156,8 @@ void PARAMX(int parfile, std::string_view model_name, int& status, int snapshot_
 
   plat::Text<8> type;
   for (;;) {
-    PARNUM(2) += 1;
-    if (PARNUM(2) > 9999) {
+    PARNUM(pn_casenumber) += 1;
+    if (PARNUM(pn_casenumber) > 9999) {
       status = 4;
       SETERX("Too many parameter cases in a single run@Only 9999 allowed", 3, 4, "PARAMX");
       return;
@@ -147,12 +179,12 @@ void PARAMX(int parfile, std::string_view model_name, int& status, int snapshot_
       return;
     }
     if (check == 0) {
-      PARFIL(parmonly, model_name, PARNUM(1), PARNUM(2), PARNUM(3), PARCHR.csvlist.view(), PARCHR.stem.ref(),
-             GLOC.PARNAM.view(), PARNUM(6), print_unit, csv_unit, status);
+      PARFIL(options, model_name, PARNUM(pn_casenumber), PARCHR.stem.ref(), GLOC.PARNAM.view(), print_unit, csv_unit,
+             status);
       if (status != 0) return;
     }
     PRPAGE();
-    case_banner(print_unit, PARNUM(2), type.view(), GLOC.PARNAM.view());
+    case_banner(print_unit, PARNUM(pn_casenumber), type.view(), GLOC.PARNAM.view());
 
     if (initial && check == 0) {
       const plat::Text<24> kept = GLOC.PARNAM;
@@ -173,14 +205,15 @@ void PARAMX(int parfile, std::string_view model_name, int& status, int snapshot_
 }
 
 void PARWRT(std::string_view block) {
-  const bool at_variables2 = plat::text_eq(block, "VARIABLES2") && PARNUM(5) == 1;
-  const bool at_outputs = plat::text_eq(block, "OUTPUTS") && PARNUM(5) == 0;
+  const bool at_variables2 = plat::text_eq(block, "VARIABLES2") && PARNUM(pn_outputpoint) == 1;
+  const bool at_outputs = plat::text_eq(block, "OUTPUTS") && PARNUM(pn_outputpoint) == 0;
   if (!at_variables2 && !at_outputs) return;
-  if (PARNUM(4) != 0) PARGFF(PARCHR.gfflist.view(), PARCHR.stem.view(), PARNUM(2), kGffUnit);
-  if (PARNUM(7) != 0) PARTMD(PARCHR.tmdlist.view(), PARCHR.stem.view(), PARNUM(2));
-  if (PARNUM(3) != 0) {
+  const int case_number = PARNUM(pn_casenumber);
+  if (PARNUM(pn_gffrequested) != 0) PARGFF(PARCHR.gfflist.view(), PARCHR.stem.view(), case_number, kGffUnit);
+  if (PARNUM(pn_tmdrequested) != 0) PARTMD(PARCHR.tmdlist.view(), PARCHR.stem.view(), case_number);
+  if (PARNUM(pn_csvrequested) != 0) {
     int status = 0;
-    PARCSV(PARCHR.csvlist.view(), PARNUM(2), 1, kCsvUnit, status);
+    PARCSV(PARCHR.csvlist.view(), case_number, 1, kCsvUnit, status);
     if (status != 0) fatal_end();
   }
 }

@@ -53,14 +53,14 @@ void build_model() {
   FLAGS(fw_numthermalnodes) = kNT;
   FLAGS(fw_numsubmodels) = kNM;
   FLAGS(fw_numfluidnodes) = kNF;
-  tna_test::ArraySizes c;
+  gar_ArraySizes c;
   c.mdrows = 18;
   c.lpcsth = 4 * kNGR;  // compact list: two entries of two words per conductor
   c.nf = kNF;
   c.ngr = kNGR;
   c.nm = kNM;
   c.nt = kNT;
-  c.allocate();
+  gar_allocate(c);
   const char* names[3] = {"MAIN", "SUB1", "SUB2"};
   tna_test::set_column(md_level, {0, 1, 1});
   tna_test::set_column(md_subtreesize, {3, 1, 1});

@@ -578,12 +578,12 @@ class NodeContext : public Diagnostics {
     FLAGS(fw_numthermalnodes) = 4;  // thermal nodes
     FLAGS(fw_numfluidnodes) = 1;    // fluid nodes
     FLAGS(fw_numsubmodels) = 3;     // models
-    tna_test::ArraySizes c;
+    gar_ArraySizes c;
     c.mdrows = 18;
     c.nf = 1;  // fluid nodes
     c.nm = 3;  // models
     c.nt = 4;  // thermal nodes
-    c.allocate();
+    gar_allocate(c);
     tna_test::set_column(md_level, {0, 1, 2});
     tna_test::set_column(md_subtreesize, {3, 2, 1});
     tna_test::set_column(md_thermalnodebase, {0, 2, 3, 4});
@@ -636,11 +636,11 @@ TEST_F(NodeContext, LongPathEndsInDots) {
   FLAGS(fw_numthermalnodes) = 11;
   FLAGS(fw_numfluidnodes) = 0;
   FLAGS(fw_numsubmodels) = 11;
-  tna_test::ArraySizes c;
+  gar_ArraySizes c;
   c.mdrows = 18;
   c.nm = 11;
   c.nt = 11;
-  c.allocate();
+  gar_allocate(c);
   for (int m = 1; m <= 11; ++m) {
     md_level(m) = m - 1;
     md_subtreesize(m) = 12 - m;

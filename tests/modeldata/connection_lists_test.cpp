@@ -85,13 +85,18 @@ class Pcs : public tna_test::StateTest {
     FLAGS(fw_numfluidnodes) = s.nf;
     FLAGS(fw_nummassflowlinks) = s.nl;
     FLAGS(fw_lenpcsfluid) = s.lfluid;
-    tna_test::ArraySizes c{0,      s.dystor, 18,    s.lfluid, 4 * (s.ngl + s.ngf + s.ngr),
-                           s.lold, 0,        0,     0,        0,
-                           0,      0,        s.ngf, s.nf,     0,
-                           0,      s.ngl,    s.nl,  0,        s.ngr,
-                           0,      0,        s.nm,  s.nt,     0,
-                           0,      0,        0};
-    c.allocate();
+    gar_allocate({.dystor = s.dystor,
+                  .mdrows = 18,
+                  .lpcsfluid = s.lfluid,
+                  .lpcsth = 4 * (s.ngl + s.ngf + s.ngr),
+                  .lpcsold = s.lold,
+                  .ngf = s.ngf,
+                  .nf = s.nf,
+                  .ngl = s.ngl,
+                  .nl = s.nl,
+                  .ngr = s.ngr,
+                  .nm = s.nm,
+                  .nt = s.nt});
     for (int i = 1; i <= s.nt; ++i) gar_thermalnodestatuses(i) = "D";
     auto& core = gar_dynamiccoreint;
     core(1) = 12;
@@ -156,6 +161,17 @@ class Pcs : public tna_test::StateTest {
     return l;
   }
 
+  // The load's record as the link steps take it, with the fixture's fill
+  // positions.
+  ModelLists link_lists() const {
+    ModelLists l = global_model_lists(1, {});
+    l.thsize = FLAGS(fw_lenpcsthermalold);
+    l.flsize = FLAGS(fw_lenpcsfluid);
+    l.thfill = thfill;
+    l.flfill = flfill;
+    return l;
+  }
+
   // Builds and merges model m's lists from its own node pairs.
   void model(int m, const Pairs& gl, const Pairs& gr, const Pairs& gf, std::array<int, 3> touch = {0, 0, 0},
              bool gv = false, int mf_words = 0) {
@@ -197,17 +213,17 @@ class Pcs : public tna_test::StateTest {
     const int nt = sz.nt, nf = sz.nf;
     int st = 0;
     if (core(2) || core(4) || core(6)) {
-      SLKALL(sz.dystor, gar_modeldirectory, sz.nm, nf, nt, gar_thermalnodenums, gar_fluidnodenums,
-             CTextVec1(gar_modelnames), core, st);
+      ModelLists l = link_lists();
+      SLKALL(l, st);
       ASSERT_EQ(st, 0);
-      SLKPTS(sz.dystor, nf, nt, core, st);
+      SLKPTS(l, st);
       ASSERT_EQ(st, 0);
-      if (nt > 0)
-        SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, nf, nt, core, gar_pcsthermalold, gar_pcsptrsthermalold,
-               st);
+      if (nt > 0) SLKCTR(l, st);
       ASSERT_EQ(st, 0);
-      if (nf > 0) SFLCTR(sz.dystor, FLAGS(fw_lenpcsfluid), flfill, nf, nt, core, gar_pcsfluid, gar_pcsptrsfluid, st);
+      if (nf > 0) SFLCTR(l, st);
       ASSERT_EQ(st, 0);
+      thfill = l.thfill;
+      flfill = l.flfill;
     }
     if (core(kTiedList) == 0) tied({});
     const int l = core(kTiedList) / 2;
@@ -683,11 +699,13 @@ void Pcs::three_links_of_node_9() {
 // SLKALL and SLKPTS over the two models' four thermal nodes, both to succeed.
 void Pcs::resolve_links_of_two_models() {
   int st = 0;
-  auto& core = gar_dynamiccoreint;
-  SLKALL(sz.dystor, gar_modeldirectory, 2, 0, 4, gar_thermalnodenums, gar_fluidnodenums, CTextVec1(gar_modelnames),
-         core, st);
+  ASSERT_EQ(FLAGS(fw_numsubmodels), 2);
+  ASSERT_EQ(FLAGS(fw_numthermalnodes), 4);
+  ASSERT_EQ(FLAGS(fw_numfluidnodes), 0);
+  const ModelLists l = link_lists();
+  SLKALL(l, st);
   ASSERT_EQ(st, 0);
-  SLKPTS(sz.dystor, 0, 4, core, st);
+  SLKPTS(l, st);
   ASSERT_EQ(st, 0);
 }
 
@@ -833,8 +851,8 @@ TEST_F(Pcs, LinkInsertionOutOfSpaceReportsStorageError) {
   model(2, {{5, 6}}, {}, {});
   ASSERT_NO_FATAL_FAILURE(resolve_links_of_two_models());
   int st = 0;
-  SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, 0, 4, gar_dynamiccoreint, gar_pcsthermalold,
-         gar_pcsptrsthermalold, st);
+  ModelLists l = link_lists();
+  SLKCTR(l, st);
   EXPECT_EQ(st, 11);
 }
 
@@ -857,8 +875,8 @@ TEST_F(Pcs, LinkInsertionRefusesALinkWithAnEndThatIsNoNode) {
     model(2, {{5, 6}}, {}, {});
     ASSERT_NO_FATAL_FAILURE(resolve_links_of_two_models());
     int st = 0;
-    SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, 0, 4, gar_dynamiccoreint, gar_pcsthermalold,
-           gar_pcsptrsthermalold, st);
+    ModelLists l = link_lists();
+    SLKCTR(l, st);
     EXPECT_EQ(st, 11);
   }
 }
@@ -873,8 +891,7 @@ TEST_F(Pcs, UnknownLinkNodeEndsTheLoadWithTheLinkDiagnostic) {
   int st = 0, exit_status = -1;
   testing::internal::CaptureStdout();
   try {
-    SLKALL(sz.dystor, gar_modeldirectory, 2, 0, 4, gar_thermalnodenums, gar_fluidnodenums, CTextVec1(gar_modelnames),
-           gar_dynamiccoreint, st);
+    SLKALL(link_lists(), st);
   } catch (const plat::ProcessExit& e) {
     exit_status = e.status;
   }
@@ -888,8 +905,8 @@ TEST_F(Pcs, MergeInPlaceGivesWhatTheMoveToTheTailGives) {
   // Model 2 of three (model 3 holds no node) with every kind of conductor,
   // after a model 1 with nodes and a conductor or after an empty model 1
   // (every base 0: the local list is the global one); its chained local
-  // list merged right after SPCSA built it (in place) and merged after
-  // another SPCSA call (moved to the tail and rewritten) must leave the same
+  // list merged with the note SPCSA left in the record (in place) and
+  // merged without it (moved to the tail and rewritten) must leave the same
   // array, pointers and fill position, the cleared tail included, whether
   // the array has room to spare or is full.
   const Pairs gl = {{4, 5}, {4, 7}, {5, 7}}, gr = {{4, 7}, {5, 7}}, gf = {{5, 4}, {7, 4}};
@@ -922,22 +939,20 @@ TEST_F(Pcs, MergeInPlaceGivesWhatTheMoveToTheTailGives) {
       SPCSA(model2, st);
       ASSERT_EQ(st, 0);
       ASSERT_EQ(model2.thlen, local);
+      ASSERT_EQ(model2.chained.list, gar_pcsthermalold.data());
+      ASSERT_EQ(model2.chained.len, local);
       // The builder leaves the list and the node starts it wrote; the merge
-      // after another build must write every start itself.
+      // without its note must write every start itself.
       const std::vector<int> built(gar_pcsthermalold.begin(), gar_pcsthermalold.end()),
           built_starts(gar_pcsptrsthermalold.begin(), gar_pcsptrsthermalold.end());
-      auto merge = [&](bool other_build_between) {
+      auto merge = [&](bool without_note) {
         std::copy(built.begin(), built.end(), gar_pcsthermalold.begin());
         std::copy(built_starts.begin(), built_starts.end(), gar_pcsptrsthermalold.begin());
-        if (other_build_between) std::fill(gar_pcsptrsthermalold.begin() + o, gar_pcsptrsthermalold.end(), 0);
+        if (without_note) std::fill(gar_pcsptrsthermalold.begin() + o, gar_pcsptrsthermalold.end(), 0);
         ModelLists l = model2;
         l.flfill = 0;
+        if (without_note) l.chained = {};
         int s2 = 0;
-        if (other_build_between) {
-          ModelLists model3 = lists(3, dir, 0, 0, 0, {0, 0, 0});
-          model3.thfill = 0;
-          SPCSA(model3, s2);  // nothing built
-        }
         SIMPCS(l, s2);
         EXPECT_EQ(s2, 0);
         std::vector<int> out(gar_pcsthermalold.begin(), gar_pcsthermalold.end());
@@ -977,7 +992,8 @@ TEST_F(Pcs, LinkInsertionTakesEachNodesLinksInTheOrderOfItsChain) {
       core(area + 5 * 1) = 1;  // next of record 2
       core(area + 5 * 0) = 0;  // record 1 ends the chain
     }
-    SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, 0, 4, core, gar_pcsthermalold, gar_pcsptrsthermalold, st);
+    ModelLists l = link_lists();
+    SLKCTR(l, st);
     ASSERT_EQ(st, 0);
     const Entries links_in_order = {{3, 2}, {4, 3}, {3, 4}};
     Entries want = reversed ? Entries(links_in_order.rbegin(), links_in_order.rend()) : links_in_order;
@@ -1018,7 +1034,8 @@ TEST_F(Pcs, LinkInsertionRefusesDamagedThermalLists) {
     }
     if (d.word > 0) gar_pcsthermalold(d.word) = d.value;
     thfill -= d.cut;
-    SLKCTR(sz.dystor, FLAGS(fw_lenpcsthermalold), thfill, 0, 4, core, gar_pcsthermalold, gar_pcsptrsthermalold, st);
+    ModelLists l = link_lists();
+    SLKCTR(l, st);
     EXPECT_EQ(st, 11);
   }
 }
@@ -1063,7 +1080,7 @@ TEST_F(Pcs, LinkEndsAreResolvedAsByOnePassPerModel) {
     const std::vector<int> before(core.begin(), core.end());
     int st = 0, failed_model = 0;
     for (int i = 1; i <= 4 && st == 0; ++i) {
-      SLKUPD(i, sz.dystor, gar_modeldirectory, 4, 2, 6, gar_thermalnodenums, gar_fluidnodenums, core, st);
+      SLKUPD(i, link_lists(), st);
       if (st != 0) failed_model = i;
     }
     for (int t = 1; t <= 3 && st == 0; ++t)
@@ -1077,8 +1094,7 @@ TEST_F(Pcs, LinkEndsAreResolvedAsByOnePassPerModel) {
     testing::internal::CaptureStdout();
     int status = 0, exit_status = 0;
     try {
-      SLKALL(sz.dystor, gar_modeldirectory, 4, 2, 6, gar_thermalnodenums, gar_fluidnodenums,
-             CTextVec1(gar_modelnames), core, status);
+      SLKALL(link_lists(), status);
     } catch (const plat::ProcessExit& e) {
       exit_status = e.status;
     }

@@ -46,7 +46,7 @@ inline void build_two_submodel_fixture() {
   FLAGS(fw_numsubmodels) = kNM;
   FLAGS(fw_numfluidnodes) = kNF;
   FLAGS(fw_numnodealiases) = 4;  // aliases
-  tna_test::ArraySizes c;
+  gar_ArraySizes c;
   c.mdrows = 18;   // directory rows
   c.nf = kNF;      // fluid nodes
   c.ngl = kNGL;    // GL
@@ -56,7 +56,7 @@ inline void build_two_submodel_fixture() {
   c.nchent = 1;    // character user entities
   c.nintent = 1;   // integer user entities
   c.nrealent = 2;  // real user entities
-  c.allocate();
+  gar_allocate(c);
   tna_test::set_column(md_level, {0, 1, 2});
   tna_test::set_column(md_subtreesize, {3, 2, 1});
   for (int m = 1; m <= kNM; ++m) {

@@ -124,13 +124,8 @@ TEST_F(GlobalArrays, SecondAllocationEndsTheRunNamingTheFirstArray) {
 }
 
 TEST_F(GlobalArrays, ByteSizeOverflowEndsTheRun) {
-  int z[28] = {};
-  z[2] = INT_MAX;       // directory rows
-  z[22] = INT_MAX - 1;  // models: (INT_MAX) x (INT_MAX) integers overflow 64 bits
-  const auto [status, err] = expect_end([&] {
-    gar_allocate(z[0], z[1], z[2], z[3], z[4], z[5], z[6], z[7], z[8], z[9], z[10], z[11], z[12], z[13], z[14],
-                 z[15], z[16], z[17], z[18], z[19], z[20], z[21], z[22], z[23], z[24], z[25], z[26], z[27]);
-  });
+  // Directory rows by models: (INT_MAX) x (INT_MAX) integers overflow 64 bits.
+  const auto [status, err] = expect_end([&] { gar_allocate({.mdrows = INT_MAX, .nm = INT_MAX - 1}); });
   EXPECT_EQ(status, 1);
   EXPECT_NE(err.find("Integer overflow when calculating the amount of memory to allocate"), std::string::npos)
       << err;

@@ -64,13 +64,13 @@ struct ArrayModel {
   void install() {
     gar_deallocate_all();
     FLAGS = FlagsRecord{};
-    tna_test::ArraySizes c;
+    gar_ArraySizes c;
     c.larrinfo = static_cast<int>(info.size());
     c.mdrows = 18;
     c.narrays = static_cast<int>(ptrs.size());
     c.nintel = static_cast<int>(ints.size());
     c.nrealel = static_cast<int>(reals.size());
-    c.allocate();
+    gar_allocate(c);
     FLAGS(fw_lenarrayinfolist) = c.larrinfo;
     FLAGS(fw_numallarrays) = c.narrays;
     for (std::size_t i = 0; i < info.size(); ++i) gar_arrayinfolist(i + 1) = info[i];

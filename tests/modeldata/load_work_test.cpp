@@ -19,8 +19,7 @@ class LoadWork : public tna_test::StateTest {
  protected:
   void SetUp() override {
     // 10 thermal nodes (60 pointer words), 5 conductors (20 compact words).
-    tna_test::ArraySizes c{0, 0, 18, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 10, 0, 0, 0, 0};
-    c.allocate();
+    gar_allocate({.mdrows = 18, .lpcsth = 20, .nm = 1, .nt = 10});
     // What the arrays hold before the load: not necessarily 0.
     std::fill(gar_pcsptrsthermal.data(), gar_pcsptrsthermal.data() + 60, 5);
     std::fill(gar_pcsthermal.begin(), gar_pcsthermal.end(), 5);

@@ -24,15 +24,37 @@ namespace {
 constexpr int kUnit = 2;
 
 // Sizes of a test model.
-struct Sizes {
-  int nt = 5, ngl = 4, ngr = 3, ngf = 2, ngv = 2, nf = 3, nl = 2, nm = 2;
-  int narrays = 2, larrinfo = 12, nrealel = 7, nintel = 4, ncharel = 1;
-  int nucn = 3, nrealuc = 1, nintuc = 1, ncharuc = 1, ncharpool = 1;
-  int ncc = 92, lpcsold = 40, lpcsth = 36, lpcsfluid = 20, nalias = 2, dystor = 16;
-  int nrealent = 1, nintent = 1, nchent = 1;
-};
-
-void allocate(const Sizes& s) {
+gar_ArraySizes test_sizes() {
+  return {.larrinfo = 12,
+          .dystor = 16,
+          .mdrows = 18,
+          .lpcsfluid = 20,
+          .lpcsth = 36,
+          .lpcsold = 40,
+          .narrays = 2,
+          .ncc = 92,
+          .nucn = 3,
+          .ncharel = 1,
+          .ncharuc = 1,
+          .ncharpool = 1,
+          .ngf = 2,
+          .nf = 3,
+          .nintel = 4,
+          .nintuc = 1,
+          .ngl = 4,
+          .nl = 2,
+          .nalias = 2,
+          .ngr = 3,
+          .nrealel = 7,
+          .nrealuc = 1,
+          .nm = 2,
+          .nt = 5,
+          .nchent = 1,
+          .nintent = 1,
+          .nrealent = 1,
+          .ngv = 2};
+}
+void allocate(const gar_ArraySizes& s) {
   gar_deallocate_all();
   FLAGS = FlagsRecord{};
   FLAGS(fw_numthermalnodes) = s.nt;
@@ -44,11 +66,7 @@ void allocate(const Sizes& s) {
   FLAGS(fw_numsubmodels) = s.nm;
   FLAGS(fw_nextdynamiccorereal) = 3;
   FLAGS(fw_nextdynamiccoreint) = 4;
-  tna_test::ArraySizes c{s.larrinfo, s.dystor, 18,        s.lpcsfluid, s.lpcsth,    s.lpcsold,  s.narrays,
-                         s.ncc,      s.nucn,   s.ncharel, s.ncharuc,   s.ncharpool, s.ngf,      s.nf,
-                         s.nintel,   s.nintuc, s.ngl,     s.nl,        s.nalias,    s.ngr,      s.nrealel,
-                         s.nrealuc,  s.nm,     s.nt,      s.nchent,    s.nintent,   s.nrealent, s.ngv};
-  c.allocate();
+  gar_allocate(s);
 }
 
 // Sets or changes one element in a way that depends on its place, so that
@@ -132,7 +150,7 @@ void write_file(const std::string& name, const std::string& bytes) {
 class Snapshot : public tna_test::StateTest {
  protected:
   void SetUp() override {
-    allocate(Sizes{});
+    allocate(test_sizes());
     touch_everything(1);
   }
   void TearDown() override {
@@ -254,7 +272,7 @@ TEST_F(Snapshot, TwoRestoresGiveTheSameState) {
 }
 
 TEST_F(Snapshot, EmptyKindsGiveEmptyRecords) {
-  Sizes s;
+  gar_ArraySizes s = test_sizes();
   s.nf = s.nl = s.narrays = s.larrinfo = s.nrealel = s.nintel = s.ncharel = 0;
   s.lpcsfluid = s.ngv = 0;
   allocate(s);

@@ -165,11 +165,46 @@ TEST_F(TmdTest, LongParameterCaseListsKeepTheirContextInTheMessage) {
 // ---------------------------------------------------------------------------
 // Node selection and user-constant range of the request module.
 
+// The run of the fixture's model: 2 links, 4 GL, 1 GF, 1 GR, no GV and
+// its user entities (1 character, 1 integer, 2 real) at time 1.
+TmdRun fixture_run(std::string_view jobdate, std::string_view jobname, std::string_view jobtime) {
+  return {.jobdate = jobdate,
+          .jobname = jobname,
+          .jobtime = jobtime,
+          .routine = "DMPTMD",
+          .time = 1.0,
+          .nlinks = 2,
+          .ngl = 4,
+          .ngf = 1,
+          .ngr = 1,
+          .ngv = 0,
+          .nmodels = kNM,
+          .nf = kNF,
+          .nt = kNT,
+          .uenames = plat::Vec1<const plat::Text<18>>(SPRNOD.t, 6),
+          .nrows = 2,
+          .nkinds = 3,
+          .nchar = 1,
+          .nint = 1,
+          .nreal = 2};
+}
+
+// The request of a decoded list with its reference, description and slot.
+TmdRequest request(int modref, const Parsed& p, std::string_view zlabel, std::string_view description, int slot) {
+  return {.subref = modref,
+          .zlabel = zlabel,
+          .wantn = p.wantn,
+          .wantc = p.wantc,
+          .wantk = p.wantk,
+          .nodeflags = plat::Vec1<const int>(p.nodeflags.data(), 45),
+          .condflags = plat::Vec1<const int>(p.condflags.data(), 6),
+          .description = description,
+          .fileindex = slot};
+}
+
 void update(int modref, const Parsed& p, std::string_view zlabel = " ") {
-  tmvvariablesupdate(modref, plat::Vec1<const int>(p.condflags.data(), 6), "D", 1, "DMPTMD", JOBINF.date.view(),
-                     JOBINF.jobname.view(), JOBINF.time.view(), 2, 1, 4, 1, 0, kNM, kNF, kNT,
-                     plat::Vec1<const int>(p.nodeflags.data(), 45), plat::Vec1<const plat::Text<18>>(SPRNOD.t, 6), 2,
-                     3, 1.0, 1, 1, 2, p.wantc, p.wantk, p.wantn, zlabel);
+  tmvvariablesupdate(fixture_run(JOBINF.date.view(), JOBINF.jobname.view(), JOBINF.time.view()),
+                     request(modref, p, zlabel, "D", 1));
 }
 
 std::vector<int> selection() {
@@ -614,10 +649,7 @@ TEST_F(TmdTest, WriterSlotsAndMismatchedSlices) {
   ASSERT_EQ(err, 0);
   EXPECT_TRUE(dir_.exists("SLOT.TMD"));
   const Parsed p = parse(kAll);
-  tmvvariablesupdate(1, plat::Vec1<const int>(p.condflags.data(), 6), "X", 5, "DMPTMD", "d", "j", "t", 2, 1, 4, 1, 0,
-                     kNM, kNF, kNT, plat::Vec1<const int>(p.nodeflags.data(), 45),
-                     plat::Vec1<const plat::Text<18>>(SPRNOD.t, 6), 2, 3, 1.0, 1, 1, 2, p.wantc, p.wantk, p.wantn,
-                     " ");
+  tmvvariablesupdate(fixture_run("d", "j", "t"), request(1, p, " ", "X", 5));
   tmdcreatedatasets(err);
   ASSERT_EQ(err, 0);
   tmdwritedata(err);

@@ -61,12 +61,19 @@ struct Decoded {
 
 Decoded decode(std::string_view record) {
   Decoded d;
-  plat::Text<256> csv, gff, tmd;
-  PAROPT(plat::Text<256>(record).view(), d.check, d.parmonly, d.w6, d.w3, d.w1, d.w4, d.w7, d.w5, csv, gff, tmd,
-         d.ierr);
-  d.csv = plat::trimmed(csv.view());
-  d.gff = plat::trimmed(gff.view());
-  d.tmd = plat::trimmed(tmd.view());
+  ParOptions o;
+  PAROPT(plat::Text<256>(record).view(), o, d.ierr);
+  d.check = o.check;
+  d.parmonly = o.parmonly;
+  d.w1 = o.csv_multiple;
+  d.w3 = o.csv_requested;
+  d.w4 = o.gff_requested;
+  d.w5 = o.output_from_v2;
+  d.w6 = o.output_multiple;
+  d.w7 = o.tmd_requested;
+  d.csv = plat::trimmed(o.csv_list.view());
+  d.gff = plat::trimmed(o.gff_list.view());
+  d.tmd = plat::trimmed(o.tmd_list.view());
   return d;
 }
 
@@ -162,8 +169,13 @@ TEST_F(OptionsTest, EveryMessageWithItsCode) {
 std::string run_parfil(int parmonly, int csv_multiple, int case_number, int csv_requested, std::string_view name,
                        int output_multiple, int& ierr) {
   plat::Text<50> stem;
-  PARFIL(parmonly, "THERMALMODEL  X         ", csv_multiple, case_number, csv_requested, "()", stem,
-         plat::Text<24>(name).view(), output_multiple, 6, 11, ierr);
+  ParOptions o;
+  o.parmonly = parmonly;
+  o.csv_multiple = csv_multiple;
+  o.csv_requested = csv_requested;
+  o.csv_list = "()";
+  o.output_multiple = output_multiple;
+  PARFIL(o, "THERMALMODEL  X         ", case_number, stem, plat::Text<24>(name).view(), 6, 11, ierr);
   return std::string(plat::trimmed(stem.view()));
 }
 
@@ -252,7 +264,10 @@ TEST_F(OptionsTest, CsvTableNames) {
 TEST_F(OptionsTest, HeadingFailureIsTheStatusOfTheCaseFiles) {
   int ierr = 0;
   plat::Text<50> stem;
-  PARFIL(0, "M", 0, 0, 1, "T1", stem, "ORIGINAL", 0, 6, 11, ierr);
+  ParOptions o;
+  o.csv_requested = 1;
+  o.csv_list = "T1";
+  PARFIL(o, "M", 0, stem, "ORIGINAL", 6, 11, ierr);
   EXPECT_EQ(ierr, 1);  // the list is not bracketed
   EXPECT_EQ(plat::trimmed(stem.view()), "M_PAR0000_ORIGINAL");
   const std::string got = listing();
@@ -262,7 +277,10 @@ TEST_F(OptionsTest, HeadingFailureIsTheStatusOfTheCaseFiles) {
 TEST_F(OptionsTest, OpenFailureIsReportedBySopsq) {
   int ierr = 0;
   plat::Text<50> stem;
-  PARFIL(0, "nodir/M", 0, 0, 1, "(T1)", stem, "ORIGINAL", 0, 6, 11, ierr);
+  ParOptions o;
+  o.csv_requested = 1;
+  o.csv_list = "(T1)";
+  PARFIL(o, "nodir/M", 0, stem, "ORIGINAL", 6, 11, ierr);
   EXPECT_NE(ierr, 0);
   EXPECT_NE(listing().find("Error opening file"), std::string::npos);
 }

@@ -200,8 +200,9 @@ struct Pair {
 Pair conductor_pair(std::string_view ref, int submodel, int top = 0) {
   Pair p;
   p.top = top;
-  PARCNP(ref, submodel, kDystor, kNM, kNF, kNT, gar_dynamiccoreint.view(), p.top, p.na, p.nb, p.ia, p.ib, p.seq,
-         p.mfirst, p.mlast, p.status);
+  ParCondRef r{.na = -1, .nb = -1, .ia = -1, .ib = -1, .seq = -1, .mfirst = -1, .mlast = -1};
+  PARCNP(ref, submodel, kDystor, kNM, kNF, kNT, gar_dynamiccoreint.view(), p.top, r, p.status);
+  p.na = r.na, p.nb = r.nb, p.ia = r.ia, p.ib = r.ib, p.seq = r.seq, p.mfirst = r.mfirst, p.mlast = r.mlast;
   if (p.status == 0) {
     for (int i = 0; i < p.na; ++i) p.a.push_back(gar_dynamiccoreint(p.ia + i));
     for (int i = 0; i < p.nb; ++i) p.b.push_back(gar_dynamiccoreint(p.ib + i));
@@ -280,10 +281,9 @@ TEST_F(RefsTest, ConductorReferenceFailures) {
 std::vector<int> gl_between(std::vector<int> a, std::vector<int> b, int seq, int first, int last) {
   std::vector<int> out(20, 0);
   int nout = 0, status = -1;
-  PARGNP(plat::Vec1<const int>(a.data(), static_cast<int>(a.size())), static_cast<int>(a.size()),
-         plat::Vec1<const int>(b.data(), static_cast<int>(b.size())), static_cast<int>(b.size()), seq,
-         gar_pcsthermal.view(), plat::Mat2<const int>(gar_pcsptrsthermal.data(), 6, kNT), first, last, kNF, kNT, 1,
-         plat::Vec1<int>(out.data(), 20), nout, status);
+  PARGNP(search_of(a, b, seq, first, last), gar_pcsthermal.view(),
+         plat::Mat2<const int>(gar_pcsptrsthermal.data(), 6, kNT), kNF, kNT, 1, plat::Vec1<int>(out.data(), 20),
+         nout, status);
   EXPECT_EQ(status, 0);
   return head(out, nout);
 }
@@ -306,10 +306,8 @@ TEST_F(RefsTest, ThermalConductorSearch) {
 std::vector<int> links_between(std::vector<int> a, std::vector<int> b, int seq) {
   std::vector<int> out(5, 0);
   int nout = 0, status = -1;
-  PARGFP(plat::Vec1<const int>(a.data(), static_cast<int>(a.size())), static_cast<int>(a.size()),
-         plat::Vec1<const int>(b.data(), static_cast<int>(b.size())), static_cast<int>(b.size()), seq,
-         gar_massflowlinkcondnodepairs.view(), gar_pcsfluid.view(), gar_pcsptrsfluid.view(), 1, 1, 1, 17, kNF, kNT,
-         plat::Vec1<int>(out.data(), 5), nout, status);
+  PARGFP(search_of(a, b, seq, 1, 1), gar_massflowlinkcondnodepairs.view(), gar_pcsfluid.view(),
+         gar_pcsptrsfluid.view(), 1, 17, kNF, kNT, plat::Vec1<int>(out.data(), 5), nout, status);
   EXPECT_EQ(status, 0);
   return head(out, nout);
 }
@@ -326,9 +324,8 @@ TEST_F(RefsTest, ViewFactorSearch) {
   auto gv = [&](std::vector<int> a, std::vector<int> b, int seq, int first, int last, int& status) {
     std::vector<int> out(10, 0);
     int nout = 0;
-    PARGGV(plat::Vec1<const int>(a.data(), static_cast<int>(a.size())), static_cast<int>(a.size()),
-           plat::Vec1<const int>(b.data(), static_cast<int>(b.size())), static_cast<int>(b.size()), seq,
-           gar_vfaccondnodepairs.view(), first, last, plat::Vec1<int>(out.data(), 10), nout, status);
+    PARGGV(search_of(a, b, seq, first, last), gar_vfaccondnodepairs.view(), plat::Vec1<int>(out.data(), 10), nout,
+           status);
     return head(out, nout);
   };
   int status = -1;
@@ -374,9 +371,7 @@ std::vector<int> gv_search(const std::vector<int>& pairs, const std::vector<int>
                            int seq, int first, int last, int& status) {
   std::vector<int> out(200, 0);
   int nout = 0;
-  PARGGV(plat::Vec1<const int>(a.data(), static_cast<int>(a.size())), static_cast<int>(a.size()),
-         plat::Vec1<const int>(b.data(), static_cast<int>(b.size())), static_cast<int>(b.size()), seq,
-         plat::Vec1<const int>(pairs.data(), static_cast<int>(pairs.size())), first, last,
+  PARGGV(search_of(a, b, seq, first, last), plat::Vec1<const int>(pairs.data(), static_cast<int>(pairs.size())),
          plat::Vec1<int>(out.data(), 200), nout, status);
   return head(out, nout);
 }

@@ -715,13 +715,12 @@ TEST_F(CsvTest, ViewFactorHeadingAndRowsTakeWhatTheBisectionOfEachPairFinds) {
                node_names[static_cast<std::size_t>(pairs[2 * item - 1])] + (k == 1 ? "" : "," + std::to_string(k)) +
                ")\"";
     }
-    const plat::Vec1<const int> la(a.data(), static_cast<int>(a.size())), lb(b.data(), static_cast<int>(b.size()));
+    const ParCondSearch search = params_test::search_of(a, b, seq, first, last);
     const plat::Vec1<const int> table_pairs(pairs.data(), static_cast<int>(pairs.size()));
 
     std::vector<int> out(items.size() + 1, 0);
     int nout = 0, status = -1;
-    PARGGV(la, la.size(), lb, lb.size(), seq, table_pairs, first, last,
-           plat::Vec1<int>(out.data(), static_cast<int>(out.size())), nout, status);
+    PARGGV(search, table_pairs, plat::Vec1<int>(out.data(), static_cast<int>(out.size())), nout, status);
     EXPECT_EQ(status, 0);
     out.resize(static_cast<std::size_t>(nout));
     EXPECT_EQ(out, items) << "the rows' search";
@@ -729,7 +728,7 @@ TEST_F(CsvTest, ViewFactorHeadingAndRowsTakeWhatTheBisectionOfEachPairFinds) {
     ASSERT_EQ(plat::io::open_unit(kCsv, "table.csv", plat::io::Form::Formatted, "UNKNOWN"), 0);
     std::vector<int> columns;
     int ierr = -1, found = 0;
-    PRHGGV(la, la.size(), lb, lb.size(), seq, table_pairs, first, last, 1, "GV", kCsv, ierr, found, &columns);
+    PRHGGV(search, table_pairs, 1, "GV", kCsv, ierr, found, &columns);
     plat::io::end_line(kCsv);
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(found, items.empty() ? 0 : 1);

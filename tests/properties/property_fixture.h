@@ -40,12 +40,12 @@ class PropertyTest : public tna_test::StateTest {
     FLAGS(fw_numthermalnodes) = 3;  // thermal nodes
     FLAGS(fw_numfluidnodes) = 1;    // fluid nodes
     FLAGS(fw_numsubmodels) = 2;     // models
-    tna_test::ArraySizes c;
+    gar_ArraySizes c;
     c.mdrows = 18;
     c.nf = 1;  // fluid nodes
     c.nm = 2;  // models
     c.nt = 3;  // thermal nodes
-    c.allocate();
+    gar_allocate(c);
     md_level(1) = 0;
     md_level(2) = 1;
     md_subtreesize(1) = 2;

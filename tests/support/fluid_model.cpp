@@ -122,20 +122,20 @@ void FluidModel::build(int dystor) {
   int lpcsth = std::max(4 * nconds, 1);
   int lpcsfluid = 2 * (5 * nf + 4 * nl + 2 * nconds) + 16;
   if (dystor < 64) dystor = 64;
-  ArraySizes{.dystor = dystor,
-             .mdrows = md_numslots,
-             .lpcsfluid = lpcsfluid,
-             .lpcsth = lpcsth,
-             .lpcsold = lpcsold,
-             .ncc = gcc_num_all,
-             .ngf = ngf,
-             .nf = nf,
-             .ngl = ngl,
-             .nl = nl,
-             .ngr = ngr,
-             .nm = nm,
-             .nt = nt}
-      .allocate_network(lcopy);
+  allocate_network(gar_ArraySizes{.dystor = dystor,
+                                  .mdrows = md_numslots,
+                                  .lpcsfluid = lpcsfluid,
+                                  .lpcsth = lpcsth,
+                                  .lpcsold = lpcsold,
+                                  .ncc = gcc_num_all,
+                                  .ngf = ngf,
+                                  .nf = nf,
+                                  .ngl = ngl,
+                                  .nl = nl,
+                                  .ngr = ngr,
+                                  .nm = nm,
+                                  .nt = nt},
+                   lcopy);
 
   // Conductors and links by model, in the order the builders expect: pairs
   // sorted by the position of their first node; GL and GR pairs with the
@@ -367,18 +367,16 @@ void FluidModel::build(int dystor) {
 
   // The inter-model conductors into the finished lists, as the load does it.
   if (nlinked[0] + nlinked[1] + nlinked[2] > 0) {
-    auto core = gar_dynamiccoreint.view();
-    SLKALL(dystor, gar_modeldirectory.view(), nm, nf, nt, gar_thermalnodenums.view(), gar_fluidnodenums.view(),
-           CTextVec1(gar_modelnames), core, status);
+    SLKALL(lists, status);
     ASSERT_EQ(status, 0) << "SLKALL";
-    SLKPTS(dystor, nf, nt, core, status);
+    SLKPTS(lists, status);
     ASSERT_EQ(status, 0) << "SLKPTS";
     if (nt > 0) {
-      SLKCTR(dystor, lpcsold, used, nf, nt, core, gar_pcsthermalold.view(), gar_pcsptrsthermalold.view(), status);
+      SLKCTR(lists, status);
       ASSERT_EQ(status, 0) << "SLKCTR";
     }
     if (nf > 0) {
-      SFLCTR(dystor, lpcsfluid, fused, nf, nt, core, gar_pcsfluid.view(), gar_pcsptrsfluid.view(), status);
+      SFLCTR(lists, status);
       ASSERT_EQ(status, 0) << "SFLCTR";
     }
   }

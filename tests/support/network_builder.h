@@ -88,19 +88,19 @@ class Network {
     int lpcsth = std::max(4 * nconds, 1);
     int lpcsfluid = 2 * (5 * nf + 4 * nconds) + 16;
     const int dystor = 64;
-    ArraySizes{.dystor = dystor,
-               .mdrows = md_numslots,
-               .lpcsfluid = lpcsfluid,
-               .lpcsth = lpcsth,
-               .lpcsold = lpcsold,
-               .ncc = gcc_num_all,
-               .ngf = ngf,
-               .nf = nf,
-               .ngl = ngl,
-               .ngr = ngr,
-               .nm = 1,
-               .nt = nt}
-        .allocate_network(l);
+    allocate_network(gar_ArraySizes{.dystor = dystor,
+                                    .mdrows = md_numslots,
+                                    .lpcsfluid = lpcsfluid,
+                                    .lpcsth = lpcsth,
+                                    .lpcsold = lpcsold,
+                                    .ncc = gcc_num_all,
+                                    .ngf = ngf,
+                                    .nf = nf,
+                                    .ngl = ngl,
+                                    .ngr = ngr,
+                                    .nm = 1,
+                                    .nt = nt},
+                     l);
 
     md_level(1) = 0;
     md_subtreesize(1) = 1;

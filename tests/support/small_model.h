@@ -1,13 +1,9 @@
-// The pieces every hand-made model of the tests is built from: the sizes of
-// the global arrays by name, allocated in one call, the columns of the
+// The pieces every hand-made model of the tests is built from: the arrays
+// of a network model allocated with their FLAGS words, the columns of the
 // model directory set from a list, and the one small model of the output
 // and parameter tests, SmallModel, described by what it holds.
 //
-//   tna_test::ArraySizes s;
-//   s.mdrows = 18;
-//   s.nm = 2;
-//   s.nt = 6;
-//   s.allocate();
+//   gar_allocate({.mdrows = 18, .nm = 2, .nt = 6});
 //   tna_test::set_column(md_level, {0, 1});
 //   tna_test::set_column(md_thermalnodebase, {0, 4, 6});
 //
@@ -36,47 +32,26 @@
 
 namespace tna_test {
 
-// The 28 counts of gar_allocate under its own names, in its order: array
-// descriptor list, DYSTOR, model directory rows, fluid, compact thermal and
-// linked thermal connection lists, user arrays, control-constant names,
-// user-constant names, character array elements, character user constants,
-// character pool elements, GF, fluid nodes, integer array elements, integer
-// user constants, GL, mass-flow links, node aliases, GR, real array
-// elements, real user constants, models, thermal nodes, character, integer
-// and real user entities, GV. Every count starts at 0.
-struct ArraySizes {
-  int larrinfo = 0, dystor = 0, mdrows = 0, lpcsfluid = 0, lpcsth = 0, lpcsold = 0, narrays = 0, ncc = 0, nucn = 0,
-      ncharel = 0, ncharuc = 0, ncharpool = 0, ngf = 0, nf = 0, nintel = 0, nintuc = 0, ngl = 0, nl = 0, nalias = 0,
-      ngr = 0, nrealel = 0, nrealuc = 0, nm = 0, nt = 0, nchent = 0, nintent = 0, nrealent = 0, ngv = 0;
-
-  // gar_allocate with these counts.
-  void allocate() {
-    gar_allocate(larrinfo, dystor, mdrows, lpcsfluid, lpcsth, lpcsold, narrays, ncc, nucn, ncharel, ncharuc,
-                 ncharpool, ngf, nf, nintel, nintuc, ngl, nl, nalias, ngr, nrealel, nrealuc, nm, nt, nchent, nintent,
-                 nrealent, ngv);
-  }
-
-  // The arrays of a network model: FLAGS cleared (gar_allocate reads its
-  // control-constant counts from it), gar_allocate with these counts, then
-  // the FLAGS words of the network's sizes: its nodes, conductors, links
-  // and models, the lengths of its connection lists (lcopy that of the
-  // node-copy list at the end of the linked thermal list) and DYSTOR.
-  void allocate_network(int lcopy) {
-    FLAGS = FlagsRecord{};
-    allocate();
-    FLAGS(fw_numthermalnodes) = nt;
-    FLAGS(fw_numlinearconds) = ngl;
-    FLAGS(fw_numfluidicconds) = ngf;
-    FLAGS(fw_numradiativeconds) = ngr;
-    FLAGS(fw_lenpcsthermalold) = lpcsold;
-    FLAGS(fw_lennodecopylist) = lcopy;
-    FLAGS(fw_numsubmodels) = nm;
-    FLAGS(fw_dystor) = dystor;
-    FLAGS(fw_numfluidnodes) = nf;
-    FLAGS(fw_nummassflowlinks) = nl;
-    FLAGS(fw_lenpcsfluid) = lpcsfluid;
-  }
-};
+// The arrays of a network model: FLAGS cleared (gar_allocate reads its
+// control-constant counts from it), gar_allocate with these counts, then
+// the FLAGS words of the network's sizes: its nodes, conductors, links
+// and models, the lengths of its connection lists (lcopy that of the
+// node-copy list at the end of the linked thermal list) and DYSTOR.
+inline void allocate_network(const gar_ArraySizes& s, int lcopy) {
+  FLAGS = FlagsRecord{};
+  gar_allocate(s);
+  FLAGS(fw_numthermalnodes) = s.nt;
+  FLAGS(fw_numlinearconds) = s.ngl;
+  FLAGS(fw_numfluidicconds) = s.ngf;
+  FLAGS(fw_numradiativeconds) = s.ngr;
+  FLAGS(fw_lenpcsthermalold) = s.lpcsold;
+  FLAGS(fw_lennodecopylist) = lcopy;
+  FLAGS(fw_numsubmodels) = s.nm;
+  FLAGS(fw_dystor) = s.dystor;
+  FLAGS(fw_numfluidnodes) = s.nf;
+  FLAGS(fw_nummassflowlinks) = s.nl;
+  FLAGS(fw_lenpcsfluid) = s.lpcsfluid;
+}
 
 // A real whose first 32-bit word holds the undefined marker.
 inline double undefined_real() {
@@ -300,7 +275,7 @@ inline void SmallModel::lay() const {
   FLAGS(fw_nummassflowlinks) = static_cast<int>(links.size());
   FLAGS(fw_nextdynamiccoreint) = 1;
   FLAGS(fw_numnodealiases) = static_cast<int>(aliases.size());
-  ArraySizes s;
+  gar_ArraySizes s;
   s.larrinfo = FLAGS(fw_lenarrayinfolist);
   s.dystor = dystor;
   s.mdrows = 18;
@@ -328,7 +303,7 @@ inline void SmallModel::lay() const {
   s.nintent = static_cast<int>(int_entities.size());
   s.nrealent = static_cast<int>(real_entities.size());
   s.ngv = FLAGS(fw_numvfacconds);
-  s.allocate();
+  gar_allocate(s);
 
   // The tree: levels, subtree sizes (a model and the deeper ones after it),
   // names, statuses.

@@ -460,16 +460,15 @@ TEST_F(SteadyState, TemperatureAboveLimitPrintsTheWarningAndEnds) {
 TEST_F(SteadyState, TemperatureWarningNamesTheModelPath) {
   const int nm = 7, nt = 7;
   gar_deallocate_all();
-  tna_test::ArraySizes{.dystor = 8,
-                       .mdrows = md_numslots,
-                       .lpcsfluid = 1,
-                       .lpcsth = 1,
-                       .lpcsold = 1,
-                       .ncc = gcc_num_all,
-                       .nm = nm,
-                       .nt = nt,
-                       .ngv = 1}
-      .allocate();
+  gar_allocate({.dystor = 8,
+                .mdrows = md_numslots,
+                .lpcsfluid = 1,
+                .lpcsth = 1,
+                .lpcsold = 1,
+                .ncc = gcc_num_all,
+                .nm = nm,
+                .nt = nt,
+                .ngv = 1});
   FLAGS = FlagsRecord{};
   FLAGS(fw_numthermalnodes) = nt;
   FLAGS(fw_numsubmodels) = nm;
