@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -350,6 +351,47 @@ TEST_F(RunTest, SetUpFileThatDoesNotCloseWholeIsReported) {
   EXPECT_FALSE(std::filesystem::is_symlink("RUNMOD.DMP"));
   EXPECT_FALSE(dir.exists("RUNMOD.COM"));
   EXPECT_TRUE(dir.exists("RUNMOD.PAR"));
+}
+
+// Programs a user block starts (system()) begin with SIGPIPE and SIGXFSZ
+// at their default actions, as from a shell: a pipeline whose reader has
+// gone ends, and nothing complains of a broken pipe (before: both signals
+// ignored for the run's whole life and so in every child, the first
+// pipeline never ended and `yes` wrote "Broken pipe"). The run bounds each
+// child so that a failure cannot hang the test.
+TEST_F(RunTest, UserBlockChildrenStartWithTheDefaultSignalActions) {
+  write_database();
+  acdw::write_empty_case("RUNMOD.acd");
+  struct Row {
+    const char* command;
+    const char* never;  // what its output (the listing) or standard error must not hold
+  };
+  const Row rows[] = {
+      {"(while :; do echo y; done) | head -1", ""},
+      {"yes | head -1", "Broken pipe"},
+      {"kill -PIPE $$; echo survived SIGPIPE", "survived SIGPIPE"},
+      {"ulimit -c 0; kill -XFSZ $$; echo survived SIGXFSZ", "survived SIGXFSZ"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.command);
+    const Outcome o = runtest::in_child_while(
+        [&] {
+          tna_test::model.execution = [&] {
+            std::fflush(stdout);
+            const int status = std::system(row.command);
+            std::fprintf(stderr, "[system %d]", status == -1 ? -1 : 0);
+          };
+          run_model();
+        },
+        [](pid_t) {}, 20);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.err.find("[system 0]"), std::string::npos) << o.err;
+    if (*row.never != '\0') {
+      EXPECT_EQ(o.out.find(row.never), std::string::npos) << o.out;
+      EXPECT_EQ(o.err.find(row.never), std::string::npos) << o.err;
+    }
+  }
 }
 
 TEST(RunSetup, PrintRecordsAfterSetUp) {
