@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -392,6 +393,30 @@ TEST_F(RunTest, UserBlockChildrenStartWithTheDefaultSignalActions) {
       EXPECT_EQ(o.err.find(row.never), std::string::npos) << o.err;
     }
   }
+}
+
+// A SIGTERM that comes before the entry of the program calls the library
+// at all is a stop request like a later one: the handlers are in place from
+// the program's load, and the run stops at its first VARIABLES1 through the
+// close-down (before: they came with MAINA, and the signal ended the
+// process).
+TEST_F(RunTest, SigtermBeforeTheRunStartsIsAStopRequest) {
+  write_database();
+  acdw::write_empty_case("RUNMOD.acd");
+  const Outcome o = in_child([] {
+    std::raise(SIGTERM);
+    tna_test::model.execution = [] { V10001(); };
+    tna_test::model.variables1 = [] { std::fputs("[VARIABLES1 statements]", stderr); };
+    run_model();
+  });
+  EXPECT_EQ(o.signal, 0);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, "\n\n *** RUN STOPPED BY SIGNAL SIGTERM ***\n\n\n");
+  EXPECT_FALSE(dir.exists("RUNMOD.DMP"));
+  const auto mon = lines_of(dir.read("RUNMOD.MON"));
+  ASSERT_FALSE(mon.empty());
+  EXPECT_EQ(mon.back().substr(8), ",  EXIT");
 }
 
 TEST(RunSetup, PrintRecordsAfterSetUp) {
