@@ -138,11 +138,15 @@ class BoxWriter {
 void print_box(BoxWriter& w, const BoxStyle& style, long long counter, std::string_view header,
                std::string_view message, bool problem_only, std::string_view routine, int code) {
   w.blank_row();
+  // The number in four columns; a longer one takes the columns it needs from
+  // the dashes before it, so that the row keeps its length and every box its
+  // own number.
+  const std::string number = counter <= 9999 ? plat::int_field(counter, 4) : std::to_string(counter);
   w.plain()
       .append("@")
-      .append(style.top_dashes, '-')
+      .append(style.top_dashes - (number.size() - 4), '-')
       .append(" | MESSAGE ")
-      .append(plat::int_field(counter, 4))
+      .append(number)
       .append(" |-");
   w.write_row();
   w.blank_row();

@@ -31,6 +31,10 @@
 // end of the run (print_repeated_messages_of_run). The message counter
 // counts every call, printed or not; a fatal box is always printed; a box
 // that MLEVEL suppresses is neither printed nor counted as a repeat.
+//
+// The box number is right-aligned in four columns; a larger number takes
+// the columns it needs from the dashes before it, so the row keeps its
+// length.
 void SETERX(std::string_view message, int severity, int code, std::string_view routine);
 
 // Boxes printed of one repeated message before its repeats are only counted.

@@ -160,12 +160,36 @@ TEST_F(Diagnostics, NumberFieldsAgreeWithFortranEditDescriptors) {
   EXPECT_GT(checked, 20);
 }
 
-TEST_F(Diagnostics, CounterAboveFourDigitsShowsAsterisks) {
-  GLOI.MLEVEL = 3;
-  for (int i = 0; i < 9999; ++i) SETERX("quiet", 1, 1, "R");
-  GLOI.MLEVEL = 0;
-  SETERX("loud", 1, 1, "R");
-  EXPECT_EQ(split_lines(listing()).at(1), "@" + std::string(52, '-') + " | MESSAGE **** |-");
+// The box number in four columns, as it always was; a longer one takes its
+// columns from the dashes, so that the row keeps its length and each box
+// its own number (before: "****" for every number past 9999). Both boxes,
+// SETERX's (71 characters) and ERRNEW's (79).
+TEST_F(Diagnostics, MessageNumberOfAnyLengthKeepsItsRow) {
+  struct Row {
+    long long number;
+    const char* field;  // the number as the row shows it
+  };
+  const Row rows[] = {{1, "   1"}, {999, " 999"}, {9999, "9999"}, {10000, "10000"}, {123456, "123456"},
+                      {99999999999LL, "99999999999"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.number);
+    const std::size_t wider = std::string(row.field).size() - 4;
+    diag_detail::seterx_calls = row.number - 1;
+    SETERX("Numbered", 2, 1, "R");
+    const std::string seterx_row = split_lines(listing()).at(1);
+    EXPECT_EQ(seterx_row, "@" + std::string(52 - wider, '-') + " | MESSAGE " + row.field + " |-");
+    EXPECT_EQ(seterx_row.size(), 71u);
+    if (row.number > 123456) continue;  // as many file-error boxes before it would take long
+    // ERRNEW's counter has no seam: its boxes before this one go nowhere.
+    reset_message_counters();
+    ASSERT_EQ(plat::io::open_discarding_unit(6, plat::io::Form::Formatted), 0);
+    for (long long i = 1; i < row.number; ++i) ERRNEW("Before", 1, 1, "R");
+    ASSERT_EQ(plat::io::open_unit(6, "listing.txt", plat::io::Form::Formatted, "UNKNOWN"), 0);
+    ERRNEW("Numbered", 1, 1, "R");
+    const std::string errnew_row = split_lines(listing()).at(1);
+    EXPECT_EQ(errnew_row, "@" + std::string(60 - wider, '-') + " | MESSAGE " + row.field + " |-");
+    EXPECT_EQ(errnew_row.size(), 79u);
+  }
 }
 
 TEST_F(Diagnostics, MlevelSuppressesButTheNumberIsUsedUp) {
