@@ -29,6 +29,11 @@ long long g_errnew_count = 0;
 // The close-down registered by the run driver (FAILUR), or none yet.
 FatalEnd g_fatal_end = nullptr;
 
+// The rows of the box printed last on the listing (each ended by "\n"), or
+// the unrecoverable-error text; empty when the last box went to the trace
+// file or the listing moved on since. One buffer, reused from box to box.
+std::string g_last_box;
+
 constexpr int kListingUnit = 6;
 constexpr int kTraceUnit = 13;
 constexpr std::size_t kLabelWidth = 27;
@@ -65,7 +70,10 @@ class BoxWriter {
     const int st = plat::io::write_line(unit_, text);
     if (status_ == 0) status_ = st;
     if (count_lines_) PRTINF(2) += 1;
+    if (copy_ != nullptr) copy_->append(text).push_back('\n');
   }
+  // Every line written from now on is appended to *copy as well.
+  void copy_to(std::string* copy) { copy_ = copy; }
   int unit() const { return unit_; }
   // The status of the first line that was not written, 0 when every one was.
   int status() const { return status_; }
@@ -132,11 +140,16 @@ class BoxWriter {
   const BoxStyle& style_;
   std::string row_;
   int status_ = 0;
+  std::string* copy_ = nullptr;
 };
 
 // The 14-row box shared by SETERX and ERRNEW.
 void print_box(BoxWriter& w, const BoxStyle& style, long long counter, std::string_view header,
                std::string_view message, bool problem_only, std::string_view routine, int code) {
+  // The box is the last one the listing holds; one on the trace file leaves
+  // none there.
+  g_last_box.clear();
+  if (w.unit() == kListingUnit) w.copy_to(&g_last_box);
   w.blank_row();
   // The number in four columns; a longer one takes the columns it needs from
   // the dashes before it, so that the row keeps its length and every box its
@@ -557,6 +570,7 @@ void start_new_listing() {
     }
   }
   g_called_in_period = 0;
+  g_last_box.clear();
 }
 
 void trace_write_failed(std::string_view routine) {
@@ -568,7 +582,12 @@ std::string_view trace_failure_routine() { return g_trace_failed_in; }
 
 void set_fatal_end(FatalEnd end) { g_fatal_end = end; }
 
+void name_ending_box() {
+  if (!g_last_box.empty()) plat::set_ending_report(g_last_box);
+}
+
 void fatal_end() {
+  name_ending_box();
   if (g_fatal_end != nullptr) g_fatal_end();
   plat::exit_process(1);
 }
@@ -662,21 +681,19 @@ void ERRNEW(std::string_view message, int type, int code, std::string_view routi
 }
 
 void ERROR(std::string_view routine) {
-  using plat::io::write_line;
   print_repeated_messages_of_run();
-  write_line(kListingUnit, "");
-  write_line(kListingUnit, "");
-  write_line(kListingUnit, "");
-  std::string l = " @@@@ Unrecoverable error condition in module ";
-  l.append(routine).append(" @@@@");
-  write_line(kListingUnit, l);
-  write_line(kListingUnit, "");
-  write_line(kListingUnit, "             @@@@ Program will terminate @@@@");
-  write_line(kListingUnit, "");
-  write_line(kListingUnit, "");
-  write_line(kListingUnit, "    @@@@ Check log file for further messages and @@@@");
-  write_line(kListingUnit, "");
-  write_line(kListingUnit, "  @@@@ Consult Norvek Program Central Support if required @@@@ ");
+  std::string named = " @@@@ Unrecoverable error condition in module ";
+  named.append(routine).append(" @@@@");
+  // The text is the report of the run's end, as a fatal box would be.
+  g_last_box.clear();
+  for (const std::string_view line :
+       {std::string_view(), std::string_view(), std::string_view(), std::string_view(named), std::string_view(),
+        std::string_view("             @@@@ Program will terminate @@@@"), std::string_view(), std::string_view(),
+        std::string_view("    @@@@ Check log file for further messages and @@@@"), std::string_view(),
+        std::string_view("  @@@@ Consult Norvek Program Central Support if required @@@@ ")}) {
+    plat::io::write_line(kListingUnit, line);
+    g_last_box.append(line).push_back('\n');
+  }
   if (plat::io::is_open(1)) plat::io::close_unit(1);
   if (plat::io::is_open(kListingUnit)) plat::io::close_unit(kListingUnit);
   fatal_end();

@@ -110,7 +110,8 @@ class SolutionRoutineSummary {
 
 // The listing moves on to a file of its own (a parameter case's): every
 // message prints its first boxes there again (the counts of the whole run
-// go on).
+// go on), and the box printed last stays with the listing it was printed
+// on (name_ending_box finds none).
 void start_new_listing();
 
 // The summary of the end of the run: every repeated message not printed in
@@ -145,9 +146,19 @@ void ERRNEW(std::string_view message, int type, int code, std::string_view routi
 // else, and fatal_end calls it. Before that (a program that never ran MAINA,
 // such as a unit test) fatal_end ends with plat::exit_process(1): every unit
 // closed, exit status 1, the run files left as they are.
+//
+// The box that ends the run is repeated on standard error should the
+// listing that holds it not be written (a full disk): fatal_end names the
+// box printed last on the listing (the fatal box, the box a routine printed
+// before it ended the run, or the unrecoverable-error text) through
+// name_ending_box, which the run driver also calls when a normal end fails
+// its close-down.
 using FatalEnd = void (*)();
 void set_fatal_end(FatalEnd end);
 [[noreturn]] void fatal_end();
+// Hands the box printed last on the listing, when there is one, to
+// plat::set_ending_report.
+void name_ending_box();
 
 // Pass counter of a loop whose number of passes depends on data: after
 // 2,000,000,000 passes the run ends through ERROR naming the routine.
