@@ -502,8 +502,8 @@ void print_summary_rows(BoxWriter& w, std::string_view title, const std::vector<
     while (!text.empty() && text.back() == ' ') text.pop_back();
     for (const ReportedValue& v : r.values)
       if ((v.*span).any) append_values(text, v, v.*span);
-    std::string line = row(e->first.routine, std::to_string(e->first.code), kSeverities[r.severity - 1],
-                           std::to_string(r.*held));
+    std::string line =
+        row(e->first.routine, std::to_string(e->first.code), kSeverities[r.severity - 1], std::to_string(r.*held));
     // Lines of at most kTextWidth characters of text, cut after a blank.
     std::string_view rest = text;
     do {

@@ -67,7 +67,8 @@ void take_over_signals() {
 // `timeout` with a short bound) is a stop request like a later one. Only
 // the loading itself comes before it, while the program holds no file.
 void take_over_signals_at_load(int, char**, char**) { take_over_signals(); }
-[[gnu::used, gnu::section(".preinit_array")]] void (*const take_over_signals_entry)(int, char**, char**) =
+using PreinitFunction = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] const PreinitFunction take_over_signals_entry =
     take_over_signals_at_load;
 
 }  // namespace

@@ -169,8 +169,8 @@ TEST_F(Diagnostics, MessageNumberOfAnyLengthKeepsItsRow) {
     long long number;
     const char* field;  // the number as the row shows it
   };
-  const Row rows[] = {{1, "   1"}, {999, " 999"}, {9999, "9999"}, {10000, "10000"}, {123456, "123456"},
-                      {99999999999LL, "99999999999"}};
+  const Row rows[] = {{1, "   1"},      {999, " 999"},      {9999, "9999"},
+                      {10000, "10000"}, {123456, "123456"}, {99999999999LL, "99999999999"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.number);
     const std::size_t wider = std::string(row.field).size() - 4;

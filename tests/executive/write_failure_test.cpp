@@ -461,7 +461,8 @@ TEST_F(WriteFailureTest, BoxThatEndsTheRunReachesStandardErrorWhenTheListingCann
        "@     Problem............: Error writing file"},
   };
   const std::string listing_line =
-      "Error writing the listing: File name = \"stdout\",  Unit no.=  6,  I/O error = 28 (No space left on device)\n";
+      "Error writing the listing: File name = \"stdout\",  Unit no.=  6,  I/O error = 28 (No space left on "
+      "device)\n";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     clear_results();

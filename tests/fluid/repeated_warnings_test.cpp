@@ -183,10 +183,10 @@ TEST_F(RepeatedWarnings, PropertyMessagesWithoutANodeGiveTheRangeOfTheirValues) 
   struct Row {
     const char* routine;
     int code;
-    std::function<void(int)> call;  // with the j-th value, j = 0 .. 28
-    double lowest, highest;         // absolute, in the unit of the summary
-    const char* quantity_and_unit;  // "temperature K"
-    const char* valid;              // what follows ", " after the values, when given
+    std::function<void(int)> call;                     // with the j-th value, j = 0 .. 28
+    double lowest, highest;                            // absolute, in the unit of the summary
+    const char* quantity_and_unit;                     // "temperature K"
+    const char* valid;                                 // what follows ", " after the values, when given
     double second_lowest = 0.0, second_highest = 0.0;  // a second value, when its text follows
     const char* second = "";
   };
@@ -199,12 +199,12 @@ TEST_F(RepeatedWarnings, PropertyMessagesWithoutANodeGiveTheRangeOfTheirValues) 
        "temperature K", "valid range 273.15 to 1073.15 K"},
       {"PROS02", 3, [](int j) { PROS02(0.0, 1e5, 273.15, 900.0 + j); }, 1173.15, 1201.15, "temperature K",
        "valid range 273.15 to 1073.15 K"},
-      {"PROS02", 5, [](int j) { PROS02(0.0, 1e6, 0.0, 350.0 - 0.5 * j); }, 1e6, 1e6, "pressure Pa", "", 336.0,
-       350.0, "temperature K"},
+      {"PROS02", 5, [](int j) { PROS02(0.0, 1e6, 0.0, 350.0 - 0.5 * j); }, 1e6, 1e6, "pressure Pa", "", 336.0, 350.0,
+       "temperature K"},
       {"PSAT02", 1, [](int j) { PSAT02(0.0, 273.15, 400.0 + j); }, 673.15, 701.15, "temperature K",
        "valid range 0 to 647.25 K"},
-      {"PSAT02", 2, [](int j) { PSAT02(0.0, 273.15, -300.0 - j); }, 273.15 - 328.0, 273.15 - 300.0,
-       "temperature K", "valid range 0 to 647.25 K"},
+      {"PSAT02", 2, [](int j) { PSAT02(0.0, 273.15, -300.0 - j); }, 273.15 - 328.0, 273.15 - 300.0, "temperature K",
+       "valid range 0 to 647.25 K"},
       {"PSAT04", 2, [](int j) { PSAT04(0.0, 273.15, 250.0 + j); }, 523.15, 551.15, "temperature K",
        "valid range 0 to 471.15 K"},
       {"PSAT16", 1, [](int j) { PSAT16(0.0, 273.15, 150.0 + j); }, 423.15, 451.15, "temperature K",
