@@ -29,6 +29,11 @@ long long g_errnew_count = 0;
 // The close-down registered by the run driver (FAILUR), or none yet.
 FatalEnd g_fatal_end = nullptr;
 
+// The rows of the box printed last on the listing (each ended by "\n"), or
+// the unrecoverable-error text; empty when the last box went to the trace
+// file or the listing moved on since. One buffer, reused from box to box.
+std::string g_last_box;
+
 constexpr int kListingUnit = 6;
 constexpr int kTraceUnit = 13;
 constexpr std::size_t kLabelWidth = 27;
@@ -65,7 +70,10 @@ class BoxWriter {
     const int st = plat::io::write_line(unit_, text);
     if (status_ == 0) status_ = st;
     if (count_lines_) PRTINF(2) += 1;
+    if (copy_ != nullptr) copy_->append(text).push_back('\n');
   }
+  // Every line written from now on is appended to *copy as well.
+  void copy_to(std::string* copy) { copy_ = copy; }
   int unit() const { return unit_; }
   // The status of the first line that was not written, 0 when every one was.
   int status() const { return status_; }
@@ -132,17 +140,26 @@ class BoxWriter {
   const BoxStyle& style_;
   std::string row_;
   int status_ = 0;
+  std::string* copy_ = nullptr;
 };
 
 // The 14-row box shared by SETERX and ERRNEW.
 void print_box(BoxWriter& w, const BoxStyle& style, long long counter, std::string_view header,
                std::string_view message, bool problem_only, std::string_view routine, int code) {
+  // The box is the last one the listing holds; one on the trace file leaves
+  // none there.
+  g_last_box.clear();
+  if (w.unit() == kListingUnit) w.copy_to(&g_last_box);
   w.blank_row();
+  // The number in four columns; a longer one takes the columns it needs from
+  // the dashes before it, so that the row keeps its length and every box its
+  // own number.
+  const std::string number = counter <= 9999 ? plat::int_field(counter, 4) : std::to_string(counter);
   w.plain()
       .append("@")
-      .append(style.top_dashes, '-')
+      .append(style.top_dashes - (number.size() - 4), '-')
       .append(" | MESSAGE ")
-      .append(plat::int_field(counter, 4))
+      .append(number)
       .append(" |-");
   w.write_row();
   w.blank_row();
@@ -198,7 +215,7 @@ struct RepeatKey {
   std::string routine;
   int code;
   int node;
-  std::string text;
+  std::string text;  // empty for a message about a node
 };
 
 RepeatKeyView view_of(const RepeatKeyView& k) { return k; }
@@ -224,7 +241,7 @@ struct RepeatKeyEqual {
   }
 };
 
-// Lowest and highest of the values a message reported out of range.
+// Lowest and highest of the values a message reported.
 struct ValueSpan {
   bool any = false;
   double lowest = 0.0, highest = 0.0;
@@ -235,64 +252,121 @@ struct ValueSpan {
   }
 };
 
-// One repeated message: its first text, how many of its boxes were printed,
-// how many were not (since the last summary, in the whole run) and the
-// values out of range it reported. The counts "since the last summary"
-// belong to summary number `generation`; a later call finds them stale and
-// starts them again.
-struct Repeat {
-  std::string routine;
-  int code = 0;
-  int severity = 0;
-  std::string message;
-  long long printed = 0;
-  long long held_since = 0, held_total = 0;
-  long long generation = 0;
+// One of the values a message reports (OutOfRange): its quantity, unit and
+// valid range, and the lowest and highest it was given since the last
+// summary and in the whole run.
+struct ReportedValue {
   std::string_view quantity, unit;
   double lower = 0.0, upper = 0.0;
   ValueSpan since, total;
 };
 
-std::vector<Repeat> g_repeats;
-std::unordered_map<RepeatKey, std::size_t, RepeatKeyHash, RepeatKeyEqual> g_repeat_index;
-// Repeats with messages held back since the last summary, in the order of
-// their first one.
-std::vector<std::size_t> g_pending;
+// The values of one message a summary gives: those of OutOfRange and the
+// one it chains (further ones are not kept).
+constexpr int kReportedValues = 2;
+
+// One repeated message: its severity, the text of its first call when the
+// key does not hold it (a message about a node), how many of its boxes
+// were printed on the current listing, how many were not (since the last
+// summary, in the whole run) and the values it reported. The counts "since
+// the last summary" belong to summary number `generation`; a later call
+// finds them stale and starts them again. `period` is the last memory
+// period in which it was called.
+struct Repeat {
+  int severity = 0;
+  std::string message;
+  long long printed = 0;
+  long long held_since = 0, held_total = 0;
+  long long generation = 0;
+  long long period = 0;
+  ReportedValue values[kReportedValues];
+};
+
+using RepeatMap = std::unordered_map<RepeatKey, Repeat, RepeatKeyHash, RepeatKeyEqual>;
+using RepeatEntry = RepeatMap::value_type;
+
+// Every message seen and remembered. An entry's address stays while it is
+// in the map, whatever is added or removed beside it.
+RepeatMap g_repeats;
+// Messages held back at least once in the run, in the order of their first
+// one: the rows of the summary of the run. They are remembered to its end.
+std::vector<RepeatEntry*> g_held;
+// Messages held back since the last summary, in the order of their first one.
+std::vector<RepeatEntry*> g_pending;
 long long g_summary_generation = 0;
 // Solution routines running, one inside another.
 int g_solution_depth = 0;
 // The summary of the end of the run has been printed.
 bool g_run_summary_printed = false;
 
-// The repeat a call counts under: its routine, code and node, or its text.
-std::size_t* find_repeat(std::string_view routine, int code, int node, std::string_view text) {
-  const auto it = g_repeat_index.find(RepeatKeyView{routine, code, node, text});
-  return it == g_repeat_index.end() ? nullptr : &it->second;
+// Memory of the messages never held back. Each was printed (it is one of
+// the first kRepeatedBoxes boxes of its message), so it needs remembering
+// only to count its next calls: a message whose text changes at every call
+// (one that gives the time) would otherwise be kept for the whole run, each
+// call its own. Such messages are forgotten after kRememberedMessages
+// others: the memory goes in periods, and a period ends when that many
+// messages were called in it; the messages never held back and not called
+// in the period that ends are then forgotten. So one called again within
+// kRememberedMessages others is always remembered, and at most twice that
+// many are kept. A message forgotten prints its first boxes again when it
+// comes back.
+constexpr long long kRememberedMessages = 4096;
+long long g_period = 0;
+long long g_called_in_period = 0;
+
+// Notes a call of `e` in the current memory period.
+void remember(Repeat& r) {
+  if (r.period == g_period) return;
+  r.period = g_period;
+  ++g_called_in_period;
 }
 
-// Counts one call of repeat `index` with the value it reports out of range.
-// Whether its box is printed (one of its first kRepeatedBoxes) or held back.
-bool count_call(std::size_t index, const OutOfRange* range) {
-  Repeat& r = g_repeats[index];
+// Forgets the messages never held back that were not called in the period
+// that ends, when it ends, and starts the next one.
+void end_period_when_full() {
+  if (g_called_in_period < kRememberedMessages) return;
+  for (auto it = g_repeats.begin(); it != g_repeats.end();) {
+    if (it->second.held_total == 0 && it->second.period != g_period) {
+      it = g_repeats.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  ++g_period;
+  g_called_in_period = 0;
+}
+
+// The repeat a call counts under: its routine, code and node, or its text.
+RepeatEntry* find_repeat(std::string_view routine, int code, int node, std::string_view text) {
+  const auto it = g_repeats.find(RepeatKeyView{routine, code, node, text});
+  return it == g_repeats.end() ? nullptr : &*it;
+}
+
+// Counts one call of repeat `e` with the values it reports. Whether its box
+// is printed (one of its first kRepeatedBoxes) or held back.
+bool count_call(RepeatEntry& e, const OutOfRange* range) {
+  Repeat& r = e.second;
+  remember(r);
   if (r.generation != g_summary_generation) {
     r.generation = g_summary_generation;
     r.held_since = 0;
-    r.since = ValueSpan{};
+    for (ReportedValue& v : r.values) v.since = ValueSpan{};
   }
-  if (range != nullptr) {
-    r.quantity = range->quantity;
-    r.unit = range->unit;
-    r.lower = range->lower;
-    r.upper = range->upper;
-    r.since.add(range->value);
-    r.total.add(range->value);
+  for (int k = 0; k < kReportedValues && range != nullptr; ++k, range = range->next) {
+    ReportedValue& v = r.values[k];
+    v.quantity = range->quantity;
+    v.unit = range->unit;
+    v.lower = range->lower;
+    v.upper = range->upper;
+    v.since.add(range->value);
+    v.total.add(range->value);
   }
   if (r.printed < kRepeatedBoxes) {
     ++r.printed;
     return true;
   }
-  if (r.held_since++ == 0) g_pending.push_back(index);
-  ++r.held_total;
+  if (r.held_since++ == 0) g_pending.push_back(&e);
+  if (r.held_total++ == 0) g_held.push_back(&e);
   return false;
 }
 
@@ -301,22 +375,22 @@ bool count_call(std::size_t index, const OutOfRange* range) {
 bool note_repeat(std::string_view message, int severity, int code, std::string_view routine, int node,
                  const OutOfRange* range) {
   const std::string_view text = node == kTextKey ? plat::trimmed(message) : std::string_view();
-  const std::size_t* found = find_repeat(routine, code, node, text);
-  std::size_t index;
-  if (found != nullptr) {
-    index = *found;
-  } else {
+  RepeatEntry* e = find_repeat(routine, code, node, text);
+  if (e == nullptr) {
+    end_period_when_full();
     Repeat r;
-    r.routine = routine;
-    r.code = code;
     r.severity = severity;
-    r.message = plat::trimmed(message);
+    if (node != kTextKey) r.message = plat::trimmed(message);  // a text key holds the text itself
     r.generation = g_summary_generation;
-    g_repeats.push_back(std::move(r));
-    index = g_repeats.size() - 1;
-    g_repeat_index.emplace(RepeatKey{std::string(routine), code, node, std::string(text)}, index);
+    r.period = g_period - 1;  // called in no period yet
+    e = &*g_repeats.emplace(RepeatKey{std::string(routine), code, node, std::string(text)}, std::move(r)).first;
   }
-  return count_call(index, range);
+  return count_call(*e, range);
+}
+
+// The text a repeat stands under in a summary: its key's, or its first call's.
+std::string_view message_of(const RepeatEntry& e) {
+  return e.first.node == kTextKey ? std::string_view(e.first.text) : std::string_view(e.second.message);
 }
 
 // Severity 1 to 4 (any other value counts as 4); MLEVEL set to 0 when it is
@@ -364,11 +438,32 @@ std::string general(double v) {
   return buf;
 }
 
+// "<lowest>[ to <highest>] <unit>" and the valid range, when one was given
+// ("valid range <lower> to <upper>", or the one bound given), of one
+// reported value over the calls `span` summed up.
+void append_values(std::string& text, const ReportedValue& v, const ValueSpan& span) {
+  const std::string lowest = general(span.lowest), highest = general(span.highest);
+  text.append(text.empty() ? "" : "; ").append(v.quantity).append(" ").append(lowest);
+  if (highest != lowest) text.append(" to ").append(highest);
+  text.append(" ").append(v.unit);
+  const bool has_lower = !std::isnan(v.lower), has_upper = !std::isnan(v.upper);
+  if (has_lower && has_upper) {
+    text.append(", valid range ").append(general(v.lower)).append(" to ").append(general(v.upper));
+  } else if (has_lower) {
+    text.append(", valid from ").append(general(v.lower));
+  } else if (has_upper) {
+    text.append(", valid up to ").append(general(v.upper));
+  } else {
+    return;
+  }
+  text.append(" ").append(v.unit);
+}
+
 // The rows of the summary of the repeats `which`, with their counts `held`
-// and values `span`, under the heading `title`.
-template <class Held, class Span>
-void print_summary_rows(BoxWriter& w, std::string_view title, const std::vector<std::size_t>& which, Held held,
-                        Span span) {
+// and the values of the calls `span` (since the last summary, or in the
+// whole run), under the heading `title`.
+void print_summary_rows(BoxWriter& w, std::string_view title, const std::vector<RepeatEntry*>& which,
+                        long long Repeat::*held, ValueSpan ReportedValue::*span) {
   static constexpr std::string_view kSeverities[3] = {"DIAGNOSTIC", "WARNING", "FAILURE"};
   static constexpr std::size_t kTextColumn = 43, kTextWidth = 88;
   auto row = [](std::string_view routine, std::string_view code, std::string_view severity, std::string_view count) {
@@ -381,15 +476,16 @@ void print_summary_rows(BoxWriter& w, std::string_view title, const std::vector<
   w.line("");
   w.line(title);
   w.line(row("Routine", "Code", "Severity", "Not printed") + "Message");
-  for (const std::size_t i : which) {
-    const Repeat& r = g_repeats[i];
+  for (const RepeatEntry* e : which) {
+    const Repeat& r = e->second;
+    const std::string_view message = message_of(*e);
     // The message on one line: its parts joined by "; ", forced line breaks
     // and runs of blanks one blank.
     std::string text;
     bool part_start = true;
-    for (std::size_t at = 0; at < r.message.size(); ++at) {
-      char c = r.message[at];
-      if (r.message.compare(at, 4, "<NL>") == 0) {
+    for (std::size_t at = 0; at < message.size(); ++at) {
+      char c = message[at];
+      if (message.compare(at, 4, "<NL>") == 0) {
         at += 3;
         c = ' ';
       }
@@ -404,15 +500,10 @@ void print_summary_rows(BoxWriter& w, std::string_view title, const std::vector<
       text.push_back(c);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    const ValueSpan& values = span(r);
-    if (values.any) {
-      const std::string lowest = general(values.lowest), highest = general(values.highest);
-      text.append(text.empty() ? "" : "; ").append(r.quantity).append(" ").append(lowest);
-      if (highest != lowest) text.append(" to ").append(highest);
-      text.append(" ").append(r.unit).append(", valid range ").append(general(r.lower)).append(" to ");
-      text.append(general(r.upper)).append(" ").append(r.unit);
-    }
-    std::string line = row(r.routine, std::to_string(r.code), kSeverities[r.severity - 1], std::to_string(held(r)));
+    for (const ReportedValue& v : r.values)
+      if ((v.*span).any) append_values(text, v, v.*span);
+    std::string line =
+        row(e->first.routine, std::to_string(e->first.code), kSeverities[r.severity - 1], std::to_string(r.*held));
     // Lines of at most kTextWidth characters of text, cut after a blank.
     std::string_view rest = text;
     do {
@@ -432,8 +523,8 @@ void print_summary_rows(BoxWriter& w, std::string_view title, const std::vector<
 
 // The summary of the repeats `which` (nothing when there are none); true
 // when it failed on the trace file (printed on the listing then).
-template <class Held, class Span>
-bool print_summary(std::string_view title, const std::vector<std::size_t>& which, Held held, Span span) {
+bool print_summary(std::string_view title, const std::vector<RepeatEntry*>& which, long long Repeat::*held,
+                   ValueSpan ReportedValue::*span) {
   if (which.empty()) return false;
   return print_where_boxes_go([&](BoxWriter& w) { print_summary_rows(w, title, which, held, span); });
 }
@@ -450,9 +541,7 @@ SolutionRoutineSummary::~SolutionRoutineSummary() noexcept(false) {
   const std::string title = "    Repeated messages at the return of " + std::string(routine_) +
                             ", not printed since the last summary (only the first " +
                             std::to_string(kRepeatedBoxes) + " boxes of each are printed):";
-  const bool trace_failed = print_summary(
-      title, g_pending, [](const Repeat& r) { return r.held_since; },
-      [](const Repeat& r) -> const ValueSpan& { return r.since; });
+  const bool trace_failed = print_summary(title, g_pending, &Repeat::held_since, &ReportedValue::since);
   g_pending.clear();
   ++g_summary_generation;
   if (trace_failed) fatal_end();
@@ -461,15 +550,27 @@ SolutionRoutineSummary::~SolutionRoutineSummary() noexcept(false) {
 void print_repeated_messages_of_run() {
   if (g_run_summary_printed) return;
   g_run_summary_printed = true;
-  std::vector<std::size_t> held;
-  for (std::size_t i = 0; i < g_repeats.size(); ++i)
-    if (g_repeats[i].held_total > 0) held.push_back(i);
   const std::string title =
       "    Repeated messages at the end of the run, not printed in the whole run (only the first " +
       std::to_string(kRepeatedBoxes) + " boxes of each are printed):";
-  print_summary(
-      title, held, [](const Repeat& r) { return r.held_total; },
-      [](const Repeat& r) -> const ValueSpan& { return r.total; });
+  print_summary(title, g_held, &Repeat::held_total, &ReportedValue::total);
+}
+
+std::size_t diag_detail::remembered_messages() { return g_repeats.size(); }
+
+void start_new_listing() {
+  // The messages never held back are forgotten, those held back print
+  // their first boxes again; their counts of the run stay.
+  for (auto it = g_repeats.begin(); it != g_repeats.end();) {
+    if (it->second.held_total == 0) {
+      it = g_repeats.erase(it);
+    } else {
+      it->second.printed = 0;
+      ++it;
+    }
+  }
+  g_called_in_period = 0;
+  g_last_box.clear();
 }
 
 void trace_write_failed(std::string_view routine) {
@@ -481,7 +582,12 @@ std::string_view trace_failure_routine() { return g_trace_failed_in; }
 
 void set_fatal_end(FatalEnd end) { g_fatal_end = end; }
 
+void name_ending_box() {
+  if (!g_last_box.empty()) plat::set_ending_report(g_last_box);
+}
+
 void fatal_end() {
+  name_ending_box();
   if (g_fatal_end != nullptr) g_fatal_end();
   plat::exit_process(1);
 }
@@ -490,8 +596,10 @@ void reset_message_counters() {
   g_seterx_count = 0;
   g_errnew_count = 0;
   g_repeats.clear();
-  g_repeat_index.clear();
+  g_held.clear();
   g_pending.clear();
+  g_period = 0;
+  g_called_in_period = 0;
   g_summary_generation = 0;
   g_run_summary_printed = false;
 }
@@ -542,9 +650,9 @@ void SETERX(std::string_view message, int severity, int code, std::string_view r
   if (rest <= 0) return;
   g_seterx_count += rest;
   if (checked_severity(severity) <= GLOI.MLEVEL) return;
-  const std::size_t* found = find_repeat(routine, code, kTextKey, plat::trimmed(message));
+  RepeatEntry* found = find_repeat(routine, code, kTextKey, plat::trimmed(message));
   if (found == nullptr) return;
-  Repeat& r = g_repeats[*found];
+  Repeat& r = found->second;
   r.held_since += rest;
   r.held_total += rest;
 }
@@ -556,8 +664,8 @@ bool seterx_without_box(int severity, int code, std::string_view routine, int no
     ++g_seterx_count;
     return true;
   }
-  const std::size_t* found = find_repeat(routine, code, node < 0 ? 0 : node, std::string_view());
-  if (found == nullptr || g_repeats[*found].printed < kRepeatedBoxes) return false;
+  RepeatEntry* found = find_repeat(routine, code, node < 0 ? 0 : node, std::string_view());
+  if (found == nullptr || found->second.printed < kRepeatedBoxes) return false;
   ++g_seterx_count;
   count_call(*found, range);
   return true;
@@ -573,21 +681,19 @@ void ERRNEW(std::string_view message, int type, int code, std::string_view routi
 }
 
 void ERROR(std::string_view routine) {
-  using plat::io::write_line;
   print_repeated_messages_of_run();
-  write_line(kListingUnit, "");
-  write_line(kListingUnit, "");
-  write_line(kListingUnit, "");
-  std::string l = " @@@@ Unrecoverable error condition in module ";
-  l.append(routine).append(" @@@@");
-  write_line(kListingUnit, l);
-  write_line(kListingUnit, "");
-  write_line(kListingUnit, "             @@@@ Program will terminate @@@@");
-  write_line(kListingUnit, "");
-  write_line(kListingUnit, "");
-  write_line(kListingUnit, "    @@@@ Check log file for further messages and @@@@");
-  write_line(kListingUnit, "");
-  write_line(kListingUnit, "  @@@@ Consult Norvek Program Central Support if required @@@@ ");
+  std::string named = " @@@@ Unrecoverable error condition in module ";
+  named.append(routine).append(" @@@@");
+  // The text is the report of the run's end, as a fatal box would be.
+  g_last_box.clear();
+  for (const std::string_view line :
+       {std::string_view(), std::string_view(), std::string_view(), std::string_view(named), std::string_view(),
+        std::string_view("             @@@@ Program will terminate @@@@"), std::string_view(), std::string_view(),
+        std::string_view("    @@@@ Check log file for further messages and @@@@"), std::string_view(),
+        std::string_view("  @@@@ Consult Norvek Program Central Support if required @@@@ ")}) {
+    plat::io::write_line(kListingUnit, line);
+    g_last_box.append(line).push_back('\n');
+  }
   if (plat::io::is_open(1)) plat::io::close_unit(1);
   if (plat::io::is_open(kListingUnit)) plat::io::close_unit(kListingUnit);
   fatal_end();

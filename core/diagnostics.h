@@ -16,6 +16,8 @@
 // held unwritten when it failed is lost with it.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -26,25 +28,41 @@
 //
 // Repeated messages: of the boxes of one message that is printed again and
 // again (same routine, code and text), only the first kRepeatedBoxes are
-// printed; the later ones are counted, and the counts are printed when the
-// outermost solution routine returns (SolutionRoutineSummary) and at the
-// end of the run (print_repeated_messages_of_run). The message counter
-// counts every call, printed or not; a fatal box is always printed; a box
-// that MLEVEL suppresses is neither printed nor counted as a repeat.
+// printed on each listing; the later ones are counted, and the counts are
+// printed when the outermost solution routine returns
+// (SolutionRoutineSummary) and at the end of the run
+// (print_repeated_messages_of_run). The message counter counts every call,
+// printed or not; a fatal box is always printed; a box that MLEVEL
+// suppresses is neither printed nor counted as a repeat.
+//
+// The memory of the counts is bounded: a message is remembered as long as
+// fewer than kRememberedMessages (4096) other messages came since its last
+// call, or, once one of its calls was held back, to the end of the run. A
+// message forgotten (each call of one whose text gives the time, say)
+// prints its first boxes again should it come back.
+//
+// The box number is right-aligned in four columns; a larger number takes
+// the columns it needs from the dashes before it, so the row keeps its
+// length.
 void SETERX(std::string_view message, int severity, int code, std::string_view routine);
 
 // Boxes printed of one repeated message before its repeats are only counted.
 inline constexpr int kRepeatedBoxes = 5;
 
-// The value a message reports as out of its valid range, for the summary of
-// its repeats: "<quantity> <lowest> to <highest> <unit>, valid range
-// <lower> to <upper> <unit>", lowest and highest over the calls summed up.
-// quantity and unit are texts that live as long as the program (literals).
+// The value a message reports (out of its valid range, most often), for
+// the summary of its repeats: "<quantity> <lowest> to <highest> <unit>,
+// valid range <lower> to <upper> <unit>", lowest and highest over the calls
+// summed up; a bound that is not a number is not stated ("valid up to
+// <upper> <unit>", "valid from <lower> <unit>", or no range at all). A
+// message that gives two values chains the second through `next`. quantity
+// and unit are texts that live as long as the program (literals).
 struct OutOfRange {
   std::string_view quantity;  // "temperature", "pressure"
   std::string_view unit;      // "K", "Pa"
   double value = 0.0;
-  double lower = 0.0, upper = 0.0;
+  double lower = std::numeric_limits<double>::quiet_NaN();
+  double upper = std::numeric_limits<double>::quiet_NaN();
+  const OutOfRange* next = nullptr;
 };
 
 // SETERX for a message about node `node` (a global node number, 0 for
@@ -90,6 +108,12 @@ class SolutionRoutineSummary {
   int exceptions_;
 };
 
+// The listing moves on to a file of its own (a parameter case's): every
+// message prints its first boxes there again (the counts of the whole run
+// go on), and the box printed last stays with the listing it was printed
+// on (name_ending_box finds none).
+void start_new_listing();
+
 // The summary of the end of the run: every repeated message not printed in
 // the whole run, with its count over the run; nothing when there is none.
 // Printed once, before what ends the run says why (a fatal box, the
@@ -122,9 +146,19 @@ void ERRNEW(std::string_view message, int type, int code, std::string_view routi
 // else, and fatal_end calls it. Before that (a program that never ran MAINA,
 // such as a unit test) fatal_end ends with plat::exit_process(1): every unit
 // closed, exit status 1, the run files left as they are.
+//
+// The box that ends the run is repeated on standard error should the
+// listing that holds it not be written (a full disk): fatal_end names the
+// box printed last on the listing (the fatal box, the box a routine printed
+// before it ended the run, or the unrecoverable-error text) through
+// name_ending_box, which the run driver also calls when a normal end fails
+// its close-down.
 using FatalEnd = void (*)();
 void set_fatal_end(FatalEnd end);
 [[noreturn]] void fatal_end();
+// Hands the box printed last on the listing, when there is one, to
+// plat::set_ending_report.
+void name_ending_box();
 
 // Pass counter of a loop whose number of passes depends on data: after
 // 2,000,000,000 passes the run ends through ERROR naming the routine.
@@ -161,6 +195,8 @@ bool require_finite_constants(std::string_view routine, std::span<const Required
 // evaluation: a repeated call would print again what the first one printed.
 namespace diag_detail {
 extern long long seterx_calls;  // SETERX calls since the start (or the last reset_message_counters)
+// The messages whose repeats are remembered now (the memory the counts take).
+std::size_t remembered_messages();
 }
 inline long long seterx_count() { return diag_detail::seterx_calls; }
 

@@ -95,6 +95,8 @@ void EEXIT(int status) {
 
 void SUCCES() {
   PROGCL();
+  // A failure banner or a failed close-down: the box printed last says why.
+  if (run_driver_detail::failed) name_ending_box();
   EEXIT(run_driver_detail::failed ? 1 : 0);
 }
 

@@ -51,6 +51,26 @@ int array_count(std::int64_t count, std::string_view array) {
   return 0;  // not reached: severity 4 ends the run
 }
 
+// SIGTERM and SIGINT end the run at its next stop-request check, through
+// the close-down; a listing piped into a reader that has gone, or a file
+// past the file-size limit, fails its write and ends the run with its
+// report, never by a signal that would skip the close-down.
+void take_over_signals() {
+  plat::watch_stop_signals();
+  plat::fail_writes_without_signals();
+}
+
+// The signals are taken over as the program is loaded, from the executable's
+// pre-initialisation array: before the initialisers of the shared libraries
+// (HDF5 and the libraries it loads), the program's static objects and main,
+// so that a SIGTERM sent while the program starts (a batch system's, or
+// `timeout` with a short bound) is a stop request like a later one. Only
+// the loading itself comes before it, while the program holds no file.
+void take_over_signals_at_load(int, char**, char**) { take_over_signals(); }
+using PreinitFunction = void (*)(int, char**, char**);
+[[gnu::used, gnu::section(".preinit_array")]] const PreinitFunction take_over_signals_entry =
+    take_over_signals_at_load;
+
 }  // namespace
 
 void print_failure_banner(int status) {
@@ -146,13 +166,9 @@ void MAINA(std::string_view name, int length) {
                                                          : name.size());
   // From here on a fatal diagnostic closes the run down before it exits.
   set_fatal_end(FAILUR);
-  // From here on SIGTERM and SIGINT end the run at its next stop-request
-  // check, through the close-down.
-  plat::watch_stop_signals();
-  // A listing piped into a reader that has gone, or a file past the
-  // file-size limit, fails its write and ends the run with its report,
-  // never by a signal that would skip the close-down.
-  plat::fail_writes_without_signals();
+  // In place since the program was loaded; taken again for a program that
+  // changed them before it called MAINA.
+  take_over_signals();
   H5open();
 
   // Arrays the analysis-case file adds to those of the model database.

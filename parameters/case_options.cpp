@@ -186,6 +186,8 @@ void PARFIL(const ParOptions& options, std::string_view model_name, int case_num
   if (options.output_multiple == 1) {
     SOPSQ(stem_text + ".out", "FORMATTED", "UNKNOWN", print_unit, status);
     ierr = status;
+    // The case's listing shows the first boxes of every message again.
+    if (status == 0) start_new_listing();
     // The listing just left (standard output or the last case's file) was
     // written and closed whole, or the run ends here; the process end says
     // on standard error which listing failed (it cannot carry the message).

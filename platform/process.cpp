@@ -15,7 +15,12 @@ namespace plat {
 namespace {
 bool g_exit_throws = false;
 std::optional<DateTime> g_fixed_clock;
+std::string g_ending_report;
 }  // namespace
+
+void set_ending_report(std::string_view text) {
+  if (g_ending_report.empty()) g_ending_report = text;
+}
 
 void set_exit_throws(bool on) { g_exit_throws = on; }
 bool exit_throws() { return g_exit_throws; }
@@ -32,8 +37,10 @@ int close_units(int status) {
                        "\",  Unit no.=  6,  I/O error = " + std::to_string(failure) + " (" + std::strerror(failure) +
                        ")\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fwrite(g_ending_report.data(), 1, g_ending_report.size(), stderr);
     if (status == 0) status = 1;
   }
+  g_ending_report.clear();
   std::fflush(stderr);
   return status;
 }
@@ -93,6 +100,7 @@ namespace {
 void reset_process_flags() {
   plat::set_exit_throws(false);
   plat::set_fixed_clock(nullptr);
+  plat::g_ending_report.clear();
 }
 }  // namespace
 TNA_PROCESS_STATE("platform/process", reset_process_flags)

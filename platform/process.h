@@ -15,9 +15,15 @@ struct ProcessExit {
 
 // Flushes and closes every open unit (keeping the files) and ends the process
 // with the given status. When the listing could not be written whole
-// (io::listing_failure), a line on standard error says so, and a status of
-// 0 becomes 1.
+// (io::listing_failure), a line on standard error says so, followed by the
+// ending report when one was given, and a status of 0 becomes 1.
 [[noreturn]] void exit_process(int status);
+
+// The report of the failure that ends the run, as the listing shows it
+// (lines each ended by "\n"): the listing may not reach its file, and the
+// end of the process then writes the report on standard error too. The
+// first report given before the end stands.
+void set_ending_report(std::string_view text);
 // As exit_process, but the process ends without running what libraries
 // registered to run at its exit (atexit handlers, destructors of static
 // objects): for a process that leaves a library in a state its own exit

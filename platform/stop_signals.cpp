@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <initializer_list>
 
 #include <signal.h>
 
@@ -45,16 +46,22 @@ extern "C" void on_stop_signal(int sig) {
   errno = saved_errno;
 }
 
-void watch(int sig) {
+// SIGPIPE and SIGXFSZ: nothing to do, the write that raised the signal
+// fails with its error.
+extern "C" void on_write_signal(int) {}
+
+// Catches `sig` with `handler`, the signals of `blocked` blocked while it
+// runs, unless the signal is ignored (as the process started: under nohup,
+// in the background, or by the program that started it). Interrupted reads
+// and writes are restarted: a signal must not turn into an I/O error of the
+// file being written.
+void catch_unless_ignored(int sig, void (*handler)(int), std::initializer_list<int> blocked) {
   struct sigaction old {};
   if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
   struct sigaction act {};
-  act.sa_handler = on_stop_signal;
+  act.sa_handler = handler;
   sigemptyset(&act.sa_mask);
-  sigaddset(&act.sa_mask, SIGTERM);
-  sigaddset(&act.sa_mask, SIGINT);
-  // Restart interrupted reads and writes: a signal must not turn into an I/O
-  // error of the file being written.
+  for (const int b : blocked) sigaddset(&act.sa_mask, b);
   act.sa_flags = SA_RESTART;
   ::sigaction(sig, &act, nullptr);
 }
@@ -64,16 +71,11 @@ void watch(int sig) {
 void watch_stop_signals() {
   if (g_watching) return;
   g_watching = true;
-  watch(SIGTERM);
-  watch(SIGINT);
+  for (const int sig : {SIGTERM, SIGINT}) catch_unless_ignored(sig, on_stop_signal, {SIGTERM, SIGINT});
 }
 
 void fail_writes_without_signals() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, nullptr);
-  ::sigaction(SIGXFSZ, &ignore, nullptr);
+  for (const int sig : {SIGPIPE, SIGXFSZ}) catch_unless_ignored(sig, on_write_signal, {});
 }
 
 int stop_signal() { return g_stop_signal; }

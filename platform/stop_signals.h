@@ -36,7 +36,11 @@ void watch_stop_signals();
 // (SIGPIPE: the listing piped into `head`) fails with EPIPE, one past the
 // file-size limit (SIGXFSZ: `ulimit -f`) with EFBIG. The unit layer then
 // reports it as any failed write, and the run ends through its close-down.
-// Both signals are ignored from then on, for the life of the process.
+// Both signals are caught by a handler that does nothing, not ignored: an
+// ignored signal would stay ignored in every program the run starts (a
+// user block's system()), whose pipelines then never end, while a caught one
+// is back at its default action in them. A signal that was ignored when the
+// process started stays ignored.
 void fail_writes_without_signals();
 
 // The number of the first termination signal received since the handlers

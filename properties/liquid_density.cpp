@@ -28,23 +28,32 @@ std::string field(std::string_view format, double v) {
   return std::string(text.view());
 }
 
-[[gnu::cold]] [[gnu::noinline]] double above_critical(double tk, double vs) {
+// At or above the critical temperature: the saturated density stands. (The
+// repeats of this warning and of the next are summed up with the absolute
+// temperatures, and pressures, they were given.)
+[[gnu::cold]] [[gnu::noinline]] double above_critical(double tk, double tc, double vs) {
+  const OutOfRange range = prop_temperature_range(tk, kNoBound, tc);
+  if (seterx_without_box(2, 1, "PRHOL ", 0, &range)) return 1.0 / vs;
   plat::Text<kLiquidMessageLength> msg(
       "Temperature greater than critical temperature@Temperature too high for calculation of liquid density. "
       "Temperature =" +
       field<10>("(F10.2)", tk) + " . Critical temperature assumed.");
-  SETERX(msg.view(), 2, 1, "PRHOL ", 0);
+  SETERX(msg.view(), 2, 1, "PRHOL ", 0, &range);
   return 1.0 / vs;
 }
 
 // The correlation gives no density: the logarithm's argument is not a
 // positive number, or the volume it yields is not.
 [[gnu::cold]] [[gnu::noinline]] double no_correction(double pk, double tk, double vs) {
+  const OutOfRange temperature = prop_temperature_range(tk, kNoBound, kNoBound);
+  OutOfRange range = prop_pressure_range(pk, kNoBound, kNoBound);
+  range.next = &temperature;
+  if (seterx_without_box(2, 2, "PRHOL ", 0, &range)) return 1.0 / vs;
   plat::Text<kLiquidMessageLength> msg(
       "Compressed liquid density undefined@No correction of the saturated liquid density at pressure =" +
       field<12>("(G12.6)", pk) + " and temperature =" + field<10>("(F10.2)", tk) +
       ". Saturated liquid density assumed.");
-  SETERX(msg.view(), 2, 2, "PRHOL ", 0);
+  SETERX(msg.view(), 2, 2, "PRHOL ", 0, &range);
   return 1.0 / vs;
 }
 
@@ -62,7 +71,7 @@ inline double compressed(const CompressedLiquid& c, double (*psat)(double, doubl
 
 double PRHOL(double omega, double pk, double pc, double psk, double tk, double tc, double vs) {
   if (!(tk < tc)) [[unlikely]]
-    return above_critical(tk, vs);
+    return above_critical(tk, tc, vs);
   const double tau = std::pow(1.0 - tk / tc, kLiquidTauExponent);
   const double e = std::exp(kLiquidE[0] + kLiquidE[1] * omega + kLiquidE[2] * (omega * omega));
   const double beta = tau * (((e * tau - kLiquidBeta[2]) * tau + kLiquidBeta[1]) * tau - kLiquidBeta[0]) - 1.0;

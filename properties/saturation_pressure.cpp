@@ -9,22 +9,26 @@
 #include "platform/text.h"
 #include "properties/library.h"
 #include "properties/library_constants.h"
+#include "properties/table_lookup.h"
 
 namespace {
 
 using namespace prop_const;
 
-// The diagnostic of a temperature outside the equation's range: head, the
-// relative temperature as F10.2, tail, in a 255-character field; severity 1,
-// no node context.
-[[gnu::cold]] void report(std::string_view head, double t, std::string_view tail, int code,
+// The diagnostic of a temperature outside the equation's range, above the
+// critical temperature tc or not above absolute zero: head, the relative
+// temperature as F10.2, tail, in a 255-character field; severity 1, no node
+// context. Its repeats are summed up with the absolute temperatures given.
+[[gnu::cold]] void report(std::string_view head, double t, double tabs, double tc, std::string_view tail, int code,
                           std::string_view routine) {
+  const OutOfRange range = prop_temperature_range(t + tabs, 0.0, tc);
+  if (seterx_without_box(1, code, routine, 0, &range)) return;
   plat::Text<10> number;
   plat::write_internal(number, "(F10.2)", t);
   std::string text(head);
   text.append(number.view()).append(tail);
   plat::Text<kSatPressureMessageLength> msg(text);
-  SETERX(msg.view(), 1, code, routine, 0);
+  SETERX(msg.view(), 1, code, routine, 0, &range);
 }
 
 double refrigerant(const RefrigerantPsat& c, std::string_view name, std::string_view routine, double pabs,
@@ -35,7 +39,7 @@ double refrigerant(const RefrigerantPsat& c, std::string_view name, std::string_
                        "saturation pressure of ")
                .append(name)
                .append(". Temperature = "),
-           t, "; critical pressure assumed.", 2, routine);
+           t, tabs, c.tc, "; critical pressure assumed.", 2, routine);
     return c.p_above_tc - pabs;
   }
   if (tk <= 0.0) {
@@ -43,7 +47,7 @@ double refrigerant(const RefrigerantPsat& c, std::string_view name, std::string_
                        "pressure of ")
                .append(name)
                .append(". Temperature = "),
-           t, "; zero pressure assumed.", 1, routine);
+           t, tabs, c.tc, "; zero pressure assumed.", 1, routine);
     return 0.0 - pabs;
   }
   const double tr = kRankinePerKelvin * tk;
@@ -60,14 +64,14 @@ double PSAT02(double pabs, double tabs, double t) {
     report(
         "Temperature greater than critical temperature@Temperature too high for calculation of saturation "
         "pressure of water. Temperature = ",
-        t, "; critical pressure assumed.", 1, "PSAT02");
+        t, tabs, kWaterTc, "; critical pressure assumed.", 1, "PSAT02");
     return kWaterPc - pabs;
   }
   if (tk <= 0.0) {
     report(
         "Temperature less than absolute zero@Temperature too low for calculation of saturation pressure of "
         "water. Temperature = ",
-        t, "; zero pressure assumed.", 2, "PSAT02");
+        t, tabs, kWaterTc, "; zero pressure assumed.", 2, "PSAT02");
     return 0.0 - pabs;
   }
   const double* c = kWaterPsat;
@@ -85,14 +89,14 @@ double PSAT16(double pabs, double tabs, double t) {
     report(
         "Temperature greater than critical temperature@Temperature too high for calculation of saturated "
         "pressure of ammonia. Temperature = ",
-        t, "; critical pressure assumed.", 1, "PSAT16");
+        t, tabs, kAmmoniaTc, "; critical pressure assumed.", 1, "PSAT16");
     return kAmmoniaPc - pabs;
   }
   if (tk <= 0.0) {
     report(
         "Temperature is less than absolute zero@Temperature too low for calculation of saturated pressure of "
         "ammonia. Temperature =  ",
-        t, "; Zero pressure assumed.", 2, "PSAT16");
+        t, tabs, kAmmoniaTc, "; Zero pressure assumed.", 2, "PSAT16");
     return 0.0 - pabs;
   }
   const double* c = kAmmoniaPsat;

@@ -8,6 +8,8 @@
 // reports with its own text (prop_range_warning).
 #pragma once
 
+#include <limits>
+
 #include <cmath>
 #include <string_view>
 
@@ -225,6 +227,10 @@ inline double density_reading(const DensityTable& tab, double x, int& side) {
 // `range` (the absolute argument and the valid range) goes with it to the
 // summary of its repeats.
 void prop_range_warning(int node, std::string_view text, std::string_view routine, const OutOfRange& range);
+
+// A bound of a valid range that a routine does not have (it is not stated
+// in the summary of a warning's repeats).
+inline constexpr double kNoBound = std::numeric_limits<double>::quiet_NaN();
 
 // What a table reading out of range gives the summary of the warning's
 // repeats: the absolute temperature, in K, and the table's valid range.

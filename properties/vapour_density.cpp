@@ -14,6 +14,7 @@
 #include "properties/library.h"
 #include "properties/library_constants.h"
 #include "properties/properties.h"
+#include "properties/table_lookup.h"
 
 namespace {
 
@@ -31,31 +32,35 @@ std::string field(std::string_view format, double v) {
 
 // The text compose() gives, in a field of 255 characters, node context when
 // node is not 0; composed only when its box is printed (a warning repeated
-// at every pass is only counted).
+// at every pass is only counted, with the values `range` gives for the
+// summary of its repeats).
 template <class Compose>
-void report(int node, int severity, int code, std::string_view routine, Compose compose) {
-  if (seterx_without_box(severity, code, routine, node)) return;
+void report(int node, int severity, int code, std::string_view routine, const OutOfRange* range, Compose compose) {
+  if (seterx_without_box(severity, code, routine, node, range)) return;
   plat::Text<kVapourMessageLength> msg(compose());
   MESBLD(node, msg);
-  SETERX(msg.view(), severity, code, routine, node);
+  SETERX(msg.view(), severity, code, routine, node, range);
 }
 
-[[gnu::cold]] [[gnu::noinline]] void air_too_cold(double t) {
-  report(0, 2, 1, "PRHO00", [&] {
+[[gnu::cold]] [[gnu::noinline]] void air_too_cold(double t, double tk) {
+  const OutOfRange range = prop_temperature_range(tk, kAirMinimumTemperature, kNoBound);
+  report(0, 2, 1, "PRHO00", &range, [&] {
     return "Temperature less than minimum temperature@ Temperature = " + field<10>("(F10.2)", t) +
            ": Minimum temperature assumed.";
   });
 }
 
-[[gnu::cold]] [[gnu::noinline]] void water_pressure_high(double p) {
-  report(0, 2, 1, "PROS02", [&] {
+[[gnu::cold]] [[gnu::noinline]] void water_pressure_high(double p, double pk) {
+  const OutOfRange range = prop_pressure_range(pk, kNoBound, kWaterPressureMax);
+  report(0, 2, 1, "PROS02", &range, [&] {
     return "Pressure out of range for fluid property function@Superheated water density: pressure = " +
            field<12>("(G12.6)", p);
   });
 }
 
-[[gnu::cold]] [[gnu::noinline]] void water_temperature(double t, int code) {
-  report(0, 2, code, "PROS02", [&] {
+[[gnu::cold]] [[gnu::noinline]] void water_temperature(double t, double tk, int code) {
+  const OutOfRange range = prop_temperature_range(tk, kWaterTemperatureMin, kWaterTemperatureMax);
+  report(0, 2, code, "PROS02", &range, [&] {
     return "Temperature out of range for fluid property function@Superheated water density: temperature = " +
            field<12>("(F12.2)", t);
   });
@@ -64,7 +69,7 @@ void report(int node, int severity, int code, std::string_view routine, Compose 
 // The end of an iteration that has lost its way: a step without a slope
 // (two equal pressures, a zero derivative) or a non-number.
 [[gnu::cold]] [[gnu::noinline]] double water_iteration_failed(double p, double t) {
-  report(0, 4, 4, "PROS02", [&] {
+  report(0, 4, 4, "PROS02", nullptr, [&] {
     return "Vapour density iteration failed@Newton steps on the superheated water density met a zero slope or a "
            "non-number@Pressure = " +
            field<12>("(G12.6)", p) + ", temperature = " + field<12>("(F12.2)", t);
@@ -74,8 +79,12 @@ void report(int node, int severity, int code, std::string_view routine, Compose 
 
 // No positive root of the virial equation (cold and dense: the state is no
 // vapour). The ideal gas stands in.
-[[gnu::cold]] [[gnu::noinline]] double water_not_positive(double p, double t, double pk, double tk) {
-  report(0, 2, 5, "PROS02", [&] {
+[[gnu::cold]] [[gnu::noinline]] double water_not_positive(double p, double t, double pabs, double tabs, double pk,
+                                                          double tk) {
+  const OutOfRange temperature = prop_temperature_range(t + tabs, kNoBound, kNoBound);
+  OutOfRange range = prop_pressure_range(p + pabs, kNoBound, kNoBound);
+  range.next = &temperature;
+  report(0, 2, 5, "PROS02", &range, [&] {
     return "Vapour density not positive@No positive root of the virial equation of superheated water: ideal-gas "
            "density assumed@Pressure = " +
            field<12>("(G12.6)", p) + ", temperature = " + field<12>("(F12.2)", t);
@@ -100,7 +109,7 @@ bool water_has_root(double rt, double b, double c, double pk) {
 }
 
 [[gnu::cold]] [[gnu::noinline]] double secant_failed(double pk, double tk) {
-  report(0, 4, 1, "PFRHOV", [&] {
+  report(0, 4, 1, "PFRHOV", nullptr, [&] {
     return "Vapour density iteration failed@Secant steps on the refrigerant equation of state met two equal "
            "pressures or a non-number@Absolute pressure = " +
            field<12>("(G12.6)", pk) + ", absolute temperature = " + field<12>("(F12.2)", tk);
@@ -108,8 +117,9 @@ bool water_has_root(double rt, double b, double c, double pk) {
   return 0.0;
 }
 
-[[gnu::cold]] [[gnu::noinline]] void virial_range(double t, bool low, int node) {
-  report(node, 2, low ? 1 : 2, "PB16  ", [&] {
+[[gnu::cold]] [[gnu::noinline]] void virial_range(double t, double tk, bool low, int node) {
+  const OutOfRange range = prop_temperature_range(tk, kVirialTmin, kVirialTmax);
+  report(node, 2, low ? 1 : 2, "PB16  ", &range, [&] {
     return std::string(low ? "Temperature too low" : "Temperature too high") +
            " for 2nd Virial Coefficient of ammonia@Temperature = " + field<10>("(F10.2)", t);
   });
@@ -143,7 +153,7 @@ double PRHO00(double p, double pabs, double t, double tabs) {
   const double pk = p + pabs;
   double tk = t + tabs;
   if (tk < kAirMinimumTemperature) [[unlikely]] {
-    air_too_cold(t);
+    air_too_cold(t, tk);
     tk = kAirMinimumTemperature;
   }
   return pk / (kAirGasConstant * tk);
@@ -194,14 +204,14 @@ double prop_pros02(double pabs, double p, double tabs, double t, PropWork* work)
   double pk = p + pabs;
   double tk = t + tabs;
   if (pk > kWaterPressureMax) [[unlikely]] {
-    water_pressure_high(p);
+    water_pressure_high(p, pk);
     pk = kWaterPressureMax;
   }
   if (tk < kWaterTemperatureMin) [[unlikely]] {
-    water_temperature(t, 2);
+    water_temperature(t, tk, 2);
     tk = kWaterTemperatureMin;
   } else if (tk > kWaterTemperatureMax) [[unlikely]] {
-    water_temperature(t, 3);
+    water_temperature(t, tk, 3);
     tk = kWaterTemperatureMax;
   }
   const double tau = kWaterVirialTau / tk;
@@ -215,7 +225,7 @@ double prop_pros02(double pabs, double p, double tabs, double t, PropWork* work)
   // Without a positive root the Newton steps would end at a negative
   // density or wander without end.
   if (!water_has_root(rt, bv, cv, pk)) [[unlikely]]
-    return water_not_positive(p, t, pk, tk);
+    return water_not_positive(p, t, pabs, tabs, pk, tk);
   const double q = 1.0 + 4.0 * bv * pk / rt;
   double rho = q > 0.0 ? (std::sqrt(q) - 1.0) / (2.0 * bv) : -1.0 / (2.0 * bv);
   LoopGuard guard("PROS02");
@@ -231,7 +241,7 @@ double prop_pros02(double pabs, double p, double tabs, double t, PropWork* work)
     if (std::fabs(delta) <= kWaterNewtonTolerance) {
       // (No vapour at all at zero pressure: the density 0 is right there.)
       if (!(rho > 0.0) && pk > 0.0) [[unlikely]]
-        return water_not_positive(p, t, pk, tk);
+        return water_not_positive(p, t, pabs, tabs, pk, tk);
       return rho;
     }
   }
@@ -259,11 +269,11 @@ double PROS16(int node, double pabs, double p, double tabs, double t) {
 double PB16(int node, double t, double tabs) {
   const double tk = t + tabs;
   if (tk < kVirialTmin) [[unlikely]] {
-    virial_range(t, true, node);
+    virial_range(t, tk, true, node);
     return kVirialBelow;
   }
   if (!(tk < kVirialTmax)) [[unlikely]] {  // a non-number too
-    virial_range(t, false, node);
+    virial_range(t, tk, false, node);
     return kVirialAbove;
   }
   const double* y = prop_data::kPB16.y;

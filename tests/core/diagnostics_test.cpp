@@ -160,12 +160,36 @@ TEST_F(Diagnostics, NumberFieldsAgreeWithFortranEditDescriptors) {
   EXPECT_GT(checked, 20);
 }
 
-TEST_F(Diagnostics, CounterAboveFourDigitsShowsAsterisks) {
-  GLOI.MLEVEL = 3;
-  for (int i = 0; i < 9999; ++i) SETERX("quiet", 1, 1, "R");
-  GLOI.MLEVEL = 0;
-  SETERX("loud", 1, 1, "R");
-  EXPECT_EQ(split_lines(listing()).at(1), "@" + std::string(52, '-') + " | MESSAGE **** |-");
+// The box number in four columns, as it always was; a longer one takes its
+// columns from the dashes, so that the row keeps its length and each box
+// its own number (before: "****" for every number past 9999). Both boxes,
+// SETERX's (71 characters) and ERRNEW's (79).
+TEST_F(Diagnostics, MessageNumberOfAnyLengthKeepsItsRow) {
+  struct Row {
+    long long number;
+    const char* field;  // the number as the row shows it
+  };
+  const Row rows[] = {{1, "   1"},      {999, " 999"},      {9999, "9999"},
+                      {10000, "10000"}, {123456, "123456"}, {99999999999LL, "99999999999"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.number);
+    const std::size_t wider = std::string(row.field).size() - 4;
+    diag_detail::seterx_calls = row.number - 1;
+    SETERX("Numbered", 2, 1, "R");
+    const std::string seterx_row = split_lines(listing()).at(1);
+    EXPECT_EQ(seterx_row, "@" + std::string(52 - wider, '-') + " | MESSAGE " + row.field + " |-");
+    EXPECT_EQ(seterx_row.size(), 71u);
+    if (row.number > 123456) continue;  // as many file-error boxes before it would take long
+    // ERRNEW's counter has no seam: its boxes before this one go nowhere.
+    reset_message_counters();
+    ASSERT_EQ(plat::io::open_discarding_unit(6, plat::io::Form::Formatted), 0);
+    for (long long i = 1; i < row.number; ++i) ERRNEW("Before", 1, 1, "R");
+    ASSERT_EQ(plat::io::open_unit(6, "listing.txt", plat::io::Form::Formatted, "UNKNOWN"), 0);
+    ERRNEW("Numbered", 1, 1, "R");
+    const std::string errnew_row = split_lines(listing()).at(1);
+    EXPECT_EQ(errnew_row, "@" + std::string(60 - wider, '-') + " | MESSAGE " + row.field + " |-");
+    EXPECT_EQ(errnew_row.size(), 79u);
+  }
 }
 
 TEST_F(Diagnostics, MlevelSuppressesButTheNumberIsUsedUp) {
@@ -566,6 +590,73 @@ TEST_F(Diagnostics, SummariesAtTheOutermostReturnAndAtTheEndOfTheRun) {
   EXPECT_NE(out.find("at the end of the run, not printed in the whole run"), std::string::npos) << out;
   EXPECT_EQ(tna_test::not_printed(out, "PCP01", 1), 3 * 7 + 3 - kRepeatedBoxes);
   EXPECT_NE(tna_test::squeezed(out).find("; temperature 630.5 to 800 K, valid range"), std::string::npos) << out;
+}
+
+// A listing of its own (a parameter case's) shows the first boxes of each
+// message again, as a reader of that listing alone needs them; the counts
+// of the run go on, and the end of the run sums up what was held back on
+// every listing.
+TEST_F(Diagnostics, NewListingPrintsTheFirstBoxesAgain) {
+  auto calls = [] {
+    for (int i = 0; i < 7; ++i) SETERX("Repeated", 2, 1, "R");
+    for (int i = 0; i < 2; ++i) SETERX("Twice", 2, 2, "R");
+    for (int i = 0; i < 7; ++i) SETERX("About node 3 at step " + std::to_string(i), 2, 3, "R", 3);
+  };
+  for (int listing_number = 0; listing_number < 3; ++listing_number) {
+    SCOPED_TRACE(listing_number);
+    if (listing_number > 0) start_new_listing();
+    calls();
+    const std::string out = listing();
+    EXPECT_EQ(tna_test::count_boxes(out), 2u * kRepeatedBoxes + 2u) << out;
+    EXPECT_TRUE(tna_test::has_message(out, "About node 3 at step 0")) << out;
+  }
+  print_repeated_messages_of_run();
+  const std::string end = listing();
+  EXPECT_EQ(tna_test::not_printed(end, "R", 1), 3 * (7 - kRepeatedBoxes));
+  EXPECT_EQ(tna_test::not_printed(end, "R", 2), 0);
+  EXPECT_EQ(tna_test::not_printed(end, "R", 3), 3 * (7 - kRepeatedBoxes));
+}
+
+// The counts of repeated messages take bounded memory: a message whose text
+// changes at every call (it gives the time) is forgotten once 4096 others
+// came after it, instead of being kept for the whole run (before: some 200
+// bytes each, 20 MB for 100,000 calls). A message that comes back within
+// that many others is still counted as before; one that came back later
+// prints its first boxes again.
+TEST_F(Diagnostics, RepeatCountsTakeBoundedMemory) {
+  constexpr std::size_t kBound = 2 * 4096 + 2;
+  std::string out;
+  int time = 0;
+  // `n` messages each of its own, on a listing that keeps nothing.
+  auto others = [&](int n) {
+    out += listing();
+    ASSERT_EQ(plat::io::open_discarding_unit(6, plat::io::Form::Formatted), 0);
+    for (int i = 0; i < n; ++i) {
+      SETERX("Warning at time " + std::to_string(time++), 2, 1, "USER");
+      if (i % 512 == 0) {
+        ASSERT_LE(diag_detail::remembered_messages(), kBound);
+      }
+    }
+    ASSERT_EQ(plat::io::open_unit(6, "listing.txt", plat::io::Form::Formatted, "UNKNOWN"), 0);
+  };
+  SETERX("Comes back late", 2, 2, "USER");
+  for (int round = 0; round < 7; ++round) {
+    SETERX("Comes back within 4000", 2, 3, "USER");
+    others(4000);
+  }
+  others(8000);
+  SETERX("Comes back late", 2, 2, "USER");
+  EXPECT_LE(diag_detail::remembered_messages(), kBound);
+  print_repeated_messages_of_run();
+  out += listing();
+  std::size_t within = 0, late = 0;
+  for (const tna_test::Box& b : tna_test::boxes_of(out)) {
+    within += b.problem == "Comes back within 4000";
+    late += b.problem == "Comes back late";
+  }
+  EXPECT_EQ(within, static_cast<std::size_t>(kRepeatedBoxes));
+  EXPECT_EQ(tna_test::not_printed(out, "USER", 3), 7 - kRepeatedBoxes);
+  EXPECT_EQ(late, 2u);
 }
 
 // A main model with two thermal nodes and a submodel SUB1 (level 1) holding

@@ -22,6 +22,7 @@
 #include "casedata/status_flag.h"
 #include "child_run.h"
 #include "core/control_constants.h"
+#include "core/diagnostics.h"
 #include "core/global_records.h"
 #include "executive/run_driver.h"
 #include "model/generated_program.h"
@@ -31,6 +32,7 @@
 #include "output/tmd_requests.h"
 #include "parameters/parameter_cases.h"
 #include "platform/units.h"
+#include "support/listing.h"
 #include "support/state_test.h"
 #include "support/test_env.h"
 #include "support/test_model.h"
@@ -168,6 +170,30 @@ TEST_F(ParameterRunTest, PerCaseListingsAndCsvTables) {
   // Node 1 after EXECUTION raised it by 1.
   EXPECT_EQ(t0[3], "0,ORIGINAL, 0.0000E+00, 1.100000E+01");
   EXPECT_EQ(t1[3], "1,Two words, 0.0000E+00, 4.100000E+01");
+}
+
+// A warning repeated in every case shows its first boxes in each case's
+// own listing, which a reader may open alone; the summary of the run (on
+// the last listing) counts what every case held back (before: five boxes
+// in the base case's listing, none in the others).
+TEST_F(ParameterRunTest, EachCaseListingShowsTheFirstBoxesOfARepeatedWarning) {
+  cases(
+      "$PARAMETERS, OUTPUT = MULTIPLE\n"
+      "!FINAL='B'\n"
+      "!FINAL='C'\n");
+  const Outcome o = in_child([] {
+    tna_test::model.execution = [] {
+      for (int i = 0; i < 8; ++i) SETERX("User warning at every step", 2, 1, "USER");
+    };
+    run_model();
+  });
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  for (const char* file : {"PARMOD_PAR0000_ORIGINAL.out", "PARMOD_PAR0001_B.out", "PARMOD_PAR0002_C.out"}) {
+    SCOPED_TRACE(file);
+    const std::string listing = dir.read(file);
+    EXPECT_EQ(count_of(listing, "Problem............: User warning at every step"), 5) << listing;
+  }
+  EXPECT_EQ(tna_test::not_printed(dir.read("PARMOD_PAR0002_C.out"), "USER", 1), 3 * (8 - 5));
 }
 
 // A case name reaches file names only through the stem, in which "/" (like a

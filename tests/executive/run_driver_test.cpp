@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -350,6 +352,71 @@ TEST_F(RunTest, SetUpFileThatDoesNotCloseWholeIsReported) {
   EXPECT_FALSE(std::filesystem::is_symlink("RUNMOD.DMP"));
   EXPECT_FALSE(dir.exists("RUNMOD.COM"));
   EXPECT_TRUE(dir.exists("RUNMOD.PAR"));
+}
+
+// Programs a user block starts (system()) begin with SIGPIPE and SIGXFSZ
+// at their default actions, as from a shell: a pipeline whose reader has
+// gone ends, and nothing complains of a broken pipe (before: both signals
+// ignored for the run's whole life and so in every child, the first
+// pipeline never ended and `yes` wrote "Broken pipe"). The run bounds each
+// child so that a failure cannot hang the test.
+TEST_F(RunTest, UserBlockChildrenStartWithTheDefaultSignalActions) {
+  write_database();
+  acdw::write_empty_case("RUNMOD.acd");
+  struct Row {
+    const char* command;
+    const char* never;  // what its output (the listing) or standard error must not hold
+  };
+  const Row rows[] = {
+      {"(while :; do echo y; done) | head -1", ""},
+      {"yes | head -1", "Broken pipe"},
+      {"kill -PIPE $$; echo survived SIGPIPE", "survived SIGPIPE"},
+      {"ulimit -c 0; kill -XFSZ $$; echo survived SIGXFSZ", "survived SIGXFSZ"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.command);
+    const Outcome o = runtest::in_child_while(
+        [&] {
+          tna_test::model.execution = [&] {
+            std::fflush(stdout);
+            const int status = std::system(row.command);
+            std::fprintf(stderr, "[system %d]", status == -1 ? -1 : 0);
+          };
+          run_model();
+        },
+        [](pid_t) {}, 20);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.err.find("[system 0]"), std::string::npos) << o.err;
+    if (*row.never != '\0') {
+      EXPECT_EQ(o.out.find(row.never), std::string::npos) << o.out;
+      EXPECT_EQ(o.err.find(row.never), std::string::npos) << o.err;
+    }
+  }
+}
+
+// A SIGTERM that comes before the entry of the program calls the library
+// at all is a stop request like a later one: the handlers are in place from
+// the program's load, and the run stops at its first VARIABLES1 through the
+// close-down (before: they came with MAINA, and the signal ended the
+// process).
+TEST_F(RunTest, SigtermBeforeTheRunStartsIsAStopRequest) {
+  write_database();
+  acdw::write_empty_case("RUNMOD.acd");
+  const Outcome o = in_child([] {
+    std::raise(SIGTERM);
+    tna_test::model.execution = [] { V10001(); };
+    tna_test::model.variables1 = [] { std::fputs("[VARIABLES1 statements]", stderr); };
+    run_model();
+  });
+  EXPECT_EQ(o.signal, 0);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, "\n\n *** RUN STOPPED BY SIGNAL SIGTERM ***\n\n\n");
+  EXPECT_FALSE(dir.exists("RUNMOD.DMP"));
+  const auto mon = lines_of(dir.read("RUNMOD.MON"));
+  ASSERT_FALSE(mon.empty());
+  EXPECT_EQ(mon.back().substr(8), ",  EXIT");
 }
 
 TEST(RunSetup, PrintRecordsAfterSetUp) {

@@ -399,13 +399,19 @@ TEST_F(WriteFailureTest, ListingThatCannotBeWrittenEndsTheRunWithStatus1) {
   clear_results();
   std::ofstream("FULL.PAR", std::ios::binary) << kCases;
   std::filesystem::create_symlink("/dev/full", "FULL_PAR0001_A.out");
-  o = runtest::in_child([] { run_limited({}); });
+  o = runtest::in_child([] {
+    tna_test::model.initial = [] { SETERX("A warning of the case", 2, 1, "USER"); };
+    run_limited({});
+  });
   EXPECT_EQ(o.signal, 0);
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(
       o.err.find("Error writing the listing: File name = \"FULL_PAR0001_A.out\",  Unit no.=  6,  I/O error = 28"),
       std::string::npos)
       << o.err;
+  // No box ended the run: the last one the lost listing held is not
+  // mistaken for its cause.
+  EXPECT_EQ(tna_test::boxes_of(o.err), std::vector<tna_test::Box>{}) << o.err;
   // The run ended as the listing moved on to case B, through the close-down.
   EXPECT_TRUE(dir.exists("FULL_PAR0001_A.GFF"));
   EXPECT_FALSE(dir.exists("FULL_PAR0002_B.GFF"));
@@ -415,6 +421,69 @@ TEST_F(WriteFailureTest, ListingThatCannotBeWrittenEndsTheRunWithStatus1) {
   ASSERT_FALSE(mon.empty());
   EXPECT_EQ(mon.back().substr(8), ",  EXIT");
   std::filesystem::remove("FULL_PAR0001_A.out");
+}
+
+// A listing that cannot be written takes with it the box of the failure
+// that ended the run: standard error then holds that box too, after the
+// line that says the listing failed (before: that line alone). The box is
+// the fatal one, the one a routine printed before it ended the run (the
+// monitor that cannot be opened), the unrecoverable-error text, or the box
+// of a close-down that failed at the normal end.
+TEST_F(WriteFailureTest, BoxThatEndsTheRunReachesStandardErrorWhenTheListingCannotBeWritten) {
+  std::filesystem::remove("FULL.PAR");  // the listing on standard output
+  struct Row {
+    const char* what;
+    std::function<void()> prepare;  // in the run folder, before the run
+    std::function<void()> run;      // in the child, the listing on a full device
+    const char* text;               // a line of the box (its Problem row), or of the text
+  };
+  const Row rows[] = {
+      {"monitor that cannot be opened", [] { std::filesystem::create_directory("FULL.MON"); },
+       [] { run_limited({}); }, "@     Problem............: Error opening file"},
+      {"fatal box of a user block", [] {},
+       [] {
+         tna_test::model.execution = [] { SETERX("User block gives up", 4, 7, "USER"); };
+         runtest::run_two_node_model(kName);
+       },
+       "@     Problem............: User block gives up"},
+      {"unrecoverable error", [] {},
+       [] {
+         tna_test::model.execution = [] { ERROR("USERBK"); };
+         runtest::run_two_node_model(kName);
+       },
+       " @@@@ Unrecoverable error condition in module USERBK @@@@"},
+      {"trace file on a full device at the normal end",
+       [] { std::filesystem::create_symlink("/dev/full", "FULL.TRA"); },
+       [] {
+         tna_test::model.execution = [] { trace_boxes(2); };
+         runtest::run_two_node_model(kName);
+       },
+       "@     Problem............: Error writing file"},
+  };
+  const std::string listing_line =
+      "Error writing the listing: File name = \"stdout\",  Unit no.=  6,  I/O error = 28 (No space left on "
+      "device)\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    clear_results();
+    std::filesystem::remove_all("FULL.MON");
+    row.prepare();
+    const Outcome o = runtest::in_child([&] {
+      if (!std::freopen("/dev/full", "w", stdout)) ::_exit(96);
+      row.run();
+    });
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    // One box (or the unrecoverable-error text) follows the line, whole, at
+    // the end of standard error.
+    const std::size_t line = o.err.find(listing_line);
+    ASSERT_NE(line, std::string::npos) << o.err;
+    const std::string after = o.err.substr(line + listing_line.size());
+    EXPECT_NE(after.find("\n" + std::string(row.text)), std::string::npos) << after;
+    EXPECT_LE(tna_test::boxes_of(after).size(), 1u) << after;
+    EXPECT_EQ(after.back(), '\n');
+  }
+  std::filesystem::remove_all("FULL.MON");
 }
 
 // Writes whose default is to end the process by a signal: the listing on a

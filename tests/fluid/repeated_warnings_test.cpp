@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -16,6 +17,8 @@
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "properties/library.h"
+#include "properties/library_constants.h"
 #include "properties/properties.h"
 
 namespace fluid_test {
@@ -166,6 +169,76 @@ TEST_F(RepeatedWarnings, DriedOutTwoPhaseLoopWritesABoundedListing) {
   for (const char* routine : {"PCP02", "PVSC02", "PCND02", "PROS02"})
     for (int code = 1; code <= 5; ++code) held_in_run += tna_test::not_printed(end, routine, code);
   EXPECT_EQ(held_in_run, held);
+}
+
+// The property messages that name no node (a gas, vapour, liquid or
+// saturation routine given a value out of its range) count under their
+// routine and code alone, whatever value their text gives, and the summary
+// gives the lowest and highest absolute values of the calls it sums up
+// with the routine's valid range where it has one (before: the first
+// call's text alone, "temperature = -105.56" for 285 calls of 29
+// temperatures). Each row: 29 values, ten calls of each.
+TEST_F(RepeatedWarnings, PropertyMessagesWithoutANodeGiveTheRangeOfTheirValues) {
+  const auto& r22 = prop_const::kLiquidR22;
+  struct Row {
+    const char* routine;
+    int code;
+    std::function<void(int)> call;                     // with the j-th value, j = 0 .. 28
+    double lowest, highest;                            // absolute, in the unit of the summary
+    const char* quantity_and_unit;                     // "temperature K"
+    const char* valid;                                 // what follows ", " after the values, when given
+    double second_lowest = 0.0, second_highest = 0.0;  // a second value, when its text follows
+    const char* second = "";
+  };
+  const Row rows[] = {
+      {"PRHO00", 1, [](int j) { PRHO00(1e5, 0.0, -272.5 - 0.01 * j, 273.15); }, 273.15 - 272.5 - 0.28,
+       273.15 - 272.5, "temperature K", "valid from 1 K"},
+      {"PROS02", 1, [](int j) { PROS02(0.0, 2e7 + 1e5 * j, 0.0, 700.0); }, 2e7, 2.28e7, "pressure Pa",
+       "valid up to 1e+07 Pa"},
+      {"PROS02", 2, [](int j) { PROS02(0.0, 500.0, 273.15, -10.0 - j); }, 273.15 - 38.0, 273.15 - 10.0,
+       "temperature K", "valid range 273.15 to 1073.15 K"},
+      {"PROS02", 3, [](int j) { PROS02(0.0, 1e5, 273.15, 900.0 + j); }, 1173.15, 1201.15, "temperature K",
+       "valid range 273.15 to 1073.15 K"},
+      {"PROS02", 5, [](int j) { PROS02(0.0, 1e6, 0.0, 350.0 - 0.5 * j); }, 1e6, 1e6, "pressure Pa", "", 336.0, 350.0,
+       "temperature K"},
+      {"PSAT02", 1, [](int j) { PSAT02(0.0, 273.15, 400.0 + j); }, 673.15, 701.15, "temperature K",
+       "valid range 0 to 647.25 K"},
+      {"PSAT02", 2, [](int j) { PSAT02(0.0, 273.15, -300.0 - j); }, 273.15 - 328.0, 273.15 - 300.0, "temperature K",
+       "valid range 0 to 647.25 K"},
+      {"PSAT04", 2, [](int j) { PSAT04(0.0, 273.15, 250.0 + j); }, 523.15, 551.15, "temperature K",
+       "valid range 0 to 471.15 K"},
+      {"PSAT16", 1, [](int j) { PSAT16(0.0, 273.15, 150.0 + j); }, 423.15, 451.15, "temperature K",
+       "valid range 0 to 405.4 K"},
+      {"PRHOL", 1, [&](int j) { PRHOL(r22.omega, 6e6, r22.pc, 4.9e6, r22.tc + j, r22.tc, 1.0 / 600.0); }, r22.tc,
+       r22.tc + 28.0, "temperature K", "valid up to 369.3 K"},
+      {"PRHOL", 2, [&](int j) { PRHOL(r22.omega, 7e6 + 1e4 * j, r22.pc, 4.97e6, 369.2, r22.tc, 1.0 / 600.0); }, 7e6,
+       7.28e6, "pressure Pa", "", 369.2, 369.2, "temperature K"},
+      {"PB16", 1, [](int j) { PB16(0, -100.0 - j, 273.15); }, 273.15 - 128.0, 273.15 - 100.0, "temperature K",
+       "valid range 195 to 700 K"},
+  };
+  auto values = [](double lowest, double highest, std::string_view quantity_and_unit) {
+    const std::size_t blank = quantity_and_unit.find(' ');
+    std::string text(quantity_and_unit.substr(0, blank));
+    text += " " + general(lowest);
+    if (general(highest) != general(lowest)) text += " to " + general(highest);
+    return text + " " + std::string(quantity_and_unit.substr(blank + 1));
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.routine) + " " + std::to_string(row.code));
+    reset_message_counters();
+    fresh_listing();
+    {
+      const SolutionRoutineSummary summary("FLTNTS");
+      for (int k = 0; k < 290; ++k) row.call(k % 29);
+    }
+    const std::string l = listing();
+    EXPECT_EQ(count_boxes(l), static_cast<std::size_t>(kRepeatedBoxes)) << l;
+    EXPECT_EQ(tna_test::not_printed(l, row.routine, row.code), 290 - kRepeatedBoxes) << l;
+    std::string range = "; " + values(row.lowest, row.highest, row.quantity_and_unit);
+    if (*row.valid != '\0') range += std::string(", ") + row.valid;
+    if (*row.second != '\0') range += "; " + values(row.second_lowest, row.second_highest, row.second);
+    EXPECT_NE(tna_test::squeezed(l).find(range + " "), std::string::npos) << range << "\n" << l;
+  }
 }
 
 }  // namespace

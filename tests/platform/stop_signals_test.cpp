@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <vector>
@@ -87,6 +88,37 @@ TEST(StopSignals, IgnoredSignalStaysIgnored) {
               return plat::stop_signal();
             }),
             0);
+}
+
+// SIGPIPE and SIGXFSZ are caught, not ignored, so that a program the run
+// starts begins with their default actions, and a write that raises one
+// still fails with its error (EPIPE here); one ignored when the process
+// started stays ignored (before: both ignored whatever they were).
+TEST(StopSignals, FailedWritesCatchTheirSignalsUnlessIgnored) {
+  for (const int sig : {SIGPIPE, SIGXFSZ}) {
+    SCOPED_TRACE(sig);
+    EXPECT_EQ(in_child([sig] {
+                plat::fail_writes_without_signals();
+                struct sigaction now {};
+                ::sigaction(sig, nullptr, &now);
+                if (now.sa_handler == SIG_IGN || now.sa_handler == SIG_DFL) return 2;
+                int fds[2];
+                if (::pipe(fds) != 0 || ::close(fds[0]) != 0) return 3;
+                errno = 0;
+                if (sig == SIGPIPE && !(::write(fds[1], "x", 1) < 0 && errno == EPIPE)) return 4;
+                std::raise(sig);  // nothing happens
+                return 0;
+              }),
+              0);
+    EXPECT_EQ(in_child([sig] {
+                std::signal(sig, SIG_IGN);
+                plat::fail_writes_without_signals();
+                struct sigaction now {};
+                ::sigaction(sig, nullptr, &now);
+                return now.sa_handler == SIG_IGN ? 0 : 2;
+              }),
+              0);
+  }
 }
 
 TEST(StopSignals, Names) {
