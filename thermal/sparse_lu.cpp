@@ -103,6 +103,12 @@ void th_lu_analyse(ThSparseLu& lu, int n, const std::vector<std::int64_t>& adjst
       std::sort(lu.rows.begin() + lu.start[static_cast<std::size_t>(p)],
                 lu.rows.begin() + lu.start[static_cast<std::size_t>(p) + 1]);
     lu.lower = static_cast<std::int64_t>(lu.rows.size());
+    lu.run.assign(sn, 0);
+    for (int p = 0; p < n; ++p) {
+      const std::int64_t b = lu.start[static_cast<std::size_t>(p)], e = lu.start[static_cast<std::size_t>(p) + 1];
+      if (b < e && lu.rows[static_cast<std::size_t>(e - 1)] - lu.rows[static_cast<std::size_t>(b)] == e - 1 - b)
+        lu.run[static_cast<std::size_t>(p)] = 1;
+    }
     lu.x.assign(sn, 0.0);
     lu.y.assign(sn, 0.0);
     lu.next.assign(sn, 0);
@@ -140,6 +146,7 @@ int th_lu_factor(ThSparseLu& lu, double* v) {
   std::int64_t* const next = lu.next.data();
   int* const head = lu.head.data();
   int* const link = lu.link.data();
+  const unsigned char* const run = lu.run.data();
   for (int j = 0; j < n; ++j) head[j] = -1;
   int status = 0;
   for (int j = 0; j < n; ++j) {
@@ -156,10 +163,24 @@ int th_lu_factor(ThSparseLu& lu, double* v) {
       const std::int64_t at = next[k], end = start[k + 1];
       const double ljk = l[at], ukj = u[at];
       d -= ljk * ukj;
-      for (std::int64_t t = at + 1; t < end; ++t) {
-        const int r = rows[t];
-        x[r] -= l[t] * ukj;
-        y[r] -= ljk * u[t];
+      if (run[k] != 0 && at + 1 < end) {
+        // Consecutive rows (the dense part of the factors, where most of
+        // the work lies): the same updates without the indirection.
+        const std::int64_t len = end - at - 1;
+        double* __restrict xr = x + rows[at + 1];
+        double* __restrict yr = y + rows[at + 1];
+        const double* __restrict lk = l + at + 1;
+        const double* __restrict uk = u + at + 1;
+        for (std::int64_t t = 0; t < len; ++t) {
+          xr[t] -= lk[t] * ukj;
+          yr[t] -= ljk * uk[t];
+        }
+      } else {
+        for (std::int64_t t = at + 1; t < end; ++t) {
+          const int r = rows[t];
+          x[r] -= l[t] * ukj;
+          y[r] -= ljk * u[t];
+        }
       }
       if (at + 1 < end) {
         next[k] = at + 1;

@@ -36,6 +36,7 @@ struct ThSparseLu {
   std::vector<std::int64_t> start;  // column p of L (and row p of U): [start[p], start[p + 1])
   std::vector<int> rows;            // positions in ascending order within each column
   std::int64_t lower = 0;           // entries of L below the diagonal (= rows.size())
+  std::vector<unsigned char> run;   // run[p]: the rows of column p are consecutive (so is each tail of them)
 
   // Scratch of factor() and solve().
   std::vector<double> x, y;
