@@ -104,17 +104,14 @@ void s5_pattern(GearState& g) {
 
 void S5JROW(GearState& g, int i, int q) {
   double* const v = s5_values(g);
-  const std::int64_t diag = g.lu.where[static_cast<std::size_t>(q - 1)];
   const std::int64_t* const slot = g.luslot.data();
   // Entries of neighbours that are not solved have no slot and are
   // dropped.
-  g.slab(10, q) = s5_row(g, i, [&](int pos, int j, double x) {
-    if (j == i) {
-      v[diag] += x;
-    } else if (const std::int64_t s = slot[pos]; s >= 0) {
-      v[s] += x;
-    }
+  const S5RowSums s = s5_row(g, i, [&](int pos, int, double x) {
+    if (const std::int64_t k = slot[pos]; k >= 0) v[k] += x;
   });
+  v[g.lu.where[static_cast<std::size_t>(q - 1)]] += s.d;
+  g.slab(10, q) = s5_residual(s);
 }
 
 void S5JCLC(GearState& g) {

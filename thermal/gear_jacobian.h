@@ -64,14 +64,31 @@ void S5JCLC(GearState& g);
 // its residual goes to slab 10 value q.
 void S5JROW(GearState& g, int i, int q);
 
-// The row of solved node i and its residual, the matrix entries handed to
-// put(pos, j, value), which adds value to the entry at column j of the row
-// (j = i for the diagonal, j > NT never given), pos being the word of the
-// linked connection list that names neighbour j (0 for the capacitance
-// term). Returns the residual Q + alpha C (H - Ti) + sum g (Tj - Ti) +
-// sum sigma GR (Tj^4 - Ti^4).
+// The sums of the heat balance of solved node i at the current
+// temperatures: ti = Ti; q = its five sources + alpha C (H - Ti); over its
+// active GL and downstream GF conductors sa = sum g Tj and sb = sum g; over
+// its active GR conductors sc = sum sigma GR Tj^4 and sd = sum sigma GR;
+// and d, the diagonal of its row of the Jacobian: alpha C + sum g + sum 4
+// sigma GR Ti^3, summed in the order of the list.
+struct S5RowSums {
+  double ti, q, sa, sb, sc, sd, d;
+};
+
+// Walks the row of solved node i (SUNPAK, neighbours "X" and "C" passed
+// over) and returns its sums. The entries of the row off the diagonal go
+// to put(pos, j, x), which adds x to the entry of thermal neighbour j, pos
+// being the word of the linked connection list that names it (j = i for a
+// conductor from the node to itself, whose two shares then cancel on the
+// diagonal); a fluid neighbour is a boundary and has no entry. The row is
+// that of the negated derivative of the residual.
 template <class Put>
-double s5_row(GearState& g, int i, Put&& put);
+S5RowSums s5_row(GearState& g, int i, Put&& put);
+// The residual of the Newton corrector, Q + alpha C (H - Ti) + sum g (Tj -
+// Ti) + sum sigma GR (Tj^4 - Ti^4), summed in its order.
+inline double s5_residual(const S5RowSums& s) {
+  const double ti2 = s.ti * s.ti;
+  return s.sc + ((s.sa + s.q) - s.sb * s.ti) - (ti2 * ti2) * s.sd;
+}
 
 // LU factorisation of the matrix in place, without pivoting. status 0, or
 // the first position (in the factorisation's order) whose pivot is zero or
@@ -96,22 +113,20 @@ void s5_conv(GearState& g, int& done, std::string_view routine, double prev);
 void s5_failed(GearState& g, std::string_view routine);
 
 template <class Put>
-double s5_row(GearState& g, int i, Put&& put) {
+S5RowSums s5_row(GearState& g, int i, Put&& put) {
   const double tabs = GLOR.TABS, stefan = GLOR.STEFAN, alpha = g.alpha;
   const int nt = g.net.nt;
   const double ti = g.net.t(i) + tabs;
   const double ac = alpha * g.net.cap(i);
-  put(0, i, ac);
-  double fq = ((((g.net.qa(i) + g.net.qe(i)) + g.net.qi(i)) + g.net.qr(i)) + g.net.qs(i)) + ac * (g.slab(9, i) - ti);
-
+  const double q =
+      ((((g.net.qa(i) + g.net.qe(i)) + g.net.qi(i)) + g.net.qr(i)) + g.net.qs(i)) + ac * (g.slab(9, i) - ti);
   const double ti3 = ti * ti * ti;
-  double sa = 0.0, sb = 0.0, sc = 0.0, sd = 0.0;
+  // The sums are locals until the end, so that they stay in registers.
+  double d = ac, sa = 0.0, sb = 0.0, sc = 0.0, sd = 0.0;
   int sublist = 0, pos = 0, cond = 0, j = 0;
   for (;;) {
     sunpak_next(0, nt, i, g.net.tstat, g.net.pcs, g.net.ptrs, sublist, pos, cond, j);
     if (pos == 0) break;
-    // A fluid neighbour is a boundary at its fluid node's temperature: it
-    // has no column.
     const bool fluid = j > nt;
     const double tj = (fluid ? g.net.tf(j - nt) : g.net.t(j)) + tabs;
     if (sublist == 1 || sublist == 3) {
@@ -124,7 +139,7 @@ double s5_row(GearState& g, int i, Put&& put) {
       }
       if (gv == 0.0) continue;
       if (!fluid) put(pos, j, -gv);
-      put(pos, i, gv);
+      d = d + gv;
       sa = sa + gv * tj;
       sb = sb + gv;
     } else if (sublist == 2) {
@@ -133,11 +148,10 @@ double s5_row(GearState& g, int i, Put&& put) {
       const double sg = stefan * g.net.gr(m);
       const double tj2 = tj * tj;
       if (!fluid) put(pos, j, -(4.0 * sg * (tj2 * tj)));
-      put(pos, i, 4.0 * sg * ti3);
+      d = d + 4.0 * sg * ti3;
       sc = sc + sg * (tj2 * tj2);
       sd = sd + sg;
     }
   }
-  const double ti2 = ti * ti;
-  return sc + ((sa + fq) - sb * ti) - (ti2 * ti2) * sd;
+  return {ti, q, sa, sb, sc, sd, d};
 }

@@ -28,8 +28,9 @@ inline void dense_rows(GearState& g, std::vector<double>& j, std::vector<double>
   for (int i = 1; i <= nt; ++i) {
     if (!g.solved(i)) continue;
     std::fill(row.begin(), row.end(), 0.0);
-    f[static_cast<std::size_t>(q)] =
-        s5_row(g, i, [&](int, int c, double x) { row[static_cast<std::size_t>(c)] += x; });
+    const S5RowSums s = s5_row(g, i, [&](int, int c, double x) { row[static_cast<std::size_t>(c)] += x; });
+    row[static_cast<std::size_t>(i)] += s.d;
+    f[static_cast<std::size_t>(q)] = s5_residual(s);
     std::size_t m = static_cast<std::size_t>(q) * nd;
     for (int c = 1; c <= nt; ++c)
       if (g.solved(c)) j[m++] = row[static_cast<std::size_t>(c)];
