@@ -272,11 +272,13 @@ struct Run {
   std::uint64_t checksum = 0;
 };
 
-// One call of routine over `steps` steps from the start temperatures t0.
-Run run(void (*routine)(), const std::vector<double>& t0, double dt, int steps) {
+// One call of routine from the start temperatures t0 with the control
+// constants that `constants` sets.
+template <class Constants>
+Run run(void (*routine)(), const std::vector<double>& t0, Constants constants) {
   const int nt = FLAGS(fw_numthermalnodes);
   for (int i = 1; i <= nt; ++i) gar_thermalnodetemps(i) = t0[static_cast<std::size_t>(i - 1)];
-  set_constants(dt, steps);
+  constants();
   FLAGS(fw_nextdynamiccorereal) = 1;
   FLAGS(fw_nextdynamiccoreint) = 1;
   g_steps = g_passes = 0;
@@ -322,9 +324,9 @@ StepTime step_time(void (*routine)(), const std::vector<double>& t0, double dt, 
   std::vector<double> steps, sweeps, ratios;
   StepTime s;
   for (int round = 0; round < 9; ++round) {
-    const Run x = run(routine, t0, dt, k);
+    const Run x = run(routine, t0, [&] { set_constants(dt, k); });
     double sweep = sweep_time(sw);
-    const Run y = run(routine, t0, dt, 2 * k);
+    const Run y = run(routine, t0, [&] { set_constants(dt, 2 * k); });
     sweep = std::min(sweep, sweep_time(sw));
     const double extra = static_cast<double>(y.steps - x.steps);
     const double step = (y.seconds - x.seconds) / extra;
@@ -384,27 +386,18 @@ double measure(int n) {
 // One Gear run over two orbits from the start temperatures t0, the
 // heaters off at the start.
 Run gear_run(void (*routine)(), const std::vector<double>& t0) {
-  const int nt = FLAGS(fw_numthermalnodes);
-  for (int i = 1; i <= nt; ++i) gar_thermalnodetemps(i) = t0[static_cast<std::size_t>(i - 1)];
   std::fill(g_orbit.heating.begin(), g_orbit.heating.end(), false);
-  set_constants(1.0, 1);
-  GLOR.RELXCA = 1e-3;
-  GLOR.DTMIN = 1e-3;
-  GLOR.DTMAX = 60.0;
-  GLOR.TIMEND = 2.0 * kPeriod;
-  GLOR.OUTINT = GLOR.TIMEND;
-  GLOI.NLOOP = 1000;
-  FLAGS(fw_nextdynamiccorereal) = 1;
-  FLAGS(fw_nextdynamiccoreint) = 1;
-  g_steps = g_passes = 0;
   g_orbit.on = true;
-  const auto start = Clock::now();
-  routine();
-  Run r;
-  r.seconds = seconds_since(start);
+  const Run r = run(routine, t0, [] {
+    set_constants(1.0, 1);
+    GLOR.RELXCA = 1e-3;
+    GLOR.DTMIN = 1e-3;
+    GLOR.DTMAX = 60.0;
+    GLOR.TIMEND = 2.0 * kPeriod;
+    GLOR.OUTINT = GLOR.TIMEND;
+    GLOI.NLOOP = 1000;
+  });
   g_orbit.on = false;
-  r.steps = g_steps;
-  r.passes = g_passes;
   return r;
 }
 
