@@ -26,12 +26,15 @@
 // inner enclosure of 216 nodes each radiating to 180 others), capacitances
 // as above, two orbits of 5,400 s with RELXCA 1E-3 and DTMAX 60 s, the
 // solar loads following the orbit and two thermostatic heaters switched in
-// VARIABLES1. In each of five rounds SLGRDJ runs three times and SLGEAR
+// VARIABLES1. In each of seven rounds SLGRDJ runs three times and SLGEAR
 // once, next to each other; the fastest run of each counts (the load of a
 // shared machine only ever slows a run down). It prints those times, the
 // steps and passes per step of each, their ratio, how far SLGEAR's slowest
 // round lay above its fastest, and how far apart the final temperatures
-// of the two routines are.
+// of the two routines are. On a shared machine a whole run may be slowed
+// (a busy sibling thread of its processor): the point corrector, which
+// walks the connection lists, then slows more than the factorisation, and
+// the ratio comes out lower; the printed times show such a run.
 //
 // The last line gives the Crank-Nicolson step in sweeps at the size
 // nearest 10,000 nodes (one step needs three sweeps: the start-of-step
@@ -439,7 +442,7 @@ GearFigures gear_compare(int side) {
   GearFigures f;
   f.nodes = nt;
   std::vector<double> a, b, ratios;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 7; ++round) {
     double fastest = 0.0;
     for (int k = 0; k < 3; ++k) {
       f.grdj = gear_run(SLGRDJ, t0);
