@@ -48,9 +48,11 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "solution/clock.h"
 #include "thermal/letter_watch.h"
+#include "thermal/sparse_lu.h"
 #include "thermal/thermal_network.h"
 #include "thermal/thermal_views.h"
 
@@ -84,6 +86,15 @@ struct GearState {
   // start and after each VARIABLES1 of the corrector, the activity letters
   // at the start and when the status-changed flag is set.
   ThLetterWatch letters;
+
+  // The Newton corrector's matrix (gear_jacobian.h): the pattern and order
+  // of its factorisation, the nodes they were made for (1 for a solved
+  // node, by node index from 0) and, per word of the linked connection
+  // list, where the entry of the conductor named there goes among the
+  // values (-1 for none). Heap, made when the set of solved nodes changes.
+  ThSparseLu lu;
+  std::vector<unsigned char> lusolved;
+  std::vector<std::int64_t> luslot;
 
   // The routine that runs ("SLGEAR" or "SLGRDJ"): names its own messages.
   std::string_view name = "SLGEAR";
