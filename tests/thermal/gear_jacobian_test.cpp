@@ -394,11 +394,15 @@ class GearCorrector : public cn_test::Transient {
   // chain along its first row; a conductor switched off; an inactive node
   // (20, "X") joined to the panel; a boundary at 15 C (21) and a fluid
   // node at 40 C (50) each joined to a corner; two tied nodes. In
-  // VARIABLES1: a solar load on the first row following an orbit of 200 s,
-  // a thermostatic heater of 15 W on node 6 (on below 5 C, off above 10 C)
-  // and, by `changes`, node 11 held ("B") from 60 to 120 s and node 16
-  // inactive ("X") from 150 s on, with the status-changed flag or without;
-  // with `events`, event times at 60, 120 and 150 s end the steps there.
+  // VARIABLES1: a solar load on the first row following an orbit of 200 s
+  // (read at TIMEM), a thermostatic heater of 15 W on node 6 (on below 5 C,
+  // off above 10 C) and, by `changes`, node 11 held ("B") from 60 to 120 s
+  // and node 16 inactive ("X") from 150 s on, with the status-changed flag
+  // or without. With `events`, event times at 60, 120 and 150 s end the
+  // steps there and the changes are decided by the middle of the step,
+  // which lies on one side of an event time in every step, so that each
+  // comes in the step that starts at its event time; without, by TIMEM,
+  // wherever the steps fall.
   void rich(Changes changes, bool events) {
     tna_test::Network net;
     for (int k = 1; k <= 16; ++k) net.node(k, 'D', 20.0 - k);
@@ -424,9 +428,9 @@ class GearCorrector : public cn_test::Transient {
     cn_test::give_core(13 * 30 + 16 * 16 + 200, 1, 20);
     if (events) tna_test::user_arrays({{5, {60.0}}, {5, {120.0}}, {5, {150.0}}});
     heater_on_ = false;
-    tna_test::model.variables1 = [this, changes, n6 = net.index(6), n11 = net.index(11), n16 = net.index(16),
+    tna_test::model.variables1 = [this, changes, events, n6 = net.index(6), n11 = net.index(11), n16 = net.index(16),
                                   first = net.index(1)] {
-      const double t = GLOR.TIMEM;
+      const double t = GLOR.TIMEM, when = events ? 0.5 * (GLOR.TIMEO + GLOR.TIMEN) : t;
       for (int k = 0; k < 4; ++k)
         gar_thermalnodeheatsourcessolar(first + k) =
             8.0 * std::max(0.0, std::sin(2.0 * 3.141592653589793 * t / 200.0));
@@ -439,8 +443,8 @@ class GearCorrector : public cn_test::Transient {
         gar_thermalnodestatuses(i) = letter;
         if (changes == Changes::Flagged) stat_setstatst(1);
       };
-      set(n11, t >= 60.0 && t < 120.0 ? "B" : "D");
-      set(n16, t >= 150.0 ? "X" : "D");
+      set(n11, when >= 60.0 && when < 120.0 ? "B" : "D");
+      set(n16, when >= 150.0 ? "X" : "D");
     };
   }
 
@@ -559,7 +563,12 @@ TEST_F(GearCorrector, SlgrdjReachesSlgearsTemperatures) {
   // step: the same outputs, at most one step apart (see above), the
   // temperatures within 0.01 K, far inside the local error the step
   // control lets through (10 RELXCA of the largest absolute temperature,
-  // about 0.3 K here).
+  // about 0.3 K here). Decided by TIMEM, the end of the step, a change
+  // would be seen first by the step that ends at its event time; the
+  // restart would take a shorter step from that step's start, which does
+  // not see it, and each routine would then step towards the event time
+  // again in its own way (as the rule above lets round-off decide), their
+  // outputs ending some 0.2 K apart, each within its own error.
   for (const Changes c : {Changes::None, Changes::Flagged}) {
     const Record gear = run(c, true, SLGEAR);
     TearDown();
