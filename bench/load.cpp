@@ -21,10 +21,12 @@
 // load's time therefore includes that first touch, which an allocation
 // that wrote every array used to pay instead; the allocation and the two
 // together are printed beside it so that the start-up as a whole is seen.
-// The last line gives the largest ratio at the largest size and the growth
-// exponent of the load time between the two largest sizes (load time ~
-// N^exponent), the larger of the two layouts, with the growth of the file
-// read of that layout beside it.
+// The last line gives the load's ratio to the read at the largest size and
+// the growth exponent of the load time between the two largest sizes (load
+// time ~ N^exponent), each the larger of the two layouts and naming it
+// ("one model" or "submodels"), with the other layout's load ratio, the
+// ratio of the allocation and load together and the growth of the file
+// read of the layout whose growth is given beside them.
 //
 // This program is its own model program: it supplies the five blocks.
 #include <algorithm>
@@ -160,28 +162,49 @@ int main(int argc, char** argv) {
   }
   // The growth of the read over the same sizes goes beside the load's: on a
   // machine whose caches hold the smaller file but not the larger, even
-  // reading the bytes grows faster than N.
-  double ratio = 0, start_ratio = 0, growth = 0, read_growth = 0;
-  for (const auto* rs : {&one, &sub}) {
-    if (rs->empty()) continue;
-    ratio = std::max(ratio, rs->back().load / rs->back().read);
-    start_ratio = std::max(start_ratio, rs->back().start / rs->back().read);
+  // reading the bytes grows faster than N. Each figure names the layout it
+  // comes from (the larger of the two); the load ratio of the other layout
+  // goes beside it.
+  struct Figure {
+    double value = 0;
+    const char* layout = "";
+  };
+  Figure ratio, start_ratio, growth, other;
+  double read_growth = 0;
+  const struct {
+    const char* name;
+    const std::vector<Result>* rs;
+  } layouts[] = {{"one model", &one}, {"submodels", &sub}};
+  for (const auto& l : layouts) {
+    const std::vector<Result>& rs = *l.rs;
+    if (rs.empty()) continue;
+    const double r = rs.back().load / rs.back().read;
+    if (ratio.layout[0] == '\0' || r > ratio.value) {
+      other = ratio;
+      ratio = {r, l.name};
+    } else {
+      other = {r, l.name};
+    }
+    if (start_ratio.layout[0] == '\0' || rs.back().start / rs.back().read > start_ratio.value)
+      start_ratio = {rs.back().start / rs.back().read, l.name};
     if (sizes.size() >= 2) {
       const double nn = std::log(static_cast<double>(sizes.back()) / sizes[sizes.size() - 2]);
-      const Result& a = (*rs)[rs->size() - 2];
-      const Result& b = rs->back();
+      const Result& a = rs[rs.size() - 2];
+      const Result& b = rs.back();
       const double g = std::log(b.load / a.load) / nn;
-      if (g > growth) {
-        growth = g;
+      if (growth.layout[0] == '\0' || g > growth.value) {
+        growth = {g, l.name};
         read_growth = std::log(b.read / a.read) / nn;
       }
     }
   }
-  std::printf(
-      "load/read at %d nodes %.2f (alloc+load/read %.2f), load time growth N^%.2f (file read N^%.2f) from %d to %d "
-      "nodes\n",
-      sizes.back(), ratio, start_ratio, growth, read_growth, sizes.size() >= 2 ? sizes[sizes.size() - 2] : sizes.back(),
-      sizes.back());
+  char beside[64] = "", growing[160] = "";
+  if (other.layout[0] != '\0') std::snprintf(beside, sizeof beside, "; %s %.2f", other.layout, other.value);
+  if (growth.layout[0] != '\0')
+    std::snprintf(growing, sizeof growing, ", load time growth N^%.2f (%s; its file read N^%.2f) from %d to %d nodes",
+                  growth.value, growth.layout, read_growth, sizes[sizes.size() - 2], sizes.back());
+  std::printf("load/read at %d nodes %.2f (%s%s), alloc+load/read %.2f (%s)%s\n", sizes.back(), ratio.value,
+              ratio.layout, beside, start_ratio.value, start_ratio.layout, growing);
   std::remove((std::string(kModel) + ".MDB").c_str());
   std::remove((std::string(kModel) + ".acd").c_str());
   return 0;

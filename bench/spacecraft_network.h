@@ -14,12 +14,11 @@
 
 namespace spacecraft {
 
-// Fills the global arrays with the network spacecraft::generate(n, seed)
-// builds and writes both forms of the connection lists, as the model
-// database load would. Temperatures start at 20 (space at -270);
-// capacitances are left at 0 for the caller.
-inline void fill_model(int n, unsigned seed) {
-  const spacecraft::Network net = spacecraft::generate(n, seed);
+// Fills the global arrays with the network net and writes both forms of the
+// connection lists, as the model database load would. Temperatures start
+// at 20 (space at -270); capacitances are left at 0 for the caller.
+inline void fill_model(const Network& net) {
+  const int n = net.n;
   const auto& gl = net.gl;
   const auto& gr = net.gr;
   const int space = n, ntied = net.ntied, nsolved = net.nsolved;
@@ -108,5 +107,8 @@ inline void fill_model(int n, unsigned seed) {
   gar_pcsthermalold(b + 4) = ntied;
   for (int j = 0; j < ntied; ++j) gar_pcsthermalold(b + 5 + j) = nsolved + 1 + j;
 }
+
+// The same for the network spacecraft::generate(n, seed) builds.
+inline void fill_model(int n, unsigned seed) { fill_model(spacecraft::generate(n, seed)); }
 
 }  // namespace spacecraft

@@ -17,9 +17,31 @@
 // set-up of a call drops out) against the time of one sweep, with the
 // passes per step and a checksum of the final temperatures. Times are the
 // thread's processor time; the reference sweep is timed between the runs,
-// so that both see the same load of the machine. The last line is the Crank-Nicolson ratio at the size nearest
-// 10,000 nodes: one step needs three sweeps (the start-of-step sums and two
-// passes), and a step should cost no more than four.
+// so that both see the same load of the machine.
+//
+// Then the Gear routines: SLGEAR, whose Newton corrector factorises the
+// Jacobian of the network, against SLGRDJ, the same method with a point
+// corrector, on the same network over the same steps: the enclosure model
+// of spacecraft_enclosure.h (grid side 15: 2,139 nodes, 2,136 solved, an
+// inner enclosure of 216 nodes each radiating to 180 others), capacitances
+// as above, two orbits of 5,400 s with RELXCA 1E-3 and DTMAX 60 s, the
+// solar loads following the orbit and two thermostatic heaters switched in
+// VARIABLES1. In each of seven rounds SLGRDJ runs three times and SLGEAR
+// once, next to each other; the fastest run of each counts (the load of a
+// shared machine only ever slows a run down). It prints those times, the
+// steps and passes per step of each, their ratio, how far SLGEAR's slowest
+// round lay above its fastest, and how far apart the final temperatures
+// of the two routines are. On a shared machine a whole run may be slowed
+// (a busy sibling thread of its processor): the point corrector, which
+// walks the connection lists, then slows more than the factorisation, and
+// the ratio comes out lower; the printed times show such a run.
+//
+// The last line gives the Crank-Nicolson step in sweeps at the size
+// nearest 10,000 nodes (one step needs three sweeps: the start-of-step
+// sums and two passes; a step should cost no more than four) and SLGEAR's
+// time over SLGRDJ's on the same steps of the enclosure model (at most 25).
+// "gear [side]" as the arguments runs only the Gear comparison, at that
+// grid side; sizes alone run only the steps of the first part.
 //
 // This program is its own model program: it supplies the blocks (it does not
 // take the empty ones of bench/support).
@@ -31,8 +53,10 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/spacecraft_enclosure.h"
 #include "bench/spacecraft_network.h"
 #include "core/control_constants.h"
 #include "core/global_records.h"
@@ -41,6 +65,8 @@
 #include "thermal/crank_nicolson.h"
 #include "thermal/explicit_forward.h"
 #include "thermal/forward_backward.h"
+#include "thermal/gear.h"
+#include "thermal/slgrdj.h"
 #include "thermal/solver_masks.h"
 #include "thermal/thermal_views.h"
 
@@ -48,13 +74,47 @@ namespace {
 
 long long g_passes = 0, g_steps = 0;
 
+// The orbit and the heaters of the enclosure model, while the Gear routines
+// run on it.
+struct Orbit {
+  bool on = false;
+  std::vector<int> sunlit, heated;
+  std::vector<double> solar, internal;  // the nodes' own loads, by node index from 1
+  std::vector<bool> heating;
+};
+Orbit g_orbit;
+
+constexpr double kPeriod = 5400.0;  // orbit, s
+constexpr double kHeater = 10.0;    // W
+constexpr double kHeaterOn = 0.0;   // below this the heater switches on
+constexpr double kHeaterOff = 5.0;  // above this it switches off
+
+// VARIABLES1 of the enclosure model: the solar loads follow the orbit (the
+// sunlit half of it), and each heater switches on below kHeaterOn and off
+// above kHeaterOff.
+void orbit_loads() {
+  const double f = std::max(0.0, std::cos(2.0 * 3.141592653589793 * GLOR.TIMEM / kPeriod));
+  for (const int i : g_orbit.sunlit)
+    gar_thermalnodeheatsourcessolar(i) = f * g_orbit.solar[static_cast<std::size_t>(i)];
+  for (std::size_t h = 0; h < g_orbit.heated.size(); ++h) {
+    const int i = g_orbit.heated[h];
+    if (gar_thermalnodetemps(i) < kHeaterOn) g_orbit.heating[h] = true;
+    if (gar_thermalnodetemps(i) > kHeaterOff) g_orbit.heating[h] = false;
+    gar_thermalnodeheatsourcesinternal(i) =
+        g_orbit.internal[static_cast<std::size_t>(i)] + (g_orbit.heating[h] ? kHeater : 0.0);
+  }
+}
+
 }  // namespace
 
-// The blocks of this model: no user statements; VARIABLES2 counts the
-// accepted steps and their passes.
+// The blocks of this model: no user statements but the orbit and heaters of
+// the enclosure model; VARIABLES2 counts the accepted steps and their
+// passes.
 void IN0001() {}
 void EXECTN() {}
-void V10001() {}
+void V10001() {
+  if (g_orbit.on) orbit_loads();
+}
 void V20001() {
   ++g_steps;
   g_passes += GLOI.LOOPCT;
@@ -215,11 +275,13 @@ struct Run {
   std::uint64_t checksum = 0;
 };
 
-// One call of routine over `steps` steps from the start temperatures t0.
-Run run(void (*routine)(), const std::vector<double>& t0, double dt, int steps) {
+// One call of routine from the start temperatures t0 with the control
+// constants that `constants` sets.
+template <class Constants>
+Run run(void (*routine)(), const std::vector<double>& t0, Constants constants) {
   const int nt = FLAGS(fw_numthermalnodes);
   for (int i = 1; i <= nt; ++i) gar_thermalnodetemps(i) = t0[static_cast<std::size_t>(i - 1)];
-  set_constants(dt, steps);
+  constants();
   FLAGS(fw_nextdynamiccorereal) = 1;
   FLAGS(fw_nextdynamiccoreint) = 1;
   g_steps = g_passes = 0;
@@ -265,9 +327,9 @@ StepTime step_time(void (*routine)(), const std::vector<double>& t0, double dt, 
   std::vector<double> steps, sweeps, ratios;
   StepTime s;
   for (int round = 0; round < 9; ++round) {
-    const Run x = run(routine, t0, dt, k);
+    const Run x = run(routine, t0, [&] { set_constants(dt, k); });
     double sweep = sweep_time(sw);
-    const Run y = run(routine, t0, dt, 2 * k);
+    const Run y = run(routine, t0, [&] { set_constants(dt, 2 * k); });
     sweep = std::min(sweep, sweep_time(sw));
     const double extra = static_cast<double>(y.steps - x.steps);
     const double step = (y.seconds - x.seconds) / extra;
@@ -322,11 +384,110 @@ double measure(int n) {
   return cn.sweeps;
 }
 
+// ---- SLGEAR against SLGRDJ
+
+// One Gear run over two orbits from the start temperatures t0, the
+// heaters off at the start.
+Run gear_run(void (*routine)(), const std::vector<double>& t0) {
+  std::fill(g_orbit.heating.begin(), g_orbit.heating.end(), false);
+  g_orbit.on = true;
+  const Run r = run(routine, t0, [] {
+    set_constants(1.0, 1);
+    GLOR.RELXCA = 1e-3;
+    GLOR.DTMIN = 1e-3;
+    GLOR.DTMAX = 60.0;
+    GLOR.TIMEND = 2.0 * kPeriod;
+    GLOR.OUTINT = GLOR.TIMEND;
+    GLOI.NLOOP = 1000;
+  });
+  g_orbit.on = false;
+  return r;
+}
+
+struct GearFigures {
+  int nodes = 0;
+  Run grdj, gear;       // the last round's runs, seconds the fastest of all rounds
+  double ratio = 0.0;   // the fastest SLGEAR over the fastest SLGRDJ
+  double spread = 0.0;  // (slowest - fastest) / fastest of the rounds' SLGEAR
+  double apart = 0.0;   // largest difference of the two routines' final temperatures
+};
+
+// SLGEAR and SLGRDJ over the same two orbits of the enclosure model of grid
+// side `side`.
+GearFigures gear_compare(int side) {
+  const spacecraft::Enclosure box = spacecraft::enclosure(side, 4242u);
+  spacecraft::fill_model(box.net);
+  const int nt = FLAGS(fw_numthermalnodes);
+  std::mt19937_64 rng(778u);
+  std::uniform_real_distribution<double> uni(0.0, 1.0);
+  for (int i = 1; i <= nt; ++i)
+    if (gar_thermalnodestatuses(i).c[0] == 'D') gar_thermalnodecapacitances(i) = 200.0 + 800.0 * uni(rng);
+  g_orbit.sunlit = box.sunlit;
+  g_orbit.heated = {box.units[0], box.units[1]};
+  g_orbit.heating.assign(g_orbit.heated.size(), false);
+  g_orbit.solar.assign(static_cast<std::size_t>(nt) + 1, 0.0);
+  g_orbit.internal.assign(static_cast<std::size_t>(nt) + 1, 0.0);
+  for (int i = 1; i <= nt; ++i) {
+    g_orbit.solar[static_cast<std::size_t>(i)] = gar_thermalnodeheatsourcessolar(i);
+    g_orbit.internal[static_cast<std::size_t>(i)] = gar_thermalnodeheatsourcesinternal(i);
+  }
+  // SLGEAR's work space: 13 NT words and ND (ND - 1) for its corrector.
+  const long long words = 13LL * nt + static_cast<long long>(nt) * nt + 64;
+  gar_dynamiccorereal.allocate(words);
+  gar_dynamiccoreint.allocate(64);
+  FLAGS(fw_dystor) = static_cast<int>(words);
+  std::vector<double> t0(static_cast<std::size_t>(nt)), tg(t0.size());
+  for (int i = 1; i <= nt; ++i) t0[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
+
+  GearFigures f;
+  f.nodes = nt;
+  std::vector<double> a, b, ratios;
+  for (int round = 0; round < 7; ++round) {
+    double fastest = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      f.grdj = gear_run(SLGRDJ, t0);
+      if (k == 0 || f.grdj.seconds < fastest) fastest = f.grdj.seconds;
+    }
+    for (int i = 1; i <= nt; ++i) tg[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
+    f.gear = gear_run(SLGEAR, t0);
+    a.push_back(fastest);
+    b.push_back(f.gear.seconds);
+    ratios.push_back(f.gear.seconds / fastest);
+  }
+  for (int i = 1; i <= nt; ++i)
+    f.apart = std::max(f.apart, std::fabs(gar_thermalnodetemps(i) - tg[static_cast<std::size_t>(i - 1)]));
+  f.grdj.seconds = median(a);
+  f.gear.seconds = median(b);
+  f.ratio = median(ratios);
+  f.spread =
+      (*std::max_element(ratios.begin(), ratios.end()) - *std::min_element(ratios.begin(), ratios.end())) / f.ratio;
+  std::printf("%8d nodes  GL %7d  GR %7d  (enclosure model, grid side %d)\n", nt, FLAGS(fw_numlinearconds),
+              FLAGS(fw_numradiativeconds), side);
+  const struct {
+    const char* name;
+    const Run& r;
+  } rows[] = {{"SLGRDJ", f.grdj}, {"SLGEAR", f.gear}};
+  for (const auto& r : rows)
+    std::printf("          %s two orbits %9.4f s, %lld steps, %.2f passes per step\n", r.name, r.r.seconds,
+                r.r.steps, static_cast<double>(r.r.passes) / static_cast<double>(r.r.steps));
+  std::printf(
+      "          SLGEAR / SLGRDJ %.2f (SLGEAR's slowest round %.1f%% over its fastest), final temperatures %.3g K "
+      "apart\n",
+      f.ratio, 100.0 * f.spread, f.apart);
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<int> sizes = {1000, 10000, 100000};
-  if (argc > 1) {
+  int side = 15;
+  bool gear = true;
+  if (argc > 1 && std::strcmp(argv[1], "gear") == 0) {
+    sizes.clear();
+    if (argc > 2) side = std::atoi(argv[2]);
+  } else if (argc > 1) {
+    gear = false;
     sizes.clear();
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   }
@@ -344,6 +505,23 @@ int main(int argc, char** argv) {
       ratio = r;
     }
   }
-  std::printf("ratio Crank-Nicolson step (two passes) / sweep at %d nodes: %.2f\n", at, ratio);
+  std::string last;
+  char buf[200];
+  if (at != 0) {
+    std::snprintf(buf, sizeof buf, "ratio Crank-Nicolson step (two passes) / sweep at %d nodes: %.2f", at, ratio);
+    last = buf;
+  }
+  if (gear) {
+    const GearFigures g = gear_compare(side);
+    if (g.gear.steps == g.grdj.steps)
+      std::snprintf(buf, sizeof buf, "SLGEAR / SLGRDJ time on the same %lld steps at %d nodes: %.2f", g.gear.steps,
+                    g.nodes, g.ratio);
+    else
+      std::snprintf(buf, sizeof buf, "SLGEAR / SLGRDJ time on %lld steps (SLGRDJ %lld) at %d nodes: %.2f",
+                    g.gear.steps, g.grdj.steps, g.nodes, g.ratio);
+    last += last.empty() ? "" : "; ";
+    last += buf;
+  }
+  std::printf("%s\n", last.c_str());
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "modeldata/node_copies.h"
 #include "solution/clock.h"
 #include "thermal/gear_jacobian.h"
+#include "thermal/scratch.h"
 #include "thermal/thermal_constants.h"
 #include "thermal/transient_frame.h"
 
@@ -271,6 +272,7 @@ void S5ORDR(GearState& g) {
 }
 
 void S5STUP(GearState& g) {
+  g.restarted = false;
   S5STAK(g);
   {
     // Outputs fall due when TIMEN reaches them, or comes within a
@@ -299,8 +301,11 @@ void S5STUP(GearState& g) {
 }
 
 void s5_start(GearState& g) {
-  // The letters as they stand now are the ones the history starts with.
+  // The letters as they stand now are the ones the history starts with
+  // (at the start of a call, also the record of them before a restart,
+  // which takes its size).
   g.letters.start(g.net);
+  if (!g.restarted) g.before = g.letters;
   g.nd = g.letters.solved;
   if (stat_getstatst() != 0) stat_setstatst(0);
   const double tabs = GLOR.TABS;
@@ -319,17 +324,31 @@ void s5_start(GearState& g) {
 bool s5_statuses(GearState& g) {
   // Node letters changed without the flag are taken as they are, without a
   // restart; a flag that changed no letter costs nothing.
+  const bool flagged = stat_getstatst() != 0;
+  if (flagged && !g.restarted) g.before = g.letters;
   bool moved = g.letters.read_nodes(g.net);
   g.nd = g.letters.solved;
-  if (stat_getstatst() == 0) return false;
+  if (!flagged) return false;
   stat_setstatst(0);
   if (g.letters.read_conductors(g.net)) moved = true;
   if (!moved) return false;
-  // Take back what the step gave: a temperature the user's statements set
-  // since (a held node set to its hold value) differs from it and stays.
   const double tabs = GLOR.TABS;
-  for (int i = 1; i <= g.net.nt; ++i)
-    if (g.slab(9, i) == g.net.t(i)) g.net.t(i) = g.slab(g.r, i) - tabs;
+  if (g.restarted && g.letters.same(g.before)) {
+    // The change that a longer step saw is not in force at the end of the
+    // shorter one: the attempt that saw it is taken back as a whole, as a
+    // retried step is, so that nothing the statements did with the change
+    // (a held node set to its hold value) stays on a node solved again.
+    for (int i = 1; i <= g.net.nt; ++i) g.net.t(i) = g.step_start[static_cast<std::size_t>(i - 1)];
+  } else {
+    if (!g.restarted) {
+      for (int i = 1; i <= g.net.nt; ++i) g.step_start[static_cast<std::size_t>(i - 1)] = g.slab(g.r, i) - tabs;
+      g.restarted = true;
+    }
+    // Take back what the step gave: a temperature the user's statements set
+    // since (a held node set to its hold value) differs from it and stays.
+    for (int i = 1; i <= g.net.nt; ++i)
+      if (g.slab(9, i) == g.net.t(i)) g.net.t(i) = g.slab(g.r, i) - tabs;
+  }
   // The history starts again from the accepted solution at TIMEO (with the
   // temperatures the user's statements set), with the new statuses.
   g.TH(1) = GLOR.TIMEO;
@@ -393,6 +412,7 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
     sol_finish(f);
     return;
   }
+  th_take_scratch(g.step_start, g.net.nt);
   g.lenw = dystor - top + 1;
   g.w = gar_dynamiccorereal.from(top, g.lenw);
   g.clock = f.clock;

@@ -37,9 +37,15 @@
 // temperatures the step itself gave the nodes (prediction, corrector
 // passes) go back to the accepted solution; a temperature the user's
 // statements set stays. The restarted step's corrector passes count from
-// the first again. A flag that changed no letter is cleared and costs
-// nothing; letters that change at every pass end the run with the
-// corrector's failure once one step has restarted more than NLOOP times.
+// the first again. A restart whose shorter step takes the change back (its
+// VARIABLES1 gives the letters the step started with again, as a statement
+// that decides by the step's end does when the change was seen at the end
+// of the longer step) takes back the whole attempt that saw the change, as
+// a retried step does: every node goes back to the accepted solution the
+// step started from, a temperature the statements set with the change
+// included. A flag that changed no letter is cleared and costs nothing;
+// letters that change at every pass end the run with the corrector's
+// failure once one step has restarted more than NLOOP times.
 // A temperature the user's statements set in the VARIABLES2 of an
 // accepted step (a node held at a value from then on) stands from the
 // step's end: the outputs interpolated within the step show the node as
@@ -48,9 +54,11 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "solution/clock.h"
 #include "thermal/letter_watch.h"
+#include "thermal/sparse_lu.h"
 #include "thermal/thermal_network.h"
 #include "thermal/thermal_views.h"
 
@@ -84,6 +92,22 @@ struct GearState {
   // start and after each VARIABLES1 of the corrector, the activity letters
   // at the start and when the status-changed flag is set.
   ThLetterWatch letters;
+  // From the first restart of a step to its acceptance (`restarted` set):
+  // the letters the step was solved with before it and the temperatures of
+  // the accepted solution it started from (by node index from 0; heap,
+  // sized once per call).
+  ThLetterWatch before;
+  std::vector<double> step_start;
+  bool restarted = false;
+
+  // The Newton corrector's matrix (gear_jacobian.h): the pattern and order
+  // of its factorisation, the nodes they were made for (1 for a solved
+  // node, by node index from 0) and, per word of the linked connection
+  // list, where the entry of the conductor named there goes among the
+  // values (-1 for none). Heap, made when the set of solved nodes changes.
+  ThSparseLu lu;
+  std::vector<unsigned char> lusolved;
+  std::vector<std::int64_t> luslot;
 
   // The routine that runs ("SLGEAR" or "SLGRDJ"): names its own messages.
   std::string_view name = "SLGEAR";
@@ -152,9 +176,11 @@ void s5_start(GearState& g);
 // Right after each VARIABLES1 of a corrector: reads the solved nodes from
 // the status letters again. When the status-changed flag is set it clears
 // it and, if a node's class or a conductor's activity changed, takes back
-// the temperatures the step gave, restarts the history at TIMEO from the
-// accepted solution and the step at no more than the first step of a call,
-// and returns true: the corrector then starts again with VARIABLES1 for the
+// the temperatures the step gave (all the attempt's, the statements' too,
+// when the letters are back to those the step was solved with before an
+// earlier restart of it), restarts the history at TIMEO from the accepted
+// solution and the step at no more than the first step of a call, and
+// returns true: the corrector then starts again with VARIABLES1 for the
 // new step.
 bool s5_statuses(GearState& g);
 // Passes of prediction, the given corrector and the error test until

@@ -1,26 +1,23 @@
 #include "thermal/gear_jacobian.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
+#include "thermal/scratch.h"
 #include "thermal/transient_frame.h"
 
 namespace {
 
 constexpr std::size_t kMessageLength = 170;
-
-// The matrix area of W: nd x nd words from W(12 NT + 1).
-ThReals matrix(GearState& g) {
-  return g.w.from(12LL * g.net.nt + 1,
-                  static_cast<std::int64_t>(g.nd) * g.nd > 0 ? static_cast<std::int64_t>(g.nd) * g.nd : 1);
-}
 
 }  // namespace
 
@@ -56,110 +53,84 @@ void S5JINT(GearState& g, int& status) {
   s5_history(g, false);
 }
 
-void S5JROW(GearState& g, int i, int q, std::int64_t rowstart) {
-  const double tabs = GLOR.TABS, stefan = GLOR.STEFAN, alpha = g.alpha;
-  const int nt = g.net.nt;
-  ThReals w = g.w;
-  const double ti = g.net.t(i) + tabs;
-  const double ac = alpha * g.net.cap(i);
-  w(rowstart + i) = ac;
-  double fq = ((((g.net.qa(i) + g.net.qe(i)) + g.net.qi(i)) + g.net.qr(i)) + g.net.qs(i)) + ac * (g.slab(9, i) - ti);
+double* s5_values(GearState& g) { return g.w.data() + 12LL * g.net.nt; }
 
-  const double ti3 = ti * ti * ti;
-  double sa = 0.0, sb = 0.0, sc = 0.0, sd = 0.0;
-  int sublist = 0, pos = 0, cond = 0, j = 0;
-  for (;;) {
-    sunpak_next(0, nt, i, g.net.tstat, g.net.pcs, g.net.ptrs, sublist, pos, cond, j);
-    if (pos == 0) break;
-    // A fluid neighbour is a boundary at its fluid node's temperature: it
-    // has no column.
-    const bool fluid = j > nt;
-    const double tj = (fluid ? g.net.tf(j - nt) : g.net.t(j)) + tabs;
-    if (sublist == 1 || sublist == 3) {
-      double gv = 0.0;
-      if (sublist == 1) {
-        const int m = std::abs(cond);
-        if (g.net.glacts(m).c[0] == 'A') gv = g.net.gl(m);
-      } else if (cond > 0 && g.net.gfacts(cond).c[0] == 'A') {
-        gv = g.net.gf(cond);
-      }
-      if (gv == 0.0) continue;
-      if (!fluid) w(rowstart + j) = w(rowstart + j) - gv;
-      w(rowstart + i) = w(rowstart + i) + gv;
-      sa = sa + gv * tj;
-      sb = sb + gv;
-    } else if (sublist == 2) {
-      const int m = std::abs(cond);
-      if (g.net.gracts(m).c[0] != 'A') continue;
-      const double sg = stefan * g.net.gr(m);
-      const double tj2 = tj * tj;
-      if (!fluid) w(rowstart + j) = w(rowstart + j) - 4.0 * sg * (tj2 * tj);
-      w(rowstart + i) = w(rowstart + i) + 4.0 * sg * ti3;
-      sc = sc + sg * (tj2 * tj2);
-      sd = sd + sg;
+void s5_pattern(GearState& g) {
+  const int nt = g.net.nt;
+  bool same = g.lu.n == g.nd && static_cast<int>(g.lusolved.size()) == nt;
+  for (int i = 1; same && i <= nt; ++i) same = (g.lusolved[static_cast<std::size_t>(i - 1)] != 0) == g.solved(i);
+  if (same) return;
+  try {
+    g.lusolved.assign(static_cast<std::size_t>(nt), 0);
+    std::vector<int> qof(static_cast<std::size_t>(nt) + 1, 0);  // node -> its place among the solved, from 1
+    int nd = 0;
+    for (int i = 1; i <= nt; ++i) {
+      if (!g.solved(i)) continue;
+      g.lusolved[static_cast<std::size_t>(i - 1)] = 1;
+      qof[static_cast<std::size_t>(i)] = ++nd;
     }
+    // Every conductor between two solved nodes, whatever its kind, sign and
+    // activity, is an edge of the pattern.
+    auto each_pair = [&](auto&& f) {
+      for (int i = 1; i <= nt; ++i) {
+        const int q = qof[static_cast<std::size_t>(i)];
+        if (q == 0) continue;
+        int sublist = 0, pos = 0, cond = 0, j = 0;
+        for (;;) {
+          sunpak_next(1, nt, i, g.net.tstat, g.net.pcs, g.net.ptrs, sublist, pos, cond, j);
+          if (pos == 0) break;
+          if (j <= nt && qof[static_cast<std::size_t>(j)] != 0) f(q - 1, qof[static_cast<std::size_t>(j)] - 1, pos);
+        }
+      }
+    };
+    std::vector<std::int64_t> adjstart(static_cast<std::size_t>(nd) + 1, 0);
+    each_pair([&](int a, int, int) { ++adjstart[static_cast<std::size_t>(a) + 1]; });
+    for (int a = 0; a < nd; ++a) adjstart[static_cast<std::size_t>(a) + 1] += adjstart[static_cast<std::size_t>(a)];
+    std::vector<int> adj(static_cast<std::size_t>(adjstart[static_cast<std::size_t>(nd)]));
+    {
+      std::vector<std::int64_t> fill(adjstart.begin(), adjstart.end() - 1);
+      each_pair([&](int a, int b, int) { adj[static_cast<std::size_t>(fill[static_cast<std::size_t>(a)]++)] = b; });
+    }
+    // Each pair is listed by both its nodes, so the graph is symmetric.
+    th_lu_analyse(g.lu, nd, adjstart, adj);
+    g.luslot.assign(static_cast<std::size_t>(g.net.lenthermal) + 1, -1);
+    each_pair([&](int a, int b, int pos) { g.luslot[static_cast<std::size_t>(pos)] = th_lu_slot(g.lu, a, b); });
+  } catch (const std::bad_alloc&) {
+    th_allocation_failed();
+  } catch (const std::length_error&) {
+    th_allocation_failed();
   }
-  const double ti2 = ti * ti;
-  g.slab(10, q) = sc + ((sa + fq) - sb * ti) - (ti2 * ti2) * sd;
+}
+
+void S5JROW(GearState& g, int i, int q) {
+  double* const v = s5_values(g);
+  const std::int64_t* const slot = g.luslot.data();
+  // Entries of neighbours that are not solved have no slot and are
+  // dropped.
+  const S5RowSums s = s5_row(g, i, [&](int pos, int, double x) {
+    if (const std::int64_t k = slot[pos]; k >= 0) v[k] += x;
+  });
+  v[g.lu.where[static_cast<std::size_t>(q - 1)]] += s.d;
+  g.slab(10, q) = s5_residual(s);
 }
 
 void S5JCLC(GearState& g) {
-  const int nt = g.net.nt, nd = g.nd;
-  const std::int64_t base = 12LL * nt;
+  double* const v = s5_values(g);
+  const std::int64_t entries = g.lu.entries();
+  for (std::int64_t k = 0; k < entries; ++k) v[k] = 0.0;
   LoopGuard guard("S5JCLC");
   int q = 0;
-  for (int i = 1; i <= nt; ++i) {
+  for (int i = 1; i <= g.net.nt; ++i) {
     guard.pass();
     if (!g.solved(i)) continue;
-    ++q;
-    const std::int64_t rowstart = base + static_cast<std::int64_t>(nd) * (q - 1);
-    for (int j = 1; j <= nt; ++j) g.w(rowstart + j) = 0.0;
-    S5JROW(g, i, q, rowstart);
-    int m = 0;
-    for (int j = 1; j <= nt; ++j) {
-      if (!g.solved(j)) continue;
-      ++m;
-      g.w(rowstart + m) = g.w(rowstart + j);
-    }
+    S5JROW(g, i, ++q);
   }
 }
 
-void S5FACT(int nd, ThReals s, int& status) {
-  status = 0;
-  if (nd < 1) return;
-  auto S = [&](int a, int b) -> double& { return s(static_cast<std::int64_t>(nd) * (b - 1) + a); };
-  auto bad = [](double p) { return p == 0.0 || !std::isfinite(p); };
-  if (bad(S(1, 1))) status = 1;
-  for (int a = 2; a <= nd; ++a) {
-    for (int b = 1; b <= nd; ++b) {
-      const int last = (b < a ? b : a) - 1;
-      double sum = 0.0;
-      for (int p = 1; p <= last; ++p) sum = sum + S(p, b) * S(a, p);
-      if (b < a) {
-        S(a, b) = (S(a, b) - sum) / S(b, b);
-      } else {
-        S(a, b) = S(a, b) - sum;
-        if (b == a && status == 0 && bad(S(a, a))) status = a;
-      }
-    }
-  }
-}
+void S5FACT(GearState& g, int& status) { status = g.lu.n > 0 ? th_lu_factor(g.lu, s5_values(g)) : 0; }
 
-void S5MATS(int nd, ThCReals s, ThReals f) {
-  auto S = [&](int a, int b) { return s(static_cast<std::int64_t>(nd) * (b - 1) + a); };
-  LoopGuard guard("S5MATS");
-  for (int a = 1; a <= nd; ++a) {
-    guard.pass();
-    double sum = 0.0;
-    for (int p = 1; p < a; ++p) sum = sum + S(p, a) * f(p);
-    f(a) = (f(a) - sum) / S(a, a);
-  }
-  for (int a = nd; a >= 1; --a) {
-    guard.pass();
-    double sum = 0.0;
-    for (int p = a + 1; p <= nd; ++p) sum = sum + S(p, a) * f(p);
-    f(a) = f(a) - sum;
-  }
+void S5MATS(GearState& g) {
+  if (g.lu.n > 0) th_lu_solve(g.lu, s5_values(g), g.w.data() + 10LL * g.net.nt);
 }
 
 void s5_conv(GearState& g, int& done, std::string_view routine, double prev) {
@@ -223,7 +194,15 @@ void s5_failed(GearState& g, std::string_view routine) {
 
 void S5CONV(GearState& g, int& done) { s5_conv(g, done, "S5CONV", std::numeric_limits<double>::infinity()); }
 
-void S5CORR(GearState& g) {
+void s5_newton(GearState& g) {
+  s5_pattern(g);
+  S5JCLC(g);
+  int status = 0;
+  S5FACT(g, status);
+  S5MATS(g);
+}
+
+void s5_corrector(GearState& g, void (*newton)(GearState&)) {
   LoopGuard guard("S5CORR");
   int restarts = 0;
   for (int p = 1;; ++p) {
@@ -244,12 +223,11 @@ void S5CORR(GearState& g) {
     int status = 0;
     S5JINT(g, status);
     if (status != 0) return;
-    S5JCLC(g);
-    ThReals s = matrix(g);
-    S5FACT(g.nd, s, status);
-    S5MATS(g.nd, s, g.w.from(10LL * g.net.nt + 1, g.net.nt > 0 ? g.net.nt : 1));
+    newton(g);
     int done = 0;
     S5CONV(g, done);
     if (done != 0) return;
   }
 }
+
+void S5CORR(GearState& g) { s5_corrector(g, s5_newton); }

@@ -26,5 +26,8 @@ struct ThLetterWatch {
   // Reads the activity letters again; true when one changed.
   bool read_conductors(const ThNetwork& net);
 
+  // Whether both records hold the same classes and activities.
+  bool same(const ThLetterWatch& o) const { return nodes == o.nodes && conductors == o.conductors; }
+
   bool is_solved(int i) const { return nodes[static_cast<std::size_t>(i - 1)] == kSolved; }
 };

@@ -1,61 +1,24 @@
 #include "thermal/slgrdj.h"
 
-#include <cstdlib>
-
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "model/generated_program.h"
-#include "modeldata/list_walks.h"
 #include "thermal/gear_jacobian.h"
 #include "thermal/thermal_constants.h"
 
 void S6JINT(GearState& g) { s5_history(g, true); }
 
 void S6JCLC(GearState& g) {
-  const double tabs = GLOR.TABS, stefan = GLOR.STEFAN, alpha = g.alpha;
-  const int nt = g.net.nt;
   LoopGuard guard("S6JCLC");
-  for (int i = 1; i <= nt; ++i) {
+  for (int i = 1; i <= g.net.nt; ++i) {
     guard.pass();
     if (!g.solved(i)) continue;
-    const double ti = g.net.t(i) + tabs;
-    const double ac = alpha * g.net.cap(i);
-    double d = ac;
-    double fi =
-        ((((g.net.qa(i) + g.net.qe(i)) + g.net.qi(i)) + g.net.qr(i)) + g.net.qs(i)) + ac * (g.slab(9, i) - ti);
-    const double ti3 = ti * ti * ti;
-    double sa = 0.0, sb = 0.0, sc = 0.0, sd = 0.0;
-    int sublist = 0, pos = 0, cond = 0, j = 0;
-    for (;;) {
-      sunpak_next(0, nt, i, g.net.tstat, g.net.pcs, g.net.ptrs, sublist, pos, cond, j);
-      if (pos == 0) break;
-      // A fluid neighbour is a boundary at its fluid node's temperature.
-      const double tj = (j > nt ? g.net.tf(j - nt) : g.net.t(j)) + tabs;
-      if (sublist == 1 || sublist == 3) {
-        double gv = 0.0;
-        if (sublist == 1) {
-          const int m = std::abs(cond);
-          if (g.net.glacts(m).c[0] == 'A') gv = g.net.gl(m);
-        } else if (cond > 0 && g.net.gfacts(cond).c[0] == 'A') {
-          gv = g.net.gf(cond);
-        }
-        if (gv == 0.0) continue;
-        d = d + gv;
-        sa = sa + gv * tj;
-        sb = sb + gv;
-      } else if (sublist == 2) {
-        const int m = std::abs(cond);
-        if (g.net.gracts(m).c[0] != 'A') continue;
-        const double sg = stefan * g.net.gr(m);
-        const double tj2 = tj * tj;
-        d = d + 4.0 * sg * ti3;
-        sc = sc + sg * (tj2 * tj2);
-        sd = sd + sg;
-      }
-    }
-    const double ti2 = ti * ti;
-    g.slab(12, i) = d;
-    g.slab(10, i) = (((sa + fi) - sb * ti) + sc) - (ti2 * ti2) * sd;
+    // The diagonal of the Newton corrector's row; the off-diagonal entries
+    // enter only through the residual, summed in this corrector's order.
+    const S5RowSums s = s5_row(g, i, [](int, int, double) {});
+    const double ti2 = s.ti * s.ti;
+    g.slab(12, i) = s.d;
+    g.slab(10, i) = (((s.sa + s.q) - s.sb * s.ti) + s.sc) - (ti2 * ti2) * s.sd;
   }
 }
 

@@ -24,6 +24,7 @@
 #include "casedata/status_flag.h"
 #include "core/control_constants.h"
 #include "core/global_records.h"
+#include "gear_dense_oracle.h"
 #include "modeldata/global_arrays.h"
 #include "support/network_builder.h"
 #include "support/test_model.h"
@@ -268,6 +269,16 @@ TEST_F(ResultBits, ForwardBackwardVariables1EveryPass) {
 TEST_F(ResultBits, Gear) {
   model();
   SLGEAR();
+  expect(0x0b5e0730360ee681ULL, 80);
+}
+
+// The dense corrector that the sparse one replaced, kept as the tests'
+// oracle, still gives the bits it gave: the oracle is that corrector. (The
+// sparse factorisation eliminates in another order, so its round-off
+// differs; the steps are the same.)
+TEST_F(ResultBits, GearWithDenseCorrector) {
+  model();
+  s5_drive("SLGEAR", gear_test::gear_loop<gear_test::dense_newton>);
   expect(0x01785a87a5e80edaULL, 80);
 }
 

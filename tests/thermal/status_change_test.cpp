@@ -5,9 +5,11 @@
 // to 50 C) or both nodes (nothing left to solve), make node 1 inactive
 // ("X"), or switch the conductor between the nodes off ("I"), each time
 // setting the status-changed flag; a heater of 10 W on node 2 may switch
-// on in the step of the release. The change is made in VARIABLES1 or in
-// VARIABLES2, and its window lies on output times or between them (so that
-// the Gear routines interpolate outputs across its ends). Every routine
+// on in the step of the release. The change is made in VARIABLES1
+// (decided by the middle of the step or, under the Gear routines, by TIMEM,
+// the step's end) or in VARIABLES2, and its window lies on output times or
+// between them (so that the Gear routines interpolate outputs across its
+// ends). Every routine
 // must follow the exact piecewise solution through the change and after
 // it, the cyclic routine its exact periodic state. A step in the heat load
 // alone is no status change: the Gear routines follow it when the call
@@ -183,11 +185,24 @@ struct Out {
   double time, t1, t2;
 };
 
+// Where the statements make the change: in VARIABLES1, deciding by the
+// middle of the step or by TIMEM, or in VARIABLES2, deciding by TIMEN.
+enum class Made { ByMiddle, ByTimem, InVariables2 };
+
+const char* name(Made m) {
+  switch (m) {
+    case Made::ByMiddle: return "in VARIABLES1 by the middle of the step";
+    case Made::ByTimem: return "in VARIABLES1 by TIMEM";
+    case Made::InVariables2: return "in VARIABLES2";
+  }
+  return "";
+}
+
 class StatusChange : public cn_test::Transient {
  protected:
   // The two-node model, with event times at the ends of the window so that
-  // steps end there, and the change made by the statements of `block`.
-  void model(Change c, bool in_variables2, const Window& w = kOnOutputs) {
+  // steps end there, and the change made where `made` says.
+  void model(Change c, Made made, const Window& w = kOnOutputs) {
     net_ = tna_test::Network();
     net_.node(1, 'D', 0.0, kQ).node(2, 'D', 0.0).node(3, 'B', 0.0);
     g12_ = net_.gl(1, 2, kG);
@@ -198,18 +213,18 @@ class StatusChange : public cn_test::Transient {
     g12_ = net_.gl_index(g12_);
     arrays({{5, {w.from}}, {5, {w.to}}});
     // The change is in force over the step from TIMEO to TIMEN when its
-    // middle lies inside the window (VARIABLES1), or from the end of the
-    // step just accepted on (VARIABLES2); the heater is on after the window
-    // up to the end of the run (or of the period).
-    if (in_variables2) {
+    // middle, or TIMEM, lies inside the window (VARIABLES1), or from the end
+    // of the step just accepted on (VARIABLES2); the heater is on after the
+    // window up to the end of the run (or of the period).
+    if (made == Made::InVariables2) {
       tna_test::model.variables2 = [this, c, w] {
         const double t = GLOR.TIMEN;
         set(c, t >= w.from && t < w.to, t >= w.to && t < kEnd);
       };
     } else {
-      tna_test::model.variables1 = [this, c, w] {
-        const double mid = 0.5 * (GLOR.TIMEO + GLOR.TIMEN);
-        set(c, mid >= w.from && mid < w.to, mid >= w.to);
+      tna_test::model.variables1 = [this, c, w, made] {
+        const double t = made == Made::ByTimem ? GLOR.TIMEM : 0.5 * (GLOR.TIMEO + GLOR.TIMEN);
+        set(c, t >= w.from && t < w.to, t >= w.to);
       };
     }
   }
@@ -287,20 +302,37 @@ struct Routine {
   // the first order, 1.2E-3 K and 4.3E-3 K for the hold at 50 C).
   double tol;
   bool cyclic;  // SOLCYC over the routine: its periodic state
+  // Follows a change decided by TIMEM within the same error. The Gear
+  // routines set TIMEM at the end of the step: the step that ends at the
+  // window's start (an event time) sees the change, the restart takes a
+  // first step from that step's start, which ends before the window, the
+  // statement takes the change back, and the routines step towards the
+  // window again until they are within a first step (1E-3 s) of it. The
+  // attempt that saw the change goes back whole: node 1, set to 50 C with
+  // it and then solved again from there up to the window, put node 2
+  // 0.57 K off under SLGEAR and 1.1 K under SLGRDJ, and showed at 50 C in
+  // an output before a window between outputs. An output at the
+  // window's start shows the change, its VARIABLES1 seeing that time. The
+  // other routines take such a change a step early (SLCRNC, whose passes
+  // read the step's end) or half a step late. SOLCYC over a Gear routine
+  // meets the periodic state, but its periods go on differing by some
+  // 1E-5 K (the steps towards the window follow the round-off of each
+  // period's state), short of its convergence limit of 1E-6 K.
+  bool by_timem;
 };
 
 // clang-format off
 const Routine kRoutines[] = {
     // The reference, which reads the flag after each VARIABLES1.
-    {"SLCRNC", SLCRNC, 1e-9, 0.25, 0.25, 5e-5, false},
-    {"SLFWBK", SLFWBK, 1e-9, 0.25, 0.25, 5e-5, false},
-    {"SLFRWD", SLFRWD, 1e-9, 0.05, 0.05, 9e-3, false},
-    {"SLGEAR", SLGEAR, 1e-7, 1e-3, 5.0, 5e-4, false},
-    {"SLGRDJ", SLGRDJ, 1e-7, 1e-3, 5.0, 5e-4, false},
+    {"SLCRNC", SLCRNC, 1e-9, 0.25, 0.25, 5e-5, false, false},
+    {"SLFWBK", SLFWBK, 1e-9, 0.25, 0.25, 5e-5, false, false},
+    {"SLFRWD", SLFRWD, 1e-9, 0.05, 0.05, 9e-3, false, false},
+    {"SLGEAR", SLGEAR, 1e-7, 1e-3, 5.0, 5e-4, false, true},
+    {"SLGRDJ", SLGRDJ, 1e-7, 1e-3, 5.0, 5e-4, false, true},
     // Exact for a linear network whose loads are constant.
-    {"SLMODE", SLMODE, 1e-9, 1.0, 5.0, 1e-6, false},
+    {"SLMODE", SLMODE, 1e-9, 1.0, 5.0, 1e-6, false, false},
     {"SOLCYC over SLGRDJ",
-     [] { SOLCYC("SLGRDJ", 1e-6, 1e10, kPeriodOfCycle, 200, " ", "NONE"); }, 1e-7, 1e-3, 5.0, 5e-4, true},
+     [] { SOLCYC("SLGRDJ", 1e-6, 1e10, kPeriodOfCycle, 200, " ", "NONE"); }, 1e-7, 1e-3, 5.0, 5e-4, true, false},
 };
 // clang-format on
 
@@ -311,12 +343,12 @@ TEST_F(StatusChange, EveryRoutineFollowsTheExactSolutionThroughTheChange) {
   for (const Routine& r : kRoutines) {
     for (Change c : kChanges) {
       for (const Window& w : {kOnOutputs, kBetweenOutputs}) {
-        for (bool v2 : {false, true}) {
-          SCOPED_TRACE(std::string(r.name) + ", " + name(c) + " " + w.name +
-                       (v2 ? " in VARIABLES2" : " in VARIABLES1"));
+        for (Made m : {Made::ByMiddle, Made::ByTimem, Made::InVariables2}) {
+          if (m == Made::ByTimem && !r.by_timem) continue;
+          SCOPED_TRACE(std::string(r.name) + ", " + name(c) + " " + w.name + " " + name(m));
           SetUp();
           outs_.clear();
-          model(c, v2, w);
+          model(c, m, w);
           record();
           times(r.relxca, r.dtimei, r.dtmax);
           try {
@@ -336,7 +368,7 @@ TEST_F(StatusChange, EveryRoutineFollowsTheExactSolutionThroughTheChange) {
             continue;
           }
           ASSERT_EQ(outs_.size(), 16u);
-          const auto [most, when] = worst(c, w, v2);
+          const auto [most, when] = worst(c, w, m != Made::ByMiddle);
           EXPECT_LT(most, r.tol) << "at " << when;
           TearDown();
         }
@@ -373,7 +405,7 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
     for (int flagged = 0; flagged < 2; ++flagged) {
       SetUp();
       outs_.clear();
-      model(Change::Hold, false);
+      model(Change::Hold, Made::ByMiddle);
       tna_test::model.variables1 = flagged ? std::function<void()>([] { stat_setstatst(1); }) : nullptr;
       record();
       setup();
@@ -392,7 +424,7 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
       SCOPED_TRACE(changed ? "hold" : "no change");
       SetUp();
       outs_.clear();
-      model(Change::Hold, false);
+      model(Change::Hold, Made::ByMiddle);
       if (!changed) tna_test::model.variables1 = nullptr;
       record();
       times(1e-7, 1e-3, 5.0, c.least_nloop);
@@ -413,7 +445,7 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
     }
 
     SetUp();
-    model(Change::Hold, false);
+    model(Change::Hold, Made::ByMiddle);
     int calls = 0;
     tna_test::model.variables1 = [&calls] {
       ++calls;
@@ -445,7 +477,7 @@ TEST_F(StatusChange, GearFollowsALoadStepAtTheEndOfACall) {
     SCOPED_TRACE(r.name);
     SetUp();
     outs_.clear();
-    model(Change::Hold, false);
+    model(Change::Hold, Made::ByMiddle);
     tna_test::model.variables1 = nullptr;
     record();
     times(r.relxca, r.dtimei, r.dtmax);
@@ -478,7 +510,7 @@ TEST_F(StatusChange, ModalStepsAreNotCutForAHeldNode) {
     SCOPED_TRACE(changed ? "hold at 50 C" : "no change");
     SetUp();
     outs_.clear();
-    model(Change::HoldAt50, false);
+    model(Change::HoldAt50, Made::ByMiddle);
     tna_test::model.variables1 = [this, changed] {
       const double mid = 0.5 * (GLOR.TIMEO + GLOR.TIMEN);
       const bool held = changed && mid >= kOnOutputs.from && mid < kOnOutputs.to;
