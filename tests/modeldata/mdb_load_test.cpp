@@ -794,7 +794,8 @@ TEST_F(Load, FluidFlagsWordsTheFileCannotBackNameTheirCounts) {
       {"FLAGS word 32 one too large", fw_numfluidnodes,
        sub + "FLUID NODE PROPS  Zerror =  3@FLAGS word 32 = 4 fluid nodes, the models' lists 201 hold 3"},
       {"FLAGS word 33 one too large", fw_nummassflowlinks,
-       sub + "FLUID CONDUCTORS  Zerror =  3@FLAGS word 33 = 3 mass-flow links, the models' lists 219 and 224 hold 2"},
+       sub +
+           "FLUID CONDUCTORS  Zerror =  3@FLAGS word 33 = 3 mass-flow links, the models' lists 219 and 224 hold 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
