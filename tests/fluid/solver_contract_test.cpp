@@ -239,23 +239,21 @@ const RefusedRow kRefusedRows[] = {
 
     // The end time, and the largest step that bounds every routine's step,
     // undefined in either form of the marker: refused first, with the code
-    // of the routine's refused times.
+    // of the routine's refused times. (FLTNTF and FGENFI read DTMAX first
+    // after their two VARIABLES1 at the start, which may set it, and ask
+    // for it there: tests/thermal/dtmax_from_variables1_test.cpp.)
     {"FLTNTS_TIMEND_undefined", kFltnts, wall, [] { GLOR.TIMEND = tna_test::undefined_real(); }, 10,
      required("FLTNTS", "TIMEND")},
     {"FLTNTS_DTMAX_undefined_both_words", kFltnts, two_nodes,
      [] { GLOR.DTMAX = tna_test::undefined_real_both_words(); }, 10, required("FLTNTS", "DTMAX")},
     {"FLTNTF_TIMEND_undefined_both_words", kFltntf, two_nodes,
      [] { GLOR.TIMEND = tna_test::undefined_real_both_words(); }, 9, required("FLTNTF", "TIMEND")},
-    {"FLTNTF_DTMAX_undefined", kFltntf, wall, [] { GLOR.DTMAX = tna_test::undefined_real(); }, 9,
-     required("FLTNTF", "DTMAX")},
     {"FLTMTS_TIMEND_undefined_both_words", kFltmts, wall,
      [] { GLOR.TIMEND = tna_test::undefined_real_both_words(); }, 12, required("FLTMTS", "TIMEND")},
     {"FLTMTS_DTMAX_undefined", kFltmts, two_nodes, [] { GLOR.DTMAX = tna_test::undefined_real(); }, 12,
      required("FLTMTS", "DTMAX")},
     {"FGENFI_TIMEND_undefined", kFgenfi, pipe_with_wall, [] { GLOR.TIMEND = tna_test::undefined_real(); }, 9,
      fgenfi_undefined("timend")},
-    {"FGENFI_DTMAX_undefined_both_words", kFgenfi, pipe_alone,
-     [] { GLOR.DTMAX = tna_test::undefined_real_both_words(); }, 9, fgenfi_undefined("dtmax")},
 };
 
 INSTANTIATE_TEST_SUITE_P(FluidRoutines, RefusedConstant, ::testing::ValuesIn(kRefusedRows), row_name<RefusedRow>);
