@@ -13,17 +13,21 @@
 // must follow the exact piecewise solution through the change and after
 // it, the cyclic routine its exact periodic state. A step in the heat load
 // alone is no status change: the Gear routines follow it when the call
-// ends at it.
+// ends at it. The figures docs/GENERATED_PROGRAM.md prints for a load or a
+// status switched at a given time are rerun on this model from the guide's
+// own text.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/guide_text.h"
 #include "thermal/crank_nicolson.h"
 #include "thermal/cyclic.h"
 #include "thermal/explicit_forward.h"
@@ -198,11 +202,59 @@ const char* name(Made m) {
   return "";
 }
 
+// ---------------------------------------------------------------------------
+// The guide's sections on the time in VARIABLES1 and on a step in a heat
+// load under the Gear routines (docs/GENERATED_PROGRAM.md), whose figures
+// the tests below rerun on this model.
+
+const std::string kTimeSection = "### Time in VARIABLES1: TIMEM and TIMEN";
+const std::string kGearSection = "### A step in a heat load under SLGEAR and SLGRDJ";
+
+std::string guide_section(const std::string& heading) {
+  return tna_test::guide::section(tna_test::guide::read("GENERATED_PROGRAM.md"), heading);
+}
+
+// The figures a sentence of the guide gives in the captures of `pattern`
+// (over the text with its line breaks made spaces); none when the sentence
+// is not there.
+std::vector<tna_test::guide::Figure> claim(const std::string& text, const std::string& pattern) {
+  const std::string flat = tna_test::guide::flat(text);
+  std::smatch m;
+  if (!std::regex_search(flat, m, std::regex(pattern))) {
+    ADD_FAILURE() << "The guide does not say: " << pattern;
+    return {};
+  }
+  std::vector<tna_test::guide::Figure> out;
+  for (std::size_t k = 1; k < m.size(); ++k) {
+    const auto f = tna_test::guide::figures(m[k].str());
+    out.push_back(f.empty() ? tna_test::guide::Figure{} : f[0]);
+  }
+  return out;
+}
+
+// The section's statement that decides a switch at 50 s by the middle of
+// the step.
+#define GUIDE_SWITCH_BY_MIDDLE const bool on = 0.5 * (GLOR.TIMEO + GLOR.TIMEN) < 50.0;
+// The text of the statements of a macro, as the guide's block must show them.
+#define GUIDE_TEXT_OF(...) GUIDE_STRINGIFY(__VA_ARGS__)
+#define GUIDE_STRINGIFY(...) #__VA_ARGS__
+
+// How the 20 W into node 1 go: off from 50 s, decided by the middle of the
+// step (the guide's statement) or by TIMEM ("on while TIMEM < 50"), or kept.
+enum class Load { kOffByMiddle, kOffByTimem, kKept };
+
+// What a run gave: the largest error at the outputs and the error at the
+// end, against the exact solution, and the steps it took.
+struct RunResult {
+  double worst = 0.0, end = 0.0;
+  int steps = 0;
+};
+
 class StatusChange : public cn_test::Transient {
  protected:
   // The two-node model, with event times at the ends of the window so that
   // steps end there, and the change made where `made` says.
-  void model(Change c, Made made, const Window& w = kOnOutputs) {
+  void model(Change c, Made made, const Window& w = kOnOutputs, bool events = true) {
     net_ = tna_test::Network();
     net_.node(1, 'D', 0.0, kQ).node(2, 'D', 0.0).node(3, 'B', 0.0);
     g12_ = net_.gl(1, 2, kG);
@@ -211,7 +263,7 @@ class StatusChange : public cn_test::Transient {
     gar_thermalnodecapacitances(1) = kCap;
     gar_thermalnodecapacitances(2) = kCap;
     g12_ = net_.gl_index(g12_);
-    arrays({{5, {w.from}}, {5, {w.to}}});
+    if (events) arrays({{5, {w.from}}, {5, {w.to}}});
     // The change is in force over the step from TIMEO to TIMEN when its
     // middle, or TIMEM, lies inside the window (VARIABLES1), or from the end
     // of the step just accepted on (VARIABLES2); the heater is on after the
@@ -284,6 +336,51 @@ class StatusChange : public cn_test::Transient {
       }
     }
     return {most, when};
+  }
+
+  // The load step of the guide's sections under `routine`, with the event
+  // arrays at 50 s and 100 s or without.
+  RunResult load_step(void (*routine)(), Load how, bool events, double relxca, double dtimei, double dtmax) {
+    SetUp();
+    outs_.clear();
+    model(Change::Hold, Made::ByMiddle, kOnOutputs, events);
+    tna_test::model.variables1 = [how] {
+      if (how == Load::kKept) return;
+      bool off_by_timem = GLOR.TIMEM >= 50.0;
+      GUIDE_SWITCH_BY_MIDDLE
+      const bool off = how == Load::kOffByTimem ? off_by_timem : !on;
+      gar_thermalnodeheatsourcesinternal(1) = off ? 0.0 : kQ;
+    };
+    RunResult run;
+    tna_test::model.variables2 = [&run] { ++run.steps; };
+    record();
+    times(relxca, dtimei, dtmax);
+    routine();
+    EXPECT_EQ(outs_.size(), 16u);
+    for (const Out& o : outs_) {
+      const auto x = how == Load::kKept ? unchanged(o.time) : load_stopped(o.time, 50.0);
+      run.end = std::max(std::fabs(o.t1 - x[0]), std::fabs(o.t2 - x[1]));
+      run.worst = std::max(run.worst, run.end);
+    }
+    EXPECT_EQ(box_count(), 0) << listing();
+    TearDown();
+    return run;
+  }
+  // Node 1 held from 50 s to 100 s, decided as `made` says.
+  RunResult held(void (*routine)(), Made made, double relxca, double dtimei, double dtmax) {
+    SetUp();
+    outs_.clear();
+    model(Change::Hold, made);
+    RunResult run;
+    tna_test::model.variables2 = [&run] { ++run.steps; };
+    record();
+    times(relxca, dtimei, dtmax);
+    routine();
+    EXPECT_EQ(outs_.size(), 16u);
+    run.worst = worst(Change::Hold, kOnOutputs, made != Made::ByMiddle).first;
+    EXPECT_EQ(box_count(), 0) << listing();
+    TearDown();
+    return run;
   }
 
   tna_test::Network net_;
@@ -531,6 +628,39 @@ TEST_F(StatusChange, ModalStepsAreNotCutForAHeldNode) {
     TearDown();
   }
   EXPECT_LT(steps[1], 2 * steps[0]) << steps[0];
+}
+
+// The guide's switched load under SLCRNC: decided by TIMEM, the step
+// beside the switch takes the other side's value at one of its ends, an
+// error of the first order in the step; decided by the middle of the step
+// with an event array at the switch (the section's statement), SLCRNC keeps
+// its own error, of the second order. Each figure as the guide prints it.
+TEST_F(StatusChange, CrankNicolsonFollowsASwitchedLoadAsTheGuideSays) {
+  const std::string text = guide_section(kTimeSection);
+  EXPECT_TRUE(
+      tna_test::guide::stands_in(tna_test::guide::code_blocks(text, "cpp"), GUIDE_TEXT_OF(GUIDE_SWITCH_BY_MIDDLE)));
+  const auto f = claim(
+      text,
+      R"re(`SLCRNC` at steps of (\S+) s is up to (\S+) K off at the outputs with "on while `TIMEM` < 50" \((\S+) K at the end\), (\S+) K at (\S+) s, an error of the first order in the step, against (\S+) K and (\S+) K deciding by the middle)re");
+  ASSERT_EQ(f.size(), 7u);
+  const double steps[2] = {f[0].value, f[4].value};
+  const tna_test::guide::Figure by_timem[2] = {f[1], f[3]}, by_middle[2] = {f[5], f[6]};
+  RunResult runs[2][2];
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE("steps of " + std::to_string(steps[k]) + " s");
+    const double h = steps[k];
+    runs[k][0] = load_step(SLCRNC, Load::kOffByTimem, true, 1e-9, h, h);
+    runs[k][1] = load_step(SLCRNC, Load::kOffByMiddle, true, 1e-9, h, h);
+    EXPECT_TRUE(by_timem[k].matches(runs[k][0].worst)) << runs[k][0].worst;
+    EXPECT_TRUE(by_middle[k].matches(runs[k][1].worst)) << runs[k][1].worst;
+  }
+  EXPECT_TRUE(f[2].matches(runs[0][0].end)) << runs[0][0].end;
+  // The orders: the step a fifth, the error a fifth by TIMEM and a 25th by
+  // the middle; by the middle over a hundred times smaller.
+  const double ratio = steps[0] / steps[1];
+  EXPECT_NEAR(runs[0][0].worst / runs[1][0].worst, ratio, 0.2 * ratio);
+  EXPECT_NEAR(runs[0][1].worst / runs[1][1].worst, ratio * ratio, 0.2 * ratio * ratio);
+  EXPECT_GT(runs[0][0].worst, 100.0 * runs[0][1].worst);
 }
 
 }  // namespace
