@@ -517,6 +517,23 @@ TEST_F(GuideFigures, TableOfStepErrorsIsThatOfRuns) {
   }
   // Every routine of the section has its row.
   EXPECT_EQ(routines, routines_by_name().size());
+
+  // The Gear routines' outputs near the start carry the error of their
+  // first steps, taken at order 1 (at the RELXCA of their row).
+  const std::string text = tna_test::guide::flat(section_);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      text, m, std::regex(R"re(\((\S+) K at the outputs near the start, with `DTIMEI` (\S+) s\))re")));
+  const auto near_start = tna_test::guide::figures(m[1].str());
+  const double h = std::stod(m[2].str());
+  for (const char* routine : {"SLGEAR", "SLGRDJ"}) {
+    lay(false);
+    load_from(Source::kAcd, 1);
+    controls(h);
+    GLOR.RELXCA = setting(section_, "RELXCA", 1.0e-9);
+    const Result res = run(routines_by_name().at(routine).run, false);
+    EXPECT_TRUE(near_start[0].matches(res.worst_output)) << routine << ": " << res.worst_output << " K";
+  }
 }
 
 // The paragraph on a load on a node without capacitance: node 1 joined
