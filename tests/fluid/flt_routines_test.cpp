@@ -42,11 +42,7 @@ class FltRoutines : public FluidTest {
   }
   // Every constant a run of any of the three needs: the explicit step is
   // limited by the stability ratio alone (no link transit limit).
-  static void controls() {
-    tna_test::fluid_controls();
-    GLOR.DTCOUR = 1.0e38;
-    GLOR.RLCOUR = 1.0;
-  }
+  static void controls() { explicit_fluid_constants(); }
   // Thermal node 1 ("D", capacitance cap, heat q, at 0) joined by GL g to
   // boundary node 2 at 0.
   void rc(double cap, double g, double q, int dystor = 20000) {

@@ -53,10 +53,10 @@ class FluidContract : public FluidTest {
   // FLTMTS limit the explicit step by the stability ratio alone (no link
   // transit limit).
   static void controls(const Solver& s) {
-    tna_test::fluid_controls();
     if (s.run == FLTNTF || s.run == FLTMTS) {
-      GLOR.DTCOUR = 1.0e38;
-      GLOR.RLCOUR = 1.0;
+      explicit_fluid_constants();
+    } else {
+      fluid_constants();
     }
   }
   // Thermal node 1 ("D", capacitance 100 J/K, heated by 10 W, at 0 C)

@@ -49,8 +49,9 @@ struct Rc {
 class Cyclic : public cn_test::Transient {
  protected:
   void SetUp() override {
-    cn_test::Transient::SetUp();
-    ndssmd_reset_for_tests();
+    reset_run();
+    cn_test::cyclic_constants();
+    fresh_listing();
   }
   // Nodes 1 and 3, each joined to the boundary 2 at 0, their source a sine
   // of TIMEM set by VARIABLES1: two copies of one RC node (the modal

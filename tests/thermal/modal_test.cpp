@@ -39,17 +39,7 @@ class Modal : public thermal_test::ListingTest {
   Modal() : ListingTest("modal") {}
   void SetUp() override {
     reset_run();
-    GLOR.RELXCA = 1e-6;
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = 10.0;
-    GLOR.OUTINT = 2.5;
-    GLOR.DTIMEI = 123.0;  // replaced at the start
-    GLOR.DTMIN = 1e-6;
-    GLOR.DTMAX = 1e6;
-    GLOR.DTPMAX = 1e6;
-    GLOI.NLOOP = 100;
-    GLOC.OUTIME = "ALL";
-    JOBINF.jobname = "MAIN";
+    cn_test::modal_constants();
     fresh_listing();
   }
   // Builds the network, gives the nodes their capacitances (by user number)

@@ -39,15 +39,7 @@ class SlgrdjSolution : public thermal_test::ListingTest {
   SlgrdjSolution() : ListingTest("slgrdj", "slgrdj_listing") {}
   void SetUp() override {
     reset_run();
-    SLDINC();
-    GLOR.RELXCA = 1e-4;
-    GLOI.NLOOP = 200;
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = 50.0;
-    GLOR.OUTINT = 5.0;
-    GLOR.DTIMEI = 1e-3;
-    GLOR.DTMIN = 1e-9;
-    GLOR.DTMAX = 1e6;
+    cn_test::slgrdj_constants();
     fresh_listing();
   }
   void build(tna_test::Network& net, std::vector<std::pair<int, double>> caps, int dystor = 4000) {

@@ -40,95 +40,15 @@ using cn_test::give_core;
 using cn_test::has_message;
 using cn_test::has_reference;
 
-// ---------------------------------------------------------------------------
-// The control constants each routine's tests start from.
-
-// Crank-Nicolson and the transient frame (SLCRNC).
-void transient_constants() {
-  SLDINC();
-  GLOR.DAMPT = 1.0;
-  GLOR.RELXCA = 1e-9;
-  GLOR.ARITH = 0.0;
-  GLOR.DTIMEI = 1.0;
-  GLOR.DTMIN = 1e-6;
-  GLOR.DTMAX = 1e6;
-  GLOR.DTPMAX = 1e10;
-  GLOR.DTROCA = 1e10;
-  GLOR.TIMEO = 0.0;
-  GLOR.TIMEND = 10.0;
-  GLOR.OUTINT = 5.0;
-  GLOI.NLOOP = 100;
-  GLOI.METHOD = 0;
-  GLOC.OUTIME = "ALL";
-  JOBINF.jobname = "MAIN";
-}
-
-// The cyclic solution (SOLCYC): the transient constants, submodel
-// references cleared.
-void cyclic_constants() {
-  transient_constants();
-  ndssmd_reset_for_tests();
-}
-
-// The explicit forward and forward-backward routines (SLFRWD, SLFWBK).
-void stepping_constants() {
-  SLDINC();
-  GLOR.DAMPT = 1.0;
-  GLOR.RELXCA = 1e-9;
-  GLOI.NLOOP = 50;
-  GLOR.DTIMEI = 0.5;
-  GLOR.DTMIN = 1e-4;
-  GLOR.DTMAX = 100.0;
-  GLOR.DTPMAX = 1.0e9;
-  GLOR.OUTINT = 2.0;
-  GLOR.TIMEO = 0.0;
-  GLOR.TIMEND = 10.0;
-  JOBINF.jobname = "MAIN";
-}
-
-// The Gear solution (SLGEAR).
-void gear_constants() {
-  SLDINC();
-  GLOR.RELXCA = 1e-4;
-  GLOI.NLOOP = 50;
-  GLOR.TIMEO = 0.0;
-  GLOR.TIMEND = 50.0;
-  GLOR.OUTINT = 5.0;
-  GLOR.DTIMEI = 1e-3;
-  GLOR.DTMIN = 1e-6;
-  GLOR.DTMAX = 1e6;
-}
-
-// The Gear solution with the direct Jacobian (SLGRDJ).
-void slgrdj_constants() {
-  SLDINC();
-  GLOR.RELXCA = 1e-4;
-  GLOI.NLOOP = 200;
-  GLOR.TIMEO = 0.0;
-  GLOR.TIMEND = 50.0;
-  GLOR.OUTINT = 5.0;
-  GLOR.DTIMEI = 1e-3;
-  GLOR.DTMIN = 1e-9;
-  GLOR.DTMAX = 1e6;
-}
+using cn_test::cyclic_constants;
+using cn_test::gear_constants;
+using cn_test::modal_constants;
+using cn_test::slgrdj_constants;
+using cn_test::stepping_constants;
+using cn_test::transient_constants;
 
 // A routine that keeps no run state (the eigen-decomposition).
 void no_constants() {}
-
-// The modal solution (SLMODE).
-void modal_constants() {
-  GLOR.RELXCA = 1e-6;
-  GLOR.TIMEO = 0.0;
-  GLOR.TIMEND = 10.0;
-  GLOR.OUTINT = 2.5;
-  GLOR.DTIMEI = 123.0;  // replaced at the start
-  GLOR.DTMIN = 1e-6;
-  GLOR.DTMAX = 1e6;
-  GLOR.DTPMAX = 1e6;
-  GLOI.NLOOP = 100;
-  GLOC.OUTIME = "ALL";
-  JOBINF.jobname = "MAIN";
-}
 
 // One node at 100 joined by 2 to a boundary at 0, capacitance 10.
 void rc_node(tna_test::Network& net) {
