@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -93,18 +92,11 @@ class Lines {
 
 class ResultBits;
 
-std::string hex(std::uint64_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%016llx", static_cast<unsigned long long>(v));
-  return buf;
-}
-
 struct BitsRow {
   const char* name;          // and the golden's file name
   void (*run)(ResultBits&);  // the row's constants and the routine, on the model
   int min_calls;             // of VARIABLES2 and OUTPUTS
   int boxes;                 // the warnings the run issues; -1: a cyclic run that ends with MAXCYC
-  std::uint64_t legacy;
 };
 
 class ResultBits : public cn_test::Transient, public ::testing::WithParamInterface<BitsRow> {
@@ -159,20 +151,6 @@ class ResultBits : public cn_test::Transient, public ::testing::WithParamInterfa
       }
     };
     auto figures = [this] {
-      legacy.add(GLOR.TIMEO);
-      legacy.add(GLOR.TIMEN);
-      legacy.add(GLOR.TIMEM);
-      legacy.add(GLOR.DTIMEU);
-      legacy.add(GLOR.RELXCC);
-      legacy.add(GLOI.NRLXCC);
-      legacy.add(GLOI.LOOPCT);
-      legacy.add(GLOR.CSGMIN);
-      legacy.add(GLOI.NCSGMN);
-      legacy.add(GLOR.DTROCC);
-      legacy.add(GLOI.NDTROC);
-      legacy.add(GLOR.ENBALA);
-      legacy.add(GLOR.ENBALR);
-      for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) legacy.add(gar_thermalnodetemps(i));
       lines.add("TIMEN", GLOR.TIMEN);
       lines.add("TIMEO", GLOR.TIMEO);
       lines.add("TIMEM", GLOR.TIMEM);
@@ -208,7 +186,6 @@ class ResultBits : public cn_test::Transient, public ::testing::WithParamInterfa
   using Transient::listing;
 
   Lines lines;
-  tna_test::FnvDigest legacy;  // the hash the tests kept before the goldens
   int calls = 0;
 };
 
@@ -219,7 +196,6 @@ TEST_P(ResultBits, MatchesItsGolden) {
   const std::string path = std::string(TNA_TEST_DATA_DIR) + "/result_bits/" + row.name + ".txt";
   const std::string difference = tna_test::check_text_golden(path, lines.text());
   EXPECT_EQ(difference, "") << row.name;
-  EXPECT_EQ(legacy.text(), hex(row.legacy)) << row.name;
   EXPECT_GE(calls, row.min_calls);
   if (row.boxes >= 0) {
     EXPECT_EQ(box_count(), row.boxes) << listing();
@@ -239,7 +215,7 @@ const BitsRow kBitsRows[] = {
        GLOR.DTROCA = 0.5;
        SLCRNC();
      },
-     40, 0, 0xb09062e752538804ULL},
+     40, 0},
     {"CrankNicolsonVariables1EveryPassDamped",
      [](ResultBits&) {
        GLOI.METHOD = 2;
@@ -249,13 +225,13 @@ const BitsRow kBitsRows[] = {
        GLOR.DTPMAX = 5.0;
        SLCRNC();
      },
-     20, 0, 0x1dc50d1c17c19bdfULL},
+     20, 0},
     {"ForwardBackward",
      [](ResultBits&) {
        GLOR.DTPMAX = 2.0;
        SLFWBK();
      },
-     30, 0, 0x458727a5a86ddeebULL},
+     30, 0},
     {"ForwardBackwardOneStepZeroCapacitance",
      [](ResultBits&) {
        GLOI.METHOD = 1024;
@@ -263,7 +239,7 @@ const BitsRow kBitsRows[] = {
        GLOR.DTPMAX = 1.0e9;
        SLFWBK();
      },
-     60, 0, 0xbb83b1694cc7326eULL},
+     60, 0},
     {"ExplicitForward",
      [](ResultBits&) {
        GLOR.TIMEND = 6.0;
@@ -271,7 +247,7 @@ const BitsRow kBitsRows[] = {
        GLOI.NLOOP = 20;
        SLFRWD();
      },
-     100, 0, 0x6e65655d467980bdULL},
+     100, 0},
     {"SteadyState",
      [](ResultBits&) {
        GLOI.NLOOP = 500;
@@ -279,7 +255,7 @@ const BitsRow kBitsRows[] = {
        GLOR.INBALR = 1e30;
        SOLVFM();
      },
-     2, 0, 0xdac15fbb32d70e03ULL},
+     2, 0},
     // Crank-Nicolson paths the runs above leave out: a negative RELXCC on
     // entry (raised by the first node of all whose change exceeds it,
     // arithmetic or not), a negative RELXCA (every pass extrapolates until
@@ -295,8 +271,6 @@ const BitsRow kBitsRows[] = {
        // RELXCC negative again for the next one.
        const auto variables1 = tna_test::model.variables1;
        tna_test::model.variables1 = [&t, variables1] {
-         t.legacy.add(GLOR.RELXCC);
-         t.legacy.add(GLOI.NRLXCC);
          t.lines.add("TIMEM", GLOR.TIMEM);
          t.lines.add("RELXCC", GLOR.RELXCC);
          t.lines.add("NRLXCC", GLOI.NRLXCC);
@@ -307,7 +281,7 @@ const BitsRow kBitsRows[] = {
        GLOR.RELXCC = -1.0;
        SLCRNC();
      },
-     60, 0, 0x7d0f03461bd98350ULL},
+     60, 0},
     // 60 steps without convergence: the first boxes, the rest counted, and
     // the end warning.
     {"CrankNicolsonNegativeRelxca",
@@ -318,51 +292,48 @@ const BitsRow kBitsRows[] = {
        SLCRNC();
        EXPECT_EQ(tna_test::not_printed(t.listing(), "S9NewT", 2), 60 - kRepeatedBoxes);
      },
-     60, kRepeatedBoxes + 1, 0x10a0e95733275318ULL},
+     60, kRepeatedBoxes + 1},
     {"CrankNicolsonEveryNodeArithmetic",
      [](ResultBits&) {
        GLOR.ARITH = 1e6;
        SLCRNC();
      },
-     60, 0, 0xa29627a6e5e908deULL},
+     60, 0},
     {"ForwardBackwardVariables1EveryPass",
      [](ResultBits&) {
        GLOI.METHOD = 3;
        SLFWBK();
      },
-     60, 0, 0x64d4b1dd535f90c2ULL},
-    {"Gear", [](ResultBits&) { SLGEAR(); }, 80, 0, 0x0b5e0730360ee681ULL},
+     60, 0},
+    {"Gear", [](ResultBits&) { SLGEAR(); }, 80, 0},
     // The dense corrector that the sparse one replaced, kept as the tests'
     // oracle, still gives the bits it gave: the oracle is that corrector.
     // (The sparse factorisation eliminates in another order, so its
     // round-off differs; the steps are the same.)
     {"GearWithDenseCorrector",
-     [](ResultBits&) { s5_drive("SLGEAR", gear_test::gear_loop<gear_test::dense_newton>); }, 80, 0,
-     0x01785a87a5e80edaULL},
-    {"GearWithJacobian", [](ResultBits&) { SLGRDJ(); }, 80, 0, 0xc347841f10d1a94aULL},
+     [](ResultBits&) { s5_drive("SLGEAR", gear_test::gear_loop<gear_test::dense_newton>); }, 80, 0},
+    {"GearWithJacobian", [](ResultBits&) { SLGRDJ(); }, 80, 0},
     {"Modal",
      [](ResultBits&) {
        GLOR.DTPMAX = 3.0;
        SLMODE();
      },
-     1000, 0, 0xbf532963b8f2e33fULL},
+     1000, 0},
     // The rates of every node after the run (one line, R<node number>).
     {"RatesAfterForwardBackward",
      [](ResultBits& t) {
        GLOR.DTPMAX = 2.0;
        SLFWBK();
        t.lines.clear();
-       t.legacy = tna_test::FnvDigest{};
        t.lines.add("TIMEN", GLOR.TIMEN);
        for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) {
          double r = 0.0;
          LPDTTM(th_network(), i, r);
-         t.legacy.add(r);
          t.lines.add(("R" + std::to_string(gar_thermalnodenums(i))).c_str(), r);
        }
        t.lines.full("LPDTTM");
      },
-     0, 0, 0x8a97a719591ada64ULL},
+     0, 0},
     // SOLCYC over each step routine; MAXCYC cycles without convergence warn
     // once.
     {"CyclicForwardBackward",
@@ -370,19 +341,19 @@ const BitsRow kBitsRows[] = {
        GLOR.DTPMAX = 2.0;
        SOLCYC("SLFWBK", 1e-3, 1e20, 20.0, 4, "", "ALL");
      },
-     50, -1, 0x48e5afb8219be69bULL},
+     50, -1},
     {"CyclicCrankNicolson",
      [](ResultBits&) {
        GLOR.ARITH = 1.0;
        SOLCYC("SLCRNC", 1e-3, 1e20, 20.0, 3, "", "ALL");
      },
-     60, -1, 0x814dcb25102520a3ULL},
+     60, -1},
     {"CyclicExplicit",
      [](ResultBits&) {
        GLOR.TIMEND = 3.0;
        SOLCYC("SLFRWD", 1e-3, 1e20, 3.0, 2, "", "ALL");
      },
-     100, -1, 0xb174da5d62f6a446ULL},
+     100, -1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, ResultBits, ::testing::ValuesIn(kBitsRows),
