@@ -3,8 +3,9 @@
 // at late times. FLTNTF: its first step from the stability limits, its
 // first-order error, the explicit fluid update (the node numbers it reports,
 // the transport delay without through-flow). FLTMTS: the sub-steps of a
-// thermal step. Their checks and shortage messages are rows of the contract
-// tables of the fluid routines (fluid/solver_contract_test.cpp).
+// thermal step. Their checks and shortage messages are rows of the tables
+// of the frame's contracts (thermal/frame_contract_test.cpp,
+// fluid/solver_contract_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // source against the analytic periodic solution for every thermal transient
 // routine, periodicity of the converged cycle, the blocks and OUTIME during
 // the cycles, the state restored at return, the cycle report, the rate
-// functions, messages, fluid codes and couplings (work space and
-// repeatability: solver_contract_test.cpp).
+// functions, messages, fluid codes and couplings (work space:
+// frame_contract_test.cpp; repeatability: repeatable_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>

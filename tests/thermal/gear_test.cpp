@@ -1,7 +1,7 @@
 // The Gear solution SLGEAR: analytic decays, a stiff pair, energy
 // conservation, outputs and blocks at their moments, the step and order
 // control and the messages (the work space, required constants, OUTINT
-// default and repeatability: solver_contract_test.cpp).
+// default: frame_contract_test.cpp; repeatability: repeatable_test.cpp).
 #include "thermal/gear.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Modal solution: exact decay of linear networks, energy growth of a floating
 // group, arithmetic nodes, step and output times, the order of the blocks,
-// messages and codes, the work space given back (the shared refusals and
-// repeatability: solver_contract_test.cpp).
+// messages and codes, the work space given back (the shared refusals:
+// frame_contract_test.cpp; repeatability: repeatable_test.cpp).
 #include "thermal/modal.h"
 
 #include <gtest/gtest.h>
