@@ -121,7 +121,11 @@ class FrameContract : public tna_test::ListingTest {
     }
     fresh_listing();
     log.install();
+    tna_test::model.record = true;
   }
+
+  // No block ran: none logged, none recorded by the model's frames.
+  bool no_block_ran() const { return log.calls.empty() && tna_test::model.calls.empty(); }
 
   // ---- Fluid models; the routine's constants are set again after them.
 
@@ -570,7 +574,7 @@ TEST_P(RequiredConstant, EndsTheRunBeforeAnyBlock) {
   EXPECT_TRUE(has_reference(l, row.routine.name, row.code)) << l;
   EXPECT_NE(l.find("@@@@  FATAL ERROR"), std::string::npos);
   if (!row.routine.repeats) {
-    EXPECT_TRUE(log.calls.empty());  // nothing ran
+    EXPECT_TRUE(no_block_ran());
   }
   EXPECT_EQ(GLOC.SOLVER.trimmed(), row.routine.solver);
   EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), rtop);
@@ -1025,7 +1029,7 @@ TEST_P(EndNotAfterStart, ComputesNothingAndReleasesSolver) {
       row.routine.run();  // returns
     }
 
-    EXPECT_TRUE(log.calls.empty());
+    EXPECT_TRUE(no_block_ran());
     EXPECT_EQ(GLOR.TIMEO, c.timeo);
     EXPECT_EQ(GLOR.TIMEND, c.timend);
     EXPECT_EQ(GLOR.TIMEN, 7.0);
