@@ -52,6 +52,9 @@
 //    between its nodes as they boil and condense, holds it to 1E-5 under
 //    "NO" (a row that weighed each node's mass change with its enthalpy at
 //    the step's start would miss by a first-order share of the step).
+// The mass bounds are as tight as each row's passes allow: the tank behind
+// a rising held pressure needs the most, as the single-phase routines carry
+// the pressure tolerance of their hydraulic solution into every step.
 // A closed loop of liquid gives FGENFI the same end with "YES" as with
 // "NO".
 //
@@ -148,17 +151,17 @@ std::vector<Row> rows() {
   };
   return {
       {"closed compliant ring", [](tna_test::FluidModel& fm) { compliant_ring(fm, false); }, pump, nullptr, 200.0,
-       2.0, kFgenfi, false, true, true, 1e-5, 1e-4},
+       2.0, kFgenfi, false, true, true, 1e-8, 1e-4},
       {"closed compliant ring", [](tna_test::FluidModel& fm) { compliant_ring(fm, false); }, pump, nullptr, 200.0,
        2.0, kFlt, true, true, false, 0.0, 0.0},
-      {"draining tank", tank, nullptr, nullptr, 100.0, 10.0, kAll, false, false, false, 1e-5, 1e-5},
+      {"draining tank", tank, nullptr, nullptr, 100.0, 10.0, kAll, false, false, false, 1e-8, 1e-5},
       {"tank behind a rising held pressure",
        [](tna_test::FluidModel& fm) {
          tank(fm);
          fm.node(1).p = 2.0e5;
        },
        nullptr, [] { gar_fluidnodepressures(2) = 2.0e5 + 1.0e4 * std::min(GLOR.TIMEN, 10.0); }, 20.0, 1.0, kAll,
-       false, false, false, 1e-5, 1e-4},
+       false, false, false, 3e-6, 1e-4},
       {"user volume rate",
        [](tna_test::FluidModel& fm) {
          tank(fm);
@@ -166,9 +169,9 @@ std::vector<Row> rows() {
          fm.node(1).cmp = 1.0e-7;
          fm.node(1).vdt = 2.0e-6;
        },
-       nullptr, nullptr, 100.0, 5.0, kAll, false, false, false, 1e-5, 1e-5},
+       nullptr, nullptr, 100.0, 5.0, kAll, false, false, false, 1e-7, 1e-5},
       {"held-pressure node", [](tna_test::FluidModel& fm) { compliant_ring(fm, true); }, pump, nullptr, 200.0, 2.0,
-       kAll, false, false, false, 1e-5, 1e-4},
+       kAll, false, false, false, 1e-8, 1e-4},
       {"boiling section",
        [](tna_test::FluidModel& fm) {
          fm = heated_ring(false, 300.0, 20.0, 90.0);
@@ -178,7 +181,7 @@ std::vector<Row> rows() {
          for (int i = 1; i <= 4; ++i) two_phase(net, fm, i, 1.0e5, 0.05 * i);
          gar_massflowlinkpressuresources(1) = 50.0;
        },
-       nullptr, 20.0, 1.0, kFgenfi, false, true, false, 1e-5, 1e-5},
+       nullptr, 20.0, 1.0, kFgenfi, false, true, false, 1e-8, 1e-5},
   };
 }
 
