@@ -394,15 +394,18 @@ TEST_F(LoopMass, EveryRoutineKeepsTheMassItsVolumesMove) {
         EXPECT_LE(res.law_miss, 1e-14);
         // FGENFI's heat balance holds where each node's continuity carries
         // its change of mass; with "YES" only in a closed loop of liquid.
-        if (row.heat_tol > 0.0 && (!r.fgenfi || std::string(qtrsol) == "NO" || row.agree))
+        if (row.heat_tol > 0.0 && (!r.fgenfi || std::string(qtrsol) == "NO" || row.agree)) {
           EXPECT_LE(std::fabs(res.heat_miss), row.heat_tol * std::max(res.heat, res.heat_1k))
               << res.heat_miss << " of " << res.heat;
+        }
         ends[mode++] = res.p;
       }
       // A closed loop of liquid: the same end whichever QTRSOL.
-      if (row.agree)
-        for (std::size_t k = 0; k < ends[0].size(); ++k)
+      if (row.agree) {
+        for (std::size_t k = 0; k < ends[0].size(); ++k) {
           EXPECT_NEAR(ends[0][k], ends[1][k], 1e-4 * ends[1][k]) << row.model << " node " << k + 1;
+        }
+      }
     }
   }
 }
