@@ -65,12 +65,12 @@ inline void SCONDSUMSABSTEMPGRT4(const ThNetwork& net, const ThCountingList& lis
 
 // The arrays of a Crank-Nicolson step the kernels work on, filled by the
 // step loop from its work record at the start of a step and of each of its
-// attempts, and passed whole: the network
-// (temperatures net.t), the counting list (rebuilt in place with the
-// masks), the solved-node mask, the sources, the temperatures and rates at
-// the step's start, the powers Ta^3 and Ta^4, and the work blocks of the
-// balance of the arithmetic nodes (its two extrapolation snapshots, each
-// node's last correction, its temperatures at the balance's start).
+// attempts, and passed whole: the network (temperatures net.t), the
+// counting list (rebuilt in place with the masks), the solved-node mask,
+// the sources, the temperatures and rates at the step's start, the powers
+// Ta^3 and Ta^4, and the work blocks of the balance of the arithmetic
+// nodes (its two extrapolation snapshots, each node's last correction, its
+// temperatures at the balance's start).
 struct CnStep {
   const ThNetwork& net;
   const ThCountingList& list;

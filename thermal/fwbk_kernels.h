@@ -89,14 +89,13 @@ inline void S1GSUM(const ThNetwork& net, const ThCountingList& list, int i, ThCR
   }
 }
 
-// What a forward-backward Newton pass works on, filled by the step loop once
-// per step (the control constants at the top of each pass, as the user's
-// blocks may change them between steps) and passed whole: the network
-// (temperatures net.t),
-// the counting list, the solved-node and zero-capacitance masks, the
-// sources, the real dynamic core `core` with the first words of the
-// fstepold and tstepold blocks in it (their element i is
-// core(first + i - 1)), and the control constants of the pass.
+// What a forward-backward Newton pass works on, passed whole: the network
+// (temperatures net.t), the counting list, the solved-node and
+// zero-capacitance masks, the sources, the real dynamic core `core` with
+// the first words of the fstepold and tstepold blocks in it (their element
+// i is core(first + i - 1)), and the control constants of the pass. The
+// step loop fills it once per step and sets the constants at the top of
+// each pass.
 struct FbPass {
   const ThNetwork& net;
   const ThCountingList& list;
