@@ -47,11 +47,14 @@ void extrapolate(int p, int q, int k, const Nodes& nodes, double threshold, ThRe
   }
 }
 
-}  // namespace
-
-void S9TCLC(const ThNetwork& net, double dampt, double dtimeu, int i, ThCReals qsum, double g, double gt, double r,
-            double rt, ThCReals tstepold, ThCReals ratestepold, int& overflow, double& dtrocc, int& ndtroc,
-            int& nrlxcc, double& relxcc, ThReals tabs3, ThReals tabs4) {
+// S9TCLC, always folded into its caller: the Newton sweep keeps the
+// record's fields in registers over its loop, as it keeps the sums'.
+[[gnu::always_inline]] inline void correct(const CnStep& s, double dampt, double dtimeu, int i, double g, double gt,
+                                           double r, double rt, int& overflow, double& dtrocc, int& ndtroc,
+                                           int& nrlxcc, double& relxcc) {
+  const ThNetwork& net = s.net;
+  const ThCReals qsum = s.qsum, tstepold = s.tstepold, ratestepold = s.ratestepold;
+  const ThReals tabs3 = s.tabs3, tabs4 = s.tabs4;
   const ThReals t = net.t;
   const double tabs = net.tabs();
   const double c = net.cap(i);
@@ -79,10 +82,23 @@ void S9TCLC(const ThNetwork& net, double dampt, double dtimeu, int i, ThCReals q
   }
 }
 
-void S9ARTH(const ThNetwork& net, const ThCountingList& list, ThCInts arith, ThCInts dnodemask, double dampt,
-            double dtimeu, int nloop, ThCReals qsum, double relxca, ThCReals tstepold, int& nrlxcc, double& relxcc,
-            ThReals tabs3, ThReals tabs4, ThReals ratestepold, ThReals asnap1, ThReals asnap2, ThReals archange,
-            ThReals tarith0) {
+}  // namespace
+
+void S9TCLC(const CnStep& s, double dampt, double dtimeu, int i, double g, double gt, double r, double rt,
+            int& overflow, double& dtrocc, int& ndtroc, int& nrlxcc, double& relxcc) {
+  correct(s, dampt, dtimeu, i, g, gt, r, rt, overflow, dtrocc, ndtroc, nrlxcc, relxcc);
+}
+
+void S9ARTH(const CnStep& s, ThCInts arith, double dampt, double dtimeu, int nloop, double relxca, int& nrlxcc,
+            double& relxcc) {
+  // The record's fields as locals: the stores below and the guard's calls
+  // then need not reload them.
+  const ThNetwork& net = s.net;
+  const ThCountingList& list = s.list;
+  const ThCInts dnodemask = s.dnodemask;
+  const ThCReals qsum = s.qsum, tstepold = s.tstepold;
+  const ThReals tabs3 = s.tabs3, tabs4 = s.tabs4, ratestepold = s.ratestepold;
+  const ThReals asnap1 = s.asnap1, asnap2 = s.asnap2, archange = s.archange, tarith0 = s.tarith0;
   const int nt = net.nt;
   const ThReals t = net.t;
   const double tabs = net.tabs();
@@ -172,18 +188,20 @@ void S9EXTR(int p, int q, int k, int nt, double threshold, ThReals snap1, ThReal
   extrapolate(p, q, k, AllNodes{nt}, threshold, snap1, snap2, t);
 }
 
-void cn_newton_sweep(const ThNetwork& net, const ThCountingList& list, ThCInts nodes, ThCInts dnodemask,
-                     double dampt, double dtimeu, ThCReals qsum, ThCReals tstepold, ThCReals ratestepold,
-                     int& overflow, int& hot, double& dtrocc, int& ndtroc, int& nrlxcc, double& relxcc,
-                     ThReals tabs3, ThReals tabs4) {
+void cn_newton_sweep(const CnStep& s, ThCInts nodes, double dampt, double dtimeu, int& overflow, int& hot,
+                     double& dtrocc, int& ndtroc, int& nrlxcc, double& relxcc) {
+  // A copy of the record that no call sees: the loop reads its fields from
+  // registers, however often PRTWAR is called.
+  const CnStep c = s;
+  const ThCInts dnodemask = c.dnodemask;
+  const ThReals tabs4 = c.tabs4;
   const std::int64_t n = nodes.size();
   for (std::int64_t a = 1; a <= n; ++a) {
     const int i = nodes(a);
     if (dnodemask(i) != 1) continue;
     double g, gt, r, rt;
-    SCONDSUMSABSTEMPGRT4(net, list, i, net.t, tabs4, g, gt, r, rt);
-    S9TCLC(net, dampt, dtimeu, i, qsum, g, gt, r, rt, tstepold, ratestepold, overflow, dtrocc, ndtroc, nrlxcc,
-           relxcc, tabs3, tabs4);
+    SCONDSUMSABSTEMPGRT4(c.net, c.list, i, c.net.t, tabs4, g, gt, r, rt);
+    correct(c, dampt, dtimeu, i, g, gt, r, rt, overflow, dtrocc, ndtroc, nrlxcc, relxcc);
     if (overflow != 0 && hot == 0) hot = i;
   }
 }

@@ -63,15 +63,31 @@ inline void SCONDSUMSABSTEMPGRT4(const ThNetwork& net, const ThCountingList& lis
   }
 }
 
+// The arrays of a Crank-Nicolson step the kernels work on, filled by the
+// step loop from its work record at the start of a step and of each of its
+// attempts, and passed whole: the network (temperatures net.t), the
+// counting list (rebuilt in place with the masks), the solved-node mask,
+// the sources, the temperatures and rates at the step's start, the powers
+// Ta^3 and Ta^4, and the work blocks of the balance of the arithmetic
+// nodes (its two extrapolation snapshots, each node's last correction, its
+// temperatures at the balance's start).
+struct CnStep {
+  const ThNetwork& net;
+  const ThCountingList& list;
+  ThCInts dnodemask;
+  ThCReals qsum, tstepold;
+  ThReals ratestepold, tabs3, tabs4;
+  ThReals asnap1, asnap2, archange, tarith0;
+};
+
 // Damped Newton correction of capacitive node i (capacitance net.cap(i),
 // temperature net.t(i)) on the trapezoidal residual
 //   T0 + dt/2 (r0 + r1) - T(i),  r1 = (qsum + GT + RT - Ta (G + R Ta^3)) / C.
 // Raises dtrocc/ndtroc with dt |r1 - r0| and relxcc/nrlxcc with the
 // undamped correction (strictly greater wins). A result above 1.0E10 in
 // magnitude (or not a number) prints the PRTWAR block and sets overflow to 1.
-void S9TCLC(const ThNetwork& net, double dampt, double dtimeu, int i, ThCReals qsum, double g, double gt, double r,
-            double rt, ThCReals tstepold, ThCReals ratestepold, int& overflow, double& dtrocc, int& ndtroc,
-            int& nrlxcc, double& relxcc, ThReals tabs3, ThReals tabs4);
+void S9TCLC(const CnStep& s, double dampt, double dtimeu, int i, double g, double gt, double r, double rt,
+            int& overflow, double& dtrocc, int& ndtroc, int& nrlxcc, double& relxcc);
 
 // One balance of the arithmetic nodes `arith` (in index order) of the
 // temperatures net.t, those with dnodemask 1 taking part: point sweeps until
@@ -81,10 +97,8 @@ void S9TCLC(const ThNetwork& net, double dampt, double dtimeu, int i, ThCReals q
 // Temperature > 1.0D10 detected" + node context, severity 4, code 1, routine
 // "S9Arth". Finally raises relxcc/nrlxcc with each node's total change in
 // the balance (every other node's change being 0).
-void S9ARTH(const ThNetwork& net, const ThCountingList& list, ThCInts arith, ThCInts dnodemask, double dampt,
-            double dtimeu, int nloop, ThCReals qsum, double relxca, ThCReals tstepold, int& nrlxcc, double& relxcc,
-            ThReals tabs3, ThReals tabs4, ThReals ratestepold, ThReals asnap1, ThReals asnap2, ThReals archange,
-            ThReals tarith0);
+void S9ARTH(const CnStep& s, ThCInts arith, double dampt, double dtimeu, int nloop, double relxca, int& nrlxcc,
+            double& relxcc);
 
 // Extrapolation of a sequence of iterates, by the phase h = k mod p:
 // h = p - 2q copies t to snap1, h = p - q to snap2, h = 0 extrapolates each
@@ -106,7 +120,5 @@ inline void cn_set_powers(int i, ThCReals t, double tabs, ThReals tabs3, ThReals
 // not arithmetic, in index order) with dnodemask 1, SCONDSUMSABSTEMPGRT4 and
 // S9TCLC, each correction seen by the nodes after it. hot is set to the
 // first node that overflowed (when it is still 0).
-void cn_newton_sweep(const ThNetwork& net, const ThCountingList& list, ThCInts nodes, ThCInts dnodemask,
-                     double dampt, double dtimeu, ThCReals qsum, ThCReals tstepold, ThCReals ratestepold,
-                     int& overflow, int& hot, double& dtrocc, int& ndtroc, int& nrlxcc, double& relxcc,
-                     ThReals tabs3, ThReals tabs4);
+void cn_newton_sweep(const CnStep& s, ThCInts nodes, double dampt, double dtimeu, int& overflow, int& hot,
+                     double& dtrocc, int& ndtroc, int& nrlxcc, double& relxcc);

@@ -69,10 +69,26 @@ void all_powers(S9SlveWork& w) {
   for (int i = 1; i <= w.net.nt; ++i) cn_set_powers(i, w.net.t, tabs, w.tabs3, w.tabs4);
 }
 
-void balance_arithmetic(S9SlveWork& w) {
-  S9ARTH(w.net, w.counting, w.arithnodes.from(1, w.narith), w.dnodemask, GLOR.DAMPT, GLOR.DTIMEU, GLOI.NLOOP, w.qsum,
-         GLOR.RELXCA, w.tstepold, GLOI.NRLXCC, GLOR.RELXCC, w.tabs3, w.tabs4, w.ratestepold, w.asnap1, w.asnap2,
-         w.archange, w.tarith0);
+// The kernels' record of the step's arrays (views into w, which hold for
+// the whole run; the counting list is rebuilt in place).
+CnStep cn_step(S9SlveWork& w) {
+  return {.net = w.net,
+          .list = w.counting,
+          .dnodemask = w.dnodemask,
+          .qsum = w.qsum,
+          .tstepold = w.tstepold,
+          .ratestepold = w.ratestepold,
+          .tabs3 = w.tabs3,
+          .tabs4 = w.tabs4,
+          .asnap1 = w.asnap1,
+          .asnap2 = w.asnap2,
+          .archange = w.archange,
+          .tarith0 = w.tarith0};
+}
+
+void balance_arithmetic(const CnStep& s, const S9SlveWork& w) {
+  S9ARTH(s, w.arithnodes.from(1, w.narith), GLOR.DAMPT, GLOR.DTIMEU, GLOI.NLOOP, GLOR.RELXCA, GLOI.NRLXCC,
+         GLOR.RELXCC);
 }
 
 // A capacitive node: solved and not arithmetic.
@@ -126,11 +142,12 @@ void S9LOP1(S9SlveWork& w) {
     }
     cn_set_powers(i, n.t, tabs, w.tabs3, w.tabs4);
   }
-  balance_arithmetic(w);
+  balance_arithmetic(cn_step(w), w);
 }
 
 void S9NEWT(S9SlveWork& w) {
   const ThNetwork& n = w.net;
+  const CnStep s = cn_step(w);
   int seen = 0, overflow = 0, hot = 0;
   for (int j = 1;; ++j) {
     GLOI.LOOPCT += 1;
@@ -145,10 +162,9 @@ void S9NEWT(S9SlveWork& w) {
     }
     GLOR.RELXCC = 0.0;
     GLOR.DTROCC = 0.0;
-    cn_newton_sweep(n, w.counting, w.othernodes.from(1, w.nother), w.dnodemask, GLOR.DAMPT, GLOR.DTIMEU, w.qsum,
-                    w.tstepold, w.ratestepold, overflow, hot, GLOR.DTROCC, GLOI.NDTROC, GLOI.NRLXCC, GLOR.RELXCC,
-                    w.tabs3, w.tabs4);
-    balance_arithmetic(w);
+    cn_newton_sweep(s, w.othernodes.from(1, w.nother), GLOR.DAMPT, GLOR.DTIMEU, overflow, hot, GLOR.DTROCC,
+                    GLOI.NDTROC, GLOI.NRLXCC, GLOR.RELXCC);
+    balance_arithmetic(s, w);
     // An overflow ends the run after the pass that found it (the balance of
     // the arithmetic nodes belongs to the pass).
     if (overflow != 0) break;

@@ -121,16 +121,23 @@ void S4NEWT(S4SlveWork& w, int& status) {
   w.k = 0;
   const ThNetwork& n = w.net;
   const int nt = n.nt;
-  const ThCReals core = gar_dynamiccorereal.view();
+  FbPass p{.net = n,
+           .list = w.counting,
+           .dnodemask = w.dnodemask,
+           .zcapmask = w.zcapmask,
+           .qsum = w.qsum,
+           .core = gar_dynamiccorereal.view(),
+           .fstepold = w.fstepold_at,
+           .tstepold = w.tstepold_at};
   for (;;) {
     ++w.k;
     GLOI.LOOPCT += 1;
     GLOR.RELXCC = 0.0;
-    const double dampt = GLOR.DAMPT, dtimeu = GLOR.DTIMEU;
-    const double relxca = GLOR.RELXCA;
-    const int nloop = GLOI.NLOOP;
-    s4_newton_pass(n, w.counting, w.dnodemask, dampt, dtimeu, w.zcapmask, nloop, w.qsum, w.fstepold_at,
-                   w.tstepold_at, relxca, core, GLOR.RELXCC, GLOI.NRLXCC);
+    p.dampt = GLOR.DAMPT;
+    p.dtimeu = GLOR.DTIMEU;
+    p.relxca = GLOR.RELXCA;
+    p.nloop = GLOI.NLOOP;
+    s4_newton_pass(p, GLOR.RELXCC, GLOI.NRLXCC);
     if (GLOR.RELXCC <= GLOR.RELXCA) return;
     if (GLOI.LOOPCT >= GLOI.NLOOP) {
       SETERX(trf_padded("SLFWBK: Solution failed to converge for this time step@NLOOP count exceeded", 170), 3, 2,

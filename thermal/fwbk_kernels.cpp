@@ -10,9 +10,14 @@
 #include "modeldata/submodel_refs.h"
 #include "thermal/thermal_constants.h"
 
-void S4TCLC2(const ThNetwork& net, double dampt, double dtimeu, ThCInts zcapmask, int nloop, int i, ThCReals qsum,
-             int fstepold, int tstepold, double relxca, double g, double gt, double r, double rt, ThCReals core,
-             double& relxcc, int& nrlxcc) {
+void S4TCLC2(const FbPass& p, int i, double g, double gt, double r, double rt, double& relxcc, int& nrlxcc) {
+  // The record's fields as locals: relxcc and nrlxcc, and the calls of
+  // MTDTST, then need not be taken as changing them.
+  const ThNetwork& net = p.net;
+  const ThCInts zcapmask = p.zcapmask;
+  const ThCReals qsum = p.qsum, core = p.core;
+  const int fstepold = p.fstepold, tstepold = p.tstepold, nloop = p.nloop;
+  const double dampt = p.dampt, dtimeu = p.dtimeu, relxca = p.relxca;
   const ThCReals caps = net.cap;
   const ThReals t = net.t;
   const double tabs = net.tabs();
@@ -65,14 +70,14 @@ void S4TCLC2(const ThNetwork& net, double dampt, double dtimeu, ThCInts zcapmask
   }
 }
 
-void s4_newton_pass(const ThNetwork& net, const ThCountingList& list, ThCInts dnodemask, double dampt, double dtimeu,
-                    ThCInts zcapmask, int nloop, ThCReals qsum, int fstepold, int tstepold, double relxca,
-                    ThCReals core, double& relxcc, int& nrlxcc) {
+void s4_newton_pass(const FbPass& p, double& relxcc, int& nrlxcc) {
+  const ThNetwork& net = p.net;
+  const ThCountingList& list = p.list;
+  const ThCInts dnodemask = p.dnodemask;
   for (int i = 1; i <= net.nt; ++i) {
     if (dnodemask(i) != 1) continue;
     double g = 0.0, gt = 0.0, r = 0.0, rt = 0.0;
     S1GSUM(net, list, i, net.t, g, gt, r, rt);
-    S4TCLC2(net, dampt, dtimeu, zcapmask, nloop, i, qsum, fstepold, tstepold, relxca, g, gt, r, rt, core, relxcc,
-            nrlxcc);
+    S4TCLC2(p, i, g, gt, r, rt, relxcc, nrlxcc);
   }
 }

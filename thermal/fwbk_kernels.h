@@ -89,24 +89,34 @@ inline void S1GSUM(const ThNetwork& net, const ThCountingList& list, int i, ThCR
   }
 }
 
+// What a forward-backward Newton pass works on, passed whole: the network
+// (temperatures net.t), the counting list, the solved-node and
+// zero-capacitance masks, the sources, the real dynamic core `core` with
+// the first words of the fstepold and tstepold blocks in it (their element
+// i is core(first + i - 1)), and the control constants of the pass. The
+// step loop fills it once per step and sets the constants at the top of
+// each pass.
+struct FbPass {
+  const ThNetwork& net;
+  const ThCountingList& list;
+  ThCInts dnodemask, zcapmask;
+  ThCReals qsum, core;
+  int fstepold = 0, tstepold = 0;
+  double dampt = 0.0, dtimeu = 0.0, relxca = 0.0;
+  int nloop = 0;
+};
+
 // Damped Newton correction of node i (capacitance net.cap(i), temperature
 // net.t(i)) in a forward-backward pass, with the sums g, gt, r, rt of
-// S1GSUM. fstepold and tstepold are the first words of those two blocks in
-// the real dynamic core `core` (their element i is core(first + i - 1)). A
-// capacitive node (zcapmask(i) = 0) takes one step on the trapezoidal
-// balance; a zero-capacitance node is balanced (inner iteration, or one
-// damped step when METHOD bit 1024 is set). Raises relxcc/nrlxcc with the
-// change; a temperature above 1.0E10 (or not a number) is fatal:
-// "Temperature > 1.0D10 detected@" + node context, severity 4, code 1,
-// routine "S4TCLC2".
-void S4TCLC2(const ThNetwork& net, double dampt, double dtimeu, ThCInts zcapmask, int nloop, int i, ThCReals qsum,
-             int fstepold, int tstepold, double relxca, double g, double gt, double r, double rt, ThCReals core,
-             double& relxcc, int& nrlxcc);
+// S1GSUM. A capacitive node (zcapmask(i) = 0) takes one step on the
+// trapezoidal balance; a zero-capacitance node is balanced (inner
+// iteration, or one damped step when METHOD bit 1024 is set). Raises
+// relxcc/nrlxcc with the change; a temperature above 1.0E10 (or not a
+// number) is fatal: "Temperature > 1.0D10 detected@" + node context,
+// severity 4, code 1, routine "S4TCLC2".
+void S4TCLC2(const FbPass& p, int i, double g, double gt, double r, double rt, double& relxcc, int& nrlxcc);
 
 // One forward-backward Newton pass: S1GSUM and S4TCLC2 for every solved
 // node (dnodemask 1) in index order at the temperatures net.t, each
-// correction seen by the nodes after it. The control constants are the
-// caller's values for the pass.
-void s4_newton_pass(const ThNetwork& net, const ThCountingList& list, ThCInts dnodemask, double dampt, double dtimeu,
-                    ThCInts zcapmask, int nloop, ThCReals qsum, int fstepold, int tstepold, double relxca,
-                    ThCReals core, double& relxcc, int& nrlxcc);
+// correction seen by the nodes after it.
+void s4_newton_pass(const FbPass& p, double& relxcc, int& nrlxcc);

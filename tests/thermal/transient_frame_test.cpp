@@ -397,12 +397,26 @@ TEST_F(Frame, ZeroCapacitanceNodeBalance) {
   const Sums s = sums_of(1);
   const double x = std::sqrt(std::sqrt((50.0 + s.rt) / s.r));
   const ThNetwork n = with_caps(caps);
+  // The correction of one node reads neither the counting list nor the
+  // solved-node mask (the pass does).
+  const ThCountingList none;
+  FbPass p{.net = n,
+           .list = none,
+           .dnodemask = ThCInts(),
+           .zcapmask = ThCInts(zcap.data(), 2),
+           .qsum = ThCReals(qsum.data(), 2),
+           .core = ThCReals(core.data(), 4),
+           .fstepold = 1,
+           .tstepold = 3,
+           .dtimeu = 1.0,
+           .relxca = 1e-9,
+           .nloop = 100};
   for (double dampt : {1.0, 0.5}) {
     gar_thermalnodetemps(1) = 0.0;
     double relxcc = 0.0;
     int nrlxcc = 0;
-    S4TCLC2(n, dampt, 1.0, ThCInts(zcap.data(), 2), 100, 1, ThCReals(qsum.data(), 2), 1, 3, 1e-9, s.g, s.gt, s.r,
-            s.rt, ThCReals(core.data(), 4), relxcc, nrlxcc);
+    p.dampt = dampt;
+    S4TCLC2(p, 1, s.g, s.gt, s.r, s.rt, relxcc, nrlxcc);
     const double target = x - kTabs;
     EXPECT_NEAR(gar_thermalnodetemps(1), dampt * target, 1e-9);
     EXPECT_NEAR(relxcc, std::fabs(target), 1e-9);
@@ -412,9 +426,8 @@ TEST_F(Frame, ZeroCapacitanceNodeBalance) {
   gar_thermalnodetemps(1) = 0.0;
   double relxcc = 0.0;
   int nrlxcc = 0;
-  EXPECT_THROW(S4TCLC2(n, 1.0, 1.0, ThCInts(zcap.data(), 2), 100, 1, ThCReals(qsum.data(), 2), 1, 3, 1e-9, 0.0, 0.0,
-                       0.0, 0.0, ThCReals(core.data(), 4), relxcc, nrlxcc),
-               plat::ProcessExit);
+  p.dampt = 1.0;
+  EXPECT_THROW(S4TCLC2(p, 1, 0.0, 0.0, 0.0, 0.0, relxcc, nrlxcc), plat::ProcessExit);
   const std::string l = listing();
   EXPECT_TRUE(has_message(l, "Temperature > 1.0D10 detected@Node 1 in main model"));
   EXPECT_TRUE(has_reference(l, "S4TCLC2", 1));
@@ -434,8 +447,21 @@ TEST_F(Frame, CapacitiveNodeTrapezoidalStep) {
   std::vector<std::int32_t> zcap = {0, 0};
   double relxcc = 0.0;
   int nrlxcc = 0;
-  S4TCLC2(with_caps(caps), 1.0, 2.0, ThCInts(zcap.data(), 2), 100, 1, ThCReals(qsum.data(), 2), 1, 3, 1e-9, s.g,
-          s.gt, s.r, s.rt, ThCReals(core.data(), 4), relxcc, nrlxcc);
+  const ThNetwork n = with_caps(caps);
+  const ThCountingList none;
+  const FbPass p{.net = n,
+                 .list = none,
+                 .dnodemask = ThCInts(),
+                 .zcapmask = ThCInts(zcap.data(), 2),
+                 .qsum = ThCReals(qsum.data(), 2),
+                 .core = ThCReals(core.data(), 4),
+                 .fstepold = 1,
+                 .tstepold = 3,
+                 .dampt = 1.0,
+                 .dtimeu = 2.0,
+                 .relxca = 1e-9,
+                 .nloop = 100};
+  S4TCLC2(p, 1, s.g, s.gt, s.r, s.rt, relxcc, nrlxcc);
   // w (x - 10) = 3 + 0.5 (-10 - x) with w = 2: x = 18 / 2.5.
   EXPECT_NEAR(gar_thermalnodetemps(1), 7.2, 1e-9);
 }
