@@ -10,6 +10,7 @@
 #include "fluid/fluid_constants.h"
 #include "model/generated_program.h"
 #include "solution/frame.h"
+#include "solution/solution_constants.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void FSTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
   const bool fluid = present.size() >= 2 && present[1] == 'Y';
   if (fl_step_repeated(change)) {
     // Repeat the step from the same TIMEO with a shorter one.
-    const double cut = kFlStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change;
+    const double cut = kSolStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change;
     double d = cut < GLOR.DTMAX ? cut : GLOR.DTMAX;  // a cut that is not a number gives DTMAX
     if (GLOR.DTMIN > d) d = GLOR.DTMIN;
     sol_retry_step(d);
@@ -127,7 +128,7 @@ void FMTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
   const bool thermal = present.size() >= 1 && present[0] == 'Y';
   const bool fluid = present.size() >= 2 && present[1] == 'Y';
   if (fl_step_repeated(change)) {
-    const double cut = kFlStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change;
+    const double cut = kSolStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change;
     double d = cut > GLOR.DTMIN ? cut : GLOR.DTMIN;  // a cut that is not a number gives DTMIN
     if (GLOR.DTMAX < d) d = GLOR.DTMAX;
     sol_retry_step(d);
@@ -160,9 +161,9 @@ void FMTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
   }
   const double p = GLOR.TIMENT - GLOR.TIMEO;
   const double dtimif = GLOR.DTIMIF;
-  if (kFlStepAtMinimum * p > 2.0 * dtimif) {
+  if (kSolStepAtMinimum * p > 2.0 * dtimif) {
     GLOR.TIMEN = GLOR.TIMEO + dtimif;
-  } else if (p > kFlStepAtMinimum * dtimif) {
+  } else if (p > kSolStepAtMinimum * dtimif) {
     GLOR.TIMEN = GLOR.TIMEO + p / 2.0;
   } else {
     GLOR.TIMEN = GLOR.TIMENT;

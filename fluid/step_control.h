@@ -14,6 +14,7 @@
 #include "fluid/fluid_network.h"
 #include "fluid/implicit_updates.h"
 #include "solution/clock.h"
+#include "solution/solution_constants.h"
 
 // How often the tolerances were exceeded over a run.
 struct FlExceedances {
@@ -100,7 +101,7 @@ void FSTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
 // answer as a flag once the node update has given the change, and skip the
 // humidity update, which a repeated step does not need.
 inline bool fl_step_repeated(double change) {
-  return GLOR.DTPMAX < change && GLOR.DTIMEU > kFlStepAtMinimum * GLOR.DTMIN;
+  return GLOR.DTPMAX < change && GLOR.DTIMEU > kSolStepAtMinimum * GLOR.DTMIN;
 }
 
 // Whether the step loop is done: TIMEND <= TIMEO + 0.1 DTIMEU.

@@ -17,6 +17,7 @@
 #include "modeldata/global_arrays.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
+#include "solution/solution_constants.h"
 #include "thermal/cn_kernels.h"
 #include "thermal/fwbk_kernels.h"
 #include "thermal/scratch.h"
@@ -175,11 +176,11 @@ bool S9TIME(S9SlveWork& w) {
 
   bool reject = false;
   if (maxdt > dtpmax) {
-    if (dtu > kThMinStepMargin * dtmin) reject = true;
+    if (dtu > kSolStepAtMinimum * dtmin) reject = true;
     else ++w.ndtp;
   }
   if (!reject && dtrocc > dtroca) {
-    if (dtu > kThMinStepMargin * dtmin) reject = true;
+    if (dtu > kSolStepAtMinimum * dtmin) reject = true;
     else ++w.ndtr;
   }
 
@@ -190,7 +191,7 @@ bool S9TIME(S9SlveWork& w) {
   const bool no_capacitive_node = maxdt < 0.0;
   double hp = kThNoStepProposal;
   if (!(std::fabs(maxdt) < kSingleTiny || dtpmax >= kThInactiveLimit))
-    hp = no_capacitive_node ? GLOR.DTMAX : kThStepCut * dtu * dtpmax / maxdt;
+    hp = no_capacitive_node ? GLOR.DTMAX : kSolStepCut * dtu * dtpmax / maxdt;
   const double hr = (std::fabs(dtrocc) < kSingleTiny || dtroca >= kThInactiveLimit)
                         ? kThNoStepProposal
                         : kThRateStepCut * dtu * std::sqrt(dtroca / dtrocc);

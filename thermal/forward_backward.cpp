@@ -15,6 +15,7 @@
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "solution/solution_constants.h"
 #include "thermal/cn_kernels.h"
 #include "thermal/fwbk_kernels.h"
 #include "thermal/scratch.h"
@@ -143,12 +144,12 @@ void S4NEWT(S4SlveWork& w, int& status) {
 
 void S4TIME(S4SlveWork& w, double dmax) {
   if (dmax > GLOR.DTPMAX) {
-    if (GLOR.DTIMEU <= kThMinStepMargin * GLOR.DTMIN) {
+    if (GLOR.DTIMEU <= kSolStepAtMinimum * GLOR.DTMIN) {
       ++w.ndtp;
     } else {
       // Rejected: the same start again with a shorter step.
       const double dt =
-          GLOR.DTPMAX < kThFwbkDtpmaxBound ? kThStepCut * GLOR.DTIMEU * GLOR.DTPMAX / dmax : GLOR.DTIMEI;
+          GLOR.DTPMAX < kThFwbkDtpmaxBound ? kSolStepCut * GLOR.DTIMEU * GLOR.DTPMAX / dmax : GLOR.DTIMEI;
       GLOR.DTIMEU = sol_limited_step(proposed(dt));
       GLOR.TIMEN = GLOR.TIMEO + GLOR.DTIMEU;
       GLOR.TIMEM = (GLOR.DTIMEU + 2.0 * GLOR.TIMEO) * 0.5;
@@ -158,7 +159,7 @@ void S4TIME(S4SlveWork& w, double dmax) {
   }
   V20001();
   sol_outputs_if_due(w.frame->clock);
-  const double dt = GLOR.DTPMAX < kThFwbkDtpmaxBound ? GLOR.DTPMAX * (kThStepCut * GLOR.DTIMEU) / dmax : GLOR.DTIMEI;
+  const double dt = GLOR.DTPMAX < kThFwbkDtpmaxBound ? GLOR.DTPMAX * (kSolStepCut * GLOR.DTIMEU) / dmax : GLOR.DTIMEI;
   trf_next_step(*w.frame, proposed(dt));
   sol_mid_time();
   if (GLOR.RELXCC > GLOR.RELXCA) ++w.nrel;

@@ -13,6 +13,7 @@
 #include "modeldata/global_arrays.h"
 #include "modeldata/node_copies.h"
 #include "solution/clock.h"
+#include "solution/solution_constants.h"
 #include "thermal/gear_jacobian.h"
 #include "thermal/scratch.h"
 #include "thermal/thermal_constants.h"
@@ -162,7 +163,7 @@ void S5CHCK(GearState& g) {
 }
 
 void S5TSET(GearState& g, double h) {
-  if (GLOR.DTIMEU <= kThMinStepMargin * GLOR.DTMIN) {
+  if (GLOR.DTIMEU <= kSolStepAtMinimum * GLOR.DTMIN) {
     g.stop = 1;
     report("SLGEAR: Required timestep is less than DTMIN", 4, 1, "S5TSET");
     return;
