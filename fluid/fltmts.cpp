@@ -57,7 +57,7 @@ bool checks(const FltFrame& f, bool& solve) {
 // The first thermal step and sub-step of the driver.
 void first_steps(FltFrame& f) {
   SolClock& c = f.clock;
-  GLOR.DTIMUT = sol_asked_step(GLOR.DTIMEI);
+  GLOR.DTIMUT = sol_clamp_step(GLOR.DTIMEI, kSolStepAsked);
   GLOR.DTIMIF = GLOR.DTIMUT / GLOI.FSTEPS;
   sol_first_output_time(c);
   GLOR.TIMEOT = GLOR.TIMEO;
@@ -220,7 +220,7 @@ void FLSITM(FltFrame& f, int fsteps) {
       fl_step_start_next(net, f.humid, f.r1, f.r2, a.lag, accepted, start);
       if (completed) break;
     }
-    GLOR.DTIMIF = sol_asked_step(GLOR.DTIMEI) / fsteps;
+    GLOR.DTIMIF = sol_clamp_step(GLOR.DTIMEI, kSolStepAsked) / fsteps;
   } while (!fl_loop_done());
   fl_end_warnings(kName, "FLSITM", counts, steps);
 }

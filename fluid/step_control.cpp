@@ -86,7 +86,7 @@ void fl_place_step_towards(const SolClock& clock, double bound, double s) {
 }
 
 void fl_place_step(const SolClock& clock) {
-  GLOR.DTIMEU = sol_asked_step(GLOR.DTIMEI);
+  GLOR.DTIMEU = sol_clamp_step(GLOR.DTIMEI, kSolStepAsked);
   fl_place_step_towards(clock, clock.next, GLOR.DTIMEU);
 }
 
@@ -101,10 +101,7 @@ void FSTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
   const bool fluid = present.size() >= 2 && present[1] == 'Y';
   if (fl_step_repeated(change)) {
     // Repeat the step from the same TIMEO with a shorter one.
-    const double cut = kSolStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change;
-    double d = cut < GLOR.DTMAX ? cut : GLOR.DTMAX;  // a cut that is not a number gives DTMAX
-    if (GLOR.DTMIN > d) d = GLOR.DTMIN;
-    sol_retry_step(d);
+    sol_retry_step(sol_clamp_step(kSolStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change, kSolStepRepeat));
     if (thermal) fl_copy(net.nt, s.told, s.tnew);
     if (fluid) fl_copy(net.nf, s.tfold, s.tfnew);
     accepted = 0;
@@ -128,10 +125,7 @@ void FMTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
   const bool thermal = present.size() >= 1 && present[0] == 'Y';
   const bool fluid = present.size() >= 2 && present[1] == 'Y';
   if (fl_step_repeated(change)) {
-    const double cut = kSolStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change;
-    double d = cut > GLOR.DTMIN ? cut : GLOR.DTMIN;  // a cut that is not a number gives DTMIN
-    if (GLOR.DTMAX < d) d = GLOR.DTMAX;
-    sol_retry_step(d);
+    sol_retry_step(sol_clamp_step(kSolStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change, kSolStepSubRepeat));
     if (thermal) fl_copy(net.nt, s.told, s.tnew);
     if (fluid) fl_copy(net.nf, s.tfold, s.tfnew);
     accepted = false;
@@ -155,7 +149,7 @@ void FMTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
   if (GLOR.TIMENT <= GLOR.TIMEN + kFlEndShare * GLOR.DTIMEU) {
     completed = true;
     GLOR.TIMEOT = GLOR.TIMEN;
-    fl_place_thermal_step(clock, sol_asked_step(GLOR.DTIMEI));
+    fl_place_thermal_step(clock, sol_clamp_step(GLOR.DTIMEI, kSolStepAsked));
   } else {
     completed = false;
   }

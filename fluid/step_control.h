@@ -120,7 +120,7 @@ void fl_require_advance(const SolClock& clock);
 void fl_place_step_towards(const SolClock& clock, double bound, double s);
 
 // The step from TIMEO towards clock.next of the length the user asks for:
-// DTIMEU := sol_asked_step(DTIMEI), max(DTMIN, min(DTIMEI, DTMAX)); then
+// DTIMEU := DTIMEI clamped as kSolStepAsked (sol_clamp_step); then
 // fl_place_step_towards(clock, clock.next, DTIMEU).
 void fl_place_step(const SolClock& clock);
 

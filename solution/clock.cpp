@@ -1,5 +1,7 @@
 #include "solution/clock.h"
 
+#include <cmath>
+
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "model/generated_program.h"
@@ -39,15 +41,41 @@ void sol_outputs_at_start(bool with_timem) {
 
 // ---- Steps ------------------------------------------------------------------
 
-double sol_asked_step(double h) {
-  if (GLOR.DTMAX < h) h = GLOR.DTMAX;
-  if (GLOR.DTMIN > h) h = GLOR.DTMIN;
-  return h;
+namespace {
+
+// The test of one bound b (DTMAX when upper, else DTMIN): whether it moves
+// the step h to b. takes_nan: the test that takes a NaN step to its bound.
+bool moves(double h, double b, bool upper, bool takes_nan, const SolStepRule& r) {
+  if (r.nan_bound_skipped && std::isnan(b)) return false;
+  if (!takes_nan) return upper ? b < h : b > h;
+  if (r.bound_zero) return upper ? !(h < b) : !(h > b);
+  return upper ? !(h <= b) : !(h >= b);
 }
 
-double sol_limited_step(double h) {
-  if (!(h >= GLOR.DTMIN)) h = GLOR.DTMIN;
-  if (h > GLOR.DTMAX) h = GLOR.DTMAX;
+}  // namespace
+
+double sol_clamp_step(double h, SolStepRule rule) {
+  const double lo = GLOR.DTMIN, hi = GLOR.DTMAX;
+  const bool nan_lo = rule.nan == SolStepNan::kToMin || rule.nan_bound_skipped;
+  const bool nan_hi = rule.nan == SolStepNan::kToMax || rule.nan_bound_skipped;
+  const auto hold = [&](bool upper) {
+    const bool m = upper ? moves(h, hi, true, nan_hi, rule) : moves(h, lo, false, nan_lo, rule);
+    if (m) h = upper ? hi : lo;
+    return m;
+  };
+  switch (rule.order) {
+    case SolStepOrder::kMaxThenMin:
+      hold(true);
+      hold(false);
+      break;
+    case SolStepOrder::kMinThenMax:
+      hold(false);
+      hold(true);
+      break;
+    case SolStepOrder::kMaxElseMin:
+      if (!hold(true)) hold(false);
+      break;
+  }
   return h;
 }
 
@@ -66,7 +94,7 @@ void sol_place_step(const SolClock& c, double bound, double s) {
 
 void sol_first_step(SolClock& c) {
   sol_first_output_time(c);
-  GLOR.DTIMEU = sol_asked_step(GLOR.DTIMEI);
+  GLOR.DTIMEU = sol_clamp_step(GLOR.DTIMEI, kSolStepAsked);
   sol_place_step(c, c.next, GLOR.DTIMEU);
 }
 

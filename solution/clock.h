@@ -14,7 +14,7 @@
 //   ... a step from TIMEO to TIMEN ...
 //   sol_retry_step(h);                         // rejected: again, shorter
 //   sol_outputs_if_due(c);                     // accepted: OUTPUTS when due
-//   sol_next_step(c, sol_asked_step(GLOR.DTIMEI));  // TIMEO := TIMEN, place
+//   sol_next_step(c, sol_clamp_step(GLOR.DTIMEI, kSolStepAsked));  // next
 #pragma once
 
 #include <cstdint>
@@ -58,16 +58,74 @@ void sol_outputs_if_due(SolClock& c);
 // with_timem is true) set to TIMEO, then both put back.
 void sol_outputs_at_start(bool with_timem);
 
+// ---- The step clamp -----------------------------------------------------------
+//
+// A step is held to [DTMIN, DTMAX] by one clamp, sol_clamp_step, under a
+// rule that names what the routines' old tests differed in, so that each
+// keeps its own answers: what a step that is not a number becomes; the
+// order of the two tests, which decides the answer when DTMIN > DTMAX (the
+// bound tested last wins, or with kMaxElseMin the test of DTMIN is skipped
+// for a step above DTMAX); and whether a step equal to the bound that takes
+// a NaN gets the bound's own value (the sign of its zero). The other test
+// only ever moves a step beyond its bound: a NaN passes it, a step equal to
+// its bound keeps its own value.
+
+// What a step that is not a number becomes: kept, or taken by the test of
+// DTMIN or of DTMAX to that bound (and then held by the other test).
+enum class SolStepNan : unsigned char { kKept, kToMin, kToMax };
+
+// The order of the two tests: DTMAX then DTMIN, DTMIN then DTMAX, or DTMAX
+// and DTMIN only for a step not above DTMAX.
+enum class SolStepOrder : unsigned char { kMaxThenMin, kMinThenMax, kMaxElseMin };
+
+struct SolStepRule {
+  SolStepNan nan = SolStepNan::kKept;
+  SolStepOrder order = SolStepOrder::kMaxThenMin;
+  // The test that takes a NaN also takes a step equal to its bound to the
+  // bound's own value (without it, such a step keeps its own).
+  bool bound_zero = false;
+  // A bound that is not a number holds nothing, and a NaN step goes on to
+  // the other bound; otherwise the test that takes a NaN to its bound makes
+  // the step that NaN bound.
+  bool nan_bound_skipped = false;
+};
+
+// The step the user asks for (DTIMEI; the Gear routines take DTMAX for an
+// undefined one, and for FLTMTS it is the thermal step): lowered to DTMAX,
+// then raised to DTMIN; a NaN stays.
+inline constexpr SolStepRule kSolStepAsked{SolStepNan::kKept, SolStepOrder::kMaxThenMin, false, false};
+
+// A step proposed from the changes of the last one (SLCRNC, SLFWBK, SLFRWD,
+// SLMODE): raised to DTMIN, then lowered to DTMAX. A NaN, as 0 / 0 after a
+// step without any change, becomes DTMIN.
+inline constexpr SolStepRule kSolStepProposed{SolStepNan::kToMin, SolStepOrder::kMinThenMax, false, false};
+
+// The Gear routines' new step after an order and step choice: DTMAX when
+// above it, else DTMIN when below it; a NaN stays.
+inline constexpr SolStepRule kSolStepGearChoice{SolStepNan::kKept, SolStepOrder::kMaxElseMin, false, false};
+
+// The step FLTNTF shows at its start (its explicit limit as DTIMEI):
+// max(DTMIN, min(h, DTMAX)), so that a NaN, and a step equal to DTMIN,
+// becomes DTMIN.
+inline constexpr SolStepRule kSolStepExplicitLimit{SolStepNan::kToMin, SolStepOrder::kMaxThenMin, true, false};
+
+// The repeated step of FLTNTS and FLTNTF: min(h, DTMAX) with a NaN, and a
+// step equal to DTMAX, taking DTMAX; then raised to DTMIN.
+inline constexpr SolStepRule kSolStepRepeat{SolStepNan::kToMax, SolStepOrder::kMaxThenMin, true, false};
+
+// The repeated sub-step of FLTMTS: max(h, DTMIN) with a NaN, and a step
+// equal to DTMIN, taking DTMIN; then lowered to DTMAX.
+inline constexpr SolStepRule kSolStepSubRepeat{SolStepNan::kToMin, SolStepOrder::kMinThenMax, true, false};
+
+// FGENFI's next step: lowered to DTMAX, then raised to DTMIN; a bound that
+// is not a number drops out, and a NaN step takes the first bound that is
+// a number.
+inline constexpr SolStepRule kSolStepTwoPhase{SolStepNan::kToMax, SolStepOrder::kMaxThenMin, false, true};
+
+// h held to [DTMIN, DTMAX] under the rule.
+double sol_clamp_step(double h, SolStepRule rule);
+
 // ---- Steps ------------------------------------------------------------------
-
-// The step the user asks for: h lowered to DTMAX, then raised to DTMIN
-// (h = DTIMEI for every routine but the Gear ones, which take DTMAX for an
-// undefined DTIMEI).
-double sol_asked_step(double h);
-
-// A proposed step: h raised to DTMIN (a value that is not a number, as 0 / 0
-// after a step without any change, becomes DTMIN), then lowered to DTMAX.
-double sol_limited_step(double h);
 
 // The placement rule. The end of a step of length s from `start` towards
 // `bound`: at most two steps ahead (start + 2 s) and never past `bound`,
@@ -82,7 +140,7 @@ double sol_step_end(const SolClock& c, double start, double bound, double s);
 void sol_place_step(const SolClock& c, double bound, double s);
 
 // The first step of a run: the first output time (sol_first_output_time);
-// DTIMEU := sol_asked_step(DTIMEI); then the step placed towards the output
+// DTIMEU := DTIMEI clamped as kSolStepAsked; then the step placed towards the output
 // time.
 void sol_first_step(SolClock& c);
 

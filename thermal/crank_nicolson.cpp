@@ -198,7 +198,7 @@ bool S9TIME(S9SlveWork& w) {
   double h = hr < hp ? hr : hp;
 
   if (reject) {
-    h = sol_limited_step(h);
+    h = sol_clamp_step(h, kSolStepProposed);
     // A retry of the same length from the same start would be rejected
     // again for ever (an inactive or negative limit that is exceeded
     // proposes DTMAX): the run ends there.

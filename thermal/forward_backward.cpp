@@ -150,7 +150,7 @@ void S4TIME(S4SlveWork& w, double dmax) {
       // Rejected: the same start again with a shorter step.
       const double dt =
           GLOR.DTPMAX < kThFwbkDtpmaxBound ? kSolStepCut * GLOR.DTIMEU * GLOR.DTPMAX / dmax : GLOR.DTIMEI;
-      GLOR.DTIMEU = sol_limited_step(proposed(dt));
+      GLOR.DTIMEU = sol_clamp_step(proposed(dt), kSolStepProposed);
       GLOR.TIMEN = GLOR.TIMEO + GLOR.DTIMEU;
       GLOR.TIMEM = (GLOR.DTIMEU + 2.0 * GLOR.TIMEO) * 0.5;
       for (int i = 1; i <= w.net.nt; ++i) w.net.t(i) = w.tstepold(i);

@@ -51,7 +51,7 @@ void next_step_end(GearState& g, double limit) {
 // Length of the first step of a call: DTIMEI bounded by DTMIN and DTMAX, an
 // undefined DTIMEI counting as DTMAX.
 double first_step_length() {
-  return sol_asked_step((std::isnan(GLOR.DTIMEI) || SDUNDF(GLOR.DTIMEI)) ? GLOR.DTMAX : GLOR.DTIMEI);
+  return sol_clamp_step((std::isnan(GLOR.DTIMEI) || SDUNDF(GLOR.DTIMEI)) ? GLOR.DTMAX : GLOR.DTIMEI, kSolStepAsked);
 }
 
 // Slab 9 from the temperatures the step has just given the solved nodes (a
@@ -266,9 +266,7 @@ void S5ORDR(GearState& g) {
   }
   g.k = chosen;
   if (std::fabs(best - 1.0) > kThGearMinChange || std::fabs(best - kThGearGrowth[g.k]) < kThZero) {
-    GLOR.DTIMEU = best * GLOR.DTIMEU;
-    if (GLOR.DTIMEU > GLOR.DTMAX) GLOR.DTIMEU = GLOR.DTMAX;
-    else if (GLOR.DTIMEU < GLOR.DTMIN) GLOR.DTIMEU = GLOR.DTMIN;
+    GLOR.DTIMEU = sol_clamp_step(best * GLOR.DTIMEU, kSolStepGearChoice);
   }
 }
 

@@ -415,7 +415,7 @@ void S8TIME(S8Work& w, double dmax) {
   w.accept = true;
   if (dmax > GLOR.DTPMAX) {
     if (GLOR.DTIMEU > kThModalMinStepMargin * GLOR.DTMIN) {
-      sol_retry_step(sol_limited_step(GLOR.DTIMEU * kThModalStepCut * GLOR.DTPMAX / dmax));
+      sol_retry_step(sol_clamp_step(GLOR.DTIMEU * kThModalStepCut * GLOR.DTPMAX / dmax, kSolStepProposed));
       for (int i = 1; i <= w.net.nt; ++i) w.net.t(i) = w.t0(i);
       for (int m = 1; m <= w.n; ++m) w.a(m) = w.a0(m);
       // The shorter step holds its load constant too: the load of its own
@@ -435,7 +435,7 @@ void S8TIME(S8Work& w, double dmax) {
     return;
   }
   // Every step starts again from DTIMEI.
-  trf_next_step(*w.frame, sol_limited_step(GLOR.DTIMEI));
+  trf_next_step(*w.frame, sol_clamp_step(GLOR.DTIMEI, kSolStepProposed));
   sol_mid_time();
 }
 

@@ -88,6 +88,6 @@ void trf_start_services() {
 }
 
 void trf_next_step(TrfFrame& f, double h) {
-  sol_next_step(f.clock, sol_limited_step(h));
+  sol_next_step(f.clock, sol_clamp_step(h, kSolStepProposed));
   require_advance(f);
 }

@@ -99,7 +99,7 @@ void trf_first_step(TrfFrame& f);
 void trf_start_services();
 
 // The next step from a proposed length h: sol_next_step with h limited
-// (sol_limited_step: raised to DTMIN, then lowered to DTMAX). A step that
+// (clamped as kSolStepProposed: raised to DTMIN, then lowered to DTMAX). A step that
 // cannot advance ends the run as in trf_first_step.
 void trf_next_step(TrfFrame& f, double h);
 

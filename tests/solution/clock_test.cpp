@@ -5,7 +5,10 @@
 // tests/thermal/solver_contract_test.cpp, tests/fluid/solver_contract_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -88,7 +91,7 @@ TEST_F(Clock, StepsAndOutputTimesOfARun) {
     ends.push_back(GLOR.TIMEN);
     sol_outputs_if_due(clock);
     if (GLOR.TIMEN >= GLOR.TIMEND) break;
-    sol_next_step(clock, sol_asked_step(GLOR.DTIMEI));
+    sol_next_step(clock, sol_clamp_step(GLOR.DTIMEI, kSolStepAsked));
   }
   EXPECT_EQ(outs, (std::vector<double>{0.0, 15.0, 30.0, 35.0}));
   EXPECT_EQ(ends, (std::vector<double>{7.5, 15.0, 22.5, 30.0, 35.0}));
@@ -136,11 +139,109 @@ TEST_F(Clock, StepLimits) {
     SCOPED_TRACE(::testing::Message() << "DTMIN " << c.dtmin << " DTMAX " << c.dtmax << " h " << c.h);
     GLOR.DTMIN = c.dtmin;
     GLOR.DTMAX = c.dtmax;
-    const double asked = sol_asked_step(c.h);
+    const double asked = sol_clamp_step(c.h, kSolStepAsked);
     if (std::isnan(c.asked)) EXPECT_TRUE(std::isnan(asked));
     else EXPECT_EQ(asked, c.asked);
-    EXPECT_EQ(sol_limited_step(c.h), c.limited);
+    EXPECT_EQ(sol_clamp_step(c.h, kSolStepProposed), c.limited);
   }
+}
+
+// Each named rule of the one clamp gives, bit for bit, what the test it
+// replaced in its routine gave: for steps that are not numbers, steps equal
+// to a bound with the other sign of zero, empty intervals (DTMIN > DTMAX),
+// infinite steps and bounds that are not numbers (the user's blocks may set
+// them during a run). The old tests are written out here as the routines
+// had them.
+TEST_F(Clock, StepClampRules) {
+  using Old = double (*)(double h, double lo, double hi);
+  struct Rule {
+    const char* name;
+    SolStepRule rule;
+    Old old;
+  };
+  const Rule rules[] = {
+      {"asked (the step the user asks for)", kSolStepAsked,
+       [](double h, double lo, double hi) {
+         if (hi < h) h = hi;
+         if (lo > h) h = lo;
+         return h;
+       }},
+      {"proposed (thermal routines)", kSolStepProposed,
+       [](double h, double lo, double hi) {
+         if (!(h >= lo)) h = lo;
+         if (h > hi) h = hi;
+         return h;
+       }},
+      {"Gear's order and step choice", kSolStepGearChoice,
+       [](double h, double lo, double hi) {
+         if (h > hi) h = hi;
+         else if (h < lo) h = lo;
+         return h;
+       }},
+      {"FLTNTF's explicit limit", kSolStepExplicitLimit,
+       [](double h, double lo, double hi) { return std::max(lo, std::min(h, hi)); }},
+      {"repeated step of FLTNTS and FLTNTF", kSolStepRepeat,
+       [](double h, double lo, double hi) {
+         double d = h < hi ? h : hi;
+         if (lo > d) d = lo;
+         return d;
+       }},
+      {"repeated sub-step of FLTMTS", kSolStepSubRepeat,
+       [](double h, double lo, double hi) {
+         double d = h > lo ? h : lo;
+         if (hi < d) d = hi;
+         return d;
+       }},
+      {"FGENFI's next step", kSolStepTwoPhase,
+       [](double h, double lo, double hi) {
+         if (!std::isnan(hi) && (std::isnan(h) || h > hi)) h = hi;
+         if (!std::isnan(lo) && (std::isnan(h) || h < lo)) h = lo;
+         return h;
+       }},
+  };
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Bounds {
+    double lo, hi;
+  };
+  // clang-format off
+  const Bounds bounds[] = {
+      {0.25, 4.0}, {5.0, 4.0}, {4.0, 4.0}, {0.0, 4.0}, {-0.0, 4.0}, {0.0, 0.0}, {-0.0, -0.0}, {0.0, -0.0},
+      {-0.0, 0.0}, {0.25, kNan}, {kNan, 4.0}, {kNan, kNan}, {1e-314, 1e-314},
+  };
+  const double steps[] = {kNan, 0.0, -0.0, 0.1, 0.25, 1.0, 4.0, 4.5, 5.0, 10.0, -3.0, kInf, -kInf, 5e-324};
+  // clang-format on
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  int differing_answers = 0;
+  for (const Bounds& b : bounds) {
+    GLOR.DTMIN = b.lo;
+    GLOR.DTMAX = b.hi;
+    for (double h : steps) {
+      for (const Rule& r : rules) {
+        SCOPED_TRACE(::testing::Message() << r.name << ": DTMIN " << b.lo << " DTMAX " << b.hi << " h " << h);
+        EXPECT_EQ(bits(sol_clamp_step(h, r.rule)), bits(r.old(h, b.lo, b.hi)));
+      }
+      if (bits(rules[0].old(h, b.lo, b.hi)) != bits(rules[1].old(h, b.lo, b.hi))) ++differing_answers;
+    }
+  }
+  // The table reaches the cases where the rules differ.
+  EXPECT_GT(differing_answers, 0);
+  // The three answers for a step that is not a number, in [0.25, 4].
+  GLOR.DTMIN = 0.25;
+  GLOR.DTMAX = 4.0;
+  EXPECT_TRUE(std::isnan(sol_clamp_step(kNan, kSolStepAsked)));
+  EXPECT_EQ(sol_clamp_step(kNan, kSolStepProposed), 0.25);
+  EXPECT_EQ(sol_clamp_step(kNan, kSolStepRepeat), 4.0);
+  // An empty interval: the bound tested last wins, unless DTMIN's test is
+  // skipped for a step above DTMAX.
+  GLOR.DTMIN = 5.0;
+  EXPECT_EQ(sol_clamp_step(4.5, kSolStepAsked), 5.0);
+  EXPECT_EQ(sol_clamp_step(4.5, kSolStepProposed), 4.0);
+  EXPECT_EQ(sol_clamp_step(4.5, kSolStepGearChoice), 4.0);
+  EXPECT_EQ(sol_clamp_step(3.0, kSolStepGearChoice), 5.0);
+  // A step equal to a bound: its own zero, or the bound's.
+  GLOR.DTMIN = 0.0;
+  EXPECT_TRUE(std::signbit(sol_clamp_step(-0.0, kSolStepProposed)));
+  EXPECT_FALSE(std::signbit(sol_clamp_step(-0.0, kSolStepExplicitLimit)));
 }
 
 // A rejected step is taken again from TIMEO, TIMEM in its middle.
