@@ -125,7 +125,7 @@ void FFITST(const FlNetwork& net, const FgPass& w, const FgSaved& sv, const FgTh
     save(net, w, sv, th);
     GLOR.DTCOUR = net.nl > 0 ? SFICOU(net, w.reuse) : 0.0;
     if (GLOR.DTIMEU > 0.0) V20001();
-    else GLOR.DTIMEU = kFgFirstStep;
+    else GLOR.DTIMEU = kFgFirstStep;  // FGENFI's own mark: the start caps no step after a rejection
     double cand;
     if (!SDUNDF(GLOR.DTIMEI)) cand = GLOR.DTIMEI;
     else if (net.nl > 0) cand = GLOR.RLCOUR * GLOR.DTCOUR;

@@ -170,12 +170,11 @@ void FLSITM(FltFrame& f, int fsteps) {
       // statements) once for the whole step, for its Crank-Nicolson update:
       // its VARIABLES1 calls see TIMEM in the middle of the thermal step,
       // the sub-steps then the middle of their own again.
-      const double substep_middle = GLOR.TIMEM;
-      GLOR.TIMEM = (GLOR.TIMEOT + GLOR.TIMENT) * 0.5;
+      const double substep_middle = sol_thermal_mid_time();
       STSOLT("");
       V10001();
       thermal_count = FLTNMT(net, a, f.r2);
-      GLOR.TIMEM = substep_middle;
+      sol_mid_time_back(substep_middle);
     }
     // The first sub-step starts from the state the thermal step leaves.
     fl_step_start_save(net, f.humid, f.r1, f.r2, a.lag, start);

@@ -86,8 +86,7 @@ void fl_place_step_towards(const SolClock& clock, double bound, double s) {
 }
 
 void fl_place_step(const SolClock& clock) {
-  GLOR.DTIMEU = sol_clamp_step(GLOR.DTIMEI, kSolStepAsked);
-  fl_place_step_towards(clock, clock.next, GLOR.DTIMEU);
+  fl_place_step_towards(clock, clock.next, sol_clamp_step(GLOR.DTIMEI, kSolStepAsked));
 }
 
 void fl_place_thermal_step(const SolClock& clock, double s) {
@@ -153,16 +152,13 @@ void FMTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
   } else {
     completed = false;
   }
+  // The next sub-step: DTIMIF, or half of what is left of the thermal step
+  // when that is less than two sub-steps, or all of it when less than one.
   const double p = GLOR.TIMENT - GLOR.TIMEO;
   const double dtimif = GLOR.DTIMIF;
-  if (kSolStepAtMinimum * p > 2.0 * dtimif) {
-    GLOR.TIMEN = GLOR.TIMEO + dtimif;
-  } else if (p > kSolStepAtMinimum * dtimif) {
-    GLOR.TIMEN = GLOR.TIMEO + p / 2.0;
-  } else {
-    GLOR.TIMEN = GLOR.TIMENT;
-  }
-  GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
+  if (kSolStepAtMinimum * p > 2.0 * dtimif) sol_step_to(GLOR.TIMEO + dtimif);
+  else if (p > kSolStepAtMinimum * dtimif) sol_step_to(GLOR.TIMEO + p / 2.0);
+  else sol_step_to(GLOR.TIMENT);
   sol_mid_time();
   fl_require_advance(clock);
   if (GLOR.RELXCC > GLOR.RELXCA) ++counts.relxca;

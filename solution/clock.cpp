@@ -87,15 +87,24 @@ double sol_step_end(const SolClock& c, double start, double bound, double s) {
   return end;
 }
 
-void sol_place_step(const SolClock& c, double bound, double s) {
-  GLOR.TIMEN = sol_step_end(c, GLOR.TIMEO, bound, s);
+void sol_step_to(double end) {
+  GLOR.TIMEN = end;
   GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
+}
+
+void sol_place_step(const SolClock& c, double bound, double s) {
+  sol_step_to(sol_step_end(c, GLOR.TIMEO, bound, s));
 }
 
 void sol_first_step(SolClock& c) {
   sol_first_output_time(c);
   GLOR.DTIMEU = sol_clamp_step(GLOR.DTIMEI, kSolStepAsked);
   sol_place_step(c, c.next, GLOR.DTIMEU);
+}
+
+void sol_first_step_to_end(SolClock& c) {
+  sol_first_step(c);
+  sol_require_advance(c, GLOR.TIMEO >= GLOR.TIMEND);
 }
 
 void sol_accept_step() { GLOR.TIMEO = GLOR.TIMEN; }
@@ -106,15 +115,46 @@ void sol_next_step(const SolClock& c, double s) {
   sol_place_step(c, c.next, s);
 }
 
-void sol_retry_step(double h) {
+void sol_next_proposed_step(const SolClock& c, double h) {
+  sol_next_step(c, sol_clamp_step(h, kSolStepProposed));
+  sol_require_advance(c, GLOR.TIMEO >= GLOR.TIMEND);
+}
+
+void sol_retry_step(double h, SolRetryMiddle middle) {
   GLOR.DTIMEU = h;
   GLOR.TIMEN = GLOR.TIMEO + h;
-  GLOR.TIMEM = GLOR.TIMEO + h / 2.0;
+  GLOR.TIMEM = middle == SolRetryMiddle::kHalfStep ? GLOR.TIMEO + h / 2.0 : (h + 2.0 * GLOR.TIMEO) * 0.5;
 }
 
 void sol_mid_time() { GLOR.TIMEM = (GLOR.TIMEO + GLOR.TIMEN) * 0.5; }
 
+void sol_show_step(double h) { GLOR.DTIMEU = h; }
+
 void sol_end_time() { GLOR.TIMEM = GLOR.TIMEN; }
+
+void sol_start_time() { GLOR.TIMEM = GLOR.TIMEO; }
+
+double sol_thermal_mid_time() {
+  const double kept = GLOR.TIMEM;
+  GLOR.TIMEM = (GLOR.TIMEOT + GLOR.TIMENT) * 0.5;
+  return kept;
+}
+
+void sol_mid_time_back(double timem) { GLOR.TIMEM = timem; }
+
+SolTimes sol_times_at(double t) {
+  const SolTimes kept{GLOR.TIMEN, GLOR.TIMEM};
+  GLOR.TIMEN = t;
+  GLOR.TIMEM = t;
+  return kept;
+}
+
+void sol_times_back(const SolTimes& kept) {
+  GLOR.TIMEN = kept.timen;
+  GLOR.TIMEM = kept.timem;
+}
+
+void sol_start_at(double t) { GLOR.TIMEO = t; }
 
 void sol_clock_at_start() {
   GLOR.TIMEN = GLOR.TIMEO;

@@ -126,6 +126,11 @@ inline constexpr SolStepRule kSolStepTwoPhase{SolStepNan::kToMax, SolStepOrder::
 double sol_clamp_step(double h, SolStepRule rule);
 
 // ---- Steps ------------------------------------------------------------------
+//
+// The times of the steps, TIMEO, TIMEN, TIMEM and DTIMEU, are written here
+// and nowhere else in the library but where a routine's own rule needs it
+// (each such line says why): FGENFI's marks of DTIMEU before its first step,
+// and the Gear routines' order and step choice.
 
 // The placement rule. The end of a step of length s from `start` towards
 // `bound`: at most two steps ahead (start + 2 s) and never past `bound`,
@@ -135,14 +140,24 @@ double sol_clamp_step(double h, SolStepRule rule);
 // piece or in two equal ones.
 double sol_step_end(const SolClock& c, double start, double bound, double s);
 
-// The step from TIMEO of length s towards `bound`: TIMEN := sol_step_end;
-// DTIMEU := TIMEN - TIMEO. TIMEM is left to the caller.
+// The step from TIMEO to `end`: TIMEN := end; DTIMEU := TIMEN - TIMEO.
+// TIMEM is left to the caller.
+void sol_step_to(double end);
+
+// The step from TIMEO of length s towards `bound`: sol_step_to(sol_step_end).
 void sol_place_step(const SolClock& c, double bound, double s);
 
 // The first step of a run: the first output time (sol_first_output_time);
-// DTIMEU := DTIMEI clamped as kSolStepAsked; then the step placed towards the output
-// time.
+// DTIMEU := DTIMEI clamped as kSolStepAsked; then the step placed towards
+// the output time.
 void sol_first_step(SolClock& c);
+
+// The first step of a thermal routine: sol_first_step, then
+// sol_require_advance with the routine done once TIMEO has reached TIMEND
+// (a step end not after TIMEO while TIMEND is still ahead: a step of zero
+// length, one lost in the rounding of TIMEO, a zero or negative OUTINT, a
+// time that is not a number). TIMEM is left to the caller.
+void sol_first_step_to_end(SolClock& c);
 
 // An accepted step's end becomes the next one's start: TIMEO := TIMEN.
 void sol_accept_step();
@@ -151,9 +166,25 @@ void sol_accept_step();
 // DTIMEU := s; then the step placed towards the output time.
 void sol_next_step(const SolClock& c, double s);
 
+// The next step of a thermal routine from the length h it proposes:
+// sol_next_step with h clamped as kSolStepProposed, then the test of
+// sol_first_step_to_end. TIMEM is left to the caller.
+void sol_next_proposed_step(const SolClock& c, double h);
+
+// Where a retried step puts TIMEM, its middle: TIMEO + h / 2, or SLFWBK's
+// (h + 2 TIMEO) x 0.5. Doubling and halving are exact for normal numbers,
+// so the two are the same double but for a TIMEO near the subnormal range
+// (h / 2 rounded there, 2 TIMEO not) or above half the largest double
+// (where 2 TIMEO overflows); SLFWBK keeps its own for those.
+enum class SolRetryMiddle : unsigned char { kHalfStep, kDoubledStart };
+
 // A rejected step taken again from the same TIMEO with the step h: DTIMEU
-// := h; TIMEN := TIMEO + h; TIMEM := TIMEO + h / 2.
-void sol_retry_step(double h);
+// := h; TIMEN := TIMEO + h; TIMEM := the middle.
+void sol_retry_step(double h, SolRetryMiddle middle = SolRetryMiddle::kHalfStep);
+
+// DTIMEU := h without a step placed: the step the output at a routine's
+// start shows (the stability figure, or the step the routine will take).
+void sol_show_step(double h);
 
 // TIMEM := (TIMEO + TIMEN) x 0.5, the middle of the step being made: the
 // time whose data a trapezoidal or midpoint step takes for the whole step.
@@ -162,6 +193,30 @@ void sol_mid_time();
 // TIMEM := TIMEN, the end of the step being made: the time at which the
 // equations of a backward-difference step hold.
 void sol_end_time();
+
+// TIMEM := TIMEO, the start of the step being made: the time of the data
+// the start of a Crank-Nicolson step is evaluated with.
+void sol_start_time();
+
+// TIMEM := (TIMEOT + TIMENT) x 0.5, the middle of FLTMTS's thermal step,
+// whose data the thermal update takes for the whole of it; returns the
+// TIMEM it replaced (the sub-step's), which sol_mid_time_back puts back.
+double sol_thermal_mid_time();
+void sol_mid_time_back(double timem);
+
+// The step times an evaluation between steps sees: TIMEN := TIMEM := t (an
+// output interpolated at t); returns the times it replaced, which
+// sol_times_back puts back.
+struct SolTimes {
+  double timen = 0.0;
+  double timem = 0.0;
+};
+SolTimes sol_times_at(double t);
+void sol_times_back(const SolTimes& kept);
+
+// TIMEO := t: a run that starts again from t (each cycle of a cyclic run,
+// and the start time given back after the last).
+void sol_start_at(double t);
 
 // TIMEN := TIMEM := TIMEO: the clock at the start, before any step is
 // placed.

@@ -217,7 +217,7 @@ bool S9TIME(S9SlveWork& w) {
   V20001();
   sol_outputs_if_due(f.clock);
   if (h >= kThNoStepProposal) h = GLOR.DTIMEI;
-  trf_next_step(f, h);
+  sol_next_proposed_step(f.clock, h);
   if (relxcc > relxca) ++w.nrel;
   return false;
 }
@@ -248,7 +248,7 @@ void S9SLVE(S9SlveWork& w) {
   while (GLOR.TIMEO < GLOR.TIMEND) {
     ++w.steps;
     GLOI.LOOPCT = 0;
-    GLOR.TIMEM = GLOR.TIMEO;
+    sol_start_time();
     V10001();
     if (stat_getstatst() != 0 || !masks_built) {
       build_masks(w);
@@ -258,7 +258,7 @@ void S9SLVE(S9SlveWork& w) {
     }
     S9LOP1(w);
     for (;;) {
-      GLOR.TIMEM = GLOR.TIMEN;
+      sol_end_time();
       S9NEWT(w);
       const double limit = GLOR.ARITH * GLOR.DTIMEU;
       double maxdt = -std::numeric_limits<double>::max();
@@ -309,8 +309,8 @@ void SLCRNC() {
   next += ngr;
   w.dbnodemask = core_block(gar_dynamiccoreint, next, nt);
 
-  trf_first_step(f);
-  GLOR.TIMEM = GLOR.TIMEO;
+  sol_first_step_to_end(f.clock);
+  sol_start_time();
   trf_start_services();
   sol_outputs_at_start(false);
 

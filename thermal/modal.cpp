@@ -84,10 +84,10 @@ void SLMODE() {
   sol_clock_at_start();
   trf_start_services();
   GLOR.DTIMEI = kThModalStabilityShare * GLOR.CSGMIN;
-  GLOR.DTIMEU = GLOR.DTIMEI;
+  sol_show_step(GLOR.DTIMEI);
   sol_outputs_at_start(false);
 
-  trf_first_step(f);
+  sol_first_step_to_end(f.clock);
   sol_mid_time();
 
   const ThNetwork net = th_network();
@@ -434,8 +434,9 @@ void S8TIME(S8Work& w, double dmax) {
     w.done = true;
     return;
   }
-  // Every step starts again from DTIMEI.
-  trf_next_step(*w.frame, sol_clamp_step(GLOR.DTIMEI, kSolStepProposed));
+  // Every step starts again from DTIMEI (the clamp of a proposal is the
+  // same when made twice).
+  sol_next_proposed_step(w.frame->clock, GLOR.DTIMEI);
   sol_mid_time();
 }
 

@@ -255,6 +255,70 @@ TEST_F(Clock, RetryFromTheSameStart) {
   EXPECT_EQ(GLOR.TIMEM, 12.0);
 }
 
+// A retried step's middle, TIMEO + h / 2 or SLFWBK's (h + 2 TIMEO) x 0.5:
+// the same double for normal times (doubling and halving are exact), not
+// for a TIMEO near the subnormal range, where h / 2 is rounded and 2 TIMEO
+// is not; so SLFWBK keeps its own, bit for bit.
+TEST_F(Clock, RetryMiddleOfSlfwbk) {
+  const double starts[] = {0.0, -0.0, 1.0, 0.1, 1e9 + 0.3, 3.0e5, -7.25, 1e300, 86400.123456789, 1e-310};
+  const double steps[] = {0.0, -0.0, 1.0, 0.1, 1e-3, 3.3, 1e-320, 5e-324, 1e290, 123.456};
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (double t0 : starts)
+    for (double h : steps) {
+      SCOPED_TRACE(::testing::Message() << "TIMEO " << t0 << " h " << h);
+      GLOR.TIMEO = t0;
+      sol_retry_step(h, SolRetryMiddle::kDoubledStart);
+      EXPECT_EQ(bits(GLOR.TIMEM), bits((h + 2.0 * t0) * 0.5));
+      EXPECT_EQ(GLOR.TIMEN, t0 + h);
+      EXPECT_EQ(GLOR.DTIMEU, h);
+      const double doubled = GLOR.TIMEM;
+      sol_retry_step(h);
+      EXPECT_EQ(bits(GLOR.TIMEM), bits(t0 + h / 2.0));
+      if (t0 != 1e-310) EXPECT_EQ(bits(GLOR.TIMEM), bits(doubled));
+    }
+  GLOR.TIMEO = 1e-310;
+  sol_retry_step(5e-324, SolRetryMiddle::kDoubledStart);
+  const double doubled = GLOR.TIMEM;
+  sol_retry_step(5e-324);
+  EXPECT_NE(bits(GLOR.TIMEM), bits(doubled));
+}
+
+// The steps of a thermal routine's run: the first one placed towards the
+// output time, each next one from the routine's proposal clamped to [DTMIN,
+// DTMAX] (a NaN proposal taking DTMIN), on to TIMEND, where the routine is
+// done; a step that cannot advance while TIMEND is still ahead ends the run.
+TEST_F(Clock, ProposedStepsOfARunToTimend) {
+  GLOR.TIMEO = 0.0;
+  GLOR.TIMEND = 20.0;
+  GLOR.OUTINT = 20.0;
+  GLOR.DTIMEI = 3.0;
+  GLOR.DTMIN = 2.0;
+  GLOR.DTMAX = 8.0;
+  clock.routine = "SLTEST";
+  sol_clock_at_start();
+  sol_first_step_to_end(clock);
+  const double proposals[] = {kNan, 100.0, 0.5, 8.0};
+  std::vector<double> ends{GLOR.TIMEN};
+  for (double h : proposals) {
+    if (GLOR.TIMEN >= GLOR.TIMEND) break;
+    sol_next_proposed_step(clock, h);
+    ends.push_back(GLOR.TIMEN);
+  }
+  // DTIMEI 3 (the first half of two steps up to 6), then DTMIN for the NaN
+  // (half of 3..7), DTMAX for 100 (half of 5..20), DTMIN for 0.5 (half of
+  // 12.5..16.5), and 8 takes the rest.
+  EXPECT_EQ(ends, (std::vector<double>{3.0, 5.0, 12.5, 14.5, 20.0}));
+  EXPECT_EQ(GLOR.DTIMEU, 5.5);
+  // At TIMEND the routine is done: a step that does not advance is no error.
+  sol_next_proposed_step(clock, 8.0);
+  EXPECT_EQ(GLOR.TIMEO, 20.0);
+  // Short of TIMEND with an output time that does not move on: fatal.
+  GLOR.TIMEO = GLOR.TIMEN = 10.0;
+  clock.next = 10.0;
+  EXPECT_THROW(sol_next_proposed_step(clock, 8.0), plat::ProcessExit);
+  EXPECT_NE(listing().find("Unrecoverable error condition in module SLTEST"), std::string::npos);
+}
+
 // A step end not after TIMEO ends the run naming the clock's routine,
 // unless the routine is done.
 TEST_F(Clock, StepThatCannotAdvance) {
