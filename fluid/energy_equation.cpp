@@ -209,10 +209,19 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
     // run.
     auto row = [&](auto entries) -> bool {
 
-    const double cs = net.fstat(i).c[0] == 'H' ? 0.0 : net.vol(i) / dt;
+    const bool stores = net.fstat(i).c[0] != 'H';
+    const double cs = stores ? net.vol(i) / dt : 0.0;
     const double rho = w.rho(i), a = net.fla(i), len = net.fl(i);
-    double diag = cs * rho;
-    double b = (net.p(i) - w.pold(i)) * cs + w.hold(i) * cs * rho + net.fq(i);
+    // Storage of enthalpy and pressure work. Where the node's continuity
+    // stores its density (no loop-mass row), the row less that continuity
+    // times h is the balance of rho VOL h less volold dP over the step only
+    // with the mass and volume of the step's start: RHOOLD volold (h - HOLD)
+    // and volold (P - POLD). Under the loop-mass row no continuity carries
+    // the node's change of mass, and the iterate's mass stays.
+    const double vs = stores ? (w.loopflag != 0 ? net.vol(i) : w.volold(i)) / dt : 0.0;
+    const double rs = w.loopflag != 0 ? rho : w.rhoold(i);
+    double diag = vs * rs;
+    double b = (net.p(i) - w.pold(i)) * vs + w.hold(i) * vs * rs + net.fq(i);
 
     // Net outflow of the node (its continuity balance).
     const double fm = net.fm(i);

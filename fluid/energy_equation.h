@@ -36,9 +36,14 @@ struct FgPhases {
 // mass RHO x VOL:
 //  - a node of status "K" or "R" holds its enthalpy (diagonal 1, right-hand
 //    side FE); MHXSET sets the links it feeds;
-//  - any other node: storage VOL / DTIMEU (none at status "H") of enthalpy
-//    and pressure work, FQ, the mass source (FM > 0 brings FH and its
-//    kinetic energy; FM < 0 takes the node's own enthalpy), each active link
+//  - any other node: storage (none at status "H") of enthalpy and pressure
+//    work, RHOOLD volold (h - HOLD) and volold (P - POLD) over DTIMEU where
+//    each node's continuity stores its density (loop-mass flag 0, so that
+//    the row less the continuity times h is the node's balance of RHO VOL h
+//    less volold dP), RHO VOL (h - HOLD) and VOL (P - POLD) under the
+//    loop-mass flag, where no continuity carries the change of mass; FQ,
+//    the mass source (FM > 0 brings FH and its kinetic energy; FM < 0 takes
+//    the node's own enthalpy), each active link
 //    (an inflow brings the upstream enthalpy, implicitly unless the upstream
 //    node holds its enthalpy or the link carries a separated phase, and for
 //    a momentum link its kinetic and potential energy to the face; an

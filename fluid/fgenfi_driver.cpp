@@ -63,8 +63,8 @@ void begin(FgFrame& f) {
   f.net = fl_network();
 }
 
-// The checks of the control constants, in order: TIMEND and DTMAX defined
-// (sol_require_end_and_step), the required ones, the times that must be
+// The checks of the control constants, in order: TIMEND defined
+// (sol_require_end_and_step; DTMAX is asked for in start()), the required ones, the times that must be
 // finite, TIMEO < TIMEND (an error the run survives:
 // no steps), the default OUTINT, NLOOPH and NLOOPT, and with steps to make
 // and fluid nodes an OUTINT that moves the output time on and the model's
@@ -72,7 +72,7 @@ void begin(FgFrame& f) {
 bool checks(FgFrame& f) {
   const FlNetwork& net = f.net;
   sol_settle_undefined_times();
-  if (!sol_require_end_and_step(f, 9, true, not_specified)) return false;
+  if (!sol_require_end_and_step(f, 9, SolMaxStep::kAfterVariables1, true, not_specified)) return false;
   const SolRequired required[] = {{"nloop", SDUNDF(GLOI.NLOOP) != 0, 1, not_specified},
                                   {"relxca", net.nt > 0 && SDUNDF(GLOR.RELXCA) != 0, 2, not_specified},
                                   {"frlxca", SDUNDF(GLOR.FRLXCA) != 0, 3, not_specified},
@@ -179,9 +179,11 @@ bool work_space(FgFrame& f) {
 // Before the first step: TIMEN := TIMEM := TIMEO, the loop's clock (the
 // frame's, with its event list) with both output times at TIMEO, the
 // initial states (FGFIIN, MHXINI with links), VARIABLES1 with
-// SOLTYP blank and "THERMAL", the tied temperatures (SSNCNT), the stability
-// figure (SCKCSG) and, without fluid nodes, the warning that no step is made.
-void start(FgFrame& f) {
+// SOLTYP blank and "THERMAL", DTMAX defined (the steps read it first, and
+// VARIABLES1 may set it: sol_require_max_step), the tied temperatures
+// (SSNCNT), the stability figure (SCKCSG) and, without fluid nodes, the
+// warning that no step is made. False after a refusal.
+bool start(FgFrame& f) {
   const FlNetwork& net = f.net;
   const int nt = net.nt, nf = net.nf, nl = net.nl;
   sol_clock_at_start();
@@ -195,6 +197,7 @@ void start(FgFrame& f) {
   V10001();
   STSOLT("THERMAL");
   V10001();
+  if (!sol_require_max_step(f, 9, true, not_specified)) return false;
   SSNCNT(net.lenthermal, net.lencopy, nt, net.pcs, net.t);
   if (nt > 0) SCKCSG(net);
   if (nf == 0)
@@ -202,6 +205,7 @@ void start(FgFrame& f) {
                "FGENFI: No fluid nodes in the model@No time step was made: the thermal network is not advanced, "
                "TIMEO is set to TIMEND. Use a thermal solution routine for a model without fluid loops",
                2, 12);
+  return true;
 }
 
 }  // namespace
@@ -220,7 +224,7 @@ void FGENFI() {
   if (f.solve) {
     fl_run_checks_start(f.checks, kName, f.net);
     f.loop.checks = &f.checks;
-    start(f);
+    if (!start(f)) return;
     FGFIIT(f.net, f.w, f.sv, f.th, f.loop);
   }
   // The final times when there were steps to make; SOLVER released. Both

@@ -40,7 +40,7 @@ std::int64_t real_requirement(const FltFrame& f) {
 // refusal ends the run (false).
 bool checks(const FltFrame& f, bool& solve) {
   sol_settle_undefined_times();
-  if (!sol_require_end_and_step(f, 12)) return false;
+  if (!sol_require_end_and_step(f, 12, SolMaxStep::kAtStart)) return false;
   solve = sol_end_after_start(f, 3, 1);
   sol_outint_default(f, 2);
   const SolRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP) != 0, 3},   {"RELXMA", SDUNDF(GLOR.RELXMA) != 0, 4},

@@ -47,7 +47,9 @@ void not_specified_short(const SolFrame& f, std::string_view name, int code) {
 bool checks(const FltFrame& f) {
   const FlNetwork& n = f.net;
   sol_settle_undefined_times();
-  if (!sol_require_end_and_step(f, 9)) return false;
+  // DTMAX is asked for after the two VARIABLES1 of the start, which may set
+  // it: the loop reads it first for its first step.
+  if (!sol_require_end_and_step(f, 9, SolMaxStep::kAfterVariables1)) return false;
   if (!sol_end_after_start(f, 4, 1)) return false;
   sol_outint_default(f, 2);
   const SolRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP) != 0, 3, not_specified_short},
@@ -75,6 +77,11 @@ void FLTNTF() {
   f.solve = true;
   sol_clock_at_start();
   flt_first_evaluations(f);
+  if (!sol_require_max_step(f, 9)) {
+    f.solve = false;
+    sol_finish(f);
+    return;
+  }
   FFCSGM(f.net, f.ord, f.hflg, f.present, &f.checks);
   f.clock.nominal = GLOR.TIMEO;
   FLTFIT(f);

@@ -34,7 +34,7 @@ std::int64_t real_requirement(const FltFrame& f) {
 bool checks(const FltFrame& f) {
   const FlNetwork& n = f.net;
   sol_settle_undefined_times();
-  if (!sol_require_end_and_step(f, 10)) return false;
+  if (!sol_require_end_and_step(f, 10, SolMaxStep::kAtStart)) return false;
   if (!sol_end_after_start(f, 4, 1)) return false;
   sol_outint_default(f, 2);
   const SolRequired required[] = {{"NLOOP", SLUNDF(GLOI.NLOOP) != 0, 3},

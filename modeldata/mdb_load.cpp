@@ -351,26 +351,31 @@ int read_tree(Load& load, int md_dim1) {
   return 0;
 }
 
-// After the last model: the models must hold every node the generated
-// program counts (FLAGS words 1 and 32). A node beyond them would have no
-// connection list, and the links between models or the compaction would
-// fail on it with a box that names neither the word nor the count. (The
-// loaders refuse more nodes than the words give as they read them.)
-int check_node_totals(Load& load) {
+// After the last model: the models must hold every node and mass-flow link
+// the generated program counts (FLAGS words 1, 32 and 33). A node beyond
+// them would have no connection list, and the links between models or the
+// compaction would fail on it with a box that names neither the word nor
+// the count; a link beyond them would join fluid node 0 to itself, and the
+// link conductances of a run would read outside the fluid arrays. (The
+// loaders refuse more nodes and links than the words give as they read
+// them.)
+int check_model_totals(Load& load) {
   LoadSection& s = load.s;
   struct Total {
     int word, flag, held;
-    const char *what, *list, *context;
+    const char *what, *lists, *context;
   };
   const Total totals[] = {
-      {1, load.nt, md_thermalnodebase(load.nm + 1), "thermal", "1", "NODAL PROPERTIES"},
-      {32, load.nf, md_fluidnodebase(load.nm + 1), "fluid", "201", "FLUID NODE PROPS"},
+      {1, load.nt, md_thermalnodebase(load.nm + 1), "thermal nodes", "lists 1 hold", "NODAL PROPERTIES"},
+      {32, load.nf, md_fluidnodebase(load.nm + 1), "fluid nodes", "lists 201 hold", "FLUID NODE PROPS"},
+      {33, load.nl, md_massflowlinkbase(load.nm + 1), "mass-flow links", "lists 219 and 224 hold",
+       "FLUID CONDUCTORS"},
   };
   for (const Total& t : totals) {
     if (t.held >= t.flag) continue;
     load.fail(t.context);
     s.set_info("FLAGS word " + std::to_string(t.word) + " = " + std::to_string(t.flag) + " " + t.what +
-               " nodes, the models' lists " + t.list + " hold " + std::to_string(t.held));
+               ", the models' " + t.lists + " " + std::to_string(t.held));
     return 3;
   }
   return 0;
@@ -379,7 +384,7 @@ int check_node_totals(Load& load) {
 // The models, each its section (LOADC) and, but the last, the skip block
 // after it (LOADD), with the analysis-case file's arrays read alongside.
 // After the last model no mass-flow link between models may still wait for
-// its far end, and the models hold every node FLAGS counts.
+// its far end, and the models hold every node and link FLAGS counts.
 int load_models(Load& load) {
   using namespace ldh;
   LoadSection& s = load.s;
@@ -400,7 +405,7 @@ int load_models(Load& load) {
                    " mass-flow links between models (list 224) never met their far end: a link names a model "
                    "after its own, or a node that model does not hold");
       } else {
-        status = check_node_totals(load);
+        status = check_model_totals(load);
       }
     } else {
       LOADD(plat::Vec1<const int>(s.skip_table.data(), 3 * kSkipColumns), 3, kSkipColumns, load.unit, status);

@@ -78,11 +78,17 @@ void sol_settle_undefined_times() {
     if (SDUNDF(*t)) *t = undefined_real();
 }
 
-bool sol_require_end_and_step(const SolFrame& f, int code, bool lower,
+bool sol_require_end_and_step(const SolFrame& f, int code, SolMaxStep dtmax, bool lower,
                               void (*refuse)(const SolFrame& f, std::string_view name, int code)) {
-  const SolRequired rows[] = {{lower ? "timend" : "TIMEND", SDUNDF(GLOR.TIMEND) != 0, code, refuse},
-                              {lower ? "dtmax" : "DTMAX", SDUNDF(GLOR.DTMAX) != 0, code, refuse}};
-  return sol_required(f, rows);
+  const SolRequired end{lower ? "timend" : "TIMEND", SDUNDF(GLOR.TIMEND) != 0, code, refuse};
+  if (!sol_required(f, std::span<const SolRequired>(&end, 1))) return false;
+  return dtmax != SolMaxStep::kAtStart || sol_require_max_step(f, code, lower, refuse);
+}
+
+bool sol_require_max_step(const SolFrame& f, int code, bool lower,
+                          void (*refuse)(const SolFrame& f, std::string_view name, int code)) {
+  const SolRequired step{lower ? "dtmax" : "DTMAX", SDUNDF(GLOR.DTMAX) != 0, code, refuse};
+  return sol_required(f, std::span<const SolRequired>(&step, 1));
 }
 
 bool sol_refuse_not_finite(std::string_view routine, int code, std::string_view name, double v, bool required,

@@ -7,13 +7,15 @@
 //   SolFrame f;                                   // records both core tops
 //   sol_begin(f, "SLCRNC", "TRTH");               // MODULE, SOLVER
 //   sol_settle_undefined_times();                 // undefined times as one value
-//   sol_require_end_and_step(f, 7);               // TIMEND and DTMAX defined
+//   sol_require_end_and_step(f, 7, SolMaxStep::kAtStart);  // TIMEND, DTMAX
 //   sol_end_after_start(f, 3, 1);                 // the checks, in the
 //   sol_outint_default(f, 2, ...);                //   routine's order
 //   sol_required(f, rows);
 //   sol_require_finite_times(f.routine, 7, SolDtimei::kRequired);
 //   sol_events(f);                                // the event list
 //   ... the routine's blocks, reserved through f.core and carved ...
+//   (with SolMaxStep::kAfterVariables1: VARIABLES1, then
+//    sol_require_max_step(f, 4))
 //   sol_first_step(f.clock); ... the step loop on f.clock ...
 //   sol_finish(f);                                // final times, SOLVER
 //
@@ -108,18 +110,34 @@ void sol_not_specified(std::string_view routine, std::string_view name, int code
 // so that both forms run alike.
 void sol_settle_undefined_times();
 
+// Where a transient routine asks for DTMAX. A routine that places its first
+// step with DTMAX before it runs its first VARIABLES1 (SLCRNC, SLFWBK,
+// FLTNTS, FLTMTS) asks at its start: a DTMAX set later could not bound that
+// step. The others first read DTMAX after their first VARIABLES1 (SLFRWD,
+// SLGEAR, SLGRDJ, SLMODE) or after the two that start them, SOLTYP blank
+// and then "THERMAL" (FLTNTF, FGENFI), and ask there
+// (sol_require_max_step), so that a model may set DTMAX in VARIABLES1.
+enum class SolMaxStep { kAtStart, kAfterVariables1 };
+
 // A transient run steps from TIMEO to TIMEND by steps that every transient
 // routine bounds by DTMAX: an undefined TIMEND or DTMAX (either form of the
 // marker; settled by then to about 1E-314) would leave a run with no end to
 // reach, or steps shrunk to about 1E-314 (forced to DTMIN at best, whatever
-// the routine's own step). The first of the two that is undefined is
-// refused with the routine's "not specified" refusal (SolRequired::refuse,
-// or the shared one), severity 4 with `code`; `lower` writes the names in
-// lower case, as FGENFI's texts do. A transient routine calls it right
-// after sol_settle_undefined_times, before it compares TIMEO with TIMEND.
-// False after a refusal.
-bool sol_require_end_and_step(const SolFrame& f, int code, bool lower = false,
+// the routine's own step). An undefined TIMEND, then (with
+// SolMaxStep::kAtStart) an undefined DTMAX, is refused with the routine's
+// "not specified" refusal (SolRequired::refuse, or the shared one), severity
+// 4 with `code`; `lower` writes the names in lower case, as FGENFI's texts
+// do. A transient routine calls it right after sol_settle_undefined_times,
+// before it compares TIMEO with TIMEND. False after a refusal.
+bool sol_require_end_and_step(const SolFrame& f, int code, SolMaxStep dtmax, bool lower = false,
                               void (*refuse)(const SolFrame& f, std::string_view name, int code) = nullptr);
+
+// The later ask of SolMaxStep::kAfterVariables1: DTMAX undefined (either
+// form of the marker) when the routine is about to read it is refused as
+// sol_require_end_and_step refuses it. A run without steps never gets here
+// and needs no DTMAX. False after a refusal.
+bool sol_require_max_step(const SolFrame& f, int code, bool lower = false,
+                          void (*refuse)(const SolFrame& f, std::string_view name, int code) = nullptr);
 
 // The refusal of control constant `name`, defined and not a finite number
 // v, severity 4 with `code`, naming the routine: a constant the routine

@@ -180,7 +180,8 @@ void SLFRWD() {
   // above the event list): the conductor masks and dbnodemask.
   const std::int64_t nreal = static_cast<std::int64_t>(nt) + 2;
   const std::int64_t nint = static_cast<std::int64_t>(nt) + net.ngf1 + net.ngl1 + net.ngr1;
-  if (!trf_open(f, "SLFRWD", false, {}, {4, false}, 3, gar_dystor_record, nreal, nint)) {
+  const TrfFinite finite{4, false, SolMaxStep::kAfterVariables1};
+  if (!trf_open(f, "SLFRWD", false, {}, finite, 3, gar_dystor_record, nreal, nint)) {
     sol_finish(f);
     return;
   }
@@ -194,8 +195,15 @@ void SLFRWD() {
   w.tpass = gar_dynamiccorereal.from(rtop + 1, nt);
 
   // The first step is the stability limit at the start temperatures.
+  // DTMAX is first read by the first step, after VARIABLES1, which may set
+  // it.
   sol_clock_at_start();
   trf_start_services();
+  if (!sol_require_max_step(f, finite.code)) {
+    f.solve = false;
+    sol_finish(f);
+    return;
+  }
   sol_show_step(kThStabilityShare * GLOR.CSGMIN);
   GLOR.DTIMEI = GLOR.DTIMEU;
   sol_outputs_at_start(false);

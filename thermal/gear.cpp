@@ -391,7 +391,8 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   // The frame checks the constants and takes the event list; the work space
   // is checked here: 13 NT words must fit from the real top, of which the
   // first 12 NT + 1 are held for the whole call.
-  const bool solve = trf_open(f, name, false, required, {6, false}, 5, gar_dystor_record, 0, 0);
+  const TrfFinite finite{6, false, SolMaxStep::kAfterVariables1};
+  const bool solve = trf_open(f, name, false, required, finite, 5, gar_dystor_record, 0, 0);
   g.TH(1) = GLOR.TIMEO;  // as the frame took it (an undefined TIMEO settled)
   const int top = FLAGS(fw_nextdynamiccorereal);
   const std::int64_t dystor = FLAGS(fw_dystor);
@@ -412,9 +413,15 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   g.w = gar_dynamiccorereal.from(top, g.lenw);
   g.clock = &f.clock;
 
-  // The state at the start, shown with DTIMEU = CSGMIN.
+  // The state at the start, shown with DTIMEU = CSGMIN. DTMAX is first read
+  // by the first step, after VARIABLES1, which may set it.
   sol_clock_at_start();
   trf_start_services();
+  if (!sol_require_max_step(f, finite.code)) {
+    f.solve = false;
+    sol_finish(f);
+    return;
+  }
   sol_show_step(GLOR.CSGMIN);
   OUTPUT();
 

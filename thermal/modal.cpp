@@ -64,8 +64,9 @@ void SLMODE() {
   TrfFrame f;
   // Both stacks fail when top + need reaches DYSTOR; the real reservation
   // keeps one word in hand by itself, the integer one is asked for one more.
+  const TrfFinite finite{9, true, SolMaxStep::kAfterVariables1};
   const bool solve =
-      trf_open(f, "SLMODE", false, trf_required_constants(), {9}, 6, gar_dystor_record, need, need + 1);
+      trf_open(f, "SLMODE", false, trf_required_constants(), finite, 6, gar_dystor_record, need, need + 1);
   if (!solve) {
     sol_finish(f);
     return;
@@ -81,8 +82,15 @@ void SLMODE() {
     return;
   }
 
+  // DTMAX is first read by the first step, after VARIABLES1, which may set
+  // it.
   sol_clock_at_start();
   trf_start_services();
+  if (!sol_require_max_step(f, finite.code)) {
+    f.solve = false;
+    sol_finish(f);
+    return;
+  }
   GLOR.DTIMEI = kThModalStabilityShare * GLOR.CSGMIN;
   sol_show_step(GLOR.DTIMEI);
   sol_outputs_at_start(false);

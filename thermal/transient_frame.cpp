@@ -49,7 +49,7 @@ bool trf_open(TrfFrame& f, std::string_view routine, bool crnc_wording, std::spa
   f.solve = false;
   sol_begin(f, routine, "TRTH");
   sol_settle_undefined_times();
-  if (!sol_require_end_and_step(f, finite.code)) return false;
+  if (!sol_require_end_and_step(f, finite.code, finite.max_step)) return false;
   const bool solve = sol_end_after_start(f, 3, 1);
   sol_outint_default(f, 2, crnc_wording);
   if (!sol_required(f, required)) return false;

@@ -59,10 +59,14 @@ void S5CSGM(const ThNetwork& net, ThCReals t, double& csgmin, int& ncsgmn);
 // the code of an undefined TIMEND or DTMAX, sol_require_end_and_step). dtimei is
 // true for the routines that require DTIMEI, false for those that do not
 // take it as given: SLFRWD computes its own, the Gear routines take one
-// that is undefined or not a number as DTMAX.
+// that is undefined or not a number as DTMAX. max_step says where DTMAX is
+// asked for: at the start (SLCRNC, SLFWBK, which place their first step
+// before their first VARIABLES1), or after that block (SLFRWD, SLGEAR,
+// SLGRDJ, SLMODE, right after trf_start_services: sol_require_max_step).
 struct TrfFinite {
   int code;
   bool dtimei = true;
+  SolMaxStep max_step = SolMaxStep::kAtStart;
 };
 
 // The thermal routine's frame: the shared frame (core, clock, checks) with
@@ -78,8 +82,8 @@ std::array<SolRequired, 3> trf_required_constants();
 
 // Frame steps 1 to 4: MODULE = routine, SOLVER = "TRTH" unless it begins
 // with "CY"; the undefined times settled (sol_settle_undefined_times); the
-// checks (TIMEND or DTMAX undefined: severity 4 with finite.code,
-// sol_require_end_and_step; TIMEND not after TIMEO: severity 3, code 1, the run
+// checks (TIMEND undefined, and DTMAX where finite.max_step asks for it
+// now: severity 4 with finite.code, sol_require_end_and_step; TIMEND not after TIMEO: severity 3, code 1, the run
 // goes on without steps; OUTINT undefined: defaulted to TIMEND - TIMEO with
 // the severity-2 message, code 2, worded as SLCRNC words it when
 // crnc_wording is true; the first undefined constant of `required`:

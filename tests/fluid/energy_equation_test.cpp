@@ -55,6 +55,7 @@ class EnergyEquationTest : public FluidTest {
       w.hold(i) = w.hnew(i) = net.fe(i);
       w.flaold(i) = net.fla(i);
       w.fmold(i) = net.fm(i);
+      w.volold(i) = net.vol(i);
     }
     for (int k = 1; k <= net.nl; ++k) w.mold(k) = net.m(k);
   }
@@ -158,6 +159,61 @@ TEST_F(EnergyEquationTest, NodeWithoutStorageOrFlowKeepsItsEnthalpy) {
   const double before = net.fe(1);
   solve();
   EXPECT_EQ(store->w.hnew(1), before);
+}
+
+TEST_F(EnergyEquationTest, StorageTakesTheMassAndVolumeOfTheStepsStart) {
+  // One node heated by 500 W whose mass changes over the step: its density
+  // (the iterate's RHO against RHOOLD), its volume, or both while its
+  // pressure rises. Where its continuity stores its density (loop-mass flag
+  // 0), its mass source carries the change of mass (a sink that takes the
+  // node's enthalpy, or a source of saturated vapour), and the node's
+  // enthalpy RHO VOL h - RHOOLD volold HOLD changes by the heat, what the
+  // source brought or the sink took, and the work volold (P - POLD). Under
+  // the loop-mass flag no continuity carries the change of mass and the row
+  // keeps the iterate's mass: RHO VOL (h - HOLD) = FQ DTIMEU + VOL (P -
+  // POLD). The node is short and wide, so that the kinetic energy of the
+  // source is below 1E-10 of the heat.
+  struct Case {
+    const char* what;
+    double rho, vol, dp;  // RHO / RHOOLD, VOL / volold, P - POLD
+    int loopflag;
+  };
+  const Case cases[] = {
+      {"density halved", 0.5, 1.0, 0.0, 0},
+      {"volume grown", 1.0, 1.5, 0.0, 0},
+      {"volume grown, density in proportion, pressure risen", 1.0 / 1.5, 1.5, 2.0e4, 0},
+      {"density halved, volume grown, pressure risen", 0.5, 1.5, 2.0e4, 0},
+      {"loop-mass flag", 0.5, 1.5, 2.0e4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gar_deallocate_all();
+    tna_test::FluidModel f;
+    f.fluid(1).fq = 500.0;
+    f.node(1).fl = 0.01;
+    f.node(1).fla = 1.0;
+    setup(f);
+    FgPass& w = store->w;
+    const double dt = GLOR.DTIMEU, q = 500.0 * dt;
+    const double m0 = w.rhoold(1) * w.volold(1), v0 = w.volold(1);
+    w.rho(1) = c.rho * w.rhoold(1);
+    net.vol(1) = c.vol * v0;
+    net.p(1) = kP + c.dp;
+    const double m1 = w.rho(1) * net.vol(1);
+    w.loopflag = c.loopflag;
+    const double fm = c.loopflag != 0 ? 0.0 : (m1 - m0) / dt;
+    net.fm(1) = w.fmold(1) = fm;
+    net.fh(1) = hv;
+    solve();
+    const double h1 = w.hnew(1), h0 = w.hold(1);
+    ASSERT_NE(h1, h0);
+    if (c.loopflag != 0) {
+      EXPECT_NEAR(m1 * (h1 - h0), q + net.vol(1) * c.dp, 1e-9 * q);
+      continue;
+    }
+    const double in = std::max(fm, 0.0) * hv - std::max(-fm, 0.0) * h1;
+    EXPECT_NEAR(m1 * h1 - m0 * h0 - v0 * c.dp, q + in * dt, 1e-9 * (q + std::fabs(in * dt)));
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // Whole runs of the two-phase solution FGENFI on small WATER networks:
 // energy and mass balances, two-phase states, phase separation, the run
 // without fluid nodes, and the step control seen through the blocks. The
-// frame's checks and shortage messages are rows of the contract tables of
-// the fluid routines (fluid/solver_contract_test.cpp).
+// frame's checks and shortage messages are rows of the tables of the
+// frame's contracts (thermal/frame_contract_test.cpp,
+// fluid/solver_contract_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>

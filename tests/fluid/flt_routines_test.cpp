@@ -3,8 +3,9 @@
 // at late times. FLTNTF: its first step from the stability limits, its
 // first-order error, the explicit fluid update (the node numbers it reports,
 // the transport delay without through-flow). FLTMTS: the sub-steps of a
-// thermal step. Their checks and shortage messages are rows of the contract
-// tables of the fluid routines (fluid/solver_contract_test.cpp).
+// thermal step. Their checks and shortage messages are rows of the tables
+// of the frame's contracts (thermal/frame_contract_test.cpp,
+// fluid/solver_contract_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,11 +43,7 @@ class FltRoutines : public FluidTest {
   }
   // Every constant a run of any of the three needs: the explicit step is
   // limited by the stability ratio alone (no link transit limit).
-  static void controls() {
-    tna_test::fluid_controls();
-    GLOR.DTCOUR = 1.0e38;
-    GLOR.RLCOUR = 1.0;
-  }
+  static void controls() { explicit_fluid_constants(); }
   // Thermal node 1 ("D", capacitance cap, heat q, at 0) joined by GL g to
   // boundary node 2 at 0.
   void rc(double cap, double g, double q, int dystor = 20000) {

@@ -2,8 +2,8 @@
 // of the generated blocks and SOLTYP, the first step, output times, step
 // rejection, the end warnings; the implicit step against the exact solution
 // of a capacity behind a conductance. Its checks and shortage messages are
-// rows of the contract tables of the fluid routines
-// (fluid/solver_contract_test.cpp).
+// rows of the tables of the frame's contracts
+// (thermal/frame_contract_test.cpp, fluid/solver_contract_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -24,13 +24,29 @@ using tna_test::count_boxes;
 using tna_test::has_message;
 using tna_test::has_reference;
 
+// The control constants each fluid routine's tests start from, one function
+// per kind of routine: the fixtures below and the tables of the contracts
+// every routine shares (tests/thermal/frame_contract_test.cpp) both start
+// from these.
+
+// FLTNTS and FGENFI: every fluid control constant of a plain run.
+inline void fluid_constants() { tna_test::fluid_controls(); }
+
+// FLTNTF and FLTMTS: the same, with the explicit step limited by the
+// stability ratio alone (no link transit limit).
+inline void explicit_fluid_constants() {
+  fluid_constants();
+  GLOR.DTCOUR = 1.0e38;
+  GLOR.RLCOUR = 1.0;
+}
+
 class FluidTest : public tna_test::ListingTest {
  protected:
   FluidTest() : ListingTest("fluid") {}
   void SetUp() override {
     reset_run();
     SLDINC();
-    tna_test::fluid_controls();
+    fluid_constants();
     JOBINF.jobname = "MAIN";
     fresh_listing();
   }

@@ -461,7 +461,7 @@ TEST_F(HostileInputs, UnusedAndUndefinedValuesRunAsTheirTwins) {
        [](const FlNetwork& n, bool odd) { n.m(inactive(n)) = odd ? kNaN : 0.0; }},
       // The clock's times: undefined with the marker in both words, as with
       // 0 in the second (a tiny number: no lower bound on the steps). (An
-      // undefined DTMAX, in either form, is refused: solver_contract_test.)
+      // undefined DTMAX, in either form, is refused: frame_contract_test.)
       {"DTMIN undefined, both words the marker", kAll, nullptr,
        [](const FlNetwork&, bool odd) {
          const std::int32_t words[2] = {2147483647, odd ? 2147483647 : 0};

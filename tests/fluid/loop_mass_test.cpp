@@ -38,16 +38,23 @@
 //    nodes; the run's sum of the misses against the mass held;
 //  - each node's volume on its law, VOL_start (1 + CMP (P - P_start)) +
 //    VDT DTIMEU;
-//  - the heat balance: for FGENFI (where it stores density) the enthalpy of
-//    the free nodes, sum of rho VOL FE, less the work sum of VOL dP,
-//    against the heat sources, the conductors and the enthalpy the flows
-//    carry across held nodes; for the single-phase routines, which solve
-//    temperatures, sum of rho cp VOL dT over every node that stores heat
-//    against the heat sources (nothing leaves their loops but what a volume
-//    moves, at the temperature of the held node it comes from). Not for
-//    the boiling section: there FGENFI's enthalpy equation, which weighs
-//    each node's mass change with its enthalpy at the step's start, misses
-//    by a first-order share of the step (5 % at 1 s, halving with the step).
+//  - the heat balance: for FGENFI the enthalpy of the free nodes, sum of
+//    rho VOL FE, less the work sum of VOL dP at the volumes of the step's
+//    start, against the heat sources, the conductors and the enthalpy the
+//    flows carry across held nodes; for the single-phase routines, which
+//    solve temperatures, sum of rho cp VOL dT over every node that stores
+//    heat against the heat sources (nothing leaves their loops but what a
+//    volume moves, at the temperature of the held node it comes from).
+//    FGENFI's enthalpy row less its continuity times h is that balance
+//    where each node's continuity carries its change of mass ("NO"); with
+//    "YES" none does, and the balance holds only in a closed loop of liquid,
+//    whose densities barely change. The boiling section, whose mass moves
+//    between its nodes as they boil and condense, holds it to 1E-5 under
+//    "NO" (a row that weighed each node's mass change with its enthalpy at
+//    the step's start would miss by a first-order share of the step).
+// The mass bounds are as tight as each row's passes allow: the tank behind
+// a rising held pressure needs the most, as the single-phase routines carry
+// the pressure tolerance of their hydraulic solution into every step.
 // A closed loop of liquid gives FGENFI the same end with "YES" as with
 // "NO".
 //
@@ -143,18 +150,18 @@ std::vector<Row> rows() {
     gar_massflowlinkpressuresources(1) = 2000.0;
   };
   return {
-      {"closed compliant ring", [](tna_test::FluidModel& fm) { compliant_ring(fm, false); }, pump, nullptr, 200.0, 2.0,
-       kFgenfi, false, true, true, 1e-5, 1e-4},
-      {"closed compliant ring", [](tna_test::FluidModel& fm) { compliant_ring(fm, false); }, pump, nullptr, 200.0, 2.0, kFlt,
-       true, true, false, 0.0, 0.0},
-      {"draining tank", tank, nullptr, nullptr, 100.0, 10.0, kAll, false, false, false, 1e-5, 1e-5},
+      {"closed compliant ring", [](tna_test::FluidModel& fm) { compliant_ring(fm, false); }, pump, nullptr, 200.0,
+       2.0, kFgenfi, false, true, true, 1e-8, 1e-4},
+      {"closed compliant ring", [](tna_test::FluidModel& fm) { compliant_ring(fm, false); }, pump, nullptr, 200.0,
+       2.0, kFlt, true, true, false, 0.0, 0.0},
+      {"draining tank", tank, nullptr, nullptr, 100.0, 10.0, kAll, false, false, false, 1e-8, 1e-5},
       {"tank behind a rising held pressure",
        [](tna_test::FluidModel& fm) {
          tank(fm);
          fm.node(1).p = 2.0e5;
        },
        nullptr, [] { gar_fluidnodepressures(2) = 2.0e5 + 1.0e4 * std::min(GLOR.TIMEN, 10.0); }, 20.0, 1.0, kAll,
-       false, false, false, 1e-5, 1e-4},
+       false, false, false, 3e-6, 1e-4},
       {"user volume rate",
        [](tna_test::FluidModel& fm) {
          tank(fm);
@@ -162,9 +169,9 @@ std::vector<Row> rows() {
          fm.node(1).cmp = 1.0e-7;
          fm.node(1).vdt = 2.0e-6;
        },
-       nullptr, nullptr, 100.0, 5.0, kAll, false, false, false, 1e-5, 1e-5},
-      {"held-pressure node", [](tna_test::FluidModel& fm) { compliant_ring(fm, true); }, pump, nullptr, 200.0, 2.0, kAll,
-       false, false, false, 1e-5, 1e-4},
+       nullptr, nullptr, 100.0, 5.0, kAll, false, false, false, 1e-7, 1e-5},
+      {"held-pressure node", [](tna_test::FluidModel& fm) { compliant_ring(fm, true); }, pump, nullptr, 200.0, 2.0,
+       kAll, false, false, false, 1e-8, 1e-4},
       {"boiling section",
        [](tna_test::FluidModel& fm) {
          fm = heated_ring(false, 300.0, 20.0, 90.0);
@@ -174,7 +181,7 @@ std::vector<Row> rows() {
          for (int i = 1; i <= 4; ++i) two_phase(net, fm, i, 1.0e5, 0.05 * i);
          gar_massflowlinkpressuresources(1) = 50.0;
        },
-       nullptr, 20.0, 1.0, kFgenfi, false, true, false, 1e-5, 0.0},
+       nullptr, 20.0, 1.0, kFgenfi, false, true, false, 1e-8, 1e-5},
   };
 }
 
@@ -385,17 +392,20 @@ TEST_F(LoopMass, EveryRoutineKeepsTheMassItsVolumesMove) {
         EXPECT_LE(std::fabs(res.mass_miss), row.mass_tol * res.moved + 1e-9 * res.mass)
             << res.mass_miss << " of " << res.moved;
         EXPECT_LE(res.law_miss, 1e-14);
-        // FGENFI's heat balance holds where it stores density; with "YES" a
-        // held loop's density changes without a flow.
-        if (row.heat_tol > 0.0 && (!r.fgenfi || storage(row, r, qtrsol)))
+        // FGENFI's heat balance holds where each node's continuity carries
+        // its change of mass; with "YES" only in a closed loop of liquid.
+        if (row.heat_tol > 0.0 && (!r.fgenfi || std::string(qtrsol) == "NO" || row.agree)) {
           EXPECT_LE(std::fabs(res.heat_miss), row.heat_tol * std::max(res.heat, res.heat_1k))
               << res.heat_miss << " of " << res.heat;
+        }
         ends[mode++] = res.p;
       }
       // A closed loop of liquid: the same end whichever QTRSOL.
-      if (row.agree)
-        for (std::size_t k = 0; k < ends[0].size(); ++k)
+      if (row.agree) {
+        for (std::size_t k = 0; k < ends[0].size(); ++k) {
           EXPECT_NEAR(ends[0][k], ends[1][k], 1e-4 * ends[1][k]) << row.model << " node " << k + 1;
+        }
+      }
     }
   }
 }

@@ -158,7 +158,9 @@ TEST_F(ReuseRun, RingThroughTheRangeWarningsKeepsItsResultsAndListing) {
 // of the listing and of the final state, and counts the boxes of the
 // listing; the digests were taken with the solution before it read its
 // connection lists once, took the phase figures only where a link may
-// separate and read the saturation line at once.
+// separate and read the saturation line at once, and again (a run under
+// QTRSOL "NO", whose nodes' densities change) when its energy row took the
+// mass and volume of the step's start.
 void separating_model(tna_test::FluidModel& fm, FlNetwork& net) {
   for (int i : {1, 2, 3, 4, 11, 12, 13}) {
     tna_test::FluidNodeSpec& n = fm.fluid(i);
@@ -207,7 +209,7 @@ std::string separating_run(ReuseRun& t, FlNetwork& net, std::size_t& boxes) {
 
 TEST_F(ReuseRun, SeparatingAndBoilingFlowsKeepTheirResultsAndListing) {
   std::size_t boxes = 0;
-  EXPECT_EQ(separating_run(*this, net, boxes), "996cf889eb089dc7");
+  EXPECT_EQ(separating_run(*this, net, boxes), "68ab344de1a7a262");
   EXPECT_EQ(boxes, 0u);
   // The separator carries its wet liquid, and the R11 boils on.
   EXPECT_EQ(net.lvq(2), 0.02);

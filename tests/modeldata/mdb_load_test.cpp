@@ -778,6 +778,37 @@ TEST_F(Load, FluidListsShortOfTheirFlagsWordNameTheirCounts) {
   EXPECT_EQ(load(fluid_link_database(1, 5), "MFLINK"), 0) << listing();
 }
 
+// FLAGS words 32 and 33 larger than the fluid nodes and mass-flow links the
+// models hold (3 nodes; the main model's own link, list 219, and the link
+// between the models, list 224): the load ends after the last model with a
+// box that names the word and both counts. A link the lists do not hold
+// would join fluid node 0 to itself.
+TEST_F(Load, FluidFlagsWordsTheFileCannotBackNameTheirCounts) {
+  const std::string sub = "Error in reading model SUB" + std::string(21, ' ') + "(  2)@";
+  struct Case {
+    const char* what;
+    int word;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"FLAGS word 32 one too large", fw_numfluidnodes,
+       sub + "FLUID NODE PROPS  Zerror =  3@FLAGS word 32 = 4 fluid nodes, the models' lists 201 hold 3"},
+      {"FLAGS word 33 one too large", fw_nummassflowlinks,
+       sub +
+           "FLUID CONDUCTORS  Zerror =  3@FLAGS word 33 = 3 mass-flow links, the models' lists 219 and 224 hold 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    set_flags(kFluidLinkFlags);
+    FLAGS(c.word) += 1;
+    EXPECT_EQ(load(fluid_link_database(1, 5), "MFLINK"), 101);
+    const std::string got = dir_.read("listing.txt");
+    EXPECT_TRUE(ends_with(got, fatal_box(c.message, 5, "LOADB "))) << got;
+    TearDown();
+  }
+}
+
 // Node aliases and GV conductors of the main model (its GR list then ends
 // with the full matrix of its nodes): the aliases at the model's base, the
 // GV node numbers turned into global node indices.
@@ -936,6 +967,9 @@ TEST_F(Load, BrokenFilesEndWithTheirExactBox) {
       {"FLAGS word 32 one too large", [](mdbw::Database&) { FLAGS(fw_numfluidnodes) += 1; },
        "Error in reading model SUB" + std::string(21, ' ') + "(  2)@FLUID NODE PROPS  Zerror =  3@FLAGS word 32 = 1 "
            "fluid nodes, the models' lists 201 hold 0", 5, "LOADB "},
+      {"FLAGS word 33 one too large", [](mdbw::Database&) { FLAGS(fw_nummassflowlinks) += 1; },
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@FLUID CONDUCTORS  Zerror =  3@FLAGS word 33 = 1 "
+           "mass-flow links, the models' lists 219 and 224 hold 0", 5, "LOADB "},
       {"FLAGS word 24 one short (the node-copy list does not fit)", [](mdbw::Database&) { FLAGS(fw_lenpcsthermalold) = 47; },
        "Error in reading model SUB" + std::string(21, ' ') + "(  2)@PCS STORAGE ERROR  Zerror =  2@The thermal connection lists take 46 "
            "words and the node-copy list 2 (list 35): FLAGS word 24 = 47, at least 48 needed", 5, "LOADB "},

@@ -4,60 +4,27 @@
 // each fluid, and the liquid specific heats of ammonia and water against
 // the published values the guide prints beside them.
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "properties/data/tables.h"
 #include "properties/properties.h"
 #include "property_fixture.h"
+#include "support/guide_text.h"
 
 namespace {
 
 using prop_test::PropertyTest;
 
-const std::string kGuide = tna_test::data_path("../../docs/PROPERTIES.md");
+const std::string kGuide = "docs/PROPERTIES.md";
 
-// The cells of the Markdown table rows that follow the header row whose
-// first cell is `first`, by the rows' first cells.
+// The rows of the guide's table whose header row starts with `first`.
 std::map<std::string, std::vector<std::string>> table_rows(const std::string& first) {
-  std::ifstream in(kGuide);
-  std::map<std::string, std::vector<std::string>> rows;
-  std::string line;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] != '|') {
-      if (inside) break;
-      continue;
-    }
-    std::vector<std::string> cells;
-    std::stringstream s(line.substr(1));
-    std::string cell;
-    while (std::getline(s, cell, '|')) {
-      const auto b = cell.find_first_not_of(' '), e = cell.find_last_not_of(' ');
-      cells.push_back(b == std::string::npos ? "" : cell.substr(b, e - b + 1));
-    }
-    if (cells.empty()) continue;
-    if (cells[0] == first) {
-      inside = true;
-    } else if (inside && cells[0].find_first_not_of('-') != std::string::npos) {
-      rows[cells[0]] = std::vector<std::string>(cells.begin() + 1, cells.end());
-    }
-  }
-  return rows;
+  return tna_test::guide::table_rows(tna_test::guide::read("PROPERTIES.md"), first);
 }
 
-// The numbers of a cell in order; "equation of state" stands for no table.
-std::vector<double> numbers(const std::string& cell) {
-  std::vector<double> out;
-  static const std::regex number(R"(-?\d+(\.\d+)?)");
-  for (auto it = std::sregex_iterator(cell.begin(), cell.end(), number); it != std::sregex_iterator(); ++it)
-    out.push_back(std::stod(it->str()));
-  return out;
-}
+using tna_test::guide::numbers;
 
 using prop_data::DensityTable;
 using prop_data::PressureTable;

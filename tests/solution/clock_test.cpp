@@ -2,7 +2,7 @@
 // bound, the output times, the two step limits, a step that cannot advance;
 // and the frame's end warnings. The routines' own tests hold each routine
 // to the clock's times (tests/thermal/transient_frame_test.cpp,
-// tests/thermal/solver_contract_test.cpp, tests/fluid/solver_contract_test.cpp).
+// tests/thermal/frame_contract_test.cpp, tests/fluid/solver_contract_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Crank-Nicolson solution: the trapezoidal recurrence on an RC decay,
 // conservation, the steady limit, arithmetic nodes, step control and
 // rejection, block calls, messages, and the kernels' extrapolation
-// (repeatability: solver_contract_test.cpp).
+// (repeatability: repeatable_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>

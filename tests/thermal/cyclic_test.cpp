@@ -2,8 +2,8 @@
 // source against the analytic periodic solution for every thermal transient
 // routine, periodicity of the converged cycle, the blocks and OUTIME during
 // the cycles, the state restored at return, the cycle report, the rate
-// functions, messages, fluid codes and couplings (work space and
-// repeatability: solver_contract_test.cpp).
+// functions, messages, fluid codes and couplings (work space:
+// frame_contract_test.cpp; repeatability: repeatable_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,8 +49,9 @@ struct Rc {
 class Cyclic : public cn_test::Transient {
  protected:
   void SetUp() override {
-    cn_test::Transient::SetUp();
-    ndssmd_reset_for_tests();
+    reset_run();
+    cn_test::cyclic_constants();
+    fresh_listing();
   }
   // Nodes 1 and 3, each joined to the boundary 2 at 0, their source a sine
   // of TIMEM set by VARIABLES1: two copies of one RC node (the modal

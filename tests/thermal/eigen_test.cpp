@@ -2,7 +2,7 @@
 // generalised problems to working precision, graded and degenerate spectra
 // against exact two-node pairs and a dense reference solver, residuals and
 // orthonormality, the negligible-subdiagonal search, the quarter-turn, the
-// failure and dimension messages (repeatability: solver_contract_test.cpp).
+// failure and dimension messages (repeatability: repeatable_test.cpp).
 #include "thermal/eigen.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The Gear solution SLGEAR: analytic decays, a stiff pair, energy
 // conservation, outputs and blocks at their moments, the step and order
 // control and the messages (the work space, required constants, OUTINT
-// default and repeatability: solver_contract_test.cpp).
+// default: frame_contract_test.cpp; repeatability: repeatable_test.cpp).
 #include "thermal/gear.h"
 
 #include <gtest/gtest.h>
@@ -42,15 +42,7 @@ class GearSolution : public thermal_test::ListingTest {
   GearSolution() : ListingTest("gear", "gear_listing") {}
   void SetUp() override {
     reset_run();
-    SLDINC();
-    GLOR.RELXCA = 1e-4;
-    GLOI.NLOOP = 50;
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = 50.0;
-    GLOR.OUTINT = 5.0;
-    GLOR.DTIMEI = 1e-3;
-    GLOR.DTMIN = 1e-6;
-    GLOR.DTMAX = 1e6;
+    cn_test::gear_constants();
     fresh_listing();
   }
   // Builds the network with capacitances (by node number) and a dynamic core

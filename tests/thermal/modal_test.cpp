@@ -1,7 +1,7 @@
 // Modal solution: exact decay of linear networks, energy growth of a floating
 // group, arithmetic nodes, step and output times, the order of the blocks,
-// messages and codes, the work space given back (the shared refusals and
-// repeatability: solver_contract_test.cpp).
+// messages and codes, the work space given back (the shared refusals:
+// frame_contract_test.cpp; repeatability: repeatable_test.cpp).
 #include "thermal/modal.h"
 
 #include <gtest/gtest.h>
@@ -39,17 +39,7 @@ class Modal : public thermal_test::ListingTest {
   Modal() : ListingTest("modal") {}
   void SetUp() override {
     reset_run();
-    GLOR.RELXCA = 1e-6;
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = 10.0;
-    GLOR.OUTINT = 2.5;
-    GLOR.DTIMEI = 123.0;  // replaced at the start
-    GLOR.DTMIN = 1e-6;
-    GLOR.DTMAX = 1e6;
-    GLOR.DTPMAX = 1e6;
-    GLOI.NLOOP = 100;
-    GLOC.OUTIME = "ALL";
-    JOBINF.jobname = "MAIN";
+    cn_test::modal_constants();
     fresh_listing();
   }
   // Builds the network, gives the nodes their capacitances (by user number)

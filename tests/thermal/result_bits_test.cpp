@@ -1,25 +1,34 @@
-// The results of the thermal solution routines to the bit, against values
-// recorded from this build. One network exercises every path the kernels
-// take: solved nodes with and without capacitance (and ones that the
-// Crank-Nicolson routine treats as arithmetic), boundaries changed by the
-// user, an "X" neighbour, a tied node, fluid neighbours through GL, GR and
-// GF conductors, inactive conductors, conductor values and sources changed
-// in VARIABLES1 and an activity switched there with the status-changed
-// flag. Every call of VARIABLES2 and OUTPUTS folds the times, the solution
-// figures and every temperature into one FNV-1a hash per run.
+// The results of the thermal solution routines to the bit, against text
+// goldens recorded from this build (tests/data/result_bits/<row>.txt). One
+// network exercises every path the kernels take: solved nodes with and
+// without capacitance (and ones that the Crank-Nicolson routine treats as
+// arithmetic), boundaries changed by the user, an "X" neighbour, a tied
+// node, fluid neighbours through GL, GR and GF conductors, inactive
+// conductors, conductor values and sources changed in VARIABLES1 and an
+// activity switched there with the status-changed flag. One row per run:
+// every call of VARIABLES2 and OUTPUTS writes a line of the times, the
+// solution figures and every temperature, to 17 digits (the bits). A
+// VARIABLES2 line keeps its time and folds the rest into one digest; the
+// OUTPUTS lines are written in full, so a row that fails names the first
+// line that moved, its time, and the figure or node (T<node number>) that
+// moved first.
 //
 // The routines here use +, -, *, / and square roots only, all exact in IEEE
 // arithmetic, so the bits do not depend on the mathematical library (except
 // the Gear and modal runs, which also call pow and exp: their bits hold for
-// the mathematical library they were recorded with). A
-// change of any expression, of the order of a sum or of which node sees
-// which temperature moves the hash; speed work must leave it where it is.
+// the mathematical library they were recorded with). A change of any
+// expression, of the order of a sum or of which node sees which
+// temperature moves a golden; speed work must leave them where they are.
+//
+// TNA_REGEN_GOLDENS=1 in the environment rewrites the goldens from this
+// build instead of comparing (for a change meant to move the results:
+// review the files' differences before committing them).
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "casedata/status_flag.h"
 #include "core/control_constants.h"
@@ -28,6 +37,7 @@
 #include "modeldata/global_arrays.h"
 #include "support/network_builder.h"
 #include "support/test_model.h"
+#include "support/text_golden.h"
 #include "thermal/crank_nicolson.h"
 #include "thermal/cyclic.h"
 #include "thermal/explicit_forward.h"
@@ -41,31 +51,56 @@
 
 namespace {
 
-class Fnv {
+// The lines of one run.
+class Lines {
  public:
-  void add(const void* p, std::size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t k = 0; k < n; ++k) {
-      h_ ^= b[k];
-      h_ *= 1099511628211ULL;
-    }
+  // A line of every figure: "LABEL KEY=value ..." (the first is the time).
+  void full(const char* label) {
+    text_ += label;
+    for (const std::string& f : fields_) text_ += " " + f;
+    text_ += "\n";
+    fields_.clear();
+    folded_ = tna_test::FnvDigest{};
   }
-  void add(double d) { add(&d, sizeof d); }
-  void add(std::int32_t i) { add(&i, sizeof i); }
-  std::uint64_t value() const { return h_; }
+  // A line of the time (the first field) and one digest of the rest.
+  void digest(const char* label) {
+    text_ += std::string(label) + " " + fields_.front() + " digest=" + folded_.text() + "\n";
+    fields_.clear();
+    folded_ = tna_test::FnvDigest{};
+  }
+  void add(const char* key, double v) {
+    if (!fields_.empty()) folded_.add(v);
+    fields_.push_back(std::string(key) + "=" + tna_test::exact_text(v));
+  }
+  void add(const char* key, std::int32_t v) {
+    if (!fields_.empty()) folded_.add(v);
+    fields_.push_back(std::string(key) + "=" + std::to_string(v));
+  }
+  // Every temperature, T<node number>.
+  void temperatures() {
+    for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
+      add(("T" + std::to_string(gar_thermalnodenums(i))).c_str(), gar_thermalnodetemps(i));
+  }
+  void clear() { text_.clear(); }
+  const std::string& text() const { return text_; }
 
  private:
-  std::uint64_t h_ = 1469598103934665603ULL;
+  std::vector<std::string> fields_;
+  tna_test::FnvDigest folded_;
+  std::string text_;
 };
 
-std::string hex(std::uint64_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%016llx", static_cast<unsigned long long>(v));
-  return buf;
-}
+class ResultBits;
 
-class ResultBits : public cn_test::Transient {
- protected:
+struct BitsRow {
+  const char* name;          // and the golden's file name
+  void (*run)(ResultBits&);  // the row's constants and the routine, on the model
+  int min_calls;             // of VARIABLES2 and OUTPUTS
+  int boxes;                 // the warnings the run issues; -1: a cyclic run that ends with MAXCYC
+};
+
+class ResultBits : public cn_test::Transient, public ::testing::WithParamInterface<BitsRow> {
+ public:
   // Builds the network and hooks the blocks; the blocks change the model
   // as the time goes on.
   void model() {
@@ -115,25 +150,31 @@ class ResultBits : public cn_test::Transient {
         stat_setstatst(1);
       }
     };
-    auto fold = [this] {
-      hash_.add(GLOR.TIMEO);
-      hash_.add(GLOR.TIMEN);
-      hash_.add(GLOR.TIMEM);
-      hash_.add(GLOR.DTIMEU);
-      hash_.add(GLOR.RELXCC);
-      hash_.add(GLOI.NRLXCC);
-      hash_.add(GLOI.LOOPCT);
-      hash_.add(GLOR.CSGMIN);
-      hash_.add(GLOI.NCSGMN);
-      hash_.add(GLOR.DTROCC);
-      hash_.add(GLOI.NDTROC);
-      hash_.add(GLOR.ENBALA);
-      hash_.add(GLOR.ENBALR);
-      for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) hash_.add(gar_thermalnodetemps(i));
-      ++calls_;
+    auto figures = [this] {
+      lines.add("TIMEN", GLOR.TIMEN);
+      lines.add("TIMEO", GLOR.TIMEO);
+      lines.add("TIMEM", GLOR.TIMEM);
+      lines.add("DTIMEU", GLOR.DTIMEU);
+      lines.add("RELXCC", GLOR.RELXCC);
+      lines.add("NRLXCC", GLOI.NRLXCC);
+      lines.add("LOOPCT", GLOI.LOOPCT);
+      lines.add("CSGMIN", GLOR.CSGMIN);
+      lines.add("NCSGMN", GLOI.NCSGMN);
+      lines.add("DTROCC", GLOR.DTROCC);
+      lines.add("NDTROC", GLOI.NDTROC);
+      lines.add("ENBALA", GLOR.ENBALA);
+      lines.add("ENBALR", GLOR.ENBALR);
+      lines.temperatures();
+      ++calls;
     };
-    tna_test::model.variables2 = fold;
-    tna_test::model.outputs = fold;
+    tna_test::model.variables2 = [this, figures] {
+      figures();
+      lines.digest("VARIABLES2");
+    };
+    tna_test::model.outputs = [this, figures] {
+      figures();
+      lines.full("OUTPUTS");
+    };
     GLOR.TIMEO = 0.0;
     GLOR.TIMEND = 60.0;
     GLOR.OUTINT = 10.0;
@@ -142,196 +183,259 @@ class ResultBits : public cn_test::Transient {
     GLOI.NLOOP = 50;
   }
 
-  // boxes: the warnings the run issues (non-convergence in the runs that
-  // are meant to hit it).
-  void expect(std::uint64_t want, int min_calls, int boxes = 0) {
-    EXPECT_EQ(hex(hash_.value()), hex(want)) << calls_ << " block calls";
-    EXPECT_GE(calls_, min_calls);
-    EXPECT_EQ(box_count(), boxes) << listing();
-  }
+  using Transient::listing;
 
-  // A SOLCYC run that ends with its MAXCYC warning.
-  void expect_cyclic(std::uint64_t want, int min_calls) {
-    EXPECT_EQ(hex(hash_.value()), hex(want)) << calls_ << " block calls";
-    EXPECT_GE(calls_, min_calls);
-    EXPECT_NE(listing().find("SOLCYC: Failed to converge within MAXCYC"), std::string::npos) << listing();
-  }
-
-  Fnv hash_;
-  int calls_ = 0;
+  Lines lines;
+  int calls = 0;
 };
 
-TEST_F(ResultBits, CrankNicolsonWithArithmeticNodesAndStepControl) {
+TEST_P(ResultBits, MatchesItsGolden) {
+  const BitsRow& row = GetParam();
   model();
-  GLOR.ARITH = 1.0;
-  GLOR.DTPMAX = 2.0;
-  GLOR.DTROCA = 0.5;
-  SLCRNC();
-  expect(0xb09062e752538804ULL, 40);
-}
-
-TEST_F(ResultBits, CrankNicolsonVariables1EveryPassDamped) {
-  model();
-  GLOI.METHOD = 2;
-  GLOR.DAMPT = 0.8;
-  GLOI.NLOOP = 200;
-  GLOR.ARITH = 0.0;
-  GLOR.DTPMAX = 5.0;
-  SLCRNC();
-  expect(0x1dc50d1c17c19bdfULL, 20);
-}
-
-TEST_F(ResultBits, ForwardBackward) {
-  model();
-  GLOR.DTPMAX = 2.0;
-  SLFWBK();
-  expect(0x458727a5a86ddeebULL, 30);
-}
-
-TEST_F(ResultBits, ForwardBackwardOneStepZeroCapacitance) {
-  model();
-  GLOI.METHOD = 1024;
-  GLOR.DAMPT = 0.7;
-  GLOR.DTPMAX = 1.0e9;
-  SLFWBK();
-  expect(0xbb83b1694cc7326eULL, 60);
-}
-
-TEST_F(ResultBits, ExplicitForward) {
-  model();
-  GLOR.TIMEND = 6.0;
-  GLOR.OUTINT = 2.0;
-  GLOI.NLOOP = 20;
-  SLFRWD();
-  expect(0x6e65655d467980bdULL, 100);
-}
-
-TEST_F(ResultBits, SteadyState) {
-  model();
-  GLOI.NLOOP = 500;
-  GLOR.INBALA = 1e30;
-  GLOR.INBALR = 1e30;
-  SOLVFM();
-  expect(0xdac15fbb32d70e03ULL, 2);
-}
-
-// Crank-Nicolson paths the runs above leave out: a negative RELXCC on entry
-// (raised by the first node of all whose change exceeds it, arithmetic or
-// not), a negative RELXCA (every pass extrapolates until NLOOP) and every
-// node arithmetic.
-TEST_F(ResultBits, CrankNicolsonNegativeRelxccOnEntry) {
-  model();
-  // Capacitance on every solved node: the arithmetic nodes (time constant
-  // 0) are the boundaries, which do not move.
-  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
-    if (gar_thermalnodenums(i) == 5 || gar_thermalnodenums(i) == 18) gar_thermalnodecapacitances(i) = 1.0;
-  GLOR.ARITH = 0.0;
-  // VARIABLES1 sees the figures the start of the step left and makes
-  // RELXCC negative again for the next one.
-  const auto variables1 = tna_test::model.variables1;
-  tna_test::model.variables1 = [this, variables1] {
-    hash_.add(GLOR.RELXCC);
-    hash_.add(GLOI.NRLXCC);
-    GLOR.RELXCC = -1.0;
-    variables1();
-  };
-  GLOR.RELXCC = -1.0;
-  SLCRNC();
-  expect(0x7d0f03461bd98350ULL, 60);
-}
-
-TEST_F(ResultBits, CrankNicolsonNegativeRelxca) {
-  model();
-  GLOR.RELXCA = -1.0;
-  GLOI.NLOOP = 9;
-  GLOR.ARITH = 1.0;
-  SLCRNC();
-  // 60 steps without convergence: the first boxes, the rest counted, and
-  // the end warning.
-  expect(0x10a0e95733275318ULL, 60, kRepeatedBoxes + 1);
-  EXPECT_EQ(tna_test::not_printed(listing(), "S9NewT", 2), 60 - kRepeatedBoxes);
-}
-
-TEST_F(ResultBits, CrankNicolsonEveryNodeArithmetic) {
-  model();
-  GLOR.ARITH = 1e6;
-  SLCRNC();
-  expect(0xa29627a6e5e908deULL, 60);
-}
-
-TEST_F(ResultBits, ForwardBackwardVariables1EveryPass) {
-  model();
-  GLOI.METHOD = 3;
-  SLFWBK();
-  expect(0x64d4b1dd535f90c2ULL, 60);
-}
-
-TEST_F(ResultBits, Gear) {
-  model();
-  SLGEAR();
-  expect(0x0b5e0730360ee681ULL, 80);
-}
-
-// The dense corrector that the sparse one replaced, kept as the tests'
-// oracle, still gives the bits it gave: the oracle is that corrector. (The
-// sparse factorisation eliminates in another order, so its round-off
-// differs; the steps are the same.)
-TEST_F(ResultBits, GearWithDenseCorrector) {
-  model();
-  s5_drive("SLGEAR", gear_test::gear_loop<gear_test::dense_newton>);
-  expect(0x01785a87a5e80edaULL, 80);
-}
-
-TEST_F(ResultBits, GearWithJacobian) {
-  model();
-  SLGRDJ();
-  expect(0xc347841f10d1a94aULL, 80);
-}
-
-TEST_F(ResultBits, Modal) {
-  model();
-  GLOR.DTPMAX = 3.0;
-  SLMODE();
-  expect(0xbf532963b8f2e33fULL, 1000);
-}
-
-TEST_F(ResultBits, RatesAfterForwardBackward) {
-  model();
-  GLOR.DTPMAX = 2.0;
-  SLFWBK();
-  Fnv rates;
-  for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) {
-    double r = 0.0;
-    LPDTTM(th_network(), i, r);
-    rates.add(r);
+  row.run(*this);
+  const std::string path = std::string(TNA_TEST_DATA_DIR) + "/result_bits/" + row.name + ".txt";
+  const std::string difference = tna_test::check_text_golden(path, lines.text());
+  EXPECT_EQ(difference, "") << row.name;
+  EXPECT_GE(calls, row.min_calls);
+  if (row.boxes >= 0) {
+    EXPECT_EQ(box_count(), row.boxes) << listing();
+  } else {
+    // (The count of boxes is not checked here: the node context of SOLCYC's
+    // cycle report depends on the model directory, which other tests of the
+    // same process leave behind.)
+    EXPECT_NE(listing().find("SOLCYC: Failed to converge within MAXCYC"), std::string::npos) << listing();
   }
-  EXPECT_EQ(hex(rates.value()), hex(0x8a97a719591ada64ULL));
 }
 
-// SOLCYC over each step routine; MAXCYC cycles without convergence warn
-// once.
-// (The count of boxes is not checked here: the node context of SOLCYC's
-// cycle report depends on the model directory, which other tests of the
-// same process leave behind.)
-TEST_F(ResultBits, CyclicForwardBackward) {
-  model();
-  GLOR.DTPMAX = 2.0;
-  SOLCYC("SLFWBK", 1e-3, 1e20, 20.0, 4, "", "ALL");
-  expect_cyclic(0x48e5afb8219be69bULL, 50);
+const BitsRow kBitsRows[] = {
+    {"CrankNicolsonWithArithmeticNodesAndStepControl",
+     [](ResultBits&) {
+       GLOR.ARITH = 1.0;
+       GLOR.DTPMAX = 2.0;
+       GLOR.DTROCA = 0.5;
+       SLCRNC();
+     },
+     40, 0},
+    {"CrankNicolsonVariables1EveryPassDamped",
+     [](ResultBits&) {
+       GLOI.METHOD = 2;
+       GLOR.DAMPT = 0.8;
+       GLOI.NLOOP = 200;
+       GLOR.ARITH = 0.0;
+       GLOR.DTPMAX = 5.0;
+       SLCRNC();
+     },
+     20, 0},
+    {"ForwardBackward",
+     [](ResultBits&) {
+       GLOR.DTPMAX = 2.0;
+       SLFWBK();
+     },
+     30, 0},
+    {"ForwardBackwardOneStepZeroCapacitance",
+     [](ResultBits&) {
+       GLOI.METHOD = 1024;
+       GLOR.DAMPT = 0.7;
+       GLOR.DTPMAX = 1.0e9;
+       SLFWBK();
+     },
+     60, 0},
+    {"ExplicitForward",
+     [](ResultBits&) {
+       GLOR.TIMEND = 6.0;
+       GLOR.OUTINT = 2.0;
+       GLOI.NLOOP = 20;
+       SLFRWD();
+     },
+     100, 0},
+    {"SteadyState",
+     [](ResultBits&) {
+       GLOI.NLOOP = 500;
+       GLOR.INBALA = 1e30;
+       GLOR.INBALR = 1e30;
+       SOLVFM();
+     },
+     2, 0},
+    // Crank-Nicolson paths the runs above leave out: a negative RELXCC on
+    // entry (raised by the first node of all whose change exceeds it,
+    // arithmetic or not), a negative RELXCA (every pass extrapolates until
+    // NLOOP) and every node arithmetic.
+    {"CrankNicolsonNegativeRelxccOnEntry",
+     [](ResultBits& t) {
+       // Capacitance on every solved node: the arithmetic nodes (time
+       // constant 0) are the boundaries, which do not move.
+       for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
+         if (gar_thermalnodenums(i) == 5 || gar_thermalnodenums(i) == 18) gar_thermalnodecapacitances(i) = 1.0;
+       GLOR.ARITH = 0.0;
+       // VARIABLES1 sees the figures the start of the step left and makes
+       // RELXCC negative again for the next one.
+       const auto variables1 = tna_test::model.variables1;
+       tna_test::model.variables1 = [&t, variables1] {
+         t.lines.add("TIMEM", GLOR.TIMEM);
+         t.lines.add("RELXCC", GLOR.RELXCC);
+         t.lines.add("NRLXCC", GLOI.NRLXCC);
+         t.lines.full("VARIABLES1");
+         GLOR.RELXCC = -1.0;
+         variables1();
+       };
+       GLOR.RELXCC = -1.0;
+       SLCRNC();
+     },
+     60, 0},
+    // 60 steps without convergence: the first boxes, the rest counted, and
+    // the end warning.
+    {"CrankNicolsonNegativeRelxca",
+     [](ResultBits& t) {
+       GLOR.RELXCA = -1.0;
+       GLOI.NLOOP = 9;
+       GLOR.ARITH = 1.0;
+       SLCRNC();
+       EXPECT_EQ(tna_test::not_printed(t.listing(), "S9NewT", 2), 60 - kRepeatedBoxes);
+     },
+     60, kRepeatedBoxes + 1},
+    {"CrankNicolsonEveryNodeArithmetic",
+     [](ResultBits&) {
+       GLOR.ARITH = 1e6;
+       SLCRNC();
+     },
+     60, 0},
+    {"ForwardBackwardVariables1EveryPass",
+     [](ResultBits&) {
+       GLOI.METHOD = 3;
+       SLFWBK();
+     },
+     60, 0},
+    {"Gear", [](ResultBits&) { SLGEAR(); }, 80, 0},
+    // The dense corrector that the sparse one replaced, kept as the tests'
+    // oracle, still gives the bits it gave: the oracle is that corrector.
+    // (The sparse factorisation eliminates in another order, so its
+    // round-off differs; the steps are the same.)
+    {"GearWithDenseCorrector",
+     [](ResultBits&) { s5_drive("SLGEAR", gear_test::gear_loop<gear_test::dense_newton>); }, 80, 0},
+    {"GearWithJacobian", [](ResultBits&) { SLGRDJ(); }, 80, 0},
+    {"Modal",
+     [](ResultBits&) {
+       GLOR.DTPMAX = 3.0;
+       SLMODE();
+     },
+     1000, 0},
+    // The rates of every node after the run (one line, R<node number>).
+    {"RatesAfterForwardBackward",
+     [](ResultBits& t) {
+       GLOR.DTPMAX = 2.0;
+       SLFWBK();
+       t.lines.clear();
+       t.lines.add("TIMEN", GLOR.TIMEN);
+       for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) {
+         double r = 0.0;
+         LPDTTM(th_network(), i, r);
+         t.lines.add(("R" + std::to_string(gar_thermalnodenums(i))).c_str(), r);
+       }
+       t.lines.full("LPDTTM");
+     },
+     0, 0},
+    // SOLCYC over each step routine; MAXCYC cycles without convergence warn
+    // once.
+    {"CyclicForwardBackward",
+     [](ResultBits&) {
+       GLOR.DTPMAX = 2.0;
+       SOLCYC("SLFWBK", 1e-3, 1e20, 20.0, 4, "", "ALL");
+     },
+     50, -1},
+    {"CyclicCrankNicolson",
+     [](ResultBits&) {
+       GLOR.ARITH = 1.0;
+       SOLCYC("SLCRNC", 1e-3, 1e20, 20.0, 3, "", "ALL");
+     },
+     60, -1},
+    {"CyclicExplicit",
+     [](ResultBits&) {
+       GLOR.TIMEND = 3.0;
+       SOLCYC("SLFRWD", 1e-3, 1e20, 3.0, 2, "", "ALL");
+     },
+     100, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, ResultBits, ::testing::ValuesIn(kBitsRows),
+                         [](const ::testing::TestParamInfo<BitsRow>& info) { return std::string(info.param.name); });
+
+// A row that fails says where: the first line that moved, its label and
+// time, and the figure or node that moved with its golden and new values;
+// after a digest line, the first later full line that moved as well; a run
+// of other length, the first line one has beyond the other.
+struct DifferenceCase {
+  const char* what;
+  const char* golden;
+  const char* now;
+  const char* says;
+};
+
+TEST(GoldenDifference, NamesTheFirstLineThatMovedItsTimeAndFigure) {
+  const char* const golden =
+      "VARIABLES2 TIMEN=1 digest=0x00000000000000aa\n"
+      "VARIABLES2 TIMEN=2 digest=0x00000000000000bb\n"
+      "OUTPUTS TIMEN=2 TIMEO=2 T1=10.5 T7=3\n"
+      "VARIABLES2 TIMEN=3 digest=0x00000000000000cc\n"
+      "OUTPUTS TIMEN=4 TIMEO=4 T1=11.5 T7=4\n";
+  const DifferenceCase cases[] = {
+      {"the same", golden, golden, ""},
+      {"a full line", golden,
+       "VARIABLES2 TIMEN=1 digest=0x00000000000000aa\n"
+       "VARIABLES2 TIMEN=2 digest=0x00000000000000bb\n"
+       "OUTPUTS TIMEN=2 TIMEO=2 T1=10.5 T7=3.0000000000000004\n"
+       "VARIABLES2 TIMEN=3 digest=0x00000000000000cc\n"
+       "OUTPUTS TIMEN=4 TIMEO=4 T1=11.5 T7=4\n",
+       "first line that moved: line 3, OUTPUTS at TIMEN=2: T7 golden 3, now 3.0000000000000004"},
+      {"a digest, then a full line", golden,
+       "VARIABLES2 TIMEN=1 digest=0x00000000000000aa\n"
+       "VARIABLES2 TIMEN=2 digest=0x00000000000000b0\n"
+       "OUTPUTS TIMEN=2 TIMEO=2 T1=10.5 T7=3\n"
+       "VARIABLES2 TIMEN=3 digest=0x00000000000000c0\n"
+       "OUTPUTS TIMEN=4 TIMEO=4 T1=11.499999999999998 T7=4\n",
+       "first line that moved: line 2, VARIABLES2 at TIMEN=2: digest golden 0x00000000000000bb, now "
+       "0x00000000000000b0\n"
+       "first full line after it that moved: line 5, OUTPUTS at TIMEN=4: T1 golden 11.5, now 11.499999999999998"},
+      {"a digest alone", golden,
+       "VARIABLES2 TIMEN=1 digest=0x00000000000000a0\n"
+       "VARIABLES2 TIMEN=2 digest=0x00000000000000bb\n"
+       "OUTPUTS TIMEN=2 TIMEO=2 T1=10.5 T7=3\n"
+       "VARIABLES2 TIMEN=3 digest=0x00000000000000cc\n"
+       "OUTPUTS TIMEN=4 TIMEO=4 T1=11.5 T7=4\n",
+       "first line that moved: line 1, VARIABLES2 at TIMEN=1: digest golden 0x00000000000000aa, now "
+       "0x00000000000000a0"},
+      {"the time", golden,
+       "VARIABLES2 TIMEN=1 digest=0x00000000000000aa\n"
+       "VARIABLES2 TIMEN=2 digest=0x00000000000000bb\n"
+       "OUTPUTS TIMEN=2.5 TIMEO=2 T1=10.5 T7=3\n"
+       "VARIABLES2 TIMEN=3 digest=0x00000000000000cc\n"
+       "OUTPUTS TIMEN=4 TIMEO=4 T1=11.5 T7=4\n",
+       "first line that moved: line 3, OUTPUTS at TIMEN=2: TIMEN golden 2, now 2.5"},
+      {"another line", golden,
+       "VARIABLES2 TIMEN=1 digest=0x00000000000000aa\n"
+       "OUTPUTS TIMEN=1 TIMEO=1 T1=10 T7=2\n",
+       "first line that moved: line 2, VARIABLES2 at TIMEN=2: golden \"VARIABLES2 TIMEN=2 "
+       "digest=0x00000000000000bb\", now \"OUTPUTS TIMEN=1 TIMEO=1 T1=10 T7=2\""},
+      {"a shorter run", golden,
+       "VARIABLES2 TIMEN=1 digest=0x00000000000000aa\n"
+       "VARIABLES2 TIMEN=2 digest=0x00000000000000bb\n"
+       "OUTPUTS TIMEN=2 TIMEO=2 T1=10.5 T7=3\n",
+       "the run gave 3 lines, the golden has 5: first line missing: line 4, VARIABLES2 at TIMEN=3"},
+      {"a longer run", "OUTPUTS TIMEN=2 TIMEO=2 T1=10.5 T7=3\n",
+       "OUTPUTS TIMEN=2 TIMEO=2 T1=10.5 T7=3\nOUTPUTS TIMEN=4 TIMEO=4 T1=11.5 T7=4\n",
+       "the run gave 2 lines, the golden has 1: first line beyond it: line 2, OUTPUTS at TIMEN=4"},
+  };
+  for (const DifferenceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(tna_test::golden_difference(c.golden, c.now), c.says);
+  }
 }
 
-TEST_F(ResultBits, CyclicCrankNicolson) {
-  model();
-  GLOR.ARITH = 1.0;
-  SOLCYC("SLCRNC", 1e-3, 1e20, 20.0, 3, "", "ALL");
-  expect_cyclic(0x814dcb25102520a3ULL, 60);
-}
-
-TEST_F(ResultBits, CyclicExplicit) {
-  model();
-  GLOR.TIMEND = 3.0;
-  SOLCYC("SLFRWD", 1e-3, 1e20, 3.0, 2, "", "ALL");
-  expect_cyclic(0xb174da5d62f6a446ULL, 100);
+// A golden that is not there says so and how to make it.
+TEST(GoldenDifference, MissingGoldenSaysHowToMakeIt) {
+  if (std::getenv("TNA_REGEN_GOLDENS") != nullptr) GTEST_SKIP() << "the goldens are being made";
+  const std::string path = std::string(TNA_TEST_DATA_DIR) + "/result_bits/no_such_row.txt";
+  EXPECT_EQ(tna_test::check_text_golden(path, "OUTPUTS TIMEN=0\n"),
+            "no golden " + path + " (TNA_REGEN_GOLDENS=1 makes it)");
 }
 
 }  // namespace

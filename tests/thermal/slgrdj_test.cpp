@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,15 +38,7 @@ class SlgrdjSolution : public thermal_test::ListingTest {
   SlgrdjSolution() : ListingTest("slgrdj", "slgrdj_listing") {}
   void SetUp() override {
     reset_run();
-    SLDINC();
-    GLOR.RELXCA = 1e-4;
-    GLOI.NLOOP = 200;
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = 50.0;
-    GLOR.OUTINT = 5.0;
-    GLOR.DTIMEI = 1e-3;
-    GLOR.DTMIN = 1e-9;
-    GLOR.DTMAX = 1e6;
+    cn_test::slgrdj_constants();
     fresh_listing();
   }
   void build(tna_test::Network& net, std::vector<std::pair<int, double>> caps, int dystor = 4000) {
@@ -167,42 +158,25 @@ TEST_F(SlgrdjSolution, UnconvergedCorrectorRetriesShorterOrEndsAtDtmin) {
   EXPECT_TRUE(has_reference(l, "S5TSET", 1));
 }
 
-TEST_F(SlgrdjSolution, MessagesNameSlgrdj) {
-  struct Case {
-    const char* text;
-    int code;
-    const char* routine;
-    void (*setup)();
-  } cases[] = {
-      {"SLGRDJ: Control constant NLOOP not specified@See User Manual description of SLGRDJ for a list of required "
-       "control constants",
-       3, "SLGRDJ", [] { GLOI.NLOOP = kUndefined; }},
-      {"SLGRDJ: Control constant RELXCA not specified@See User Manual description of SLGRDJ for a list of "
-       "required control constants",
-       4, "SLGRDJ", [] { std::memcpy(&GLOR.RELXCA, &kUndefined, sizeof kUndefined); }},
-      {"SLGRDJ: Insufficient work space@An extra        12 words needed, increase DYSTOR on $EXECUTION record, "
-       "see User Manual description of $EXECUTION block",
-       5, "SLGRDJ", [] { FLAGS(fw_nextdynamiccorereal) = 4000 - 26 + 12; }},
-      {"SLGRDJ: Failed to converge within NLOOP iterations", 1, "S6CONV", [] { GLOI.NLOOP = 1; }},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    tna_test::Network net;
-    net.node(1, 'D', 100.0).node(2, 'B', 0.0);
-    net.gl(1, 2, 1.0);
-    build(net, {{1, 10.0}});
-    c.setup();
-    const int top = FLAGS(fw_nextdynamiccorereal);
-    try {
-      SLGRDJ();
-    } catch (const plat::ProcessExit&) {
-    }
-    const std::string l = listing();
-    EXPECT_TRUE(has_message(l, c.text)) << c.text;
-    EXPECT_TRUE(has_reference(l, c.routine, c.code)) << c.text;
-    EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), top);
-    TearDown();
+// The frame's refusals of SLGRDJ (an undefined NLOOP or RELXCA, a short
+// work space) are rows of tests/thermal/frame_contract_test.cpp; the
+// corrector's own failure to converge names SLGRDJ too, and leaves the real
+// top as it was.
+TEST_F(SlgrdjSolution, NonConvergenceNamesSlgrdj) {
+  tna_test::Network net;
+  net.node(1, 'D', 100.0).node(2, 'B', 0.0);
+  net.gl(1, 2, 1.0);
+  build(net, {{1, 10.0}});
+  GLOI.NLOOP = 1;
+  const int top = FLAGS(fw_nextdynamiccorereal);
+  try {
+    SLGRDJ();
+  } catch (const plat::ProcessExit&) {
   }
+  const std::string l = listing();
+  EXPECT_TRUE(has_message(l, "SLGRDJ: Failed to converge within NLOOP iterations")) << l;
+  EXPECT_TRUE(has_reference(l, "S6CONV", 1)) << l;
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), top);
 }
 
 }  // namespace

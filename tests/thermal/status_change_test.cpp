@@ -13,17 +13,21 @@
 // must follow the exact piecewise solution through the change and after
 // it, the cyclic routine its exact periodic state. A step in the heat load
 // alone is no status change: the Gear routines follow it when the call
-// ends at it.
+// ends at it. The figures docs/GENERATED_PROGRAM.md prints for a load or a
+// status switched at a given time are rerun on this model from the guide's
+// own text.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/guide_text.h"
 #include "thermal/crank_nicolson.h"
 #include "thermal/cyclic.h"
 #include "thermal/explicit_forward.h"
@@ -198,11 +202,59 @@ const char* name(Made m) {
   return "";
 }
 
+// ---------------------------------------------------------------------------
+// The guide's sections on the time in VARIABLES1 and on a step in a heat
+// load under the Gear routines (docs/GENERATED_PROGRAM.md), whose figures
+// the tests below rerun on this model.
+
+const std::string kTimeSection = "### Time in VARIABLES1: TIMEM and TIMEN";
+const std::string kGearSection = "### A step in a heat load under SLGEAR and SLGRDJ";
+
+std::string guide_section(const std::string& heading) {
+  return tna_test::guide::section(tna_test::guide::read("GENERATED_PROGRAM.md"), heading);
+}
+
+// The figures a sentence of the guide gives in the captures of `pattern`
+// (over the text with its line breaks made spaces); none when the sentence
+// is not there.
+std::vector<tna_test::guide::Figure> claim(const std::string& text, const std::string& pattern) {
+  const std::string flat = tna_test::guide::flat(text);
+  std::smatch m;
+  if (!std::regex_search(flat, m, std::regex(pattern))) {
+    ADD_FAILURE() << "The guide does not say: " << pattern;
+    return {};
+  }
+  std::vector<tna_test::guide::Figure> out;
+  for (std::size_t k = 1; k < m.size(); ++k) {
+    const auto f = tna_test::guide::figures(m[k].str());
+    out.push_back(f.empty() ? tna_test::guide::Figure{} : f[0]);
+  }
+  return out;
+}
+
+// The section's statement that decides a switch at 50 s by the middle of
+// the step.
+#define GUIDE_SWITCH_BY_MIDDLE const bool on = 0.5 * (GLOR.TIMEO + GLOR.TIMEN) < 50.0;
+// The text of the statements of a macro, as the guide's block must show them.
+#define GUIDE_TEXT_OF(...) GUIDE_STRINGIFY(__VA_ARGS__)
+#define GUIDE_STRINGIFY(...) #__VA_ARGS__
+
+// How the 20 W into node 1 go: off from 50 s, decided by the middle of the
+// step (the guide's statement) or by TIMEM ("on while TIMEM < 50"), or kept.
+enum class Load { kOffByMiddle, kOffByTimem, kKept };
+
+// What a run gave: the largest error at the outputs and the error at the
+// end, against the exact solution, and the steps it took.
+struct RunResult {
+  double worst = 0.0, end = 0.0;
+  int steps = 0;
+};
+
 class StatusChange : public cn_test::Transient {
  protected:
   // The two-node model, with event times at the ends of the window so that
   // steps end there, and the change made where `made` says.
-  void model(Change c, Made made, const Window& w = kOnOutputs) {
+  void model(Change c, Made made, const Window& w = kOnOutputs, bool events = true) {
     net_ = tna_test::Network();
     net_.node(1, 'D', 0.0, kQ).node(2, 'D', 0.0).node(3, 'B', 0.0);
     g12_ = net_.gl(1, 2, kG);
@@ -211,7 +263,7 @@ class StatusChange : public cn_test::Transient {
     gar_thermalnodecapacitances(1) = kCap;
     gar_thermalnodecapacitances(2) = kCap;
     g12_ = net_.gl_index(g12_);
-    arrays({{5, {w.from}}, {5, {w.to}}});
+    if (events) arrays({{5, {w.from}}, {5, {w.to}}});
     // The change is in force over the step from TIMEO to TIMEN when its
     // middle, or TIMEM, lies inside the window (VARIABLES1), or from the end
     // of the step just accepted on (VARIABLES2); the heater is on after the
@@ -284,6 +336,51 @@ class StatusChange : public cn_test::Transient {
       }
     }
     return {most, when};
+  }
+
+  // The load step of the guide's sections under `routine`, with the event
+  // arrays at 50 s and 100 s or without.
+  RunResult load_step(void (*routine)(), Load how, bool events, double relxca, double dtimei, double dtmax) {
+    SetUp();
+    outs_.clear();
+    model(Change::Hold, Made::ByMiddle, kOnOutputs, events);
+    tna_test::model.variables1 = [how] {
+      if (how == Load::kKept) return;
+      bool off_by_timem = GLOR.TIMEM >= 50.0;
+      GUIDE_SWITCH_BY_MIDDLE
+      const bool off = how == Load::kOffByTimem ? off_by_timem : !on;
+      gar_thermalnodeheatsourcesinternal(1) = off ? 0.0 : kQ;
+    };
+    RunResult run;
+    tna_test::model.variables2 = [&run] { ++run.steps; };
+    record();
+    times(relxca, dtimei, dtmax);
+    routine();
+    EXPECT_EQ(outs_.size(), 16u);
+    for (const Out& o : outs_) {
+      const auto x = how == Load::kKept ? unchanged(o.time) : load_stopped(o.time, 50.0);
+      run.end = std::max(std::fabs(o.t1 - x[0]), std::fabs(o.t2 - x[1]));
+      run.worst = std::max(run.worst, run.end);
+    }
+    EXPECT_EQ(box_count(), 0) << listing();
+    TearDown();
+    return run;
+  }
+  // Node 1 held from 50 s to 100 s, decided as `made` says.
+  RunResult held(void (*routine)(), Made made, double relxca, double dtimei, double dtmax) {
+    SetUp();
+    outs_.clear();
+    model(Change::Hold, made);
+    RunResult run;
+    tna_test::model.variables2 = [&run] { ++run.steps; };
+    record();
+    times(relxca, dtimei, dtmax);
+    routine();
+    EXPECT_EQ(outs_.size(), 16u);
+    run.worst = worst(Change::Hold, kOnOutputs, made != Made::ByMiddle).first;
+    EXPECT_EQ(box_count(), 0) << listing();
+    TearDown();
+    return run;
   }
 
   tna_test::Network net_;
@@ -468,9 +565,26 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
 // the corrector's last increment, never sees it (0.12 K off under SLGEAR,
 // 0.23 K under SLGRDJ with these constants). Ending the call at the step
 // and starting a second one there starts a new history, as the guide
-// advises: both routines then follow the exact solution within their own
-// error, the second call starting with an output at the step.
+// advises in its code block, run here as it stands (and with SLGRDJ for
+// SLGEAR): both routines then follow the exact solution within the error
+// the guide prints, that of a load that does not change, the second call
+// starting with an output at the step.
+#define GUIDE_SPLIT_CALL(ROUTINE) \
+  GLOR.TIMEND = 50.0f; \
+  ROUTINE(); \
+  gar_thermalnodeheatsourcesinternal(md_thermalnodebase(1) + 1) = 0.0; \
+  GLOR.TIMEND = 150.0f; \
+  ROUTINE();
+
 TEST_F(StatusChange, GearFollowsALoadStepAtTheEndOfACall) {
+  const std::string text = guide_section(kGearSection);
+  const auto blocks = tna_test::guide::code_blocks(text, "cpp");
+  ASSERT_EQ(blocks.size(), 1u);
+  const std::string ours = GUIDE_TEXT_OF(GUIDE_SPLIT_CALL(SLGEAR));
+  EXPECT_EQ(tna_test::guide::flat(blocks[0]), ours + " ");
+  const auto figures = claim(text, R"re(takes the two nodes back to (\S+) K)re");
+  ASSERT_EQ(figures.size(), 1u);
+  const auto back_to = figures[0];
   constexpr double kLoadStop = 50.0;
   for (const Routine& r : kRoutines) {
     if (std::string_view(r.name) != "SLGEAR" && std::string_view(r.name) != "SLGRDJ") continue;
@@ -481,19 +595,20 @@ TEST_F(StatusChange, GearFollowsALoadStepAtTheEndOfACall) {
     tna_test::model.variables1 = nullptr;
     record();
     times(r.relxca, r.dtimei, r.dtmax);
-    GLOR.TIMEND = kLoadStop;
-    r.run();
-    gar_thermalnodeheatsourcesinternal(1) = 0.0;
-    GLOR.TIMEND = kEnd;
-    r.run();
+    if (std::string_view(r.name) == "SLGEAR") {
+      GUIDE_SPLIT_CALL(SLGEAR)
+    } else {
+      GUIDE_SPLIT_CALL(SLGRDJ)
+    }
     ASSERT_EQ(outs_.size(), 17u);
+    double most = 0.0;
     for (std::size_t n = 0; n < outs_.size(); ++n) {
       const Out& o = outs_[n];
       EXPECT_EQ(o.time, 10.0 * static_cast<double>(n <= 5 ? n : n - 1));
       const auto x = load_stopped(o.time, kLoadStop);
-      EXPECT_NEAR(o.t1, x[0], r.tol) << o.time;
-      EXPECT_NEAR(o.t2, x[1], r.tol) << o.time;
+      most = std::max({most, std::fabs(o.t1 - x[0]), std::fabs(o.t2 - x[1])});
     }
+    EXPECT_TRUE(back_to.matches(most)) << most << " K, printed " << back_to.value;
     EXPECT_EQ(box_count(), 0) << listing();
     TearDown();
   }
@@ -531,6 +646,185 @@ TEST_F(StatusChange, ModalStepsAreNotCutForAHeldNode) {
     TearDown();
   }
   EXPECT_LT(steps[1], 2 * steps[0]) << steps[0];
+}
+
+// The guide's switched load under SLCRNC: decided by TIMEM, the step
+// beside the switch takes the other side's value at one of its ends, an
+// error of the first order in the step; decided by the middle of the step
+// with an event array at the switch (the section's statement), SLCRNC keeps
+// its own error, of the second order. Each figure as the guide prints it.
+TEST_F(StatusChange, CrankNicolsonFollowsASwitchedLoadAsTheGuideSays) {
+  const std::string text = guide_section(kTimeSection);
+  EXPECT_TRUE(
+      tna_test::guide::stands_in(tna_test::guide::code_blocks(text, "cpp"), GUIDE_TEXT_OF(GUIDE_SWITCH_BY_MIDDLE)));
+  const auto f = claim(
+      text,
+      R"re(`SLCRNC` at steps of (\S+) s is up to (\S+) K off at the outputs with "on while `TIMEM` < 50" \((\S+) K at the end\), (\S+) K at (\S+) s, an error of the first order in the step, against (\S+) K and (\S+) K deciding by the middle)re");
+  ASSERT_EQ(f.size(), 7u);
+  const double steps[2] = {f[0].value, f[4].value};
+  const tna_test::guide::Figure by_timem[2] = {f[1], f[3]}, by_middle[2] = {f[5], f[6]};
+  RunResult runs[2][2];
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE("steps of " + std::to_string(steps[k]) + " s");
+    const double h = steps[k];
+    runs[k][0] = load_step(SLCRNC, Load::kOffByTimem, true, 1e-9, h, h);
+    runs[k][1] = load_step(SLCRNC, Load::kOffByMiddle, true, 1e-9, h, h);
+    EXPECT_TRUE(by_timem[k].matches(runs[k][0].worst)) << runs[k][0].worst;
+    EXPECT_TRUE(by_middle[k].matches(runs[k][1].worst)) << runs[k][1].worst;
+  }
+  EXPECT_TRUE(f[2].matches(runs[0][0].end)) << runs[0][0].end;
+  // The orders: the step a fifth, the error a fifth by TIMEM and a 25th by
+  // the middle; by the middle over a hundred times smaller.
+  const double ratio = steps[0] / steps[1];
+  EXPECT_NEAR(runs[0][0].worst / runs[1][0].worst, ratio, 0.2 * ratio);
+  EXPECT_NEAR(runs[0][1].worst / runs[1][1].worst, ratio * ratio, 0.2 * ratio * ratio);
+  EXPECT_GT(runs[0][0].worst, 100.0 * runs[0][1].worst);
+}
+
+// Every figure and control setting of the Gear section's load step: with
+// and without an event array at the switch, the load kept, a RELXCA of
+// 1E-3, the switch decided by TIMEM, and smaller DTMAX, under both routines.
+TEST_F(StatusChange, GearLoadStepFiguresAreThoseOfRuns) {
+  const std::string text = guide_section(kGearSection);
+  const auto f = claim(
+      text,
+      R"re(\(`RELXCA` (\S+), `DTMAX` (\S+) s, `DTIMEI` (\S+) s, outputs every 10 s up to 150 s\), the temperatures are up to (\S+) K off at the outputs under `SLGEAR` \((\S+) K under `SLGRDJ`\) when an event array \(a user array of type 5\) ends a step at 50 s, and (\S+) K off without one, against (\S+) K when the load does not change \((\S+) K with a `DTIMEI` of (\S+) s\))re");
+  ASSERT_EQ(f.size(), 9u);
+  const double relxca = f[0].value, dtmax = f[1].value, dtimei = f[2].value;
+  const auto loose = claim(
+      text,
+      R"re(With a `RELXCA` of (\S+) or more the routines' own error on that model, about (\S+) K with `DTMAX` (\S+) s, is as large as the kink's)re");
+  ASSERT_EQ(loose.size(), 3u);
+  const auto by_timem = claim(
+      text,
+      R"re(the temperatures are up to (\S+) K off \((\S+) K under `SLGRDJ`\), (\S+) K with `DTMAX` (\S+) s and (\S+) K with (\S+) s \(against (\S+) K and (\S+) K below\))re");
+  ASSERT_EQ(by_timem.size(), 8u);
+  const auto smaller =
+      claim(text, R"re(\((\S+) K with `DTMAX` (\S+) s, (\S+) K with (\S+) s, at twenty times the steps)re");
+  ASSERT_EQ(smaller.size(), 4u);
+  // The figures "below" are those the later sentence gives.
+  EXPECT_EQ(by_timem[6].value, smaller[0].value);
+  EXPECT_EQ(by_timem[7].value, smaller[2].value);
+  EXPECT_EQ(by_timem[3].value, smaller[1].value);
+  EXPECT_EQ(by_timem[5].value, smaller[3].value);
+  struct Case {
+    const char* name;
+    void (*run)();
+    tna_test::guide::Figure with_event, by_timem;
+  };
+  for (const Case& c : {Case{"SLGEAR", SLGEAR, f[3], by_timem[0]}, Case{"SLGRDJ", SLGRDJ, f[4], by_timem[1]}}) {
+    SCOPED_TRACE(c.name);
+    const RunResult event = load_step(c.run, Load::kOffByMiddle, true, relxca, dtimei, dtmax);
+    EXPECT_TRUE(c.with_event.matches(event.worst)) << event.worst;
+    const RunResult no_event = load_step(c.run, Load::kOffByMiddle, false, relxca, dtimei, dtmax);
+    EXPECT_TRUE(f[5].matches(no_event.worst)) << no_event.worst;
+    const RunResult kept = load_step(c.run, Load::kKept, true, relxca, dtimei, dtmax);
+    EXPECT_TRUE(f[6].matches(kept.worst)) << kept.worst;
+    const RunResult kept_first_step = load_step(c.run, Load::kKept, true, relxca, f[8].value, dtmax);
+    EXPECT_TRUE(f[7].matches(kept_first_step.worst)) << kept_first_step.worst;
+    // "About" 0.1 K: the routines' own error at a RELXCA of 1E-3, as large
+    // as the kink's with the event array.
+    const RunResult coarse = load_step(c.run, Load::kKept, true, loose[0].value, dtimei, loose[2].value);
+    EXPECT_TRUE(loose[1].matches(coarse.worst)) << coarse.worst;
+    const RunResult coarse_kink = load_step(c.run, Load::kOffByMiddle, true, loose[0].value, dtimei, loose[2].value);
+    EXPECT_GT(coarse.worst, 0.5 * coarse_kink.worst) << coarse_kink.worst;
+    // Decided by TIMEM, at DTMAX 5 s, 1 s and 0.1 s; by the middle at the
+    // last two, in about twenty times the steps at 0.1 s.
+    const RunResult timem = load_step(c.run, Load::kOffByTimem, true, relxca, dtimei, dtmax);
+    EXPECT_TRUE(c.by_timem.matches(timem.worst)) << timem.worst;
+    for (int k = 0; k < 2; ++k) {
+      const double small = by_timem[3 + 2 * k].value;
+      SCOPED_TRACE("DTMAX " + std::to_string(small));
+      const RunResult t = load_step(c.run, Load::kOffByTimem, true, relxca, dtimei, small);
+      EXPECT_TRUE(by_timem[2 + 2 * k].matches(t.worst)) << t.worst;
+      const RunResult m = load_step(c.run, Load::kOffByMiddle, true, relxca, dtimei, small);
+      EXPECT_TRUE(smaller[2 * k].matches(m.worst)) << m.worst;
+      if (k == 1) {
+        EXPECT_NEAR(static_cast<double>(m.steps) / event.steps, 20.0, 3.0) << m.steps << " against " << event.steps;
+      }
+    }
+  }
+}
+
+// Every figure and control setting of the Gear section's status switch:
+// node 1 held from 50 s to 100 s, decided by the middle of the step or by
+// TIMEM, at each DTIMEI printed, the steps they take, SOLCYC's periods
+// with the conductor switched off by TIMEM, and SLCRNC.
+TEST_F(StatusChange, GearStatusSwitchFiguresAreThoseOfRuns) {
+  const std::string text = guide_section(kGearSection);
+  const auto f = claim(
+      text,
+      R"re(node 1 held from 50 s to 100 s \(event arrays at both times, `RELXCA` (\S+), `DTMAX` (\S+) s\), the temperatures are up to (\S+) K, (\S+) K and (\S+) K off at the outputs with `DTIMEI` (\S+) s, (\S+) s and (\S+) s when the statement decides by the middle, and (\S+) K, (\S+) K and (\S+) K \((\S+) K, (\S+) K and (\S+) K under `SLGRDJ`\) when it decides by `TIMEM`, in a quarter more steps with `DTIMEI` (\S+) s \((\S+) against (\S+) under `SLGEAR`\) and nearly twice the steps with (\S+) s)re");
+  ASSERT_EQ(f.size(), 18u);
+  const double relxca = f[0].value, dtmax = f[1].value;
+  struct Case {
+    const char* name;
+    void (*run)();
+    std::size_t by_timem;  // the first of its three figures decided by TIMEM
+  };
+  for (const Case& c : {Case{"SLGEAR", SLGEAR, 8}, Case{"SLGRDJ", SLGRDJ, 11}}) {
+    SCOPED_TRACE(c.name);
+    for (int k = 0; k < 3; ++k) {
+      const double dtimei = f[5 + k].value;
+      SCOPED_TRACE("DTIMEI " + std::to_string(dtimei));
+      const RunResult middle = held(c.run, Made::ByMiddle, relxca, dtimei, dtmax);
+      EXPECT_TRUE(f[2 + k].matches(middle.worst)) << middle.worst;
+      const RunResult timem = held(c.run, Made::ByTimem, relxca, dtimei, dtmax);
+      EXPECT_TRUE(f[c.by_timem + k].matches(timem.worst)) << timem.worst;
+    }
+    // The steps: a quarter more at DTIMEI 0.1 s (SLGEAR's counts as
+    // printed), nearly twice at 1E-3 s.
+    const RunResult middle = held(c.run, Made::ByMiddle, relxca, f[14].value, dtmax);
+    const RunResult timem = held(c.run, Made::ByTimem, relxca, f[14].value, dtmax);
+    if (std::string_view(c.name) == "SLGEAR") {
+      EXPECT_EQ(timem.steps, static_cast<int>(f[15].value));
+      EXPECT_EQ(middle.steps, static_cast<int>(f[16].value));
+    }
+    EXPECT_NEAR(static_cast<double>(timem.steps) / middle.steps, 1.25, 0.1)
+        << timem.steps << " against " << middle.steps;
+    const RunResult middle_first = held(c.run, Made::ByMiddle, relxca, f[17].value, dtmax);
+    const RunResult timem_first = held(c.run, Made::ByTimem, relxca, f[17].value, dtmax);
+    const double twice = static_cast<double>(timem_first.steps) / middle_first.steps;
+    EXPECT_TRUE(twice > 1.7 && twice < 2.0) << timem_first.steps << " against " << middle_first.steps;
+  }
+
+  // SOLCYC over either routine, the conductor between the nodes off from
+  // 50 s to 100 s by TIMEM: late periods keep differing by 1E-5 K to some
+  // 1E-4 K, and the cycles never meet the limit.
+  const auto cyc = claim(
+      text,
+      R"re(decided by `TIMEM`, `DTIMEI` (\S+) s\), its periods keep differing by (\S+) K to some (\S+) K and never meet a convergence limit of (\S+) K \(the rates not checked\))re");
+  ASSERT_EQ(cyc.size(), 4u);
+  constexpr int kCycles = 80, kLate = 40;
+  for (const char* routine : {"SLGEAR", "SLGRDJ"}) {
+    SCOPED_TRACE(std::string("SOLCYC over ") + routine);
+    SetUp();
+    model(Change::ConductorOff, Made::ByTimem);
+    std::vector<std::array<double, 2>> ends;
+    tna_test::model.variables2 = [&ends] {
+      if (GLOR.TIMEN == kPeriodOfCycle) ends.push_back({gar_thermalnodetemps(1), gar_thermalnodetemps(2)});
+    };
+    times(relxca, cyc[0].value, dtmax);
+    SOLCYC(routine, cyc[3].value, 1e10, kPeriodOfCycle, kCycles, " ", "NONE");
+    ASSERT_EQ(ends.size(), static_cast<std::size_t>(kCycles));
+    EXPECT_EQ(box_count(), 1) << "converged, or more: " << listing();
+    double most = 0.0;
+    for (std::size_t k = kCycles - kLate; k < ends.size(); ++k)
+      most = std::max({most, std::fabs(ends[k][0] - ends[k - 1][0]), std::fabs(ends[k][1] - ends[k - 1][1])});
+    EXPECT_GE(most, cyc[1].value);
+    EXPECT_LT(most, 10.0 * cyc[2].value);
+    TearDown();
+  }
+
+  const auto cn = claim(
+      text,
+      R"re(`SLCRNC`, which reads the step's end in its passes, is up to (\S+) K off at steps of (\S+) s deciding by `TIMEM` and (\S+) K deciding by the middle)re");
+  ASSERT_EQ(cn.size(), 3u);
+  const double h = cn[1].value;
+  const RunResult timem = held(SLCRNC, Made::ByTimem, 1e-9, h, h);
+  EXPECT_TRUE(cn[0].matches(timem.worst)) << timem.worst;
+  const RunResult middle = held(SLCRNC, Made::ByMiddle, 1e-9, h, h);
+  EXPECT_TRUE(cn[2].matches(middle.worst)) << middle.worst;
 }
 
 }  // namespace

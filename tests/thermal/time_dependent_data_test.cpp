@@ -12,10 +12,14 @@
 // sizes, must stay within a bound that follows its order and cut its error
 // by its order at the halved step; the Gear routines' outputs show the data
 // of the output time; a tied target of a boundary the user sets from the
-// time shows its source's value at every output.
+// time shows its source's value at every output. The step errors that
+// docs/GENERATED_PROGRAM.md prints for the time in VARIABLES1 are rerun
+// from the guide's own text.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +33,7 @@
 #include "fluid/fluid_services.h"
 #include "modeldata/global_arrays.h"
 #include "support/fluid_model.h"
+#include "support/guide_text.h"
 #include "support/test_model.h"
 #include "thermal/crank_nicolson.h"
 #include "thermal/cyclic.h"
@@ -107,8 +112,9 @@ class TimeDependentData : public fluid_test::FluidTest {
     fm.build(200000);
     if (fluid) FINITS(" ", -1);
   }
-  // The rising load on nodes 1 and 3 from the given kind of data.
-  void load(Data d) {
+  // The rising load on the given nodes (1 and 3 unless given) from the
+  // given kind of data.
+  void load(Data d, const std::vector<int>& nodes = {1, 3}) {
     switch (d) {
       case Data::kAcdRamp:
       case Data::kAcdPeriodic: {
@@ -117,8 +123,9 @@ class TimeDependentData : public fluid_test::FluidTest {
         root.times = {0.0, kEnd};
         if (d == Data::kAcdRamp) root.wavebands = {1.0e-7, 1.0e-3};
         root.period = kEnd;
-        root.flux[acdw::kSolar].nodes = {1, 3};
-        root.flux[acdw::kSolar].rows = {{load_at(0.0), load_at(0.0)}, {load_at(kEnd), load_at(kEnd)}};
+        root.flux[acdw::kSolar].nodes = nodes;
+        root.flux[acdw::kSolar].rows = {std::vector<double>(nodes.size(), load_at(0.0)),
+                                        std::vector<double>(nodes.size(), load_at(kEnd))};
         acdw::write_case("MAIN.acd", root);
         acds_open("MAIN");
         break;
@@ -126,15 +133,17 @@ class TimeDependentData : public fluid_test::FluidTest {
       case Data::kHeater: {
         const int law = points({0.0, load_at(0.0), kEnd, load_at(kEnd)});
         GLOI.MODEL = 1;
-        // Always on (on below 1E6 C); each of its two power nodes gets the
-        // law's power (weight 1/2, multiplier 2).
-        htr_define("RAMP", "#1", 1.0e6, 2.0e6, 1, "#1,3", 0, 1, 0.0, law, 0.0, 2.0, 1, 1, 1, 1.0, 1.0, 0.0);
+        // Always on (on below 1E6 C); each of its n power nodes gets the
+        // law's power (weight 1/n, multiplier n).
+        std::string spec = "#";
+        for (std::size_t k = 0; k < nodes.size(); ++k) spec += (k ? "," : "") + std::to_string(nodes[k]);
+        const double n = static_cast<double>(nodes.size());
+        htr_define("RAMP", "#1", 1.0e6, 2.0e6, 1, spec, 0, 1, 0.0, law, 0.0, n, 1, 1, 1, 1.0, 1.0, 0.0);
         break;
       }
       case Data::kStatement:
-        tna_test::model.variables1 = [] {
-          gar_thermalnodeheatsourcesinternal(1) = load_at(GLOR.TIMEM);
-          gar_thermalnodeheatsourcesinternal(3) = load_at(GLOR.TIMEM);
+        tna_test::model.variables1 = [nodes] {
+          for (const int n : nodes) gar_thermalnodeheatsourcesinternal(n) = load_at(GLOR.TIMEM);
         };
         break;
     }
@@ -181,12 +190,12 @@ class TimeDependentData : public fluid_test::FluidTest {
   // the periodic state at 1000 s.
   Result run(void (*routine)(), bool periodic) {
     Result res;
-    tna_test::model.outputs = [&res] {
+    tna_test::model.outputs = [this, &res] {
       const double t = GLOR.TIMEN;
       ++res.outputs;
-      res.worst_output = std::max(res.worst_output, std::fabs(gar_thermalnodetemps(1) - exact(t)));
+      res.worst_output = std::max(res.worst_output, std::fabs(gar_thermalnodetemps(1) - share_ * exact(t)));
       const double q = gar_thermalnodeheatsourcessolar(1) + gar_thermalnodeheatsourcesinternal(1);
-      if (GLOR.TIMEM != t || std::fabs(q - load_at(t)) > 1e-9) res.outputs_at_their_time = false;
+      if (GLOR.TIMEM != t || (share_ == 1.0 && std::fabs(q - load_at(t)) > 1e-9)) res.outputs_at_their_time = false;
     };
     fresh_listing();
     try {
@@ -195,9 +204,11 @@ class TimeDependentData : public fluid_test::FluidTest {
       res.died = listing();
       return res;
     }
-    res.end_error = std::fabs(gar_thermalnodetemps(1) - (periodic ? periodic_end() : exact(kEnd)));
+    res.end_error = std::fabs(gar_thermalnodetemps(1) - share_ * (periodic ? periodic_end() : exact(kEnd)));
     return res;
   }
+  // The share of the load that reaches node 1 (that of the closed form).
+  double share_ = 1.0;
 };
 
 void cyclic_gear() { SOLCYC("SLGEAR", 1.0e-4, 1.0e10, kEnd, 60, " ", "NONE"); }
@@ -361,6 +372,216 @@ TEST_F(TiedToATimedBoundary, TargetShowsItsSourceAtEveryOutput) {
     }
     tna_test::model.reset();
   }
+}
+
+// ---------------------------------------------------------------------------
+// The figures of the guide's section on TIMEM and TIMEN
+// (docs/GENERATED_PROGRAM.md), rerun from its own text: the table of step
+// errors on the ramp and the paragraph on a load on a node without
+// capacitance. Each figure must be what a run prints: within half a unit
+// of its last printed digit.
+
+// The statement of the section's code block: the ramp of 1 W/s on node 1.
+#define GUIDE_LOAD_AT_TIMEM gar_thermalnodeheatsourcesinternal(md_thermalnodebase(1) + 1) = GLOR.TIMEM;
+// The same statement reading TIMEN, as the table's last column says.
+#define LOAD_AT_TIMEN gar_thermalnodeheatsourcesinternal(md_thermalnodebase(1) + 1) = GLOR.TIMEN;
+#define GUIDE_TEXT_OF(...) GUIDE_STRINGIFY(__VA_ARGS__)
+#define GUIDE_STRINGIFY(...) #__VA_ARGS__
+
+const std::string kTimeSection = "### Time in VARIABLES1: TIMEM and TIMEN";
+
+struct NamedRoutine {
+  void (*run)();
+  bool fluid;  // FGENFI makes steps only with fluid nodes: the fluid boundary
+};
+
+const std::map<std::string, NamedRoutine>& routines_by_name() {
+  static const std::map<std::string, NamedRoutine> m = {{"SLCRNC", {SLCRNC, false}}, {"SLFWBK", {SLFWBK, false}},
+                                                        {"SLFRWD", {SLFRWD, false}}, {"SLMODE", {SLMODE, false}},
+                                                        {"SLGEAR", {SLGEAR, false}}, {"SLGRDJ", {SLGRDJ, false}},
+                                                        {"FLTNTS", {FLTNTS, false}}, {"FLTNTF", {FLTNTF, false}},
+                                                        {"FLTMTS", {FLTMTS, false}}, {"FGENFI", {FGENFI, true}}};
+  return m;
+}
+
+// The routines a piece of the guide names (the other names in backticks are
+// control constants).
+std::vector<std::string> routines_named(const std::string& text) {
+  std::vector<std::string> out;
+  for (const std::string& n : tna_test::guide::quoted_names(text))
+    if (routines_by_name().count(n)) out.push_back(n);
+  return out;
+}
+
+// A control constant a piece of the guide sets ("`RELXCA` 1E-5"), or `otherwise`.
+double setting(const std::string& text, const std::string& name, double otherwise) {
+  const std::string key = "`" + name + "` ";
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return otherwise;
+  const auto f = tna_test::guide::figures(text.substr(at + key.size()));
+  return f.empty() ? otherwise : f[0].value;
+}
+
+// Where a load reaches node 1 from: the analysis-case table or the heater
+// (at TIMEM), or a statement of the user's.
+enum class Source { kAcd, kHeater, kStatementAtTimem, kStatementAtTimen };
+
+const char* name_of(Source s) {
+  switch (s) {
+    case Source::kAcd: return "analysis-case table";
+    case Source::kHeater: return "heater time law";
+    case Source::kStatementAtTimem: return "the guide's statement";
+    case Source::kStatementAtTimen: return "the statement reading TIMEN";
+  }
+  return "";
+}
+
+class GuideFigures : public TimeDependentData {
+ protected:
+  void SetUp() override {
+    TimeDependentData::SetUp();
+    section_ = tna_test::guide::section(tna_test::guide::read("GENERATED_PROGRAM.md"), kTimeSection);
+    ASSERT_NE(section_, "") << kTimeSection;
+  }
+  // The load of `source` on `node`: node 1 (the statements are the guide's,
+  // which load node 1) or the node without capacitance.
+  void load_from(Source source, int node) {
+    switch (source) {
+      case Source::kAcd: load(Data::kAcdRamp, {node}); break;
+      case Source::kHeater: load(Data::kHeater, {node}); break;
+      case Source::kStatementAtTimem:
+        if (node == 1) {
+          tna_test::model.variables1 = [] { GUIDE_LOAD_AT_TIMEM };
+        } else {
+          load(Data::kStatement, {node});
+        }
+        break;
+      case Source::kStatementAtTimen: tna_test::model.variables1 = [] { LOAD_AT_TIMEN }; break;
+    }
+  }
+  // The end error of one run of the ramp at steps of h.
+  double end_error(const std::string& routine, Source source, double h, double relxca) {
+    const NamedRoutine& r = routines_by_name().at(routine);
+    lay(r.fluid);
+    load_from(source, 1);
+    controls(h);
+    GLOR.RELXCA = relxca;
+    const Result res = run(r.run, false);
+    EXPECT_EQ(res.died, "");
+    EXPECT_EQ(res.outputs, 11);
+    return res.end_error;
+  }
+
+  std::string section_;
+};
+
+// The section's statement is the one these runs take.
+TEST_F(GuideFigures, StatementIsTheSectionsCode) {
+  const auto blocks = tna_test::guide::code_blocks(section_, "cpp");
+  EXPECT_TRUE(tna_test::guide::stands_in(blocks, GUIDE_TEXT_OF(GUIDE_LOAD_AT_TIMEM)))
+      << GUIDE_TEXT_OF(GUIDE_LOAD_AT_TIMEM);
+}
+
+// Every cell of the table of step errors: each routine a row names at
+// 20 s and 10 s steps, the load at TIMEM from the analysis-case table, the
+// heater's time law and the guide's statement (all alike), and the
+// statement reading TIMEN ("the same" where it reads the data of TIMEM).
+TEST_F(GuideFigures, TableOfStepErrorsIsThatOfRuns) {
+  const auto rows = tna_test::guide::table_rows(section_, "Routines");
+  ASSERT_GE(rows.size(), 4u);
+  std::size_t routines = 0;
+  for (const auto& [first, cells] : rows) {
+    SCOPED_TRACE(first);
+    ASSERT_EQ(cells.size(), 2u);
+    const auto at_timem = tna_test::guide::figures(cells[0]);
+    const bool same = cells[1].rfind("the same", 0) == 0;
+    const auto at_timen = same ? at_timem : tna_test::guide::figures(cells[1]);
+    ASSERT_EQ(at_timem.size(), 2u) << cells[0];
+    ASSERT_EQ(at_timen.size(), 2u) << cells[1];
+    const double relxca = setting(first, "RELXCA", 1.0e-9);
+    const auto names = routines_named(first);
+    ASSERT_FALSE(names.empty());
+    routines += names.size();
+    for (const std::string& routine : names) {
+      for (const Source source :
+           {Source::kAcd, Source::kHeater, Source::kStatementAtTimem, Source::kStatementAtTimen}) {
+        const auto& printed = source == Source::kStatementAtTimen ? at_timen : at_timem;
+        for (int k = 0; k < 2; ++k) {
+          const double h = k == 0 ? 20.0 : 10.0;
+          const double e = end_error(routine, source, h, relxca);
+          EXPECT_TRUE(printed[k].matches(e)) << routine << ", " << name_of(source) << ", h = " << h << ": " << e
+                                             << " K, printed " << printed[k].value;
+        }
+      }
+    }
+  }
+  // Every routine of the section has its row.
+  EXPECT_EQ(routines, routines_by_name().size());
+
+  // The Gear routines' outputs near the start carry the error of their
+  // first steps, taken at order 1 (at the RELXCA of their row).
+  const std::string text = tna_test::guide::flat(section_);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      text, m, std::regex(R"re(\((\S+) K at the outputs near the start, with `DTIMEI` (\S+) s\))re")));
+  const auto near_start = tna_test::guide::figures(m[1].str());
+  const double h = std::stod(m[2].str());
+  for (const char* routine : {"SLGEAR", "SLGRDJ"}) {
+    lay(false);
+    load_from(Source::kAcd, 1);
+    controls(h);
+    GLOR.RELXCA = setting(section_, "RELXCA", 1.0e-9);
+    const Result res = run(routines_by_name().at(routine).run, false);
+    EXPECT_TRUE(near_start[0].matches(res.worst_output)) << routine << ": " << res.worst_output << " K";
+  }
+}
+
+// The paragraph on a load on a node without capacitance: node 1 joined
+// through node 4 (status "D", C = 0; 2 W/K on each side) to the boundary,
+// the ramp on node 4. Node 1 then takes half the closed form; the error at
+// 1000 s, at 20 s and 10 s, is as printed for every routine named.
+TEST_F(GuideFigures, LoadOnANodeWithoutCapacitanceIsAsPrinted) {
+  const std::string text = tna_test::guide::flat(section_);
+  const std::size_t at = text.find("(2 W/K on each side, the load on it)");
+  ASSERT_NE(at, std::string::npos);
+  const std::string paragraph = text.substr(at, text.find("Give such a node", at) - at);
+  // "3.1 K and 1.6 K under `SLFWBK` and `FLTNTS`, ..."
+  static const std::regex claim(R"(([0-9.E-]+) K and ([0-9.E-]+) K under ((?:`[A-Z0-9]+`(?: and |, )?)+))");
+  std::size_t claims = 0;
+  share_ = 0.5;
+  for (auto it = std::sregex_iterator(paragraph.begin(), paragraph.end(), claim); it != std::sregex_iterator();
+       ++it) {
+    const std::smatch& m = *it;
+    const auto printed = tna_test::guide::figures(m[1].str() + " " + m[2].str());
+    ASSERT_EQ(printed.size(), 2u) << m.str();
+    for (const std::string& routine : routines_named(m[3].str())) {
+      ++claims;
+      for (const Source source : {Source::kAcd, Source::kHeater, Source::kStatementAtTimem}) {
+        for (int k = 0; k < 2; ++k) {
+          const double h = k == 0 ? 20.0 : 10.0;
+          acds_close();
+          htr_clear_for_tests();
+          tna_test::model.reset();
+          tna_test::FluidModel fm;
+          fm.thermal(1, 'D', 0.0, kCap).thermal(2, 'B', 0.0).thermal(3, 'D', 0.0, kCap).thermal(4, 'D', 0.0, 0.0);
+          fm.gl(1, 4, 2.0);
+          fm.gl(4, 2, 2.0);
+          fm.gl(3, 2, 1.0);  // the modal routine needs two nodes with capacitance
+          fm.build(200000);
+          load_from(source, 4);
+          controls(h);
+          // The Gear routines at the RELXCA of their row of the table above.
+          if (routine == "SLGEAR" || routine == "SLGRDJ") GLOR.RELXCA = setting(section_, "RELXCA", 1.0e-9);
+          const Result res = run(routines_by_name().at(routine).run, false);
+          ASSERT_EQ(res.died, "") << routine;
+          EXPECT_TRUE(printed[k].matches(res.end_error))
+              << routine << ", " << name_of(source) << ", h = " << h << ": " << res.end_error << " K, printed "
+              << printed[k].value;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(claims, 7u) << paragraph;
 }
 
 }  // namespace

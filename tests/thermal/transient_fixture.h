@@ -21,6 +21,7 @@
 #include "core/diagnostics.h"
 #include "core/global_records.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "platform/units.h"
 #include "support/network_builder.h"
@@ -69,27 +70,102 @@ inline void build_with_caps(tna_test::Network& net, const std::vector<std::pair<
   for (const auto& [num, c] : caps) gar_thermalnodecapacitances(net.index(num)) = c;
 }
 
+// ---------------------------------------------------------------------------
+// The control constants each thermal routine's tests start from, one
+// function per routine: its own fixture and the tables of the contracts
+// every routine shares (frame_contract_test.cpp, repeatable_test.cpp) both
+// start from these.
+
+// Crank-Nicolson and the transient frame (SLCRNC).
+inline void transient_constants() {
+  SLDINC();
+  GLOR.DAMPT = 1.0;
+  GLOR.RELXCA = 1e-9;
+  GLOR.ARITH = 0.0;
+  GLOR.DTIMEI = 1.0;
+  GLOR.DTMIN = 1e-6;
+  GLOR.DTMAX = 1e6;
+  GLOR.DTPMAX = 1e10;
+  GLOR.DTROCA = 1e10;
+  GLOR.TIMEO = 0.0;
+  GLOR.TIMEND = 10.0;
+  GLOR.OUTINT = 5.0;
+  GLOI.NLOOP = 100;
+  GLOI.METHOD = 0;
+  GLOC.OUTIME = "ALL";
+  JOBINF.jobname = "MAIN";
+}
+
+// The cyclic solution (SOLCYC): the transient constants, submodel
+// references cleared.
+inline void cyclic_constants() {
+  transient_constants();
+  ndssmd_reset_for_tests();
+}
+
+// The explicit forward and forward-backward routines (SLFRWD, SLFWBK).
+inline void stepping_constants() {
+  SLDINC();
+  GLOR.DAMPT = 1.0;
+  GLOR.RELXCA = 1e-9;
+  GLOI.NLOOP = 50;
+  GLOR.DTIMEI = 0.5;
+  GLOR.DTMIN = 1e-4;
+  GLOR.DTMAX = 100.0;
+  GLOR.DTPMAX = 1.0e9;
+  GLOR.OUTINT = 2.0;
+  GLOR.TIMEO = 0.0;
+  GLOR.TIMEND = 10.0;
+  JOBINF.jobname = "MAIN";
+}
+
+// The Gear solution (SLGEAR).
+inline void gear_constants() {
+  SLDINC();
+  GLOR.RELXCA = 1e-4;
+  GLOI.NLOOP = 50;
+  GLOR.TIMEO = 0.0;
+  GLOR.TIMEND = 50.0;
+  GLOR.OUTINT = 5.0;
+  GLOR.DTIMEI = 1e-3;
+  GLOR.DTMIN = 1e-6;
+  GLOR.DTMAX = 1e6;
+}
+
+// The Gear solution with the direct Jacobian (SLGRDJ).
+inline void slgrdj_constants() {
+  SLDINC();
+  GLOR.RELXCA = 1e-4;
+  GLOI.NLOOP = 200;
+  GLOR.TIMEO = 0.0;
+  GLOR.TIMEND = 50.0;
+  GLOR.OUTINT = 5.0;
+  GLOR.DTIMEI = 1e-3;
+  GLOR.DTMIN = 1e-9;
+  GLOR.DTMAX = 1e6;
+}
+
+// The modal solution (SLMODE).
+inline void modal_constants() {
+  GLOR.RELXCA = 1e-6;
+  GLOR.TIMEO = 0.0;
+  GLOR.TIMEND = 10.0;
+  GLOR.OUTINT = 2.5;
+  GLOR.DTIMEI = 123.0;  // replaced at the start
+  GLOR.DTMIN = 1e-6;
+  GLOR.DTMAX = 1e6;
+  GLOR.DTPMAX = 1e6;
+  GLOI.NLOOP = 100;
+  GLOC.OUTIME = "ALL";
+  JOBINF.jobname = "MAIN";
+}
+
 class Transient : public thermal_test::ListingTest {
  protected:
   Transient() : ListingTest("cn") {}
   void SetUp() override {
     reset_run();
-    SLDINC();
-    GLOR.DAMPT = 1.0;
-    GLOR.RELXCA = 1e-9;
-    GLOR.ARITH = 0.0;
-    GLOR.DTIMEI = 1.0;
-    GLOR.DTMIN = 1e-6;
-    GLOR.DTMAX = 1e6;
-    GLOR.DTPMAX = 1e10;
-    GLOR.DTROCA = 1e10;
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = 10.0;
-    GLOR.OUTINT = 5.0;
-    GLOI.NLOOP = 100;
-    GLOI.METHOD = 0;
-    GLOC.OUTIME = "ALL";
-    JOBINF.jobname = "MAIN";
+    transient_constants();
     fresh_listing();
   }
 
@@ -122,18 +198,7 @@ class Stepping : public thermal_test::ListingTest {
   explicit Stepping(const std::string& tag) : ListingTest(tag) {}
   void SetUp() override {
     reset_run();
-    SLDINC();
-    GLOR.DAMPT = 1.0;
-    GLOR.RELXCA = 1e-9;
-    GLOI.NLOOP = 50;
-    GLOR.DTIMEI = 0.5;
-    GLOR.DTMIN = 1e-4;
-    GLOR.DTMAX = 100.0;
-    GLOR.DTPMAX = 1.0e9;
-    GLOR.OUTINT = 2.0;
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = 10.0;
-    JOBINF.jobname = "MAIN";
+    stepping_constants();
     fresh_listing();
   }
   // A dynamic core of `words` words on both stacks, with the given tops.
