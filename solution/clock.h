@@ -1,8 +1,9 @@
 // The clock of the transient solution routines, thermal and fluid alike:
 // the event list a routine pulls its times onto, its output times, and the
-// one rule that places a step towards a bound. The clock works on the
-// control constants of time (TIMEO, TIMEN, TIMEM, DTIMEU; TIMEOT, TIMENT and
-// DTIMUT of the thermal steps of FLTMTS), where the user's blocks see them.
+// one rule that places a step towards a bound, the one clamp of a step to
+// [DTMIN, DTMAX]. The clock works on the control constants of time (TIMEO,
+// TIMEN, TIMEM, DTIMEU; TIMEOT, TIMENT and DTIMUT of the thermal steps of
+// FLTMTS), where the user's blocks see them.
 //
 // What stays with each routine: its own proposal of a step length, its own
 // test of the end of its run, and what it does when a step cannot advance
@@ -10,11 +11,12 @@
 // its own).
 //
 //   SolClock& c = frame.clock;                 // events taken by the frame
-//   sol_first_step(c);                         // first output time and step
+//   sol_first_step_to_end(c);                  // first output time and step
+//   sol_mid_time();                            // TIMEM where the step's data is
 //   ... a step from TIMEO to TIMEN ...
-//   sol_retry_step(h);                         // rejected: again, shorter
+//   sol_retry_step(sol_clamp_step(h, kSolStepProposed));  // rejected: shorter
 //   sol_outputs_if_due(c);                     // accepted: OUTPUTS when due
-//   sol_next_step(c, sol_clamp_step(GLOR.DTIMEI, kSolStepAsked));  // next
+//   sol_next_proposed_step(c, h);              // TIMEO := TIMEN, the next step
 #pragma once
 
 #include <cstdint>
