@@ -57,11 +57,11 @@ bool checks(const FltFrame& f, bool& solve) {
 // The first thermal step and sub-step of the driver.
 void first_steps(FltFrame& f) {
   SolClock& c = f.clock;
-  GLOR.DTIMUT = sol_clamp_step(GLOR.DTIMEI, kSolStepAsked);
-  GLOR.DTIMIF = GLOR.DTIMUT / GLOI.FSTEPS;
+  const double s = sol_clamp_step(GLOR.DTIMEI, kSolStepAsked);
+  GLOR.DTIMIF = s / GLOI.FSTEPS;
   sol_first_output_time(c);
-  GLOR.TIMEOT = GLOR.TIMEO;
-  fl_place_thermal_step(c, GLOR.DTIMUT);
+  sol_thermal_step_from(GLOR.TIMEO);
+  sol_place_thermal_step(c, s);
   fl_place_step_towards(c, GLOR.TIMENT, GLOR.DTIMIF);
 }
 

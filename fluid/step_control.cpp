@@ -89,11 +89,6 @@ void fl_place_step(const SolClock& clock) {
   fl_place_step_towards(clock, clock.next, sol_clamp_step(GLOR.DTIMEI, kSolStepAsked));
 }
 
-void fl_place_thermal_step(const SolClock& clock, double s) {
-  GLOR.TIMENT = sol_step_end(clock, GLOR.TIMEOT, clock.next, s);
-  GLOR.DTIMUT = GLOR.TIMENT - GLOR.TIMEOT;
-}
-
 void FSTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int hydraulic, double change,
             const FlStepArrays& s, FlExceedances& counts, int& accepted) {
   const bool thermal = present.size() >= 1 && present[0] == 'Y';
@@ -147,8 +142,8 @@ void FMTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
   // which at large times would end thermal steps early).
   if (GLOR.TIMENT <= GLOR.TIMEN + kFlEndShare * GLOR.DTIMEU) {
     completed = true;
-    GLOR.TIMEOT = GLOR.TIMEN;
-    fl_place_thermal_step(clock, sol_clamp_step(GLOR.DTIMEI, kSolStepAsked));
+    sol_thermal_step_from(GLOR.TIMEN);
+    sol_place_thermal_step(clock, sol_clamp_step(GLOR.DTIMEI, kSolStepAsked));
   } else {
     completed = false;
   }

@@ -124,12 +124,6 @@ void fl_place_step_towards(const SolClock& clock, double bound, double s);
 // fl_place_step_towards(clock, clock.next, DTIMEU).
 void fl_place_step(const SolClock& clock);
 
-// The thermal step of FLTMTS: TIMENT from TIMEOT with the step s towards
-// clock.next by the clock's rule (sol_step_end: at most two steps ahead,
-// pulled back onto a step event, a remainder of between one and two steps
-// split in two); DTIMUT := TIMENT - TIMEOT.
-void fl_place_thermal_step(const SolClock& clock, double s);
-
 // FLTMTS: accepts or rejects the sub-step TIMEO..TIMEN with the largest fluid change
 // `change`, and places the next sub-step (and, when the thermal step is
 // finished, the next thermal step). completed: the thermal step is finished.

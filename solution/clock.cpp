@@ -134,6 +134,13 @@ void sol_end_time() { GLOR.TIMEM = GLOR.TIMEN; }
 
 void sol_start_time() { GLOR.TIMEM = GLOR.TIMEO; }
 
+void sol_thermal_step_from(double t) { GLOR.TIMEOT = t; }
+
+void sol_place_thermal_step(const SolClock& c, double s) {
+  GLOR.TIMENT = sol_step_end(c, GLOR.TIMEOT, c.next, s);
+  GLOR.DTIMUT = GLOR.TIMENT - GLOR.TIMEOT;
+}
+
 double sol_thermal_mid_time() {
   const double kept = GLOR.TIMEM;
   GLOR.TIMEM = (GLOR.TIMEOT + GLOR.TIMENT) * 0.5;

@@ -129,8 +129,9 @@ double sol_clamp_step(double h, SolStepRule rule);
 
 // ---- Steps ------------------------------------------------------------------
 //
-// The times of the steps, TIMEO, TIMEN, TIMEM and DTIMEU, are written here
-// and nowhere else in the library but where a routine's own rule needs it
+// The times of the steps, TIMEO, TIMEN, TIMEM and DTIMEU (and FLTMTS's
+// TIMEOT, TIMENT and DTIMUT), are written here and nowhere else in the
+// library but where a routine's own rule needs it
 // (each such line says why): FGENFI's marks of DTIMEU before its first step,
 // and the Gear routines' order and step choice.
 
@@ -199,6 +200,12 @@ void sol_end_time();
 // TIMEM := TIMEO, the start of the step being made: the time of the data
 // the start of a Crank-Nicolson step is evaluated with.
 void sol_start_time();
+
+// The thermal step of FLTMTS, which its sub-steps cover: TIMEOT := t, its
+// start; then TIMENT from TIMEOT with the step s towards c.next by the
+// clock's rule (sol_step_end); DTIMUT := TIMENT - TIMEOT.
+void sol_thermal_step_from(double t);
+void sol_place_thermal_step(const SolClock& c, double s);
 
 // TIMEM := (TIMEOT + TIMENT) x 0.5, the middle of FLTMTS's thermal step,
 // whose data the thermal update takes for the whole of it; returns the

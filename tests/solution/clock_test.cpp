@@ -1,5 +1,6 @@
 // The clock of the transient routines: the placement of a step towards a
-// bound, the output times, the two step limits, a step that cannot advance;
+// bound, the output times, the step clamp's rules, a retried step, the
+// steps of a thermal routine's run, a step that cannot advance;
 // and the frame's end warnings. The routines' own tests hold each routine
 // to the clock's times (tests/thermal/transient_frame_test.cpp,
 // tests/thermal/frame_contract_test.cpp, tests/fluid/solver_contract_test.cpp).
