@@ -56,7 +56,7 @@ struct FgFrame : SolFrame {
 // := SUMFLL := SUMTHL := 0, the view of the model.
 void begin(FgFrame& f) {
   sol_begin(f, kName, "TRFL2P", kField);
-  GLOR.DTIMEU = 0.0;
+  GLOR.DTIMEU = 0.0;  // FGENFI's own mark of its start, which FFITST accepts without VARIABLES2
   GLOI.LOOPCT = 0;
   GLOI.SUMFLL = 0;
   GLOI.SUMTHL = 0;

@@ -70,14 +70,6 @@ void restore(const FlNetwork& net, const FgPass& w, const FgSaved& sv, const FgT
   for (int i = 1; i <= net.nt; ++i) net.t(i) = th.tthold(i);
 }
 
-// x limited above by hi and below by lo; a bound or value that is not a
-// number drops out.
-double limited(double x, double hi, double lo) {
-  if (!std::isnan(hi) && (std::isnan(x) || x > hi)) x = hi;
-  if (!std::isnan(lo) && (std::isnan(x) || x < lo)) x = lo;
-  return x;
-}
-
 void zero_step() {
   plat::Text<12> when;
   plat::write_internal(when, "(G12.6)", GLOR.TIMEO);
@@ -133,12 +125,12 @@ void FFITST(const FlNetwork& net, const FgPass& w, const FgSaved& sv, const FgTh
     save(net, w, sv, th);
     GLOR.DTCOUR = net.nl > 0 ? SFICOU(net, w.reuse) : 0.0;
     if (GLOR.DTIMEU > 0.0) V20001();
-    else GLOR.DTIMEU = kFgFirstStep;
+    else GLOR.DTIMEU = kFgFirstStep;  // FGENFI's own mark: the start caps no step after a rejection
     double cand;
     if (!SDUNDF(GLOR.DTIMEI)) cand = GLOR.DTIMEI;
     else if (net.nl > 0) cand = GLOR.RLCOUR * GLOR.DTCOUR;
     else cand = GLOR.DTMAX;
-    h = limited(cand, GLOR.DTMAX, GLOR.DTMIN);
+    h = sol_clamp_step(cand, kSolStepTwoPhase);
     if (loop.rejected == 1) {
       if (h > 1.5 * GLOR.DTIMEU) h = 1.5 * GLOR.DTIMEU;
       else loop.rejected = 0;

@@ -57,11 +57,11 @@ bool checks(const FltFrame& f, bool& solve) {
 // The first thermal step and sub-step of the driver.
 void first_steps(FltFrame& f) {
   SolClock& c = f.clock;
-  GLOR.DTIMUT = sol_asked_step(GLOR.DTIMEI);
-  GLOR.DTIMIF = GLOR.DTIMUT / GLOI.FSTEPS;
+  const double s = sol_clamp_step(GLOR.DTIMEI, kSolStepAsked);
+  GLOR.DTIMIF = s / GLOI.FSTEPS;
   sol_first_output_time(c);
-  GLOR.TIMEOT = GLOR.TIMEO;
-  fl_place_thermal_step(c, GLOR.DTIMUT);
+  sol_thermal_step_from(GLOR.TIMEO);
+  sol_place_thermal_step(c, s);
   fl_place_step_towards(c, GLOR.TIMENT, GLOR.DTIMIF);
 }
 
@@ -170,12 +170,11 @@ void FLSITM(FltFrame& f, int fsteps) {
       // statements) once for the whole step, for its Crank-Nicolson update:
       // its VARIABLES1 calls see TIMEM in the middle of the thermal step,
       // the sub-steps then the middle of their own again.
-      const double substep_middle = GLOR.TIMEM;
-      GLOR.TIMEM = (GLOR.TIMEOT + GLOR.TIMENT) * 0.5;
+      const double substep_middle = sol_thermal_mid_time();
       STSOLT("");
       V10001();
       thermal_count = FLTNMT(net, a, f.r2);
-      GLOR.TIMEM = substep_middle;
+      sol_mid_time_back(substep_middle);
     }
     // The first sub-step starts from the state the thermal step leaves.
     fl_step_start_save(net, f.humid, f.r1, f.r2, a.lag, start);
@@ -220,7 +219,7 @@ void FLSITM(FltFrame& f, int fsteps) {
       fl_step_start_next(net, f.humid, f.r1, f.r2, a.lag, accepted, start);
       if (completed) break;
     }
-    GLOR.DTIMIF = sol_asked_step(GLOR.DTIMEI) / fsteps;
+    GLOR.DTIMIF = sol_clamp_step(GLOR.DTIMEI, kSolStepAsked) / fsteps;
   } while (!fl_loop_done());
   fl_end_warnings(kName, "FLSITM", counts, steps);
 }

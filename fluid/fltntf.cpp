@@ -103,7 +103,7 @@ void FLTFIT(FltFrame& f) {
   // output at TIMEO, the first output time and the first step.
   flt_loop_start(f, w);
   GLOR.DTIMEI = fl_explicit_step_limit();
-  GLOR.DTIMEU = std::max(GLOR.DTMIN, std::min(GLOR.DTIMEI, GLOR.DTMAX));
+  sol_show_step(sol_clamp_step(GLOR.DTIMEI, kSolStepExplicitLimit));
   OUTPUT();
   SolClock& clock = f.clock;
   sol_next_output_time(clock, GLOR.TIMEN, GLOR.TIMEO);

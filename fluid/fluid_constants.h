@@ -73,11 +73,9 @@ inline constexpr double kFlHumidityCap = static_cast<double>(1.0e15f);
 inline constexpr double kFlHumidTolerance = static_cast<double>(1.0e-5f);
 
 // ---- Step control of the FLT loops -----------------------------------------
-// A step whose largest change exceeds DTPMAX is repeated with its length
-// times this factor x DTPMAX / change (double) ...
-inline constexpr double kFlStepCut = 0.95;
-// ... unless it is no longer than this multiple of DTMIN (double).
-inline constexpr double kFlStepAtMinimum = 1.0001;
+// (The step cut from DTPMAX and the margin of a step at DTMIN are the
+// thermal routines' too: kSolStepCut and kSolStepAtMinimum of
+// solution/solution_constants.h.)
 // The loop ends when TIMEND lies within this share of the next step.
 inline constexpr double kFlEndShare = static_cast<double>(0.1f);
 // Share of the smallest capacity-to-conductance ratio that the explicit

@@ -10,6 +10,7 @@
 #include "fluid/fluid_constants.h"
 #include "model/generated_program.h"
 #include "solution/frame.h"
+#include "solution/solution_constants.h"
 
 namespace {
 
@@ -85,13 +86,7 @@ void fl_place_step_towards(const SolClock& clock, double bound, double s) {
 }
 
 void fl_place_step(const SolClock& clock) {
-  GLOR.DTIMEU = sol_asked_step(GLOR.DTIMEI);
-  fl_place_step_towards(clock, clock.next, GLOR.DTIMEU);
-}
-
-void fl_place_thermal_step(const SolClock& clock, double s) {
-  GLOR.TIMENT = sol_step_end(clock, GLOR.TIMEOT, clock.next, s);
-  GLOR.DTIMUT = GLOR.TIMENT - GLOR.TIMEOT;
+  fl_place_step_towards(clock, clock.next, sol_clamp_step(GLOR.DTIMEI, kSolStepAsked));
 }
 
 void FSTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int hydraulic, double change,
@@ -100,10 +95,7 @@ void FSTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
   const bool fluid = present.size() >= 2 && present[1] == 'Y';
   if (fl_step_repeated(change)) {
     // Repeat the step from the same TIMEO with a shorter one.
-    const double cut = kFlStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change;
-    double d = cut < GLOR.DTMAX ? cut : GLOR.DTMAX;  // a cut that is not a number gives DTMAX
-    if (GLOR.DTMIN > d) d = GLOR.DTMIN;
-    sol_retry_step(d);
+    sol_retry_step(sol_clamp_step(kSolStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change, kSolStepRepeat));
     if (thermal) fl_copy(net.nt, s.told, s.tnew);
     if (fluid) fl_copy(net.nf, s.tfold, s.tfnew);
     accepted = 0;
@@ -127,10 +119,7 @@ void FMTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
   const bool thermal = present.size() >= 1 && present[0] == 'Y';
   const bool fluid = present.size() >= 2 && present[1] == 'Y';
   if (fl_step_repeated(change)) {
-    const double cut = kFlStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change;
-    double d = cut > GLOR.DTMIN ? cut : GLOR.DTMIN;  // a cut that is not a number gives DTMIN
-    if (GLOR.DTMAX < d) d = GLOR.DTMAX;
-    sol_retry_step(d);
+    sol_retry_step(sol_clamp_step(kSolStepCut * GLOR.DTIMEU * GLOR.DTPMAX / change, kSolStepSubRepeat));
     if (thermal) fl_copy(net.nt, s.told, s.tnew);
     if (fluid) fl_copy(net.nf, s.tfold, s.tfnew);
     accepted = false;
@@ -153,21 +142,18 @@ void FMTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
   // which at large times would end thermal steps early).
   if (GLOR.TIMENT <= GLOR.TIMEN + kFlEndShare * GLOR.DTIMEU) {
     completed = true;
-    GLOR.TIMEOT = GLOR.TIMEN;
-    fl_place_thermal_step(clock, sol_asked_step(GLOR.DTIMEI));
+    sol_thermal_step_from(GLOR.TIMEN);
+    sol_place_thermal_step(clock, sol_clamp_step(GLOR.DTIMEI, kSolStepAsked));
   } else {
     completed = false;
   }
+  // The next sub-step: DTIMIF, or half of what is left of the thermal step
+  // when that is less than two sub-steps, or all of it when less than one.
   const double p = GLOR.TIMENT - GLOR.TIMEO;
   const double dtimif = GLOR.DTIMIF;
-  if (kFlStepAtMinimum * p > 2.0 * dtimif) {
-    GLOR.TIMEN = GLOR.TIMEO + dtimif;
-  } else if (p > kFlStepAtMinimum * dtimif) {
-    GLOR.TIMEN = GLOR.TIMEO + p / 2.0;
-  } else {
-    GLOR.TIMEN = GLOR.TIMENT;
-  }
-  GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
+  if (kSolStepAtMinimum * p > 2.0 * dtimif) sol_step_to(GLOR.TIMEO + dtimif);
+  else if (p > kSolStepAtMinimum * dtimif) sol_step_to(GLOR.TIMEO + p / 2.0);
+  else sol_step_to(GLOR.TIMENT);
   sol_mid_time();
   fl_require_advance(clock);
   if (GLOR.RELXCC > GLOR.RELXCA) ++counts.relxca;

@@ -14,6 +14,7 @@
 #include "fluid/fluid_network.h"
 #include "fluid/implicit_updates.h"
 #include "solution/clock.h"
+#include "solution/solution_constants.h"
 
 // How often the tolerances were exceeded over a run.
 struct FlExceedances {
@@ -100,7 +101,7 @@ void FSTIME(const FlNetwork& net, SolClock& clock, std::string_view present, int
 // answer as a flag once the node update has given the change, and skip the
 // humidity update, which a repeated step does not need.
 inline bool fl_step_repeated(double change) {
-  return GLOR.DTPMAX < change && GLOR.DTIMEU > kFlStepAtMinimum * GLOR.DTMIN;
+  return GLOR.DTPMAX < change && GLOR.DTIMEU > kSolStepAtMinimum * GLOR.DTMIN;
 }
 
 // Whether the step loop is done: TIMEND <= TIMEO + 0.1 DTIMEU.
@@ -119,15 +120,9 @@ void fl_require_advance(const SolClock& clock);
 void fl_place_step_towards(const SolClock& clock, double bound, double s);
 
 // The step from TIMEO towards clock.next of the length the user asks for:
-// DTIMEU := sol_asked_step(DTIMEI), max(DTMIN, min(DTIMEI, DTMAX)); then
+// DTIMEU := DTIMEI clamped as kSolStepAsked (sol_clamp_step); then
 // fl_place_step_towards(clock, clock.next, DTIMEU).
 void fl_place_step(const SolClock& clock);
-
-// The thermal step of FLTMTS: TIMENT from TIMEOT with the step s towards
-// clock.next by the clock's rule (sol_step_end: at most two steps ahead,
-// pulled back onto a step event, a remainder of between one and two steps
-// split in two); DTIMUT := TIMENT - TIMEOT.
-void fl_place_thermal_step(const SolClock& clock, double s);
 
 // FLTMTS: accepts or rejects the sub-step TIMEO..TIMEN with the largest fluid change
 // `change`, and places the next sub-step (and, when the thermal step is

@@ -17,6 +17,7 @@
 #include "modeldata/global_arrays.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
+#include "solution/solution_constants.h"
 #include "thermal/cn_kernels.h"
 #include "thermal/fwbk_kernels.h"
 #include "thermal/scratch.h"
@@ -191,11 +192,11 @@ bool S9TIME(S9SlveWork& w) {
 
   bool reject = false;
   if (maxdt > dtpmax) {
-    if (dtu > kThMinStepMargin * dtmin) reject = true;
+    if (dtu > kSolStepAtMinimum * dtmin) reject = true;
     else ++w.ndtp;
   }
   if (!reject && dtrocc > dtroca) {
-    if (dtu > kThMinStepMargin * dtmin) reject = true;
+    if (dtu > kSolStepAtMinimum * dtmin) reject = true;
     else ++w.ndtr;
   }
 
@@ -206,14 +207,14 @@ bool S9TIME(S9SlveWork& w) {
   const bool no_capacitive_node = maxdt < 0.0;
   double hp = kThNoStepProposal;
   if (!(std::fabs(maxdt) < kSingleTiny || dtpmax >= kThInactiveLimit))
-    hp = no_capacitive_node ? GLOR.DTMAX : kThStepCut * dtu * dtpmax / maxdt;
+    hp = no_capacitive_node ? GLOR.DTMAX : kSolStepCut * dtu * dtpmax / maxdt;
   const double hr = (std::fabs(dtrocc) < kSingleTiny || dtroca >= kThInactiveLimit)
                         ? kThNoStepProposal
                         : kThRateStepCut * dtu * std::sqrt(dtroca / dtrocc);
   double h = hr < hp ? hr : hp;
 
   if (reject) {
-    h = sol_limited_step(h);
+    h = sol_clamp_step(h, kSolStepProposed);
     // A retry of the same length from the same start would be rejected
     // again for ever (an inactive or negative limit that is exceeded
     // proposes DTMAX): the run ends there.
@@ -232,7 +233,7 @@ bool S9TIME(S9SlveWork& w) {
   V20001();
   sol_outputs_if_due(f.clock);
   if (h >= kThNoStepProposal) h = GLOR.DTIMEI;
-  trf_next_step(f, h);
+  sol_next_proposed_step(f.clock, h);
   if (relxcc > relxca) ++w.nrel;
   return false;
 }
@@ -263,7 +264,7 @@ void S9SLVE(S9SlveWork& w) {
   while (GLOR.TIMEO < GLOR.TIMEND) {
     ++w.steps;
     GLOI.LOOPCT = 0;
-    GLOR.TIMEM = GLOR.TIMEO;
+    sol_start_time();
     V10001();
     if (stat_getstatst() != 0 || !masks_built) {
       build_masks(w);
@@ -273,7 +274,7 @@ void S9SLVE(S9SlveWork& w) {
     }
     S9LOP1(w);
     for (;;) {
-      GLOR.TIMEM = GLOR.TIMEN;
+      sol_end_time();
       S9NEWT(w);
       const double limit = GLOR.ARITH * GLOR.DTIMEU;
       double maxdt = -std::numeric_limits<double>::max();
@@ -324,8 +325,8 @@ void SLCRNC() {
   next += ngr;
   w.dbnodemask = core_block(gar_dynamiccoreint, next, nt);
 
-  trf_first_step(f);
-  GLOR.TIMEM = GLOR.TIMEO;
+  sol_first_step_to_end(f.clock);
+  sol_start_time();
   trf_start_services();
   sol_outputs_at_start(false);
 

@@ -163,7 +163,7 @@ void SOLCYC(std::string_view zsolvr, const double& tconv, const double& dtconv, 
       break;
     }
     GLOC.OUTIME = zout;
-    GLOR.TIMEO = t0;
+    sol_start_at(t0);
     GLOR.TIMEND = t0 + period;
 
     const CycleSolver* chosen = nullptr;
@@ -221,7 +221,7 @@ void SOLCYC(std::string_view zsolvr, const double& tconv, const double& dtconv, 
   }
 
   GLOR.TIMEND = timend0;
-  GLOR.TIMEO = t0;
+  sol_start_at(t0);
   GLOC.SOLVER = "";
   GLOC.OUTIME = outime0;
 }

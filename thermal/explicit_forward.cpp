@@ -126,7 +126,7 @@ void S7TIME(S7SlveWork& w) {
   V20001();
   sol_outputs_if_due(w.frame->clock);
   // A proposal that is not a number becomes DTMIN before the limits apply.
-  trf_next_step(*w.frame, std::isnan(GLOR.DTIMEI) ? GLOR.DTMIN : GLOR.DTIMEI);
+  sol_next_proposed_step(w.frame->clock, std::isnan(GLOR.DTIMEI) ? GLOR.DTMIN : GLOR.DTIMEI);
   sol_mid_time();
 }
 
@@ -204,10 +204,10 @@ void SLFRWD() {
     sol_finish(f);
     return;
   }
-  GLOR.DTIMEU = kThStabilityShare * GLOR.CSGMIN;
+  sol_show_step(kThStabilityShare * GLOR.CSGMIN);
   GLOR.DTIMEI = GLOR.DTIMEU;
   sol_outputs_at_start(false);
-  trf_first_step(f);
+  sol_first_step_to_end(f.clock);
   sol_mid_time();
 
   int status = 0;

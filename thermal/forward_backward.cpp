@@ -15,6 +15,7 @@
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "solution/solution_constants.h"
 #include "thermal/cn_kernels.h"
 #include "thermal/fwbk_kernels.h"
 #include "thermal/scratch.h"
@@ -150,23 +151,22 @@ void S4NEWT(S4SlveWork& w, int& status) {
 
 void S4TIME(S4SlveWork& w, double dmax) {
   if (dmax > GLOR.DTPMAX) {
-    if (GLOR.DTIMEU <= kThMinStepMargin * GLOR.DTMIN) {
+    if (GLOR.DTIMEU <= kSolStepAtMinimum * GLOR.DTMIN) {
       ++w.ndtp;
     } else {
       // Rejected: the same start again with a shorter step.
       const double dt =
-          GLOR.DTPMAX < kThFwbkDtpmaxBound ? kThStepCut * GLOR.DTIMEU * GLOR.DTPMAX / dmax : GLOR.DTIMEI;
-      GLOR.DTIMEU = sol_limited_step(proposed(dt));
-      GLOR.TIMEN = GLOR.TIMEO + GLOR.DTIMEU;
-      GLOR.TIMEM = (GLOR.DTIMEU + 2.0 * GLOR.TIMEO) * 0.5;
+          GLOR.DTPMAX < kThFwbkDtpmaxBound ? kSolStepCut * GLOR.DTIMEU * GLOR.DTPMAX / dmax : GLOR.DTIMEI;
+      sol_retry_step(sol_clamp_step(proposed(dt), kSolStepProposed), SolRetryMiddle::kDoubledStart);
       for (int i = 1; i <= w.net.nt; ++i) w.net.t(i) = w.tstepold(i);
       return;
     }
   }
   V20001();
   sol_outputs_if_due(w.frame->clock);
-  const double dt = GLOR.DTPMAX < kThFwbkDtpmaxBound ? GLOR.DTPMAX * (kThStepCut * GLOR.DTIMEU) / dmax : GLOR.DTIMEI;
-  trf_next_step(*w.frame, proposed(dt));
+  const double dt =
+      GLOR.DTPMAX < kThFwbkDtpmaxBound ? GLOR.DTPMAX * (kSolStepCut * GLOR.DTIMEU) / dmax : GLOR.DTIMEI;
+  sol_next_proposed_step(w.frame->clock, proposed(dt));
   sol_mid_time();
   if (GLOR.RELXCC > GLOR.RELXCA) ++w.nrel;
 }
@@ -247,7 +247,7 @@ void SLFWBK() {
   w.xsnap2 = gar_dynamiccorereal.from(rtop + 3 * nt + 1, nt);
 
   // First output time and first step; VARIABLES1 sees the middle of it.
-  trf_first_step(f);
+  sol_first_step_to_end(f.clock);
   sol_mid_time();
   trf_start_services();
   sol_outputs_at_start(false);

@@ -13,6 +13,7 @@
 #include "modeldata/global_arrays.h"
 #include "modeldata/node_copies.h"
 #include "solution/clock.h"
+#include "solution/solution_constants.h"
 #include "thermal/gear_jacobian.h"
 #include "thermal/scratch.h"
 #include "thermal/thermal_constants.h"
@@ -37,20 +38,19 @@ double smaller(double a, double b) { return b < a ? b : a; }
 // Smallest time constant of the solved nodes into CSGMIN and NCSGMN.
 void smallest_time_constant(GearState& g) { S5CSGM(g.net, g.net.t, GLOR.CSGMIN, GLOI.NCSGMN); }
 
-// The next step end from TIMEO with the current DTIMEU, placed towards
-// `limit` by the clock's rule; TIMEM at the step's end, where the
-// backward-difference equations of the step hold, so that the user's
-// time-dependent data (loads of the analysis case, heater laws, statements)
-// stand for that time.
-void next_step_end(GearState& g, double limit) {
-  sol_place_step(g.clock, limit, GLOR.DTIMEU);
+// The next step end from TIMEO with the step s, placed towards `limit` by
+// the clock's rule; TIMEM at the step's end, where the backward-difference
+// equations of the step hold, so that the user's time-dependent data (loads
+// of the analysis case, heater laws, statements) stand for that time.
+void next_step_end(GearState& g, double limit, double s) {
+  sol_place_step(*g.clock, limit, s);
   sol_end_time();
 }
 
 // Length of the first step of a call: DTIMEI bounded by DTMIN and DTMAX, an
 // undefined DTIMEI counting as DTMAX.
 double first_step_length() {
-  return sol_asked_step((std::isnan(GLOR.DTIMEI) || SDUNDF(GLOR.DTIMEI)) ? GLOR.DTMAX : GLOR.DTIMEI);
+  return sol_clamp_step((std::isnan(GLOR.DTIMEI) || SDUNDF(GLOR.DTIMEI)) ? GLOR.DTMAX : GLOR.DTIMEI, kSolStepAsked);
 }
 
 // Slab 9 from the temperatures the step has just given the solved nodes (a
@@ -162,7 +162,7 @@ void S5CHCK(GearState& g) {
 }
 
 void S5TSET(GearState& g, double h) {
-  if (GLOR.DTIMEU <= kThMinStepMargin * GLOR.DTMIN) {
+  if (GLOR.DTIMEU <= kSolStepAtMinimum * GLOR.DTMIN) {
     g.stop = 1;
     report("SLGEAR: Required timestep is less than DTMIN", 4, 1, "S5TSET");
     return;
@@ -171,8 +171,7 @@ void S5TSET(GearState& g, double h) {
   // A proposal that is not a number (a growing increment without bound)
   // falls to DTMIN like any proposal below it.
   if (!(h > GLOR.DTMIN)) h = GLOR.DTMIN;
-  GLOR.TIMEN = smaller(GLOR.TIMEO + h, GLOR.TIMEND);
-  GLOR.DTIMEU = GLOR.TIMEN - GLOR.TIMEO;
+  sol_step_to(smaller(GLOR.TIMEO + h, GLOR.TIMEND));
   sol_end_time();
   restore_temperatures(g, "S5TSET");
 }
@@ -199,7 +198,8 @@ void S5STAK(GearState& g) {
 }
 
 void S5OUTP(GearState& g) {
-  const double tout = g.clock.next;
+  SolClock& clock = *g.clock;
+  const double tout = clock.next;
   double l = 1.0;
   // The weight of the newest solution in the polynomial at TOUT: each
   // difference holds it with the coefficient 1.
@@ -222,9 +222,7 @@ void S5OUTP(GearState& g) {
   // values of that time), and tied targets take their sources' values at
   // it, the interpolated ones and those VARIABLES1 has just set (the copy
   // made after the step stands for its end).
-  const double kept = GLOR.TIMEN, kept_m = GLOR.TIMEM;
-  GLOR.TIMEN = tout;
-  GLOR.TIMEM = tout;
+  const SolTimes kept = sol_times_at(tout);
   const auto copy_tied = [&g] {
     if (g.net.lencopy >= 2) SSNCNT(g.net.lenthermal, g.net.lencopy, g.net.nt, g.net.pcs, g.net.t);
   };
@@ -234,13 +232,12 @@ void S5OUTP(GearState& g) {
   smallest_time_constant(g);
   OUTPUT();
   if (tout < GLOR.TIMEND) {
-    sol_next_output_time(g.clock, tout, tout);
+    sol_next_output_time(clock, tout, tout);
   } else {
     // The output at TIMEND was the last one.
-    g.clock.next = std::numeric_limits<double>::infinity();
+    clock.next = std::numeric_limits<double>::infinity();
   }
-  GLOR.TIMEN = kept;
-  GLOR.TIMEM = kept_m;
+  sol_times_back(kept);
   restore_temperatures(g, "S5OUTP");
 }
 
@@ -265,9 +262,8 @@ void S5ORDR(GearState& g) {
   }
   g.k = chosen;
   if (std::fabs(best - 1.0) > kThGearMinChange || std::fabs(best - kThGearGrowth[g.k]) < kThZero) {
-    GLOR.DTIMEU = best * GLOR.DTIMEU;
-    if (GLOR.DTIMEU > GLOR.DTMAX) GLOR.DTIMEU = GLOR.DTMAX;
-    else if (GLOR.DTIMEU < GLOR.DTMIN) GLOR.DTIMEU = GLOR.DTMIN;
+    // The Gear routines' own step change: the step the next ones are placed with.
+    GLOR.DTIMEU = sol_clamp_step(best * GLOR.DTIMEU, kSolStepGearChoice);
   }
 }
 
@@ -280,7 +276,7 @@ void S5STUP(GearState& g) {
     // end of the integration, so that the output at TIMEND is taken).
     LoopGuard guard("S5STUP");
     const double margin = kThGearEndFraction * last_step(g);
-    while (GLOR.TIMEN + margin >= g.clock.next) {
+    while (GLOR.TIMEN + margin >= g.clock->next) {
       guard.pass();
       S5OUTP(g);
     }
@@ -297,7 +293,7 @@ void S5STUP(GearState& g) {
     g.evalcount = g.evalcount + 1;
   }
   sol_accept_step();
-  next_step_end(g, GLOR.TIMEND);
+  next_step_end(g, GLOR.TIMEND, GLOR.DTIMEU);
 }
 
 void s5_start(GearState& g) {
@@ -358,8 +354,7 @@ bool s5_statuses(GearState& g) {
   // that was being taken; taken from the accepted solution (the prediction
   // of a history one level deep).
   const double first = first_step_length();
-  if (first < GLOR.DTIMEU) GLOR.DTIMEU = first;
-  next_step_end(g, GLOR.TIMEND);
+  next_step_end(g, GLOR.TIMEND, first < GLOR.DTIMEU ? first : GLOR.DTIMEU);
   S5PRED(g);
   return true;
 }
@@ -416,7 +411,7 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   th_take_scratch(g.step_start, g.net.nt);
   g.lenw = dystor - top + 1;
   g.w = gar_dynamiccorereal.from(top, g.lenw);
-  g.clock = f.clock;
+  g.clock = &f.clock;
 
   // The state at the start, shown with DTIMEU = CSGMIN. DTMAX is first read
   // by the first step, after VARIABLES1, which may set it.
@@ -427,17 +422,16 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
     sol_finish(f);
     return;
   }
-  GLOR.DTIMEU = GLOR.CSGMIN;
+  sol_show_step(GLOR.CSGMIN);
   OUTPUT();
 
   // First output time. An output interval that does not advance the output
   // time leaves the output at TIMEND (and at events) only.
-  g.clock.nominal = GLOR.OUTINT > 0.0 ? GLOR.TIMEO + GLOR.OUTINT : std::numeric_limits<double>::quiet_NaN();
-  sol_aim_output(g.clock, GLOR.TIMEO);
+  f.clock.nominal = GLOR.OUTINT > 0.0 ? GLOR.TIMEO + GLOR.OUTINT : std::numeric_limits<double>::quiet_NaN();
+  sol_aim_output(f.clock, GLOR.TIMEO);
 
   // First step.
-  GLOR.DTIMEU = first_step_length();
-  next_step_end(g, g.clock.next);
+  next_step_end(g, f.clock.next, first_step_length());
 
   loop(g);
   sol_finish(f);

@@ -115,10 +115,11 @@ struct GearState {
   // than compacted in solved-node order (the Newton corrector).
   bool bynode = false;
 
-  // The clock: event list and output times. Its output time is the next
-  // output the steps interpolate (+infinity after the one at TIMEND); its
-  // nominal time is not a number when OUTINT does not advance it.
-  SolClock clock;
+  // The frame's clock, which the steps and outputs of the call move on: its
+  // event list and output times. Its output time is the next output the
+  // steps interpolate (+infinity after the one at TIMEND); its nominal time
+  // is not a number when OUTINT does not advance it.
+  SolClock* clock = nullptr;
 
   // Method state.
   int k = 1;          // order

@@ -92,10 +92,10 @@ void SLMODE() {
     return;
   }
   GLOR.DTIMEI = kThModalStabilityShare * GLOR.CSGMIN;
-  GLOR.DTIMEU = GLOR.DTIMEI;
+  sol_show_step(GLOR.DTIMEI);
   sol_outputs_at_start(false);
 
-  trf_first_step(f);
+  sol_first_step_to_end(f.clock);
   sol_mid_time();
 
   const ThNetwork net = th_network();
@@ -423,7 +423,7 @@ void S8TIME(S8Work& w, double dmax) {
   w.accept = true;
   if (dmax > GLOR.DTPMAX) {
     if (GLOR.DTIMEU > kThModalMinStepMargin * GLOR.DTMIN) {
-      sol_retry_step(sol_limited_step(GLOR.DTIMEU * kThModalStepCut * GLOR.DTPMAX / dmax));
+      sol_retry_step(sol_clamp_step(GLOR.DTIMEU * kThModalStepCut * GLOR.DTPMAX / dmax, kSolStepProposed));
       for (int i = 1; i <= w.net.nt; ++i) w.net.t(i) = w.t0(i);
       for (int m = 1; m <= w.n; ++m) w.a(m) = w.a0(m);
       // The shorter step holds its load constant too: the load of its own
@@ -442,8 +442,9 @@ void S8TIME(S8Work& w, double dmax) {
     w.done = true;
     return;
   }
-  // Every step starts again from DTIMEI.
-  trf_next_step(*w.frame, sol_limited_step(GLOR.DTIMEI));
+  // Every step starts again from DTIMEI (the clamp of a proposal is the
+  // same when made twice).
+  sol_next_proposed_step(w.frame->clock, GLOR.DTIMEI);
   sol_mid_time();
 }
 

@@ -49,12 +49,9 @@ inline constexpr double kThPivotRatio = 1e-8;
 inline constexpr double kThExtrapolationFactor = 10.0;
 
 // ---- Transient step control (double) ----------------------------------------
-// A step not longer than this multiple of DTMIN is at the minimum: it is
-// accepted (or ends the run) rather than repeated shorter.
-inline constexpr double kThMinStepMargin = 1.0001;
-// The step proposed from DTPMAX is this factor x DTIMEU x DTPMAX over the
-// largest change.
-inline constexpr double kThStepCut = 0.95;
+// (The margin of a step at DTMIN and the step cut from DTPMAX are the fluid
+// routines' too: kSolStepAtMinimum and kSolStepCut of
+// solution/solution_constants.h.)
 // The step proposed from DTROCA is this factor x DTIMEU x the square root of
 // DTROCA over DTROCC (Crank-Nicolson).
 inline constexpr double kThRateStepCut = 0.9;
@@ -85,7 +82,7 @@ inline constexpr double kThInnerNewtonFactor = 100.0;
 inline constexpr double kThFrequentShare = 0.1;
 
 // ---- Modal routine: single-precision values widened -------------------------
-// The modal routine's kThMinStepMargin, kThStepCut, kThStabilityShare and
+// The modal routine's kSolStepAtMinimum, kSolStepCut, kThStabilityShare and
 // kThNoConductorJump.
 inline constexpr double kThModalMinStepMargin = static_cast<double>(1.0001f);
 inline constexpr double kThModalStepCut = static_cast<double>(0.95f);

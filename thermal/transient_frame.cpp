@@ -14,16 +14,6 @@
 #include "platform/text.h"
 #include "thermal/steady_kernel.h"
 
-namespace {
-
-// The thermal routines' test of a step end: one that does not lie after
-// TIMEO while TIMEND is still ahead (a step of zero length, one lost in the
-// rounding of TIMEO, a zero or negative OUTINT, a time that is not a number)
-// would repeat the same step for ever, and ends the run.
-void require_advance(const TrfFrame& f) { sol_require_advance(f.clock, GLOR.TIMEO >= GLOR.TIMEND); }
-
-}  // namespace
-
 std::string trf_padded(std::string_view text, std::size_t n) {
   std::string s(text);
   s.resize(n, ' ');
@@ -75,19 +65,9 @@ bool trf_open(TrfFrame& f, std::string_view routine, bool crnc_wording, std::spa
   return solve;
 }
 
-void trf_first_step(TrfFrame& f) {
-  sol_first_step(f.clock);
-  require_advance(f);
-}
-
 void trf_start_services() {
   V10001();
   const ThNetwork net = th_network();
   if (net.lencopy >= 2) SSNCNT(net.lenthermal, net.lencopy, net.nt, net.pcs, net.t);
   S5CSGM(net, net.t, GLOR.CSGMIN, GLOI.NCSGMN);
-}
-
-void trf_next_step(TrfFrame& f, double h) {
-  sol_next_step(f.clock, sol_limited_step(h));
-  require_advance(f);
 }

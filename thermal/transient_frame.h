@@ -1,25 +1,30 @@
-// The frame shared by the transient solution routines (SLCRNC, SLFWBK,
-// SLFRWD, SLGEAR, SLGRDJ, SLMODE) and its step services.
+// What the thermal transient routines (SLCRNC, SLFWBK, SLFRWD, SLGEAR,
+// SLGRDJ, SLMODE) share beyond the frame of solution/frame.h: their frame
+// record, TrfFrame (the shared frame with the first words of the routine's
+// own blocks), their order of the frame's checks and work space (trf_open),
+// the services at the start of a run (VARIABLES1, the node copies, the
+// stability figure: trf_start_services) and S5CSGM, the smallest time
+// constant C / sum G (CSGMIN, NCSGMN).
 //
-// Services: SGTEVT collects the event arrays, LEVTIM pulls a step end or an
-// output time back onto the earliest event time, S5CSGM finds the smallest
-// time constant C / sum G (CSGMIN, NCSGMN). The node-copy list (SSNCNT) and
-// the linked-list walks (SUNPAK, SUNPAK2) live in modeldata/node_copies.h and
+// Each routine moves the clock itself, on f.clock, through
+// solution/clock.h: its first step (sol_first_step_to_end), TIMEM where its
+// method takes its data (sol_start_time, sol_mid_time, sol_end_time), a
+// rejected step again (sol_retry_step), the outputs of an accepted step
+// (sol_outputs_if_due) and the next step from its proposal
+// (sol_next_proposed_step). The event arrays (SGTEVT, LEVTIM) live in
+// modeldata/event_arrays.h, the node-copy list (SSNCNT) in
+// modeldata/node_copies.h, the linked-list walks (SUNPAK, SUNPAK2) in
 // modeldata/list_walks.h.
-//
-// Frame helpers (trf_...): the thermal routines' order of the shared
-// frame's steps (solution/frame.h) and their test of a step that cannot
-// advance, so that each routine only writes its own layout and its kernel:
 //
 //   TrfFrame f;                                  // records both core tops
 //   const auto req = trf_required_constants();   // NLOOP, DTIMEI, RELXCA
 //   if (!trf_open(f, "SLCRNC", true, req, {7}, 6, gar_dystor_line, 9 * nt,
 //                 nt + ngf + ngl + ngr)) { sol_finish(f); return; }
 //   // blocks: gar_dynamiccorereal.from(f.real_first, ...), ...int.from(f.int_first, ...)
-//   trf_first_step(f); GLOR.TIMEM = GLOR.TIMEO;
+//   sol_first_step_to_end(f.clock); sol_start_time();
 //   trf_start_services(); sol_outputs_at_start(false);
 //   ... steps: after each accepted step V20001(); sol_outputs_if_due(f.clock);
-//       trf_next_step(f, h); ... at the end sol_end_warning(...)
+//       sol_next_proposed_step(f.clock, h); ... at the end sol_end_warning(...)
 //   sol_finish(f);                               // final times, SOLVER
 //
 // The core tops go back to their entry values when the TrfFrame goes out of
@@ -90,22 +95,9 @@ std::array<SolRequired, 3> trf_required_constants();
 bool trf_open(TrfFrame& f, std::string_view routine, bool crnc_wording, std::span<const SolRequired> required,
               TrfFinite finite, int work_code, std::string_view work_ending, std::int64_t nreal, std::int64_t nint);
 
-// Frame step 5 up to TIMEM: the first output time and the first step of the
-// clock (sol_first_step: DTIMEU = max(DTMIN, min(DTIMEI, DTMAX)), TIMEN =
-// min(output time, TIMEO + 2 DTIMEU) pulled back onto a step event, halved
-// when beyond TIMEO + DTIMEU; DTIMEU = TIMEN - TIMEO). TIMEM is left to the
-// caller. A step end not after TIMEO while TIMEO is before TIMEND (the step
-// cannot advance) ends the run through ERROR naming the routine.
-void trf_first_step(TrfFrame& f);
-
 // VARIABLES1, SSNCNT on the temperatures, S5CSGM on the model (CSGMIN,
 // NCSGMN).
 void trf_start_services();
-
-// The next step from a proposed length h: sol_next_step with h limited
-// (sol_limited_step: raised to DTMIN, then lowered to DTMAX). A step that
-// cannot advance ends the run as in trf_first_step.
-void trf_next_step(TrfFrame& f, double h);
 
 // A message padded with blanks to n characters (the routines' message
 // fields).

@@ -1,11 +1,15 @@
 // The clock of the transient routines: the placement of a step towards a
-// bound, the output times, the two step limits, a step that cannot advance;
+// bound, the output times, the step clamp's rules, a retried step, the
+// steps of a thermal routine's run, a step that cannot advance;
 // and the frame's end warnings. The routines' own tests hold each routine
 // to the clock's times (tests/thermal/transient_frame_test.cpp,
 // tests/thermal/frame_contract_test.cpp, tests/fluid/solver_contract_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -88,7 +92,7 @@ TEST_F(Clock, StepsAndOutputTimesOfARun) {
     ends.push_back(GLOR.TIMEN);
     sol_outputs_if_due(clock);
     if (GLOR.TIMEN >= GLOR.TIMEND) break;
-    sol_next_step(clock, sol_asked_step(GLOR.DTIMEI));
+    sol_next_step(clock, sol_clamp_step(GLOR.DTIMEI, kSolStepAsked));
   }
   EXPECT_EQ(outs, (std::vector<double>{0.0, 15.0, 30.0, 35.0}));
   EXPECT_EQ(ends, (std::vector<double>{7.5, 15.0, 22.5, 30.0, 35.0}));
@@ -136,11 +140,109 @@ TEST_F(Clock, StepLimits) {
     SCOPED_TRACE(::testing::Message() << "DTMIN " << c.dtmin << " DTMAX " << c.dtmax << " h " << c.h);
     GLOR.DTMIN = c.dtmin;
     GLOR.DTMAX = c.dtmax;
-    const double asked = sol_asked_step(c.h);
+    const double asked = sol_clamp_step(c.h, kSolStepAsked);
     if (std::isnan(c.asked)) EXPECT_TRUE(std::isnan(asked));
     else EXPECT_EQ(asked, c.asked);
-    EXPECT_EQ(sol_limited_step(c.h), c.limited);
+    EXPECT_EQ(sol_clamp_step(c.h, kSolStepProposed), c.limited);
   }
+}
+
+// Each named rule of the one clamp gives, bit for bit, what the test it
+// replaced in its routine gave: for steps that are not numbers, steps equal
+// to a bound with the other sign of zero, empty intervals (DTMIN > DTMAX),
+// infinite steps and bounds that are not numbers (the user's blocks may set
+// them during a run). The old tests are written out here as the routines
+// had them.
+TEST_F(Clock, StepClampRules) {
+  using Old = double (*)(double h, double lo, double hi);
+  struct Rule {
+    const char* name;
+    SolStepRule rule;
+    Old old;
+  };
+  const Rule rules[] = {
+      {"asked (the step the user asks for)", kSolStepAsked,
+       [](double h, double lo, double hi) {
+         if (hi < h) h = hi;
+         if (lo > h) h = lo;
+         return h;
+       }},
+      {"proposed (thermal routines)", kSolStepProposed,
+       [](double h, double lo, double hi) {
+         if (!(h >= lo)) h = lo;
+         if (h > hi) h = hi;
+         return h;
+       }},
+      {"Gear's order and step choice", kSolStepGearChoice,
+       [](double h, double lo, double hi) {
+         if (h > hi) h = hi;
+         else if (h < lo) h = lo;
+         return h;
+       }},
+      {"FLTNTF's explicit limit", kSolStepExplicitLimit,
+       [](double h, double lo, double hi) { return std::max(lo, std::min(h, hi)); }},
+      {"repeated step of FLTNTS and FLTNTF", kSolStepRepeat,
+       [](double h, double lo, double hi) {
+         double d = h < hi ? h : hi;
+         if (lo > d) d = lo;
+         return d;
+       }},
+      {"repeated sub-step of FLTMTS", kSolStepSubRepeat,
+       [](double h, double lo, double hi) {
+         double d = h > lo ? h : lo;
+         if (hi < d) d = hi;
+         return d;
+       }},
+      {"FGENFI's next step", kSolStepTwoPhase,
+       [](double h, double lo, double hi) {
+         if (!std::isnan(hi) && (std::isnan(h) || h > hi)) h = hi;
+         if (!std::isnan(lo) && (std::isnan(h) || h < lo)) h = lo;
+         return h;
+       }},
+  };
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Bounds {
+    double lo, hi;
+  };
+  // clang-format off
+  const Bounds bounds[] = {
+      {0.25, 4.0}, {5.0, 4.0}, {4.0, 4.0}, {0.0, 4.0}, {-0.0, 4.0}, {0.0, 0.0}, {-0.0, -0.0}, {0.0, -0.0},
+      {-0.0, 0.0}, {0.25, kNan}, {kNan, 4.0}, {kNan, kNan}, {1e-314, 1e-314},
+  };
+  const double steps[] = {kNan, 0.0, -0.0, 0.1, 0.25, 1.0, 4.0, 4.5, 5.0, 10.0, -3.0, kInf, -kInf, 5e-324};
+  // clang-format on
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  int differing_answers = 0;
+  for (const Bounds& b : bounds) {
+    GLOR.DTMIN = b.lo;
+    GLOR.DTMAX = b.hi;
+    for (double h : steps) {
+      for (const Rule& r : rules) {
+        SCOPED_TRACE(::testing::Message() << r.name << ": DTMIN " << b.lo << " DTMAX " << b.hi << " h " << h);
+        EXPECT_EQ(bits(sol_clamp_step(h, r.rule)), bits(r.old(h, b.lo, b.hi)));
+      }
+      if (bits(rules[0].old(h, b.lo, b.hi)) != bits(rules[1].old(h, b.lo, b.hi))) ++differing_answers;
+    }
+  }
+  // The table reaches the cases where the rules differ.
+  EXPECT_GT(differing_answers, 0);
+  // The three answers for a step that is not a number, in [0.25, 4].
+  GLOR.DTMIN = 0.25;
+  GLOR.DTMAX = 4.0;
+  EXPECT_TRUE(std::isnan(sol_clamp_step(kNan, kSolStepAsked)));
+  EXPECT_EQ(sol_clamp_step(kNan, kSolStepProposed), 0.25);
+  EXPECT_EQ(sol_clamp_step(kNan, kSolStepRepeat), 4.0);
+  // An empty interval: the bound tested last wins, unless DTMIN's test is
+  // skipped for a step above DTMAX.
+  GLOR.DTMIN = 5.0;
+  EXPECT_EQ(sol_clamp_step(4.5, kSolStepAsked), 5.0);
+  EXPECT_EQ(sol_clamp_step(4.5, kSolStepProposed), 4.0);
+  EXPECT_EQ(sol_clamp_step(4.5, kSolStepGearChoice), 4.0);
+  EXPECT_EQ(sol_clamp_step(3.0, kSolStepGearChoice), 5.0);
+  // A step equal to a bound: its own zero, or the bound's.
+  GLOR.DTMIN = 0.0;
+  EXPECT_TRUE(std::signbit(sol_clamp_step(-0.0, kSolStepProposed)));
+  EXPECT_FALSE(std::signbit(sol_clamp_step(-0.0, kSolStepExplicitLimit)));
 }
 
 // A rejected step is taken again from TIMEO, TIMEM in its middle.
@@ -152,6 +254,70 @@ TEST_F(Clock, RetryFromTheSameStart) {
   EXPECT_EQ(GLOR.TIMEN, 14.0);
   EXPECT_EQ(GLOR.DTIMEU, 4.0);
   EXPECT_EQ(GLOR.TIMEM, 12.0);
+}
+
+// A retried step's middle, TIMEO + h / 2 or SLFWBK's (h + 2 TIMEO) x 0.5:
+// the same double for normal times (doubling and halving are exact), not
+// for a TIMEO near the subnormal range, where h / 2 is rounded and 2 TIMEO
+// is not; so SLFWBK keeps its own, bit for bit.
+TEST_F(Clock, RetryMiddleOfSlfwbk) {
+  const double starts[] = {0.0, -0.0, 1.0, 0.1, 1e9 + 0.3, 3.0e5, -7.25, 1e300, 86400.123456789, 1e-310};
+  const double steps[] = {0.0, -0.0, 1.0, 0.1, 1e-3, 3.3, 1e-320, 5e-324, 1e290, 123.456};
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (double t0 : starts)
+    for (double h : steps) {
+      SCOPED_TRACE(::testing::Message() << "TIMEO " << t0 << " h " << h);
+      GLOR.TIMEO = t0;
+      sol_retry_step(h, SolRetryMiddle::kDoubledStart);
+      EXPECT_EQ(bits(GLOR.TIMEM), bits((h + 2.0 * t0) * 0.5));
+      EXPECT_EQ(GLOR.TIMEN, t0 + h);
+      EXPECT_EQ(GLOR.DTIMEU, h);
+      const double doubled = GLOR.TIMEM;
+      sol_retry_step(h);
+      EXPECT_EQ(bits(GLOR.TIMEM), bits(t0 + h / 2.0));
+      if (t0 != 1e-310) EXPECT_EQ(bits(GLOR.TIMEM), bits(doubled));
+    }
+  GLOR.TIMEO = 1e-310;
+  sol_retry_step(5e-324, SolRetryMiddle::kDoubledStart);
+  const double doubled = GLOR.TIMEM;
+  sol_retry_step(5e-324);
+  EXPECT_NE(bits(GLOR.TIMEM), bits(doubled));
+}
+
+// The steps of a thermal routine's run: the first one placed towards the
+// output time, each next one from the routine's proposal clamped to [DTMIN,
+// DTMAX] (a NaN proposal taking DTMIN), on to TIMEND, where the routine is
+// done; a step that cannot advance while TIMEND is still ahead ends the run.
+TEST_F(Clock, ProposedStepsOfARunToTimend) {
+  GLOR.TIMEO = 0.0;
+  GLOR.TIMEND = 20.0;
+  GLOR.OUTINT = 20.0;
+  GLOR.DTIMEI = 3.0;
+  GLOR.DTMIN = 2.0;
+  GLOR.DTMAX = 8.0;
+  clock.routine = "SLTEST";
+  sol_clock_at_start();
+  sol_first_step_to_end(clock);
+  const double proposals[] = {kNan, 100.0, 0.5, 8.0};
+  std::vector<double> ends{GLOR.TIMEN};
+  for (double h : proposals) {
+    if (GLOR.TIMEN >= GLOR.TIMEND) break;
+    sol_next_proposed_step(clock, h);
+    ends.push_back(GLOR.TIMEN);
+  }
+  // DTIMEI 3 (the first half of two steps up to 6), then DTMIN for the NaN
+  // (half of 3..7), DTMAX for 100 (half of 5..20), DTMIN for 0.5 (half of
+  // 12.5..16.5), and 8 takes the rest.
+  EXPECT_EQ(ends, (std::vector<double>{3.0, 5.0, 12.5, 14.5, 20.0}));
+  EXPECT_EQ(GLOR.DTIMEU, 5.5);
+  // At TIMEND the routine is done: a step that does not advance is no error.
+  sol_next_proposed_step(clock, 8.0);
+  EXPECT_EQ(GLOR.TIMEO, 20.0);
+  // Short of TIMEND with an output time that does not move on: fatal.
+  GLOR.TIMEO = GLOR.TIMEN = 10.0;
+  clock.next = 10.0;
+  EXPECT_THROW(sol_next_proposed_step(clock, 8.0), plat::ProcessExit);
+  EXPECT_NE(listing().find("Unrecoverable error condition in module SLTEST"), std::string::npos);
 }
 
 // A step end not after TIMEO ends the run naming the clock's routine,
