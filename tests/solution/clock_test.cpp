@@ -275,7 +275,9 @@ TEST_F(Clock, RetryMiddleOfSlfwbk) {
       const double doubled = GLOR.TIMEM;
       sol_retry_step(h);
       EXPECT_EQ(bits(GLOR.TIMEM), bits(t0 + h / 2.0));
-      if (t0 != 1e-310) EXPECT_EQ(bits(GLOR.TIMEM), bits(doubled));
+      if (t0 != 1e-310) {
+        EXPECT_EQ(bits(GLOR.TIMEM), bits(doubled));
+      }
     }
   GLOR.TIMEO = 1e-310;
   sol_retry_step(5e-324, SolRetryMiddle::kDoubledStart);
