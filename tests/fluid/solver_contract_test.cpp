@@ -17,6 +17,7 @@
 #include "fluid/fluid_services.h"
 #include "fluid_fixture.h"
 #include "platform/process.h"
+#include "support/named_rows.h"
 #include "two_phase_pipe.h"
 
 namespace fluid_test {
@@ -88,15 +89,8 @@ class FluidContract : public FluidTest {
 template <class Row>
 class Contract : public FluidContract, public ::testing::WithParamInterface<Row> {};
 
-template <class Row>
-std::string row_name(const ::testing::TestParamInfo<Row>& info) {
-  return info.param.name;
-}
-
-// A row prints as its name.
-template <class Row>
-requires requires(const Row& r) { r.name; }
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+using tna_test::PrintTo;
+using tna_test::row_name;
 
 // Models.
 void wall(FluidContract& t) { t.wall(); }

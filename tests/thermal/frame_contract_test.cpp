@@ -43,6 +43,7 @@
 #include "modeldata/global_arrays.h"
 #include "platform/process.h"
 #include "support/fluid_model.h"
+#include "support/named_rows.h"
 #include "support/network_builder.h"
 #include "support/test_model.h"
 #include "thermal/crank_nicolson.h"
@@ -189,15 +190,8 @@ class Contract : public FrameContract, public ::testing::WithParamInterface<Row>
   void SetUp() override { start(this->GetParam().routine); }
 };
 
-template <class Row>
-std::string row_name(const ::testing::TestParamInfo<Row>& info) {
-  return info.param.name;
-}
-
-// A row prints as its name.
-template <class Row>
-requires requires(const Row& r) { r.name; }
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+using tna_test::PrintTo;
+using tna_test::row_name;
 
 // Number of times needle occurs in hay.
 int count_of(const std::string& hay, const std::string& needle) {

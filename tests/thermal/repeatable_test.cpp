@@ -45,6 +45,19 @@ void push_temps(std::vector<double>& v) {
   for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i) v.push_back(gar_thermalnodetemps(i));
 }
 
+// Runs a routine and returns the time and temperatures at each accepted
+// step's end (VARIABLES2).
+std::vector<double> each_step(void (*routine)()) {
+  std::vector<double> v;
+  tna_test::model.variables2 = [&v] {
+    v.push_back(GLOR.TIMEN);
+    push_temps(v);
+  };
+  routine();
+  tna_test::model.variables2 = nullptr;
+  return v;
+}
+
 struct RepeatRow {
   const char* name;
   void (*start)();
@@ -166,14 +179,7 @@ const RepeatRow kRepeatRows[] = {
        GLOR.TIMEO = 0.0;
        GLOR.TIMEND = 300.0;
        GLOR.OUTINT = 7.0;
-       std::vector<double> v;
-       tna_test::model.variables2 = [&v] {
-         v.push_back(GLOR.TIMEN);
-         push_temps(v);
-       };
-       SLFRWD();
-       tna_test::model.variables2 = nullptr;
-       return v;
+       return each_step(SLFRWD);
      }},
     {"SLFWBK", stepping_constants,
      [] {
@@ -190,14 +196,7 @@ const RepeatRow kRepeatRows[] = {
        GLOR.OUTINT = 7.0;
        GLOR.DTPMAX = 0.5;
        GLOR.DTIMEI = 3.0;
-       std::vector<double> v;
-       tna_test::model.variables2 = [&v] {
-         v.push_back(GLOR.TIMEN);
-         push_temps(v);
-       };
-       SLFWBK();
-       tna_test::model.variables2 = nullptr;
-       return v;
+       return each_step(SLFWBK);
      }},
     {"SLGEAR", gear_constants, [] { return gear_family_run(0.2, SLGEAR, true); }},
     {"SLGRDJ", slgrdj_constants, [] { return gear_family_run(0.002, SLGRDJ, false); }},
