@@ -62,8 +62,7 @@ inline int row_end(FlCInts id, FlCInts jl, int n, int l) {
 
 // Rows of U that store at most this many columns right of their diagonal
 // make a narrow profile.
-constexpr int kNarrowWidth = 4;
-
+constexpr int kNarrowWidth = 4;  // band_step is written out up to this width
 
 inline bool positive_zero(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
 
@@ -80,23 +79,43 @@ inline bool zero_step(const double* ri, const double* rl, int l, int last) {
   return true;
 }
 
+// Step k on the w = e - k rows below it, each reaching column e (the rows
+// of a band): L(i, k) := a(i, k) / U(k, k) and the update of columns k + 1
+// .. e, row after row, written out for the band's width W.
+template <int W>
+FHS_INLINE inline void band_step(double* const base, const std::int32_t* const idp, int k, const double* const rk,
+                                 double dk) {
+#pragma GCC unroll 4
+  for (int a = 1; a <= W; ++a) {
+    double* const ri = base + (idp[k + a] - 1 - (k + a));
+    const double f = ri[k] / dk;
+    ri[k] = f;
+#pragma GCC unroll 4
+    for (int j = k + 1; j <= k + W; ++j) ri[j] -= f * rk[j];
+  }
+}
+
 // The column-by-column elimination of a narrow profile (see FHSFCT), one
 // step at a time: at step k the rows first reached by it take their steps
 // left of it (row k itself, when no row above reaches it), U(k, k) is
-// tested, and each row k + 1 .. ir(k) takes step k.
+// tested, and each row k + 1 .. ir(k) takes step k, in the written-out
+// steps of its band's width.
 FHS_SCALAR
 void eliminate_narrow(FlCInts id, FlCInts jl, int n, double* const base, int& ierr) {
   const std::int32_t* const idp = id.data() - 1;  // idp[r] is id(r)
   const std::int32_t* const jlp = jl.data() - 1;
   auto row = [base, idp](int r) { return base + (idp[r] - 1 - r); };
+  // row_end, from the words read here.
+  auto end_of = [idp, jlp, n](int l) { return l == n ? n : l + (idp[l + 1] - (l + 1 - jlp[l + 1])) - 1 - idp[l]; };
   int prev_end = 0;  // ir(k - 1)
   for (int k = 1; k <= n; ++k) {
-    const int e = row_end(id, jl, n, k);
+    const int e = end_of(k);
     for (int i = std::max(prev_end, k - 1) + 1; i <= e; ++i) {
+      if (jlp[i] >= k) continue;
       double* const ri = row(i);
       for (int l = jlp[i]; l < k; ++l) {
         const double* const rl = row(l);
-        const int last = row_end(id, jl, n, l);
+        const int last = end_of(l);
         if (zero_step(ri, rl, l, last)) {
           ri[l] = ri[l] / rl[l];
           continue;
@@ -113,11 +132,19 @@ void eliminate_narrow(FlCInts id, FlCInts jl, int n, double* const base, int& ie
       ierr = k;
       return;
     }
-    for (int i = k + 1; i <= e; ++i) {
-      double* const ri = row(i);
-      const double f = ri[k] / dk;
-      ri[k] = f;
-      for (int j = k + 1; j <= e; ++j) ri[j] -= f * rk[j];
+    switch (e - k) {
+      case 0: break;
+      case 1: band_step<1>(base, idp, k, rk, dk); break;
+      case 2: band_step<2>(base, idp, k, rk, dk); break;
+      case 3: band_step<3>(base, idp, k, rk, dk); break;
+      case 4: band_step<4>(base, idp, k, rk, dk); break;
+      default:
+        for (int i = k + 1; i <= e; ++i) {
+          double* const ri = row(i);
+          const double f = ri[k] / dk;
+          ri[k] = f;
+          for (int j = k + 1; j <= e; ++j) ri[j] -= f * rk[j];
+        }
     }
   }
 }

@@ -274,7 +274,9 @@ TEST_P(ProfileSolverTest, FactorAndSubstitutionAreThePlainLoopsBitForBit) {
 
 // The profile of a ring ordered from node 1 in both directions (a band of
 // two columns each side), or of a ring of parallel pipes (a wider band),
-// with a last row reaching back to column 1.
+// with a last row reaching back to column 1. Bands of one to four columns
+// take the narrow form's written-out steps, wider ones the elimination by
+// columns.
 Profile ring_profile(int n, int band) {
   std::vector<std::int32_t> ju(static_cast<std::size_t>(n));
   for (int r = 1; r <= n; ++r) ju[r - 1] = std::max(1, r - band);
@@ -309,7 +311,7 @@ TEST(ProfileSolver, RingLastRowZerosAreThePlainLoopsBitForBit) {
   std::mt19937 rng(29);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& [n, band] : {std::pair{3, 2}, {4, 2}, {7, 2}, {60, 2}, {60, 7}}) {
+    for (const auto& [n, band] : {std::pair{3, 2}, {4, 2}, {7, 2}, {60, 1}, {60, 2}, {60, 3}, {60, 4}, {60, 7}}) {
       SCOPED_TRACE(testing::Message() << n << " rows, band " << band);
       Profile p = ring_profile(n, band);
       std::vector<double> amat;
