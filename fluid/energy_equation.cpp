@@ -166,13 +166,13 @@ bool may_separate(const FlNetwork& net, Links links) {
 }  // namespace
 
 FgPhases PHSCHT(const FlNetwork& net, int i, double h, double hl, double hv, double mass, const FgLists* lists) {
-  if (lists != nullptr) return phases(net, i, h, hl, hv, mass, fg_entries(*lists, net, i, 1));
+  if (lists != nullptr) return phases(net, i, h, hl, hv, mass, fg_links(*lists, i));
   LoopGuard guard("PHSCHK");
   return phases(net, i, h, hl, hv, mass, fl_links(net, i, guard));
 }
 
 void MHXSET(const FlNetwork& net, int i, double hl, double hv, const FgPhases& ph, const FgLists* lists) {
-  if (lists != nullptr) return carried_states(net, i, hl, hv, ph, fg_entries(*lists, net, i, 1));
+  if (lists != nullptr) return carried_states(net, i, hl, hv, ph, fg_links(*lists, i));
   LoopGuard guard("MHXSET");
   carried_states(net, i, hl, hv, ph, fl_links(net, i, guard));
 }
@@ -184,6 +184,8 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
     for (int i = 1; i <= net.nf; ++i) held->satheld(i) = 0;
     held->satpabs = GLOR.PABS;
   }
+  // No thermal neighbour to pass over: the entries read straight.
+  const bool no_x = w.lists != nullptr && fg_no_x(net.tstat);
   for (int i = 1; i <= net.nf; ++i) {
     const int r = w.pos(i), d = w.id(r);
     const int code = net.fluid_code(i), node = net.global(i);
@@ -193,8 +195,8 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
     // The phase figures, where a link may draw a separated phase or the node
     // sets the states its links carry; elsewhere no separating outflow
     // (PHSCHT prints nothing, so that nothing is lost).
-    const bool phases = holds_enthalpy(net, i) ||
-                        (w.lists != nullptr ? may_separate(net, fg_entries(*w.lists, net, i, 1)) : walked_may_separate(net, i));
+    const bool phases = holds_enthalpy(net, i) || (w.lists != nullptr ? may_separate(net, fg_links(*w.lists, i))
+                                                                      : walked_may_separate(net, i));
     const double mass = w.rho(i) * net.vol(i);
     const FgPhases ph = phases ? PHSCHT(net, i, h, hl, hv, mass, w.lists) : FgPhases{};
 
@@ -314,7 +316,7 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
     return true;
     };
     if (w.lists != nullptr) {
-      if (!row(fg_entries(*w.lists, net, i))) return;
+      if (!(no_x ? row(fg_all_entries(*w.lists, i)) : row(fg_entries(*w.lists, net, i)))) return;
     } else {
       LoopGuard guard("FCNGTK");
       if (!row(fl_entries(net, i, guard))) return;
