@@ -365,18 +365,16 @@ void FHSFCT(FlCInts id, FlCInts jl, int n, FlCInts ju, FlReals amat, int& ierr, 
   }
 }
 
+namespace {
+
 // The substitutions keep the plain loops, scalar (FHS_SCALAR): each row's
 // back sum starts with the x just found, so the rows form one chain
 // whatever the loops, the forward rows already overlap in the processor
 // (summing four side by side measured no faster), and both stream the
-// factor once.
-FHS_SCALAR void FHSSUB(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n, FlReals b, int& ierr) {
-  ierr = 0;
+// factor once. These are those of FHSSUB, its diagonals already tested.
+FHS_SCALAR void substitute(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n, FlReals b) {
   const double* const base = amat.data();
   auto at = [base](int p) { return base[p - 1]; };
-  for (int i = 1; i <= n; ++i)
-    if (SMINDL(at(id(i)))) ierr = i;
-  if (ierr != 0) return;
   for (int i = 1; i <= n; ++i) {
     const int di = id(i);
     double s = b(i);
@@ -391,6 +389,16 @@ FHS_SCALAR void FHSSUB(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n,
   }
 }
 
+}  // namespace
+
+FHS_SCALAR void FHSSUB(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n, FlReals b, int& ierr) {
+  ierr = 0;
+  for (int i = 1; i <= n; ++i)
+    if (SMINDL(amat(id(i)))) ierr = i;
+  if (ierr != 0) return;
+  substitute(jl, ir, id, amat, n, b);
+}
+
 void FHSKS1(FlReals amat, FlCInts id, FlCInts jl, FlCInts ir, int n, FlCInts perm, FlCInts ju, int lprof,
             FlReals bvec, FlReals x, double& dmax, int& ierr, plat::Text<6>& routine, FhsForm form) {
   dmax = 0.0;
@@ -401,17 +409,14 @@ void FHSKS1(FlReals amat, FlCInts id, FlCInts jl, FlCInts ir, int n, FlCInts per
     ierr = perm(row);
     routine = "FHSFCT";
   } else {
-    FHSSUB(jl, ir, id, amat, n, bvec, row);
-    if (row != 0) {
-      ierr = perm(row);
-      routine = "FHSSUB";
-    } else {
-      for (int r = 1; r <= n; ++r) {
-        const int k = perm(r);
-        const double d = bvec(r) - x(k);
-        if (std::fabs(d) > std::fabs(dmax)) dmax = d;
-        x(k) = bvec(r);
-      }
+    // A factorisation that completes has tested every diagonal as FHSSUB
+    // would.
+    substitute(jl, ir, id, amat, n, bvec);
+    for (int r = 1; r <= n; ++r) {
+      const int k = perm(r);
+      const double d = bvec(r) - x(k);
+      if (std::fabs(d) > std::fabs(dmax)) dmax = d;
+      x(k) = bvec(r);
     }
   }
   clear(amat.data(), lprof);
