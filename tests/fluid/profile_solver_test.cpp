@@ -224,11 +224,12 @@ void expect_same_bits(const std::vector<double>& got, const std::vector<double>&
   }
 }
 
-// FHSFCT and FHSSUB against the plain loops on a random matrix of the
-// profile, bit for bit.
+// FHSFCT and FHSSUB, and FHSKS1 told the profile's form, against the plain
+// loops on a random matrix of the profile, bit for bit.
 void expect_plain_loops(Profile& p, std::mt19937& rng) {
   std::vector<double> amat;
   fill(p, amat, rng);
+  const std::vector<double> given = amat;
   std::vector<double> want = amat;
   ASSERT_EQ(plain_factor(p, want), 0);
   int ierr = -1;
@@ -239,9 +240,17 @@ void expect_plain_loops(Profile& p, std::mt19937& rng) {
   for (double& v : b) v = std::uniform_real_distribution<double>(-10.0, 10.0)(rng);
   std::vector<double> bwant = b;
   plain_substitute(p, want, bwant);
+  std::vector<double> b2 = b, x(b.size(), 0.0), a2 = given;
   FHSSUB(p.v(p.jl), p.v(p.ir), p.v(p.id), FlReals(amat.data(), p.lprof), p.n, FlReals(b.data(), p.n), ierr);
   ASSERT_EQ(ierr, 0);
   expect_same_bits(b, bwant, "solution");
+  double dmax = 0.0;
+  plat::Text<6> routine = "KEEP";
+  FHSKS1(FlReals(a2.data(), p.lprof), p.v(p.id), p.v(p.jl), p.v(p.ir), p.n, p.v(p.perm), p.v(p.ju), p.lprof,
+         FlReals(b2.data(), p.n), FlReals(x.data(), p.n), dmax, ierr, routine,
+         fhs_form(p.v(p.id), p.v(p.jl), p.n, p.v(p.ju)));
+  ASSERT_EQ(ierr, 0);
+  expect_same_bits(b2, bwant, "solution of FHSKS1");
 }
 
 TEST_P(ProfileSolverTest, FactorAndSubstitutionAreThePlainLoopsBitForBit) {
@@ -318,7 +327,7 @@ TEST(ProfileSolver, RingLastRowZerosAreThePlainLoopsBitForBit) {
       fill(p, amat, rng);
       for (int q = 1; q < n - band; ++q) amat[p.place(n, q) - 1] = 0.0;
       if (n >= 7) c.change(p, amat);
-      std::vector<double> want = amat;
+      std::vector<double> want = amat, given = amat;
       const int row = plain_factor(p, want);
       int ierr = -1;
       FHSFCT(p.v(p.id), p.v(p.jl), p.n, p.v(p.ju), FlReals(amat.data(), p.lprof), ierr);
@@ -329,8 +338,17 @@ TEST(ProfileSolver, RingLastRowZerosAreThePlainLoopsBitForBit) {
       for (double& v : b) v = std::uniform_real_distribution<double>(-10.0, 10.0)(rng);
       std::vector<double> bwant = b;
       plain_substitute(p, want, bwant);
+      std::vector<double> b2 = b, x(b.size(), 0.0);
       FHSSUB(p.v(p.jl), p.v(p.ir), p.v(p.id), FlReals(amat.data(), p.lprof), p.n, FlReals(b.data(), p.n), ierr);
       expect_same_bits(b, bwant, "solution");
+      // FHSKS1 told the ring's form, as the two-phase pass calls it.
+      double dmax = 0.0;
+      plat::Text<6> routine = "KEEP";
+      FHSKS1(FlReals(given.data(), p.lprof), p.v(p.id), p.v(p.jl), p.v(p.ir), n, p.v(p.perm), p.v(p.ju), p.lprof,
+             FlReals(b2.data(), n), FlReals(x.data(), n), dmax, ierr, routine,
+             fhs_form(p.v(p.id), p.v(p.jl), n, p.v(p.ju)));
+      ASSERT_EQ(ierr, 0);
+      expect_same_bits(b2, bwant, "solution of FHSKS1");
     }
   }
 }
