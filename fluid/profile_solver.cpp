@@ -389,59 +389,6 @@ FHS_SCALAR void substitute(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, in
   }
 }
 
-// The substitutions of a narrow profile: each row's sums written out for
-// rows of up to four entries either side of the diagonal, in the same
-// order as the loops (a longer row, as the last of a loop, takes the
-// loop).
-FHS_SCALAR void substitute_narrow(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n, FlReals b) {
-  const double* const base = amat.data() - 1;  // base[p] is amat(p)
-  const std::int32_t* const idp = id.data() - 1;
-  const std::int32_t* const jlp = jl.data() - 1;
-  const std::int32_t* const irp = ir.data() - 1;
-  double* const x = b.data() - 1;  // x[r] is b(r)
-  for (int i = 1; i <= n; ++i) {
-    const double* const a = base + (idp[i] - i);  // a[l] is entry (i, l)
-    double s = x[i];
-    const int l0 = jlp[i];
-    switch (i - l0) {
-      case 0: break;
-      case 4: s -= a[i - 4] * x[i - 4]; [[fallthrough]];
-      case 3: s -= a[i - 3] * x[i - 3]; [[fallthrough]];
-      case 2: s -= a[i - 2] * x[i - 2]; [[fallthrough]];
-      case 1: s -= a[i - 1] * x[i - 1]; break;
-      default:
-        for (int l = l0; l < i; ++l) s -= a[l] * x[l];
-    }
-    x[i] = s;
-  }
-  for (int i = n; i >= 1; --i) {
-    const double* const a = base + (idp[i] - i);
-    double s = x[i];
-    switch (irp[i] - i) {
-      case 4:
-        s -= a[i + 1] * x[i + 1];
-        s -= a[i + 2] * x[i + 2];
-        s -= a[i + 3] * x[i + 3];
-        s -= a[i + 4] * x[i + 4];
-        break;
-      case 3:
-        s -= a[i + 1] * x[i + 1];
-        s -= a[i + 2] * x[i + 2];
-        s -= a[i + 3] * x[i + 3];
-        break;
-      case 2:
-        s -= a[i + 1] * x[i + 1];
-        s -= a[i + 2] * x[i + 2];
-        break;
-      case 1: s -= a[i + 1] * x[i + 1]; break;
-      case 0: break;
-      default:
-        for (int q = i + 1; q <= irp[i]; ++q) s -= a[q] * x[q];
-    }
-    x[i] = s / a[i];
-  }
-}
-
 }  // namespace
 
 FHS_SCALAR void FHSSUB(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n, FlReals b, int& ierr) {
@@ -464,8 +411,7 @@ void FHSKS1(FlReals amat, FlCInts id, FlCInts jl, FlCInts ir, int n, FlCInts per
   } else {
     // A factorisation that completes has tested every diagonal as FHSSUB
     // would.
-    if (form == FhsForm::kNarrow) substitute_narrow(jl, ir, id, amat, n, bvec);
-    else substitute(jl, ir, id, amat, n, bvec);
+    substitute(jl, ir, id, amat, n, bvec);
     for (int r = 1; r <= n; ++r) {
       const int k = perm(r);
       const double d = bvec(r) - x(k);
