@@ -95,6 +95,30 @@ FHS_INLINE inline void band_step(double* const base, const std::int32_t* const i
   }
 }
 
+// Steps k0, k0 + 1, ... of eliminate_narrow after a step k0 - 1 whose row
+// of U ends W columns right of its diagonal, for as long as each step's row
+// does the same and the one row it first reaches, k + W, has no steps left
+// of k: such a step is its pivot's test and band_step<W>, as the general
+// step makes it. The first step not so made, or 0 after a zero pivot
+// (ierr set).
+template <int W>
+FHS_INLINE inline int band_run(const std::int32_t* const idp, const std::int32_t* const jlp, int n,
+                               double* const base, int k0, int& ierr) {
+  int k = k0;
+  for (; k < n; ++k) {
+    const int idk = idp[k];
+    if (idp[k + 1] - (k + 1 - jlp[k + 1]) - 1 - idk != W || jlp[k + W] < k) break;
+    const double* const rk = base + (idk - 1 - k);
+    const double dk = rk[k];
+    if (SMINDL(dk)) {
+      ierr = k;
+      return 0;
+    }
+    band_step<W>(base, idp, k, rk, dk);
+  }
+  return k;
+}
+
 // The column-by-column elimination of a narrow profile (see FHSFCT), one
 // step at a time: at step k the rows first reached by it take their steps
 // left of it (row k itself, when no row above reaches it), U(k, k) is
@@ -109,6 +133,18 @@ void eliminate_narrow(FlCInts id, FlCInts jl, int n, double* const base, int& ie
   auto end_of = [idp, jlp, n](int l) { return l == n ? n : l + (idp[l + 1] - (l + 1 - jlp[l + 1])) - 1 - idp[l]; };
   int prev_end = 0;  // ir(k - 1)
   for (int k = 1; k <= n; ++k) {
+    // A band of width 1 or 2 after step k - 1 (a chain's or a ring's): its
+    // steps in the tighter loop while they last.
+    if (k > 1 && (prev_end - (k - 1) == 1 || prev_end - (k - 1) == 2)) {
+      const int next = prev_end - (k - 1) == 1 ? band_run<1>(idp, jlp, n, base, k, ierr)
+                                               : band_run<2>(idp, jlp, n, base, k, ierr);
+      if (next == 0) return;
+      if (next != k) {
+        prev_end = next - 1 + (prev_end - (k - 1));
+        k = next;
+        if (k > n) break;
+      }
+    }
     const int e = end_of(k);
     for (int i = std::max(prev_end, k - 1) + 1; i <= e; ++i) {
       if (jlp[i] >= k) continue;

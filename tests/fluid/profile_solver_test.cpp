@@ -314,6 +314,11 @@ TEST(ProfileSolver, RingLastRowZerosAreThePlainLoopsBitForBit) {
        [](const Profile& p, std::vector<double>& a) {
          for (int r = 1; r < p.n; r += 3) a[p.place(r, r) - 1] = -a[p.place(r, r) - 1];
        }},
+      {"a zero pivot inside the band",
+       [](const Profile& p, std::vector<double>& a) {
+         const int k = p.n / 2;
+         for (int q = p.jl[k - 1]; q <= k; ++q) a[p.place(k, q) - 1] = 0.0;
+       }},
       {"an infinite entry above the run",
        [](const Profile& p, std::vector<double>& a) { a[p.place(p.n / 2, p.n / 2 + 1) - 1] = HUGE_VAL; }},
   };
