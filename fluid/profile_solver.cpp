@@ -411,16 +411,28 @@ namespace {
 FHS_SCALAR void substitute(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n, FlReals b) {
   const double* const base = amat.data();
   auto at = [base](int p) { return base[p - 1]; };
+  // A row of a band two columns wide (a ring's, ordered both ways) takes
+  // its two terms written out, in the loop's order.
   for (int i = 1; i <= n; ++i) {
-    const int di = id(i);
+    const int di = id(i), l0 = jl(i);
     double s = b(i);
-    for (int l = jl(i); l < i; ++l) s -= at(di + l - i) * b(l);
+    if (l0 == i - 2) {
+      s -= at(di - 2) * b(i - 2);
+      s -= at(di - 1) * b(i - 1);
+    } else {
+      for (int l = l0; l < i; ++l) s -= at(di + l - i) * b(l);
+    }
     b(i) = s;
   }
   for (int i = n; i >= 1; --i) {
-    const int di = id(i);
+    const int di = id(i), q1 = ir(i);
     double s = b(i);
-    for (int q = i + 1; q <= ir(i); ++q) s -= at(di + q - i) * b(q);
+    if (q1 == i + 2) {
+      s -= at(di + 1) * b(i + 1);
+      s -= at(di + 2) * b(i + 2);
+    } else {
+      for (int q = i + 1; q <= q1; ++q) s -= at(di + q - i) * b(q);
+    }
     b(i) = s / at(di);
   }
 }
