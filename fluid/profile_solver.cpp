@@ -317,10 +317,10 @@ void eliminate_by_columns(FlCInts id, FlCInts jl, int n, double* const base, int
   }
 }
 
-// Clears a[0..n-1] to +0 in a loop of stores (vectorised), not a call of
-// memset: the block is cleared after every solution, and memset's string
-// instruction takes one step per byte.
-FHS_STORES void clear(double* a, int n) {
+// Clears a[0..n-1] to +0 in a loop of stores (vectorised, compiled for
+// AVX2 too), not a call of memset: the block is cleared after every
+// solution, and memset's string instruction takes one step per byte.
+FHS_WIDE_VECTORS FHS_STORES void clear(double* a, int n) {
   for (int k = 0; k < n; ++k) a[k] = 0.0;
 }
 
