@@ -26,20 +26,23 @@
 // inner enclosure of 216 nodes each radiating to 180 others), capacitances
 // as above, two orbits of 5,400 s with RELXCA 1E-3 and DTMAX 60 s, the
 // solar loads following the orbit and two thermostatic heaters switched in
-// VARIABLES1. In each of seven rounds SLGRDJ runs three times and SLGEAR
-// once, next to each other; the fastest run of each counts (the load of a
-// shared machine only ever slows a run down). It prints those times, the
-// steps and passes per step of each, their ratio, how far SLGEAR's slowest
-// round lay above its fastest, and how far apart the final temperatures
-// of the two routines are. On a shared machine a whole run may be slowed
-// (a busy sibling thread of its processor): the point corrector, which
-// walks the connection lists, then slows more than the factorisation, and
-// the ratio comes out lower; the printed times show such a run.
+// VARIABLES1. In each of seven rounds SLGRDJ runs three times, the fastest
+// of the three counting (the load of a shared machine only ever slows a
+// run down), and SLGEAR once next to them; the round's ratio is SLGEAR's
+// time over that SLGRDJ time. It prints the medians over the rounds of the
+// two times and of the ratios, the steps and passes per step of each, the
+// range of the rounds' ratios over their median, and how far apart the
+// final temperatures of the two routines are. On a shared machine a whole
+// run may be slowed (a busy sibling thread of its processor): the point
+// corrector, which walks the connection lists, then slows more than the
+// factorisation, and the ratio comes out lower; the printed times show
+// such a run.
 //
 // The last line gives the Crank-Nicolson step in sweeps at the size
 // nearest 10,000 nodes (one step needs three sweeps: the start-of-step
 // sums and two passes; a step should cost no more than four) and SLGEAR's
-// time over SLGRDJ's on the same steps of the enclosure model (at most 25).
+// time over SLGRDJ's on the same steps of the enclosure model, the median
+// of the rounds' ratios (at most 25).
 // "gear [side]" as the arguments runs only the Gear comparison, at that
 // grid side; sizes alone run only the steps of the first part.
 //
@@ -406,9 +409,9 @@ Run gear_run(void (*routine)(), const std::vector<double>& t0) {
 
 struct GearFigures {
   int nodes = 0;
-  Run grdj, gear;       // the last round's runs, seconds the fastest of all rounds
-  double ratio = 0.0;   // the fastest SLGEAR over the fastest SLGRDJ
-  double spread = 0.0;  // (slowest - fastest) / fastest of the rounds' SLGEAR
+  Run grdj, gear;       // the last round's runs, seconds the medians over the rounds
+  double ratio = 0.0;   // the median of the rounds' SLGEAR over their fastest SLGRDJ
+  double spread = 0.0;  // (largest - smallest) / median of the rounds' ratios
   double apart = 0.0;   // largest difference of the two routines' final temperatures
 };
 
@@ -468,11 +471,11 @@ GearFigures gear_compare(int side) {
     const Run& r;
   } rows[] = {{"SLGRDJ", f.grdj}, {"SLGEAR", f.gear}};
   for (const auto& r : rows)
-    std::printf("          %s two orbits %9.4f s, %lld steps, %.2f passes per step\n", r.name, r.r.seconds,
+    std::printf("          %s two orbits %9.4f s (median), %lld steps, %.2f passes per step\n", r.name, r.r.seconds,
                 r.r.steps, static_cast<double>(r.r.passes) / static_cast<double>(r.r.steps));
   std::printf(
-      "          SLGEAR / SLGRDJ %.2f (SLGEAR's slowest round %.1f%% over its fastest), final temperatures %.3g K "
-      "apart\n",
+      "          SLGEAR / SLGRDJ %.2f (median of 7 rounds; their ratios span %.1f%% of it), final temperatures "
+      "%.3g K apart\n",
       f.ratio, 100.0 * f.spread, f.apart);
   return f;
 }

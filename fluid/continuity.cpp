@@ -91,6 +91,14 @@ void FMCALC(const FlNetwork& net, const FgPass& w) {
   GLOR.RELXMC = 0.0;
   GLOI.NRLXMC = 0;
   const double dampm = GLOR.DAMPM, minflo = GLOR.MINFLO;
+  // Each node's new density, found once for the links at both its ends
+  // (the new flows change none of what it is found from), when the pass
+  // has room to hold it.
+  const FlReals held = w.reuse != nullptr ? w.reuse->rholin : FlReals();
+  if (held.data() != nullptr) {
+    for (int n = 1; n <= net.nf; ++n) held(n) = rho_star(net, w, n);
+  }
+  auto rho_new = [&](int n) { return held.data() != nullptr ? held(n) : rho_star(net, w, n); };
   bool continuity = false;
   for (int k = 1; k <= net.nl; ++k) {
     if (!net.link_active(k)) continue;
@@ -99,8 +107,8 @@ void FMCALC(const FlNetwork& net, const FgPass& w) {
       const int flag = w.lnkflg(k);
       if (flag == 1) {
         const int a = net.first(k), b = net.second(k);
-        const double m = w.lnkcp(k) * (w.pnew(a) - w.pnew(b)) + w.lnkc1(k) * rho_star(net, w, a) +
-                         w.lnkc2(k) * rho_star(net, w, b) + w.lnkc0(k);
+        const double m =
+            w.lnkcp(k) * (w.pnew(a) - w.pnew(b)) + w.lnkc1(k) * rho_new(a) + w.lnkc2(k) * rho_new(b) + w.lnkc0(k);
         MFCHK(k, minflo, m, net.m(k), GLOI.NRLXMC, GLOR.RELXMC);
         net.m(k) = net.m(k) + dampm * dampm * (m - net.m(k));
       } else if (flag == 0) {
@@ -126,8 +134,7 @@ void FMCALC(const FlNetwork& net, const FgPass& w) {
   };
   auto residual = [&](int k) {
     const int a = net.first(k), b = net.second(k);
-    return w.lnkc1(k) * rho_star(net, w, a) + w.lnkc2(k) * rho_star(net, w, b) + (w.pnew(a) - w.pnew(b)) +
-           w.lnkc0(k);
+    return w.lnkc1(k) * rho_new(a) + w.lnkc2(k) * rho_new(b) + (w.pnew(a) - w.pnew(b)) + w.lnkc0(k);
   };
   fl_continuity_flows(net, dampm, minflo, GLOR.MINDP, low, supply, residual);
 }

@@ -41,14 +41,16 @@ double square(double x) { return x * x; }
 double conductor_t(const FlNetwork& net, int j) { return j > net.nt ? net.tf(j - net.nt) : net.t(j); }
 
 // The saturation enthalpies XENTHS(P, T, 0 and 1) of node i at its pressure
-// and temperature. Where they depend on the pressure alone, those held for
-// the node's pressure (by the state update, or by this routine in an earlier
-// pass) are taken, and those evaluated here are held for the passes to come.
-void saturation_enthalpies(const FlNetwork& net, const FgPass& w, int i, int code, int node, double& hl,
-                           double& hv) {
+// and temperature; by_pressure: they depend on the pressure alone
+// (prop_saturation_enthalpy_by_pressure of the node's fluid code). Where
+// they do, those held for the node's pressure (by the state update, or by
+// this routine in an earlier pass) are taken, and those evaluated here are
+// held for the passes to come.
+void saturation_enthalpies(const FlNetwork& net, const FgPass& w, int i, int code, int node, bool by_pressure,
+                           double& hl, double& hv) {
   const double p = net.p(i), t = net.tf(i);
   FgReuse* const r = w.reuse;
-  if (r == nullptr || !prop_saturation_enthalpy_by_pressure(code)) {
+  if (r == nullptr || !by_pressure) {
     hl = XENTHS(p, t, 0.0, code, node);
     hv = XENTHS(p, t, 1.0, code, node);
     return;
@@ -166,13 +168,13 @@ bool may_separate(const FlNetwork& net, Links links) {
 }  // namespace
 
 FgPhases PHSCHT(const FlNetwork& net, int i, double h, double hl, double hv, double mass, const FgLists* lists) {
-  if (lists != nullptr) return phases(net, i, h, hl, hv, mass, fg_entries(*lists, net, i, 1));
+  if (lists != nullptr) return phases(net, i, h, hl, hv, mass, fg_links(*lists, i));
   LoopGuard guard("PHSCHK");
   return phases(net, i, h, hl, hv, mass, fl_links(net, i, guard));
 }
 
 void MHXSET(const FlNetwork& net, int i, double hl, double hv, const FgPhases& ph, const FgLists* lists) {
-  if (lists != nullptr) return carried_states(net, i, hl, hv, ph, fg_entries(*lists, net, i, 1));
+  if (lists != nullptr) return carried_states(net, i, hl, hv, ph, fg_links(*lists, i));
   LoopGuard guard("MHXSET");
   carried_states(net, i, hl, hv, ph, fl_links(net, i, guard));
 }
@@ -184,17 +186,27 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
     for (int i = 1; i <= net.nf; ++i) held->satheld(i) = 0;
     held->satpabs = GLOR.PABS;
   }
+  // No thermal neighbour to pass over: the entries read straight.
+  const bool no_x = w.lists != nullptr && fg_no_x(net.tstat);
+  // Whether the saturation enthalpies of the fluid code by_pressure_code
+  // depend on the pressure alone, asked again when the code changes.
+  int by_pressure_code = -1;
+  bool by_pressure = false;
   for (int i = 1; i <= net.nf; ++i) {
     const int r = w.pos(i), d = w.id(r);
     const int code = net.fluid_code(i), node = net.global(i);
     const double h = net.fe(i), tfl = net.tf(i);
+    if (code != by_pressure_code) {
+      by_pressure_code = code;
+      by_pressure = prop_saturation_enthalpy_by_pressure(code);
+    }
     double hl, hv;
-    saturation_enthalpies(net, w, i, code, node, hl, hv);
+    saturation_enthalpies(net, w, i, code, node, by_pressure, hl, hv);
     // The phase figures, where a link may draw a separated phase or the node
     // sets the states its links carry; elsewhere no separating outflow
     // (PHSCHT prints nothing, so that nothing is lost).
-    const bool phases = holds_enthalpy(net, i) ||
-                        (w.lists != nullptr ? may_separate(net, fg_entries(*w.lists, net, i, 1)) : walked_may_separate(net, i));
+    const bool phases = holds_enthalpy(net, i) || (w.lists != nullptr ? may_separate(net, fg_links(*w.lists, i))
+                                                                      : walked_may_separate(net, i));
     const double mass = w.rho(i) * net.vol(i);
     const FgPhases ph = phases ? PHSCHT(net, i, h, hl, hv, mass, w.lists) : FgPhases{};
 
@@ -323,7 +335,7 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
     return true;
     };
     if (w.lists != nullptr) {
-      if (!row(fg_entries(*w.lists, net, i))) return;
+      if (!(no_x ? row(fg_all_entries(*w.lists, i)) : row(fg_entries(*w.lists, net, i)))) return;
     } else {
       LoopGuard guard("FCNGTK");
       if (!row(fl_entries(net, i, guard))) return;

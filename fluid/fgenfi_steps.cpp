@@ -163,10 +163,11 @@ void FGFIIT(const FlNetwork& net, const FgPass& w, FgSaved sv, FgThermal th, FgL
   sv.fdold = view(fdold);
   // Values the kernels of a pass hand on (fgenfi_work.h).
   std::vector<double> satp(static_cast<std::size_t>(net.nf1)), sathl(satp.size()), sathv(satp.size()),
-      visc(satp.size()), rhop(satp.size()), rhot(satp.size()), rhox(satp.size()), rhoval(satp.size());
+      visc(satp.size()), rhop(satp.size()), rhot(satp.size()), rhox(satp.size()), rhoval(satp.size()),
+      rholin(satp.size());
   std::vector<std::int32_t> satcode(satp.size()), satheld(satp.size()), rhocode(satp.size());
-  FgReuse reuse{view(satp),  view(sathl), view(sathv), view(satcode), view(satheld), 0.0,
-                view(visc),  view(rhop),  view(rhot),  view(rhox),    view(rhoval),  view(rhocode)};
+  FgReuse reuse{view(satp), view(sathl), view(sathv), view(satcode), view(satheld), 0.0,         view(visc),
+                view(rhop), view(rhot),  view(rhox),  view(rhoval),  view(rhocode), view(rholin)};
   FgPass wr = w;
   wr.reuse = &reuse;
   // The connection lists the kernels of a pass walk, read once.

@@ -42,6 +42,10 @@ struct FgReuse {
   // still have those bits.
   FlReals rhop, rhot, rhox, rhoval;
   FlInts rhocode;
+  // Linearised density of each node within one kernel, found once for all
+  // the rows or links that take it: the density constant of the pressure
+  // assembly (FGFIPS), then the new density of the new flows (FMCALC).
+  FlReals rholin;
 };
 
 // Whether a and b have the same bits: the test of a held value's arguments
@@ -107,6 +111,32 @@ inline FgNodeEntries fg_entries(const FgLists& lists, const FlNetwork& net, int 
   const int first = lists.start(i);
   const int end = last_kind == 1 ? first + lists.nlinks(i) : lists.start(i + 1);
   return FgNodeEntries(base + first, base + end, net.tstat);
+}
+
+// Entries of fluid node i read straight, none passed over: its links (no
+// link is a thermal neighbour), or all its entries while no thermal node
+// has status "X" (fg_no_x).
+struct FgSpan {
+  const FlEntry* b;
+  const FlEntry* e;
+  const FlEntry* begin() const { return b; }
+  const FlEntry* end() const { return e; }
+};
+inline FgSpan fg_links(const FgLists& lists, int i) {
+  const FlEntry* const base = lists.entries.data() - 1;
+  const int first = lists.start(i);
+  return FgSpan{base + first, base + first + lists.nlinks(i)};
+}
+inline FgSpan fg_all_entries(const FgLists& lists, int i) {
+  const FlEntry* const base = lists.entries.data() - 1;
+  return FgSpan{base + lists.start(i), base + lists.start(i + 1)};
+}
+// Whether no thermal node has status "X", so that fg_entries passes none
+// over: a kernel asks once, for the statuses as it starts.
+inline bool fg_no_x(FlCLetters tstat) {
+  for (const plat::Text<1>& s : tstat)
+    if (s.c[0] == 'X') return false;
+  return true;
 }
 
 struct FgPass {

@@ -67,7 +67,8 @@ void FLHYSL(const FlNetwork& net, const FlHydraulics& w, int rate_flag, int& ier
 // with its node's or link's context (fl_require_finite_hydraulics,
 // "FLHYAS"). A zero pivot sets ierr := 1 and ends the run: MODULE + ": Zero
 // divide in matrix solution for pressure@Error ocurred in routine " + FHSFCT
-// or FHSSUB + " : Check boundary node definitions : Model=" + the
+// (the factorisation, which tests every pivot before the substitution)
+// + " : Check boundary node definitions : Model=" + the
 // submodel's 24-character name + ",Node=" + the user node number (I9)
 // (severity 4, code 1, "FLHYAS"). The loop carries the pass guard.
 void FLHYAS(const FlNetwork& net, const FlHydraulics& w, int rate_flag, int& ierr, int& passes);

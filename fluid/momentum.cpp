@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
@@ -286,52 +287,59 @@ void FCMOMK(const FlNetwork& net, const FgPass& w) {
     const double au = m < 0.0 ? a2 : a1;
     const double r = 0.5 * std::fabs(m) / (gp(k) * rhou * (au * au));
     const char s1 = fstat(n1).c[0], s2 = fstat(n2).c[0];
-    const double e1 = s1 == 'Q' ? 0.0 : 1.0, e2 = s2 == 'Q' ? 0.0 : 1.0;
-    const double g1 = s1 == 'H' ? 0.0 : 1.0, g2 = s2 == 'H' ? 0.0 : 1.0;
-    const double a1s = a1 * a1, a2s = a2 * a2;
-    double phi1 = e1 != 0.0 ? m / a1s : 0.0;
-    double phi2 = e2 != 0.0 ? m / a2s : 0.0;
-    if (s1 == 'Q' || s2 == 'Q') {
-      double p1 = 0.0, ps1 = 0.0, p2 = 0.0, ps2 = 0.0;
-      int other = 0;
-      if (m >= 0.0) SMFLX1(net, k, a1, rho1, a2, rho2, p1, ps1, p2, ps2, other);
-      else SMFLX2(net, k, a1, rho1, a2, rho2, p1, ps1, p2, ps2, other);
-      if (s1 == 'Q') phi1 = rho1 * p1;
-      if (s2 == 'Q') phi2 = rho2 * p2;
-    }
-    double va1, vb1, va2, vb2;
-    volume_terms(net, w, n1, va1, vb1);
-    volume_terms(net, w, n2, va2, vb2);
-    const double inert = q * 0.5 * (g1 * l1 / a1 + g2 * l2 / a2);
-    const double u = m / rhof;
-    const double dps = psrcd(k);
-    // Wall friction; a flow too small for the friction law keeps the laminar
-    // resistance of the walls.
-    const double am = std::fabs(m);
-    const double walls = am >= kFrTiny ? (f2 * l2 / (d2 * rho2 * a2s) + f1 * l1 / (d1 * rho1 * a1s)) * am
-                                       : fl_wall_flux(f2, m, a2, d2, mu2) * l2 / (d2 * rho2 * a2s) +
-                                             fl_wall_flux(f1, m, a1, d1, mu1) * l1 / (d1 * rho1 * a1s);
-    const double dn = walls + (phi2 - phi1) * 2.0 / rhof + over_dt(inert) - 0.5 * u * (1.0 / a2s - 1.0 / a1s) + r -
-                      dps / rhou;
-    if (std::isnan(dn)) {
-      fl_fault_resistance("FCMOMK", net, k, dn);
-      return;
-    }
-    double cm;
-    if (fl_usable_resistance(m, dn, mindp)) {
-      cm = 1.0 / dn;
-      lnkflg(k) = 1;
-    } else {
-      cm = 1.0;
-      lnkflg(k) = -1;
-    }
-    lnkcp(k) = cm;
-    lnkc2(k) =
-        cm * ((a2 * (1.0 - e2) * vb2 + g2 * e2 * over_dt(vol(n2)) + u) * u / a2s - (fz(n2) - zf) * gz);
-    lnkc1(k) =
-        cm * ((u / a1s) * ((1.0 - e1) * a1 * vb1 + g1 * e1 * over_dt(vol(n1)) - u) + gz * (fz(n1) - zf));
-    lnkc0(k) = cm * (u * (rho1 * l1 * e1 * va1 / a1s + rho2 * l2 * e2 * va2 / a2s) + over_dt(inert * mold(k)) -
-                       over_dt(u) * (g2 * e2 * l2 * rhoold(n2) / a2 + g1 * e1 * l1 * rhoold(n1) / a1) +
-                       psrc(k) - m * dps / rhou);
+    // The rest of the link's linearisation; `plain` when neither end is of
+    // status "Q" or "H", so that the factors of those statuses are the
+    // constant 1 and the compiler drops their products.
+    auto rest = [&](auto plain_ends) -> bool {
+      constexpr bool plain = decltype(plain_ends)::value;
+      const double e1 = plain || s1 != 'Q' ? 1.0 : 0.0, e2 = plain || s2 != 'Q' ? 1.0 : 0.0;
+      const double g1 = plain || s1 != 'H' ? 1.0 : 0.0, g2 = plain || s2 != 'H' ? 1.0 : 0.0;
+      const double a1s = a1 * a1, a2s = a2 * a2;
+      double phi1 = e1 != 0.0 ? m / a1s : 0.0;
+      double phi2 = e2 != 0.0 ? m / a2s : 0.0;
+      if (!plain && (s1 == 'Q' || s2 == 'Q')) {
+        double p1 = 0.0, ps1 = 0.0, p2 = 0.0, ps2 = 0.0;
+        int other = 0;
+        if (m >= 0.0) SMFLX1(net, k, a1, rho1, a2, rho2, p1, ps1, p2, ps2, other);
+        else SMFLX2(net, k, a1, rho1, a2, rho2, p1, ps1, p2, ps2, other);
+        if (s1 == 'Q') phi1 = rho1 * p1;
+        if (s2 == 'Q') phi2 = rho2 * p2;
+      }
+      double va1, vb1, va2, vb2;
+      volume_terms(net, w, n1, va1, vb1);
+      volume_terms(net, w, n2, va2, vb2);
+      const double inert = q * 0.5 * (g1 * l1 / a1 + g2 * l2 / a2);
+      const double u = m / rhof;
+      const double dps = psrcd(k);
+      // Wall friction; a flow too small for the friction law keeps the laminar
+      // resistance of the walls.
+      const double am = std::fabs(m);
+      const double walls = am >= kFrTiny ? (f2 * l2 / (d2 * rho2 * a2s) + f1 * l1 / (d1 * rho1 * a1s)) * am
+                                         : fl_wall_flux(f2, m, a2, d2, mu2) * l2 / (d2 * rho2 * a2s) +
+                                               fl_wall_flux(f1, m, a1, d1, mu1) * l1 / (d1 * rho1 * a1s);
+      const double dn =
+          walls + (phi2 - phi1) * 2.0 / rhof + over_dt(inert) - 0.5 * u * (1.0 / a2s - 1.0 / a1s) + r - dps / rhou;
+      if (std::isnan(dn)) {
+        fl_fault_resistance("FCMOMK", net, k, dn);
+        return false;
+      }
+      double cm;
+      if (fl_usable_resistance(m, dn, mindp)) {
+        cm = 1.0 / dn;
+        lnkflg(k) = 1;
+      } else {
+        cm = 1.0;
+        lnkflg(k) = -1;
+      }
+      lnkcp(k) = cm;
+      lnkc2(k) = cm * ((a2 * (1.0 - e2) * vb2 + g2 * e2 * over_dt(vol(n2)) + u) * u / a2s - (fz(n2) - zf) * gz);
+      lnkc1(k) = cm * ((u / a1s) * ((1.0 - e1) * a1 * vb1 + g1 * e1 * over_dt(vol(n1)) - u) + gz * (fz(n1) - zf));
+      lnkc0(k) = cm * (u * (rho1 * l1 * e1 * va1 / a1s + rho2 * l2 * e2 * va2 / a2s) + over_dt(inert * mold(k)) -
+                       over_dt(u) * (g2 * e2 * l2 * rhoold(n2) / a2 + g1 * e1 * l1 * rhoold(n1) / a1) + psrc(k) -
+                       m * dps / rhou);
+      return true;
+    };
+    const bool plain = s1 != 'Q' && s1 != 'H' && s2 != 'Q' && s2 != 'H';
+    if (!(plain ? rest(std::true_type{}) : rest(std::false_type{}))) return;
   }
 }

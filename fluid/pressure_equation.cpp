@@ -19,10 +19,11 @@ double rho_const(const FlNetwork& net, const FgPass& w, int n) {
 // of the row shares but that of a link from i to itself) and to the other
 // entries of the row; false when a link type ends the run (diag and b then
 // stored).
-template <class Entries>
-bool link_terms(const FlNetwork& net, const FgPass& w, int i, double& diag, double& b, Entries entries) {
+template <class Entries, class RhoConst>
+bool link_terms(const FlNetwork& net, const FgPass& w, int i, double& diag, double& b, Entries entries,
+                RhoConst rhoc) {
   const int r = w.pos(i), d = w.id(r);
-  const double drdpi = w.drdp(i), rhoi = rho_const(net, w, i);
+  const double drdpi = w.drdp(i), rhoi = rhoc(i);
   auto entry = [&](int off) -> double& { return off == d ? diag : w.amat(off); };
   for (const FlEntry& e : entries) {
     const int j = e.neighbour;
@@ -33,7 +34,7 @@ bool link_terms(const FlNetwork& net, const FgPass& w, int i, double& diag, doub
     const int type = net.ltype(k);
     const bool into = net.second(k) == i;
     if (type == 1) {
-      const double rhoj = rho_const(net, w, j);
+      const double rhoj = rhoc(j);
       if (into) {
         diag += cp - c2 * drdpi;
         b += c0 + c2 * rhoi + c1 * rhoj;
@@ -68,17 +69,61 @@ bool link_terms(const FlNetwork& net, const FgPass& w, int i, double& diag, doub
 // link_terms over a walk of the fluid list, for a pass without its lists.
 [[gnu::noinline]] bool walked_link_terms(const FlNetwork& net, const FgPass& w, int i, double& diag, double& b) {
   LoopGuard guard("FSUMGP");
-  return link_terms(net, w, i, diag, b, fl_links(net, i, guard));
+  return link_terms(net, w, i, diag, b, fl_links(net, i, guard), [&](int n) { return rho_const(net, w, n); });
+}
+
+// FSUMGP with the density constants rhoc(n) of the nodes.
+template <class RhoConst>
+void sum_row(const FlNetwork& net, const FgPass& w, int i, RhoConst rhoc) {
+  const int r = w.pos(i), d = w.id(r);
+  const double v = net.vol(i) / GLOR.DTIMEU;
+  // The mass the node's volume change moves: moved + coef (p - P).
+  const FgVolumeMass vm = fg_volume_mass(net, w, i);
+  if (net.fstat(i).c[0] == 'H' || w.loopflag != 0) {
+    w.amat(d) = vm.coef;
+    w.bvec(r) = vm.coef * net.p(i) - vm.moved + net.fm(i);
+  } else {
+    w.amat(d) = w.drdp(i) * v + vm.coef;
+    w.bvec(r) = v * (w.rhoold(i) - rhoc(i)) + vm.coef * net.p(i) - vm.moved + net.fm(i);
+  }
+  // The terms of the links, summed in diag and b.
+  double diag = w.amat(d), b = w.bvec(r);
+  const bool ok = w.lists != nullptr ? link_terms(net, w, i, diag, b, fg_links(*w.lists, i), rhoc)
+                                     : walked_link_terms(net, w, i, diag, b);
+  if (!ok) return;
+  w.amat(d) = diag;
+  w.bvec(r) = b;
+  // A row that holds no pressure at all leaves the node's pressure free: no
+  // active link carries one (every link inactive or closed) and its storage
+  // takes none (no compliance, and no density storage or a density that
+  // does not change with pressure). The node keeps its pressure, as an
+  // unconnected node of the hydraulic solution does, instead of making the
+  // matrix singular. The diagonal is the entry most rows hold.
+  if (!SMINDL(diag)) return;
+  for (int q = w.jl(r); q <= w.ir(r); ++q) {
+    if (!SMINDL(w.amat(d - r + q))) return;
+  }
+  w.amat(d) = 1.0;
+  w.bvec(r) = net.p(i);
 }
 
 }  // namespace
 
 void FGFIPS(const FlNetwork& net, const FgPass& w) {
+  // Each node's density constant, found once for the rows of its own and
+  // of its neighbours (none of which changes what it is found from), when
+  // the pass has room to hold it.
+  const FlReals held = w.reuse != nullptr ? w.reuse->rholin : FlReals();
+  if (held.data() != nullptr) {
+    for (int n = 1; n <= net.nf; ++n) held(n) = rho_const(net, w, n);
+  }
   for (int i = 1; i <= net.nf; ++i) {
     const int r = w.pos(i);
     if (net.pressure_held(i)) {
       w.amat(w.id(r)) = 1.0;
       w.bvec(r) = net.p(i);
+    } else if (held.data() != nullptr) {
+      sum_row(net, w, i, [held](int n) { return held(n); });
     } else {
       FSUMGP(net, w, i);
     }
@@ -113,34 +158,5 @@ void FGFIPS(const FlNetwork& net, const FgPass& w) {
 }
 
 void FSUMGP(const FlNetwork& net, const FgPass& w, int i) {
-  const int r = w.pos(i), d = w.id(r);
-  const double v = net.vol(i) / GLOR.DTIMEU;
-  // The mass the node's volume change moves: moved + coef (p - P).
-  const FgVolumeMass vm = fg_volume_mass(net, w, i);
-  if (net.fstat(i).c[0] == 'H' || w.loopflag != 0) {
-    w.amat(d) = vm.coef;
-    w.bvec(r) = vm.coef * net.p(i) - vm.moved + net.fm(i);
-  } else {
-    w.amat(d) = w.drdp(i) * v + vm.coef;
-    w.bvec(r) = v * (w.rhoold(i) - rho_const(net, w, i)) + vm.coef * net.p(i) - vm.moved + net.fm(i);
-  }
-  // The terms of the links, summed in diag and b.
-  double diag = w.amat(d), b = w.bvec(r);
-  const bool ok = w.lists != nullptr ? link_terms(net, w, i, diag, b, fg_entries(*w.lists, net, i, 1))
-                                     : walked_link_terms(net, w, i, diag, b);
-  if (!ok) return;
-  w.amat(d) = diag;
-  w.bvec(r) = b;
-  // A row that holds no pressure at all leaves the node's pressure free: no
-  // active link carries one (every link inactive or closed) and its storage
-  // takes none (no compliance, and no density storage or a density that
-  // does not change with pressure). The node keeps its pressure, as an
-  // unconnected node of the hydraulic solution does, instead of making the
-  // matrix singular. The diagonal is the entry most rows hold.
-  if (!SMINDL(diag)) return;
-  for (int q = w.jl(r); q <= w.ir(r); ++q) {
-    if (!SMINDL(w.amat(d - r + q))) return;
-  }
-  w.amat(d) = 1.0;
-  w.bvec(r) = net.p(i);
+  sum_row(net, w, i, [&](int n) { return rho_const(net, w, n); });
 }

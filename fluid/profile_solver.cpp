@@ -62,8 +62,7 @@ inline int row_end(FlCInts id, FlCInts jl, int n, int l) {
 
 // Rows of U that store at most this many columns right of their diagonal
 // make a narrow profile.
-constexpr int kNarrowWidth = 4;
-
+constexpr int kNarrowWidth = 4;  // band_step is written out up to this width
 
 inline bool positive_zero(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
 
@@ -80,23 +79,79 @@ inline bool zero_step(const double* ri, const double* rl, int l, int last) {
   return true;
 }
 
+// Step k on the w = e - k rows below it, each reaching column e (the rows
+// of a band): L(i, k) := a(i, k) / U(k, k) and the update of columns k + 1
+// .. e, row after row, written out for the band's width W.
+template <int W>
+FHS_INLINE inline void band_step(double* const base, const std::int32_t* const idp, int k, const double* const rk,
+                                 double dk) {
+#pragma GCC unroll 4
+  for (int a = 1; a <= W; ++a) {
+    double* const ri = base + (idp[k + a] - 1 - (k + a));
+    const double f = ri[k] / dk;
+    ri[k] = f;
+#pragma GCC unroll 4
+    for (int j = k + 1; j <= k + W; ++j) ri[j] -= f * rk[j];
+  }
+}
+
+// Steps k0, k0 + 1, ... of eliminate_narrow after a step k0 - 1 whose row
+// of U ends W columns right of its diagonal, for as long as each step's row
+// does the same and the one row it first reaches, k + W, has no steps left
+// of k: such a step is its pivot's test and band_step<W>, as the general
+// step makes it. The first step not so made, or 0 after a zero pivot
+// (ierr set).
+template <int W>
+FHS_INLINE inline int band_run(const std::int32_t* const idp, const std::int32_t* const jlp, int n,
+                               double* const base, int k0, int& ierr) {
+  int k = k0;
+  for (; k < n; ++k) {
+    const int idk = idp[k];
+    if (idp[k + 1] - (k + 1 - jlp[k + 1]) - 1 - idk != W || jlp[k + W] < k) break;
+    const double* const rk = base + (idk - 1 - k);
+    const double dk = rk[k];
+    if (SMINDL(dk)) {
+      ierr = k;
+      return 0;
+    }
+    band_step<W>(base, idp, k, rk, dk);
+  }
+  return k;
+}
+
 // The column-by-column elimination of a narrow profile (see FHSFCT), one
 // step at a time: at step k the rows first reached by it take their steps
 // left of it (row k itself, when no row above reaches it), U(k, k) is
-// tested, and each row k + 1 .. ir(k) takes step k.
+// tested, and each row k + 1 .. ir(k) takes step k, in the written-out
+// steps of its band's width.
 FHS_SCALAR
 void eliminate_narrow(FlCInts id, FlCInts jl, int n, double* const base, int& ierr) {
   const std::int32_t* const idp = id.data() - 1;  // idp[r] is id(r)
   const std::int32_t* const jlp = jl.data() - 1;
   auto row = [base, idp](int r) { return base + (idp[r] - 1 - r); };
+  // row_end, from the words read here.
+  auto end_of = [idp, jlp, n](int l) { return l == n ? n : l + (idp[l + 1] - (l + 1 - jlp[l + 1])) - 1 - idp[l]; };
   int prev_end = 0;  // ir(k - 1)
   for (int k = 1; k <= n; ++k) {
-    const int e = row_end(id, jl, n, k);
+    // A band of width 1 or 2 after step k - 1 (a chain's or a ring's): its
+    // steps in the tighter loop while they last.
+    if (k > 1 && (prev_end - (k - 1) == 1 || prev_end - (k - 1) == 2)) {
+      const int next = prev_end - (k - 1) == 1 ? band_run<1>(idp, jlp, n, base, k, ierr)
+                                               : band_run<2>(idp, jlp, n, base, k, ierr);
+      if (next == 0) return;
+      if (next != k) {
+        prev_end = next - 1 + (prev_end - (k - 1));
+        k = next;
+        if (k > n) break;
+      }
+    }
+    const int e = end_of(k);
     for (int i = std::max(prev_end, k - 1) + 1; i <= e; ++i) {
+      if (jlp[i] >= k) continue;
       double* const ri = row(i);
       for (int l = jlp[i]; l < k; ++l) {
         const double* const rl = row(l);
-        const int last = row_end(id, jl, n, l);
+        const int last = end_of(l);
         if (zero_step(ri, rl, l, last)) {
           ri[l] = ri[l] / rl[l];
           continue;
@@ -113,11 +168,19 @@ void eliminate_narrow(FlCInts id, FlCInts jl, int n, double* const base, int& ie
       ierr = k;
       return;
     }
-    for (int i = k + 1; i <= e; ++i) {
-      double* const ri = row(i);
-      const double f = ri[k] / dk;
-      ri[k] = f;
-      for (int j = k + 1; j <= e; ++j) ri[j] -= f * rk[j];
+    switch (e - k) {
+      case 0: break;
+      case 1: band_step<1>(base, idp, k, rk, dk); break;
+      case 2: band_step<2>(base, idp, k, rk, dk); break;
+      case 3: band_step<3>(base, idp, k, rk, dk); break;
+      case 4: band_step<4>(base, idp, k, rk, dk); break;
+      default:
+        for (int i = k + 1; i <= e; ++i) {
+          double* const ri = row(i);
+          const double f = ri[k] / dk;
+          ri[k] = f;
+          for (int j = k + 1; j <= e; ++j) ri[j] -= f * rk[j];
+        }
     }
   }
 }
@@ -254,10 +317,10 @@ void eliminate_by_columns(FlCInts id, FlCInts jl, int n, double* const base, int
   }
 }
 
-// Clears a[0..n-1] to +0 in a loop of stores (vectorised), not a call of
-// memset: the block is cleared after every solution, and memset's string
-// instruction takes one step per byte.
-FHS_STORES void clear(double* a, int n) {
+// Clears a[0..n-1] to +0 in a loop of stores (vectorised, compiled for
+// AVX2 too), not a call of memset: the block is cleared after every
+// solution, and memset's string instruction takes one step per byte.
+FHS_WIDE_VECTORS FHS_STORES void clear(double* a, int n) {
   for (int k = 0; k < n; ++k) a[k] = 0.0;
 }
 
@@ -338,30 +401,50 @@ void FHSFCT(FlCInts id, FlCInts jl, int n, FlCInts ju, FlReals amat, int& ierr, 
   }
 }
 
+namespace {
+
 // The substitutions keep the plain loops, scalar (FHS_SCALAR): each row's
 // back sum starts with the x just found, so the rows form one chain
 // whatever the loops, the forward rows already overlap in the processor
 // (summing four side by side measured no faster), and both stream the
-// factor once.
-FHS_SCALAR void FHSSUB(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n, FlReals b, int& ierr) {
-  ierr = 0;
+// factor once. These are those of FHSSUB, its diagonals already tested.
+FHS_SCALAR void substitute(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n, FlReals b) {
   const double* const base = amat.data();
   auto at = [base](int p) { return base[p - 1]; };
-  for (int i = 1; i <= n; ++i)
-    if (SMINDL(at(id(i)))) ierr = i;
-  if (ierr != 0) return;
+  // A row of a band two columns wide (a ring's, ordered both ways) takes
+  // its two terms written out, in the loop's order.
   for (int i = 1; i <= n; ++i) {
-    const int di = id(i);
+    const int di = id(i), l0 = jl(i);
     double s = b(i);
-    for (int l = jl(i); l < i; ++l) s -= at(di + l - i) * b(l);
+    if (l0 == i - 2) {
+      s -= at(di - 2) * b(i - 2);
+      s -= at(di - 1) * b(i - 1);
+    } else {
+      for (int l = l0; l < i; ++l) s -= at(di + l - i) * b(l);
+    }
     b(i) = s;
   }
   for (int i = n; i >= 1; --i) {
-    const int di = id(i);
+    const int di = id(i), q1 = ir(i);
     double s = b(i);
-    for (int q = i + 1; q <= ir(i); ++q) s -= at(di + q - i) * b(q);
+    if (q1 == i + 2) {
+      s -= at(di + 1) * b(i + 1);
+      s -= at(di + 2) * b(i + 2);
+    } else {
+      for (int q = i + 1; q <= q1; ++q) s -= at(di + q - i) * b(q);
+    }
     b(i) = s / at(di);
   }
+}
+
+}  // namespace
+
+FHS_SCALAR void FHSSUB(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n, FlReals b, int& ierr) {
+  ierr = 0;
+  for (int i = 1; i <= n; ++i)
+    if (SMINDL(amat(id(i)))) ierr = i;
+  if (ierr != 0) return;
+  substitute(jl, ir, id, amat, n, b);
 }
 
 void FHSKS1(FlReals amat, FlCInts id, FlCInts jl, FlCInts ir, int n, FlCInts perm, FlCInts ju, int lprof,
@@ -374,17 +457,14 @@ void FHSKS1(FlReals amat, FlCInts id, FlCInts jl, FlCInts ir, int n, FlCInts per
     ierr = perm(row);
     routine = "FHSFCT";
   } else {
-    FHSSUB(jl, ir, id, amat, n, bvec, row);
-    if (row != 0) {
-      ierr = perm(row);
-      routine = "FHSSUB";
-    } else {
-      for (int r = 1; r <= n; ++r) {
-        const int k = perm(r);
-        const double d = bvec(r) - x(k);
-        if (std::fabs(d) > std::fabs(dmax)) dmax = d;
-        x(k) = bvec(r);
-      }
+    // A factorisation that completes has tested every diagonal as FHSSUB
+    // would.
+    substitute(jl, ir, id, amat, n, bvec);
+    for (int r = 1; r <= n; ++r) {
+      const int k = perm(r);
+      const double d = bvec(r) - x(k);
+      if (std::fabs(d) > std::fabs(dmax)) dmax = d;
+      x(k) = bvec(r);
     }
   }
   clear(amat.data(), lprof);

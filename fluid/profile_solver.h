@@ -50,8 +50,9 @@ void FHSSUB(FlCInts jl, FlCInts ir, FlCInts id, FlCReals amat, int n, FlReals b,
 // solution into x by node (x(perm(r)) := solution(r)), dmax := the signed
 // largest difference solution - previous x (the first of equal magnitudes;
 // 0 when nothing changed), ierr := 0 and routine untouched. On a zero pivot
-// ierr := perm of the failing row, routine := "FHSFCT" (factorisation) or
-// "FHSSUB" (substitution) and x is untouched. In every case amat(1..lprof)
+// ierr := perm of the failing row, routine := "FHSFCT" (the factorisation
+// tests every diagonal, so that the substitution meets none) and x is
+// untouched. In every case amat(1..lprof)
 // is cleared to zeros before it returns, ready for the next assembly; bvec
 // holds the solution in solver order after a success. form: that of the
 // profile (fhs_form), or kUnknown.

@@ -79,26 +79,34 @@ namespace {
       s.qth += g * (tn(nb) + tabs);
     }
   };
-  for (int sub = 1; sub <= 3; ++sub) {
-    const int first = net.cptrs(2 * sub - 1, i), count = net.cptrs(2 * sub, i);
+  // The GL, GR and GF entries of the node, one sub-list after another.
+  const std::int32_t* const list = net.cpcs.data() - 1;  // list[q] is cpcs(q)
+  {
+    const int first = net.cptrs(1, i), count = net.cptrs(2, i);
     for (int e = 0; e < count; ++e) {
-      const int nb = net.cpcs(first + 2 * e), cond = net.cpcs(first + 2 * e + 1);
-      if (sub == 1) {
-        const int c = std::abs(cond);
-        if (th.glmask(c) != 0) linear(net.gl(c), nb);
-      } else if (sub == 2) {
-        const int c = std::abs(cond);
-        if (th.grmask(c) == 0) continue;
-        if (nb > nt) {
-          s.grs += net.gr(c);
-          s.qrs += net.gr(c) * fourth(tf(nb - nt) + tabs);
-        } else if (th.nodemask(nb) != 0) {
-          s.grs += net.gr(c);
-          s.qrs += net.gr(c) * th.t4(nb);
-        }
-      } else if (cond > 0 && th.gfmask(cond) != 0) {
-        linear(net.gf(cond), nb);
+      const int nb = list[first + 2 * e], c = std::abs(list[first + 2 * e + 1]);
+      if (th.glmask(c) != 0) linear(net.gl(c), nb);
+    }
+  }
+  {
+    const int first = net.cptrs(3, i), count = net.cptrs(4, i);
+    for (int e = 0; e < count; ++e) {
+      const int nb = list[first + 2 * e], c = std::abs(list[first + 2 * e + 1]);
+      if (th.grmask(c) == 0) continue;
+      if (nb > nt) {
+        s.grs += net.gr(c);
+        s.qrs += net.gr(c) * fourth(tf(nb - nt) + tabs);
+      } else if (th.nodemask(nb) != 0) {
+        s.grs += net.gr(c);
+        s.qrs += net.gr(c) * th.t4(nb);
       }
+    }
+  }
+  {
+    const int first = net.cptrs(5, i), count = net.cptrs(6, i);
+    for (int e = 0; e < count; ++e) {
+      const int nb = list[first + 2 * e], cond = list[first + 2 * e + 1];
+      if (cond > 0 && th.gfmask(cond) != 0) linear(net.gf(cond), nb);
     }
   }
   const double stefan = GLOR.STEFAN;

@@ -224,11 +224,12 @@ void expect_same_bits(const std::vector<double>& got, const std::vector<double>&
   }
 }
 
-// FHSFCT and FHSSUB against the plain loops on a random matrix of the
-// profile, bit for bit.
+// FHSFCT and FHSSUB, and FHSKS1 told the profile's form, against the plain
+// loops on a random matrix of the profile, bit for bit.
 void expect_plain_loops(Profile& p, std::mt19937& rng) {
   std::vector<double> amat;
   fill(p, amat, rng);
+  const std::vector<double> given = amat;
   std::vector<double> want = amat;
   ASSERT_EQ(plain_factor(p, want), 0);
   int ierr = -1;
@@ -239,9 +240,17 @@ void expect_plain_loops(Profile& p, std::mt19937& rng) {
   for (double& v : b) v = std::uniform_real_distribution<double>(-10.0, 10.0)(rng);
   std::vector<double> bwant = b;
   plain_substitute(p, want, bwant);
+  std::vector<double> b2 = b, x(b.size(), 0.0), a2 = given;
   FHSSUB(p.v(p.jl), p.v(p.ir), p.v(p.id), FlReals(amat.data(), p.lprof), p.n, FlReals(b.data(), p.n), ierr);
   ASSERT_EQ(ierr, 0);
   expect_same_bits(b, bwant, "solution");
+  double dmax = 0.0;
+  plat::Text<6> routine = "KEEP";
+  FHSKS1(FlReals(a2.data(), p.lprof), p.v(p.id), p.v(p.jl), p.v(p.ir), p.n, p.v(p.perm), p.v(p.ju), p.lprof,
+         FlReals(b2.data(), p.n), FlReals(x.data(), p.n), dmax, ierr, routine,
+         fhs_form(p.v(p.id), p.v(p.jl), p.n, p.v(p.ju)));
+  ASSERT_EQ(ierr, 0);
+  expect_same_bits(b2, bwant, "solution of FHSKS1");
 }
 
 TEST_P(ProfileSolverTest, FactorAndSubstitutionAreThePlainLoopsBitForBit) {
@@ -274,7 +283,9 @@ TEST_P(ProfileSolverTest, FactorAndSubstitutionAreThePlainLoopsBitForBit) {
 
 // The profile of a ring ordered from node 1 in both directions (a band of
 // two columns each side), or of a ring of parallel pipes (a wider band),
-// with a last row reaching back to column 1.
+// with a last row reaching back to column 1. Bands of one to four columns
+// take the narrow form's written-out steps, wider ones the elimination by
+// columns.
 Profile ring_profile(int n, int band) {
   std::vector<std::int32_t> ju(static_cast<std::size_t>(n));
   for (int r = 1; r <= n; ++r) ju[r - 1] = std::max(1, r - band);
@@ -303,20 +314,25 @@ TEST(ProfileSolver, RingLastRowZerosAreThePlainLoopsBitForBit) {
        [](const Profile& p, std::vector<double>& a) {
          for (int r = 1; r < p.n; r += 3) a[p.place(r, r) - 1] = -a[p.place(r, r) - 1];
        }},
+      {"a zero pivot inside the band",
+       [](const Profile& p, std::vector<double>& a) {
+         const int k = p.n / 2;
+         for (int q = p.jl[k - 1]; q <= k; ++q) a[p.place(k, q) - 1] = 0.0;
+       }},
       {"an infinite entry above the run",
        [](const Profile& p, std::vector<double>& a) { a[p.place(p.n / 2, p.n / 2 + 1) - 1] = HUGE_VAL; }},
   };
   std::mt19937 rng(29);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& [n, band] : {std::pair{3, 2}, {4, 2}, {7, 2}, {60, 2}, {60, 7}}) {
+    for (const auto& [n, band] : {std::pair{3, 2}, {4, 2}, {7, 2}, {60, 1}, {60, 2}, {60, 3}, {60, 4}, {60, 7}}) {
       SCOPED_TRACE(testing::Message() << n << " rows, band " << band);
       Profile p = ring_profile(n, band);
       std::vector<double> amat;
       fill(p, amat, rng);
       for (int q = 1; q < n - band; ++q) amat[p.place(n, q) - 1] = 0.0;
       if (n >= 7) c.change(p, amat);
-      std::vector<double> want = amat;
+      std::vector<double> want = amat, given = amat;
       const int row = plain_factor(p, want);
       int ierr = -1;
       FHSFCT(p.v(p.id), p.v(p.jl), p.n, p.v(p.ju), FlReals(amat.data(), p.lprof), ierr);
@@ -327,8 +343,17 @@ TEST(ProfileSolver, RingLastRowZerosAreThePlainLoopsBitForBit) {
       for (double& v : b) v = std::uniform_real_distribution<double>(-10.0, 10.0)(rng);
       std::vector<double> bwant = b;
       plain_substitute(p, want, bwant);
+      std::vector<double> b2 = b, x(b.size(), 0.0);
       FHSSUB(p.v(p.jl), p.v(p.ir), p.v(p.id), FlReals(amat.data(), p.lprof), p.n, FlReals(b.data(), p.n), ierr);
       expect_same_bits(b, bwant, "solution");
+      // FHSKS1 told the ring's form, as the two-phase pass calls it.
+      double dmax = 0.0;
+      plat::Text<6> routine = "KEEP";
+      FHSKS1(FlReals(given.data(), p.lprof), p.v(p.id), p.v(p.jl), p.v(p.ir), n, p.v(p.perm), p.v(p.ju), p.lprof,
+             FlReals(b2.data(), n), FlReals(x.data(), n), dmax, ierr, routine,
+             fhs_form(p.v(p.id), p.v(p.jl), n, p.v(p.ju)));
+      ASSERT_EQ(ierr, 0);
+      expect_same_bits(b2, bwant, "solution of FHSKS1");
     }
   }
 }

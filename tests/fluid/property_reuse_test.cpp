@@ -217,6 +217,31 @@ TEST_F(ReuseRun, SeparatingAndBoilingFlowsKeepTheirResultsAndListing) {
   EXPECT_LT(net.vq(6), 1.0);
 }
 
+// The vectors of an FgReuse for nf nodes, nothing held.
+struct ReuseStore {
+  explicit ReuseStore(int nf)
+      : p(static_cast<std::size_t>(nf)),
+        hl(p.size()),
+        hv(p.size()),
+        visc(p.size()),
+        rhop(p.size()),
+        rhot(p.size()),
+        rhox(p.size()),
+        rhoval(p.size()),
+        rholin(p.size()),
+        code(p.size()),
+        held(p.size()),
+        rhocode(p.size()) {
+    auto R = [](std::vector<double>& v) { return FlReals(v.data(), static_cast<std::int64_t>(v.size())); };
+    auto I = [](std::vector<std::int32_t>& v) { return FlInts(v.data(), static_cast<std::int64_t>(v.size())); };
+    r = FgReuse{R(p),    R(hl),   R(hv),   I(code),   I(held),    0.0,      R(visc),
+                R(rhop), R(rhot), R(rhox), R(rhoval), I(rhocode), R(rholin)};
+  }
+  std::vector<double> p, hl, hv, visc, rhop, rhot, rhox, rhoval, rholin;
+  std::vector<std::int32_t> code, held, rhocode;
+  FgReuse r;
+};
+
 TEST_F(ReuseRun, PassOnItsReadListsIsThePassOnTheWalk) {
   // The energy rows, the phase figures and the pressure rows of a pass over
   // the connection lists read at the start equal those over a walk of the
@@ -246,10 +271,13 @@ TEST_F(ReuseRun, PassOnItsReadListsIsThePassOnTheWalk) {
   gar_thermalnodestatuses(fm.tindex(101)) = "B";
   gar_massflowlinkstatuses(fm.link_index(1)) = "I";
   // One pass's rows over the lists given (or none), digested with the
-  // phase figures of every node and the carried link states.
-  auto rows = [&](const FgLists* given) {
+  // phase figures of every node and the carried link states; with reuse,
+  // the values a pass hands on held.
+  ReuseStore held(net.nf);
+  auto rows = [&](const FgLists* given, FgReuse* reuse = nullptr) {
     FgPass wl = w;
     wl.lists = given;
+    wl.reuse = reuse;
     for (int k = 1; k <= net.nl; ++k) net.lh(k) = net.lvq(k) = 0.0;
     std::fill(w.amat.begin(), w.amat.end(), 0.0);
     Digest d;
@@ -277,30 +305,14 @@ TEST_F(ReuseRun, PassOnItsReadListsIsThePassOnTheWalk) {
   gar_thermalnodestatuses(fm.tindex(101)) = "X";
   EXPECT_NE(rows(&lists), walked);
   EXPECT_EQ(rows(&lists), rows(nullptr));
+  EXPECT_EQ(rows(&lists, &held.r), rows(nullptr));
+  // No thermal node "X": the lists read straight, every wall counted.
+  gar_thermalnodestatuses(fm.tindex(101)) = "B";
+  const std::uint64_t all_walls = rows(nullptr);
+  EXPECT_NE(all_walls, walked);
+  EXPECT_EQ(rows(&lists), all_walls);
+  EXPECT_EQ(rows(&lists, &held.r), all_walls);
 }
-
-// The vectors of an FgReuse for nf nodes, nothing held.
-struct ReuseStore {
-  explicit ReuseStore(int nf)
-      : p(static_cast<std::size_t>(nf)),
-        hl(p.size()),
-        hv(p.size()),
-        visc(p.size()),
-        rhop(p.size()),
-        rhot(p.size()),
-        rhox(p.size()),
-        rhoval(p.size()),
-        code(p.size()),
-        held(p.size()),
-        rhocode(p.size()) {
-    auto R = [](std::vector<double>& v) { return FlReals(v.data(), static_cast<std::int64_t>(v.size())); };
-    auto I = [](std::vector<std::int32_t>& v) { return FlInts(v.data(), static_cast<std::int64_t>(v.size())); };
-    r = FgReuse{R(p), R(hl), R(hv), I(code), I(held), 0.0, R(visc), R(rhop), R(rhot), R(rhox), R(rhoval), I(rhocode)};
-  }
-  std::vector<double> p, hl, hv, visc, rhop, rhot, rhox, rhoval;
-  std::vector<std::int32_t> code, held, rhocode;
-  FgReuse r;
-};
 
 TEST_F(ReuseRun, EnergyEquationTakesTheSaturationEnthalpiesOfItsPressureOnly) {
   // Three two-phase water nodes; node 2 at 3.0E7 Pa, above the tables of the
