@@ -1025,7 +1025,6 @@ TEST_F(Pcs, LinkInsertionRefusesDamagedThermalLists) {
     SCOPED_TRACE(d.what);
     ASSERT_NO_FATAL_FAILURE(three_links_of_node_9());
     int st = 0;
-    auto& core = gar_dynamiccoreint;
     ASSERT_EQ(thfill, 32);
     for (int n = 1; n <= 4; ++n) {
       const int p = 8 * n - 7;

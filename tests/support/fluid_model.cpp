@@ -284,8 +284,6 @@ void FluidModel::build(int dystor) {
   ModelLists lists = global_model_lists(1, dir);
   lists.thsize = lpcsold;
   lists.flsize = lpcsfluid;
-  int& used = lists.thfill;
-  int& fused = lists.flfill;
   int status = 0;
   plat::Array1<double>* vals[3] = {&gar_linearconds, &gar_radiativeconds, &gar_fluidicconds};
   plat::Array1<plat::Text<1>>* acts[3] = {&gar_linearcondacts, &gar_radiativecondacts, &gar_fluidiccondacts};
