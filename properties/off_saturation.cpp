@@ -97,12 +97,7 @@ double integral(const PropCpLine& cp, double t1, double t2, PropWork* work, Held
   for (int level = 1;; ++level) {
     // The n midpoints of the present intervals, each one interval on.
     const double step = d * inv_n;
-    double t = t1 + step / 2;
-    double sum = 0.0;
-    for (int j = 0; j < n; ++j) {
-      sum += cp(t);
-      t += step;
-    }
+    const double sum = cp.sum(t1 + step / 2, step, n);
     evaluations += n;
     const double s1 = (sum * d * inv_n + s) * 0.5;
     const double q1 = (4.0 * s1 - s) * (1.0 / 3.0);

@@ -70,6 +70,12 @@ class PropCpLine {
       return prop_dispatch::table_value(*table_, t, node_);
     return routine_ != nullptr ? routine_(p_, t, 0.0, x_, ifluid_, node_) : XCP(p_, t, x_, ifluid_, node_);
   }
+  // The sum of the n values at t, t + step, t + 2 step, ... (t advanced by
+  // step after each, the values added in this order from zero): the
+  // midpoints of the integral's intervals. A table's ranges are read from
+  // its fields held at hand; a temperature outside them goes through
+  // operator(), which reports.
+  inline double sum(double t, double step, int n) const;
 
  private:
   double p_, x_;
@@ -77,6 +83,32 @@ class PropCpLine {
   prop_dispatch::Routine routine_ = nullptr;  // none: XCP itself, which reports
   const prop_data::TableRoutine* table_ = nullptr;
 };
+
+inline double PropCpLine::sum(double t, double step, int n) const {
+  double s = 0.0;
+  if (table_ == nullptr) [[unlikely]] {
+    for (int j = 0; j < n; ++j, t += step) s += (*this)(t);
+    return s;
+  }
+  const prop_data::TemperatureTable& tab = table_->table;
+  const double t0 = tab.t0, t1 = tab.t1, t2 = tab.t2, step1 = tab.step1, step2 = tab.step2;
+  const int n1 = tab.n1, n2 = tab.n2;
+  const float *y1 = tab.y1, *y2 = tab.y2;
+  double tabs = GLOR.TABS;
+  for (int j = 0; j < n; ++j, t += step) {
+    // T' + TABS, as table_value takes T through the absolute scale.
+    const double tk = ((t + tabs) - tabs) + tabs;
+    if (tk >= t0 && tk < t1) {
+      s += prop_data::interval_reading(t0, step1, n1, y1, tk);
+    } else if (tk >= t1 && tk < t2) {
+      s += prop_data::interval_reading(t1, step2, n2, y2, tk);
+    } else {
+      s += (*this)(t);
+      tabs = GLOR.TABS;
+    }
+  }
+  return s;
+}
 
 // The saturation line at P: ts = XTEMPS(P), hl = XENTHS(P, ts, 0) and hv =
 // XENTHS(P, ts, 1), read at once where none of the three would print
