@@ -407,25 +407,28 @@ struct SaturationTables {
   bool hl_shared = false, hv_shared = false;
 };
 
-const SaturationTables& saturation_tables(int ifluid) {
-  static const auto tables = [] {
-    std::array<SaturationTables, prop_dispatch::kFluids> all{};
-    using namespace prop_dispatch;
-    for (int f = 1; f <= kFluids; ++f) {
-      SaturationTables t;
-      t.ts = table_of(kSaturationTemperatures, kRoutines[kTemperature - 1][f - 1][kSaturatedLiquid - 1]);
-      t.hl = table_of(kSaturationEnthalpies, kRoutines[kEnthalpy - 1][f - 1][kSaturatedLiquid - 1]);
-      t.hv = table_of(kSaturationEnthalpies, kRoutines[kEnthalpy - 1][f - 1][kSaturatedVapour - 1]);
-      if (t.ts == nullptr || t.hl == nullptr || t.hv == nullptr) t = SaturationTables{};
-      if (t.ts != nullptr) {
-        t.hl_shared = prop_data::same_pressure_grid(*t.ts, *t.hl);
-        t.hv_shared = prop_data::same_pressure_grid(*t.ts, *t.hv);
-      }
-      all[static_cast<std::size_t>(f - 1)] = t;
+// Filled before main (the tables it reads are constants), so that a call
+// finds them without a guard.
+const std::array<SaturationTables, prop_dispatch::kFluids> kSaturationTablesOf = [] {
+  std::array<SaturationTables, prop_dispatch::kFluids> all{};
+  using namespace prop_dispatch;
+  for (int f = 1; f <= kFluids; ++f) {
+    SaturationTables t;
+    t.ts = table_of(kSaturationTemperatures, kRoutines[kTemperature - 1][f - 1][kSaturatedLiquid - 1]);
+    t.hl = table_of(kSaturationEnthalpies, kRoutines[kEnthalpy - 1][f - 1][kSaturatedLiquid - 1]);
+    t.hv = table_of(kSaturationEnthalpies, kRoutines[kEnthalpy - 1][f - 1][kSaturatedVapour - 1]);
+    if (t.ts == nullptr || t.hl == nullptr || t.hv == nullptr) t = SaturationTables{};
+    if (t.ts != nullptr) {
+      t.hl_shared = prop_data::same_pressure_grid(*t.ts, *t.hl);
+      t.hv_shared = prop_data::same_pressure_grid(*t.ts, *t.hv);
     }
-    return all;
-  }();
-  return tables[static_cast<std::size_t>(ifluid - 1)];
+    all[static_cast<std::size_t>(f - 1)] = t;
+  }
+  return all;
+}();
+
+const SaturationTables& saturation_tables(int ifluid) {
+  return kSaturationTablesOf[static_cast<std::size_t>(ifluid - 1)];
 }
 
 // Table tab at x: from the place found in the range k of a table with the
