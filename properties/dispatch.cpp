@@ -399,19 +399,12 @@ const prop_data::PressureTable* table_of(const PressureEntry (&entries)[N], prop
   return nullptr;
 }
 
-// The tables of a fluid's saturation line: temperature, liquid and vapour
-// enthalpy (all null where a routine reads none), and whether the
-// enthalpies lie on the temperature's grid.
-struct SaturationTables {
-  const prop_data::PressureTable *ts = nullptr, *hl = nullptr, *hv = nullptr;
-  bool hl_shared = false, hv_shared = false;
-};
+}  // namespace
 
 // Filled before main (the tables it reads are constants), so that a call
 // finds them without a guard.
-const std::array<SaturationTables, prop_dispatch::kFluids> kSaturationTablesOf = [] {
-  std::array<SaturationTables, prop_dispatch::kFluids> all{};
-  using namespace prop_dispatch;
+const std::array<prop_dispatch::SaturationTables, prop_dispatch::kFluids> prop_dispatch::kSaturationTables = [] {
+  std::array<SaturationTables, kFluids> all{};
   for (int f = 1; f <= kFluids; ++f) {
     SaturationTables t;
     t.ts = table_of(kSaturationTemperatures, kRoutines[kTemperature - 1][f - 1][kSaturatedLiquid - 1]);
@@ -426,43 +419,6 @@ const std::array<SaturationTables, prop_dispatch::kFluids> kSaturationTablesOf =
   }
   return all;
 }();
-
-const SaturationTables& saturation_tables(int ifluid) {
-  return kSaturationTablesOf[static_cast<std::size_t>(ifluid - 1)];
-}
-
-// Table tab at x: from the place found in the range k of a table with the
-// same grid, or read on its own; false when x lies outside it.
-bool line_reading(const prop_data::PressureTable& tab, bool shared, int k, const prop_data::PressurePlace& at,
-                  double x, double& v) {
-  if (shared) {
-    v = prop_data::parabola(tab.ranges[k].y + at.i, at.w);
-    return true;
-  }
-  bool outside;
-  v = prop_data::pressure_reading(tab, x, outside);
-  return !outside;
-}
-
-}  // namespace
-
-bool prop_dispatch::saturation_line(double p, int ifluid, double& ts, double& hl, double& hv) {
-  if (ifluid < 1 || ifluid > kFluids) return false;
-  const SaturationTables& tabs = saturation_tables(ifluid);
-  if (tabs.ts == nullptr) return false;
-  // The pressure as the library routines take it: P' + PABS.
-  const double x = rel_p(p) + GLOR.PABS;
-  const int k = prop_data::pressure_range(*tabs.ts, x);
-  if (k < 0 || k >= tabs.ts->count) return false;
-  const prop_data::PressurePlace at = prop_data::pressure_place(tabs.ts->ranges[k], x);
-  double l, v;
-  if (!line_reading(*tabs.hl, tabs.hl_shared, k, at, x, l) || !line_reading(*tabs.hv, tabs.hv_shared, k, at, x, v))
-    return false;
-  ts = back_t(prop_saturation_temperature(prop_data::parabola(tabs.ts->ranges[k].y + at.i, at.w), GLOR.TABS));
-  hl = l;
-  hv = v;
-  return true;
-}
 
 // ---- Forms for callers that hold values (dispatch.h).
 
