@@ -16,6 +16,24 @@ constexpr int kAir = 3, kHumidAir = 4;
 
 inline bool valid(int ifluid) { return ifluid >= 1 && ifluid <= prop_dispatch::kFluids; }
 
+// The forms taking the density and specific heat (density_form) of the
+// Joule-Thomson and compressibility routines of every fluid and phase,
+// [fluid - 1][phase - 1]: found before main, not at every point.
+struct DensityForms {
+  WithDensity jt[prop_dispatch::kFluids][prop_dispatch::kPhases];
+  WithDensity kt[prop_dispatch::kFluids][prop_dispatch::kPhases];
+};
+const DensityForms kDensityForms = [] {
+  DensityForms forms{};
+  for (int f = 1; f <= prop_dispatch::kFluids; ++f) {
+    for (int n = 1; n <= prop_dispatch::kPhases; ++n) {
+      forms.jt[f - 1][n - 1] = prop_dispatch::density_form(prop_dispatch::routine(f, kJouleThomson, n));
+      forms.kt[f - 1][n - 1] = prop_dispatch::density_form(prop_dispatch::routine(f, kCompressibility, n));
+    }
+  }
+  return forms;
+}();
+
 }  // namespace
 
 PropPoint prop_single_phase_point(double p, double t, double x, int ifluid, int node) {
@@ -29,11 +47,9 @@ PropPoint prop_single_phase_point(double p, double t, double x, int ifluid, int 
   // A fluid code the property functions refuse has already ended the run.
   const bool held = valid(ifluid) && s.rho_quiet && s.cp_quiet && prop_dispatch::passes_unchanged(p, t);
   const int phase = valid(ifluid) ? prop_dispatch::phase_of(ifluid, x) : 0;
-  const WithDensity jt = held ? prop_dispatch::density_form(prop_dispatch::routine(ifluid, kJouleThomson, phase))
-                               : nullptr;
+  const WithDensity jt = held ? kDensityForms.jt[ifluid - 1][phase - 1] : nullptr;
   s.jt = jt != nullptr ? jt(p, t, x, ifluid, node, s.rho, s.cp) : XJT(p, t, x, ifluid, node);
-  const WithDensity kt = held ? prop_dispatch::density_form(prop_dispatch::routine(ifluid, kCompressibility, phase))
-                               : nullptr;
+  const WithDensity kt = held ? kDensityForms.kt[ifluid - 1][phase - 1] : nullptr;
   s.kt = kt != nullptr ? kt(p, t, x, ifluid, node, s.rho, s.cp) : XKT(p, t, x, ifluid, node);
   return s;
 }
