@@ -446,10 +446,12 @@ prop_dispatch::WithDensity prop_dispatch::density_form(Routine r) {
   return nullptr;
 }
 
-bool prop_dispatch::temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs,
-                                      double& t) {
-  if (ifluid < 1 || ifluid > kFluids || ifluid == 4 || !(x == 0.0 || x == 1.0) || rel_p(p) != p) return false;
-  if (kRoutines[kTemperature - 1][ifluid - 1][phase_of(ifluid, x) - 1] != &Tph) return false;
-  t = back_t(prop_xgtph1_given(p, h, x, ifluid, node, ts, hs, nullptr));
-  return true;
-}
+const std::array<std::array<bool, prop_dispatch::kPhases>, prop_dispatch::kFluids>
+    prop_dispatch::kTemperatureByInversion = [] {
+      std::array<std::array<bool, kPhases>, kFluids> by{};
+      for (int f = 1; f <= kFluids; ++f)
+        for (int n = 1; n <= kPhases; ++n)
+          by[static_cast<std::size_t>(f - 1)][static_cast<std::size_t>(n - 1)] =
+              kRoutines[kTemperature - 1][f - 1][n - 1] == &Tph;
+      return by;
+    }();

@@ -24,6 +24,7 @@
 #include <cstddef>
 
 #include "core/control_constants.h"
+#include "properties/library.h"
 #include "properties/library_constants.h"
 #include "properties/table_lookup.h"
 
@@ -99,11 +100,23 @@ inline bool passes_unchanged(double p, double t) { return scaled_p(p) == p && sc
 using WithDensity = double (*)(double p, double t, double x, int ifluid, int node, double rho, double cp);
 WithDensity density_form(Routine r);
 
+// Whether the temperature from enthalpy of a fluid and phase is the
+// inversion XGTPH1, [fluid - 1][phase - 1]; filled before main.
+extern const std::array<std::array<bool, kPhases>, kFluids> kTemperatureByInversion;
+
 // XTEMP(P, H, X) for X = 0 or 1 through the rule of a fluid whose
 // temperature from enthalpy is the inversion XGTPH1, with ts = XTEMPS(P)
 // and hs = XENTHS(P, ts, X) given; false (and t untouched) when the fluid's
 // rule is another or X is not 0 or 1.
-bool temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs, double& t);
+inline bool temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs, double& t) {
+  if (ifluid < 1 || ifluid > kFluids || ifluid == 4 || !(x == 0.0 || x == 1.0) || scaled_p(p) != p) return false;
+  if (!kTemperatureByInversion[static_cast<std::size_t>(ifluid - 1)]
+                              [static_cast<std::size_t>(phase_of(ifluid, x) - 1)])
+    return false;
+  // Returned as a routine returns a temperature.
+  t = ((prop_xgtph1_given(p, h, x, ifluid, node, ts, hs, nullptr) + GLOR.TABS) + 0.0) - GLOR.TABS;
+  return true;
+}
 
 // The tables of a fluid's saturation line: temperature, liquid and vapour
 // enthalpy (all null where a routine reads none), and whether the

@@ -76,12 +76,6 @@ PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int
   return m;
 }
 
-double prop_temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs) {
-  double t = 0.0;
-  if (prop_dispatch::temperature_given(p, h, x, ifluid, node, ts, hs, t)) return t;
-  return XTEMP(p, h, x, ifluid, node);
-}
-
 PropCpLine::PropCpLine(double p, double x, int ifluid, int node) : p_(p), x_(x), ifluid_(ifluid), node_(node) {
   // XCP's own path: the routine of the fluid, kind and phase (none for a
   // code it refuses, whose message XCP gives).

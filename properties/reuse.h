@@ -55,7 +55,11 @@ PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int
 // X), both evaluated without a message, X 0 or 1: the two are not
 // evaluated again where the fluid's rule would (the inversion of the
 // enthalpy); any other case is XTEMP itself.
-double prop_temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs);
+inline double prop_temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs) {
+  double t = 0.0;
+  if (prop_dispatch::temperature_given(p, h, x, ifluid, node, ts, hs, t)) return t;
+  return XTEMP(p, h, x, ifluid, node);
+}
 
 // XCP(P, T, X) of one fluid and node at one P and X, temperature after
 // temperature (the integral of the enthalpy inversion and its Newton
