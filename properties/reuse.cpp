@@ -76,13 +76,18 @@ PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int
   return m;
 }
 
-PropCpLine::PropCpLine(double p, double x, int ifluid, int node) : p_(p), x_(x), ifluid_(ifluid), node_(node) {
-  // XCP's own path: the routine of the fluid, kind and phase (none for a
-  // code it refuses, whose message XCP gives).
-  if (valid(ifluid))
-    routine_ = prop_dispatch::routine(ifluid, prop_dispatch::kSpecificHeat, prop_dispatch::phase_of(ifluid, x));
-  table_ = prop_dispatch::table_routine(routine_);
-}
+const std::array<std::array<PropCpLine::Form, prop_dispatch::kPhases>, prop_dispatch::kFluids> PropCpLine::kForms =
+    [] {
+      std::array<std::array<Form, prop_dispatch::kPhases>, prop_dispatch::kFluids> forms{};
+      for (int f = 1; f <= prop_dispatch::kFluids; ++f) {
+        for (int n = 1; n <= prop_dispatch::kPhases; ++n) {
+          Form& form = forms[static_cast<std::size_t>(f - 1)][static_cast<std::size_t>(n - 1)];
+          form.routine = prop_dispatch::routine(f, prop_dispatch::kSpecificHeat, n);
+          form.table = prop_dispatch::table_routine(form.routine);
+        }
+      }
+      return forms;
+    }();
 
 bool prop_saturation_enthalpy_by_pressure(int ifluid) {
   return valid(ifluid) && ifluid != kAir && ifluid != kHumidAir;

@@ -13,6 +13,9 @@
 // so after a message the call is made again.
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "core/diagnostics.h"
 #include "properties/dispatch.h"
 #include "properties/properties.h"
@@ -68,7 +71,16 @@ inline double prop_temperature_given(double p, double h, double x, int ifluid, i
 // value and each message is XCP's.
 class PropCpLine {
  public:
-  PropCpLine(double p, double x, int ifluid, int node);
+  PropCpLine(double p, double x, int ifluid, int node) : p_(p), x_(x), ifluid_(ifluid), node_(node) {
+    // XCP's own path: the routine of the fluid, kind and phase (none for a
+    // code it refuses, whose message XCP gives).
+    if (ifluid >= 1 && ifluid <= prop_dispatch::kFluids) {
+      const Form& form = kForms[static_cast<std::size_t>(ifluid - 1)]
+                               [static_cast<std::size_t>(prop_dispatch::phase_of(ifluid, x) - 1)];
+      routine_ = form.routine;
+      table_ = form.table;
+    }
+  }
   double operator()(double t) const {
     if (table_ != nullptr) [[likely]]
       return prop_dispatch::table_value(*table_, t, node_);
@@ -86,6 +98,13 @@ class PropCpLine {
   int ifluid_, node_;
   prop_dispatch::Routine routine_ = nullptr;  // none: XCP itself, which reports
   const prop_data::TableRoutine* table_ = nullptr;
+  // The specific heat's routine of each fluid and phase and the table it
+  // reads itself (null for none), [fluid - 1][phase - 1]; filled before main.
+  struct Form {
+    prop_dispatch::Routine routine = nullptr;
+    const prop_data::TableRoutine* table = nullptr;
+  };
+  static const std::array<std::array<Form, prop_dispatch::kPhases>, prop_dispatch::kFluids> kForms;
 };
 
 inline double PropCpLine::sum(double t, double step, int n) const {
