@@ -70,7 +70,8 @@ struct HeldCp {
 
 // INTCP from t1 to t2 of the specific heat cp. With c (not null): c holds
 // cp at t1 on entry, where it is held, and at t2 on return.
-[[gnu::always_inline]] inline double integral(const PropCpLine& cp, double t1, double t2, PropWork* work, HeldCp* c) {
+[[gnu::always_inline]] inline double integral(const PropCpLine& cp, double t1, double t2, PropWork* work,
+                                              HeldCp* c) {
   if (std::fabs(t1 - t2) < kIntegralTiny) {
     if (c != nullptr && !(t1 == t2)) c->held = false;
     return 0.0;
