@@ -42,7 +42,7 @@ PropPoint prop_single_phase_point(double p, double t, double x, int ifluid, int 
   s.rho = XRHO(p, t, x, ifluid, node);
   s.rho_quiet = rho_call.quiet();
   const PropQuiet cp_call;
-  s.cp = XCP(p, t, x, ifluid, node);
+  s.cp = PropCpLine(p, x, ifluid, node)(t);  // XCP(P, T, X), its routine found once
   s.cp_quiet = cp_call.quiet();
   // A fluid code the property functions refuse has already ended the run.
   const bool held = valid(ifluid) && s.rho_quiet && s.cp_quiet && prop_dispatch::passes_unchanged(p, t);
