@@ -61,8 +61,12 @@ PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int
   if (valid(ifluid) && prop_dispatch::phase_of(ifluid, x) == kTwoPhase &&
       prop_dispatch::routine(ifluid, kDensity, kTwoPhase) != nullptr) {
     const PropQuiet both;
-    m.rhol = XRHOS(p, t, 0.0, ifluid, node);
-    m.rhov = XRHOS(p, t, 1.0, ifluid, node);
+    // XRHOS(P, T, 0) and XRHOS(P, T, 1): their routines called as XRHOS
+    // calls them (XRHOS itself, which reports, where there is none).
+    const Routine sl = prop_dispatch::routine(ifluid, kDensity, prop_dispatch::kSaturatedLiquid);
+    const Routine sv = prop_dispatch::routine(ifluid, kDensity, prop_dispatch::kSaturatedVapour);
+    m.rhol = sl != nullptr ? sl(p, t, 0.0, 0.0, ifluid, node) : XRHOS(p, t, 0.0, ifluid, node);
+    m.rhov = sv != nullptr ? sv(p, t, 0.0, 1.0, ifluid, node) : XRHOS(p, t, 1.0, ifluid, node);
     m.rho = 1.0 / (x / m.rhov + (1.0 - x) / m.rhol);
     m.rho_quiet = both.quiet();
     if (m.rho_quiet) return m;
