@@ -118,14 +118,14 @@ struct HeldCp {
 // Whether the saturated specific heat that the first step of the inversion
 // takes at ts is XCP(p, ts, x) itself: the same routine with the same
 // arguments.
-bool saturated_cp_is_cp(int ifluid, double x) {
+// line is XCP's routine at (ifluid, x) (PropCpLine::routine).
+bool saturated_cp_is_cp(int ifluid, double x, prop_dispatch::Routine line) {
   if (ifluid < 1 || ifluid > prop_dispatch::kFluids) return false;
   const int side =
       humidity_below_one(ifluid, x) || x > 0.0 ? prop_dispatch::kSaturatedVapour : prop_dispatch::kSaturatedLiquid;
   const prop_dispatch::Routine sat =
       prop_dispatch::routine(humidity_below_one(ifluid, x) ? kHumidAir : ifluid, prop_dispatch::kSpecificHeat, side);
-  return sat != nullptr &&
-         sat == prop_dispatch::routine(ifluid, prop_dispatch::kSpecificHeat, prop_dispatch::phase_of(ifluid, x));
+  return sat != nullptr && sat == line;
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ double prop_xgtph1_given(double p, double h, double x, int ifluid, int node, dou
   // reached is held for the integral that starts there and for the slope of
   // the Newton step taken from there.
   const PropCpLine cp(p, x, ifluid, node);
-  const bool same = saturated_cp_is_cp(ifluid, x);
+  const bool same = saturated_cp_is_cp(ifluid, x, cp.routine());
   const PropQuiet first;
   const double cps = same ? cp(ts) : saturated_cp(p, ts, x, ifluid, node);
   HeldCp c{cps, first.quiet() && same};

@@ -92,6 +92,9 @@ class PropCpLine {
   // its fields held at hand; a temperature outside them goes through
   // operator(), which reports.
   inline double sum(double t, double step, int n) const;
+  // The dispatch routine of the fluid's phase at X (null for a code XCP
+  // refuses).
+  prop_dispatch::Routine routine() const { return routine_; }
 
  private:
   double p_, x_;
