@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fluid/fluid_network.h"
+#include "properties/reuse.h"
 
 // Completes fluid node k (element k of the fluid-node spans, global node
 // net.global(k), the node of every property call's messages):
@@ -53,5 +54,16 @@ struct FlSaturation {
   double ts = 0.0, hl = 0.0, hv = 0.0;
   bool ts_held = false, hl_held = false, hv_held = false;
 };
-// XGXPH(p, h) with its saturation values in s.
-double fl_quality(double p, double h, int ifluid, int node, FlSaturation& s);
+// XGXPH(p, h) with its saturation values in s: the saturation line read
+// at once here where none of its three values prints (hv is then held also
+// for a liquid, which does not need it here); the three calls, each held
+// where it printed nothing, in fl_quality_by_calls.
+double fl_quality_by_calls(double p, double h, int ifluid, int node, FlSaturation& s);
+inline double fl_quality(double p, double h, int ifluid, int node, FlSaturation& s) {
+  if (!prop_saturation_line(p, ifluid, s.ts, s.hl, s.hv)) [[unlikely]]
+    return fl_quality_by_calls(p, h, ifluid, node, s);
+  s.ts_held = s.hl_held = s.hv_held = true;
+  if (h <= s.hl) return 0.0;
+  if (h >= s.hv) return 1.0;
+  return (h - s.hl) / (s.hv - s.hl);
+}

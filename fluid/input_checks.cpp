@@ -279,9 +279,14 @@ void fl_run_checks_start(FlRunChecks& checks, std::string_view routine, const Fl
 }
 
 bool fl_check_activated_links(FlRunChecks& checks, const FlNetwork& net) {
-  for (int l = 1; l <= net.nl; ++l) {
-    unsigned char& was = checks.active[static_cast<std::size_t>(l)];
-    const bool now = net.link_active(l);
+  // The count, the statuses and the flags through locals: a flag's store
+  // would otherwise have each of them read again at every link.
+  const int nl = net.nl;
+  const FlCLetters lstat = net.lstat;
+  unsigned char* const active = checks.active.data();
+  for (int l = 1; l <= nl; ++l) {
+    unsigned char& was = active[l];
+    const bool now = lstat(l).c[0] == 'A';
     if (now && was == 0) {
       if (!fl_check_links(checks.routine, net, l, l)) return false;
       for (int k : {net.first(l), net.second(l)})

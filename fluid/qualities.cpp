@@ -7,15 +7,7 @@ double XGXPT(double p, double t, int ifluid, int node) {
   return ts >= t ? 0.0 : 1.0;
 }
 
-double fl_quality(double p, double h, int ifluid, int node, FlSaturation& s) {
-  // The three read at once where none of them prints: hv is then held also
-  // for a liquid, which does not need it here.
-  if (prop_saturation_line(p, ifluid, s.ts, s.hl, s.hv)) {
-    s.ts_held = s.hl_held = s.hv_held = true;
-    if (h <= s.hl) return 0.0;
-    if (h >= s.hv) return 1.0;
-    return (h - s.hl) / (s.hv - s.hl);
-  }
+double fl_quality_by_calls(double p, double h, int ifluid, int node, FlSaturation& s) {
   const PropQuiet ts_call;
   s.ts = XTEMPS(p, ifluid, node);
   s.ts_held = ts_call.quiet();

@@ -399,67 +399,26 @@ const prop_data::PressureTable* table_of(const PressureEntry (&entries)[N], prop
   return nullptr;
 }
 
-// The tables of a fluid's saturation line: temperature, liquid and vapour
-// enthalpy (all null where a routine reads none), and whether the
-// enthalpies lie on the temperature's grid.
-struct SaturationTables {
-  const prop_data::PressureTable *ts = nullptr, *hl = nullptr, *hv = nullptr;
-  bool hl_shared = false, hv_shared = false;
-};
-
-const SaturationTables& saturation_tables(int ifluid) {
-  static const auto tables = [] {
-    std::array<SaturationTables, prop_dispatch::kFluids> all{};
-    using namespace prop_dispatch;
-    for (int f = 1; f <= kFluids; ++f) {
-      SaturationTables t;
-      t.ts = table_of(kSaturationTemperatures, kRoutines[kTemperature - 1][f - 1][kSaturatedLiquid - 1]);
-      t.hl = table_of(kSaturationEnthalpies, kRoutines[kEnthalpy - 1][f - 1][kSaturatedLiquid - 1]);
-      t.hv = table_of(kSaturationEnthalpies, kRoutines[kEnthalpy - 1][f - 1][kSaturatedVapour - 1]);
-      if (t.ts == nullptr || t.hl == nullptr || t.hv == nullptr) t = SaturationTables{};
-      if (t.ts != nullptr) {
-        t.hl_shared = prop_data::same_pressure_grid(*t.ts, *t.hl);
-        t.hv_shared = prop_data::same_pressure_grid(*t.ts, *t.hv);
-      }
-      all[static_cast<std::size_t>(f - 1)] = t;
-    }
-    return all;
-  }();
-  return tables[static_cast<std::size_t>(ifluid - 1)];
-}
-
-// Table tab at x: from the place found in the range k of a table with the
-// same grid, or read on its own; false when x lies outside it.
-bool line_reading(const prop_data::PressureTable& tab, bool shared, int k, const prop_data::PressurePlace& at,
-                  double x, double& v) {
-  if (shared) {
-    v = prop_data::parabola(tab.ranges[k].y + at.i, at.w);
-    return true;
-  }
-  bool outside;
-  v = prop_data::pressure_reading(tab, x, outside);
-  return !outside;
-}
-
 }  // namespace
 
-bool prop_dispatch::saturation_line(double p, int ifluid, double& ts, double& hl, double& hv) {
-  if (ifluid < 1 || ifluid > kFluids) return false;
-  const SaturationTables& tabs = saturation_tables(ifluid);
-  if (tabs.ts == nullptr) return false;
-  // The pressure as the library routines take it: P' + PABS.
-  const double x = rel_p(p) + GLOR.PABS;
-  const int k = prop_data::pressure_range(*tabs.ts, x);
-  if (k < 0 || k >= tabs.ts->count) return false;
-  const prop_data::PressurePlace at = prop_data::pressure_place(tabs.ts->ranges[k], x);
-  double l, v;
-  if (!line_reading(*tabs.hl, tabs.hl_shared, k, at, x, l) || !line_reading(*tabs.hv, tabs.hv_shared, k, at, x, v))
-    return false;
-  ts = back_t(prop_saturation_temperature(prop_data::parabola(tabs.ts->ranges[k].y + at.i, at.w), GLOR.TABS));
-  hl = l;
-  hv = v;
-  return true;
-}
+// Filled before main (the tables it reads are constants), so that a call
+// finds them without a guard.
+const std::array<prop_dispatch::SaturationTables, prop_dispatch::kFluids> prop_dispatch::kSaturationTables = [] {
+  std::array<SaturationTables, kFluids> all{};
+  for (int f = 1; f <= kFluids; ++f) {
+    SaturationTables t;
+    t.ts = table_of(kSaturationTemperatures, kRoutines[kTemperature - 1][f - 1][kSaturatedLiquid - 1]);
+    t.hl = table_of(kSaturationEnthalpies, kRoutines[kEnthalpy - 1][f - 1][kSaturatedLiquid - 1]);
+    t.hv = table_of(kSaturationEnthalpies, kRoutines[kEnthalpy - 1][f - 1][kSaturatedVapour - 1]);
+    if (t.ts == nullptr || t.hl == nullptr || t.hv == nullptr) t = SaturationTables{};
+    if (t.ts != nullptr) {
+      t.hl_shared = prop_data::same_pressure_grid(*t.ts, *t.hl);
+      t.hv_shared = prop_data::same_pressure_grid(*t.ts, *t.hv);
+    }
+    all[static_cast<std::size_t>(f - 1)] = t;
+  }
+  return all;
+}();
 
 // ---- Forms for callers that hold values (dispatch.h).
 
@@ -487,10 +446,12 @@ prop_dispatch::WithDensity prop_dispatch::density_form(Routine r) {
   return nullptr;
 }
 
-bool prop_dispatch::temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs,
-                                      double& t) {
-  if (ifluid < 1 || ifluid > kFluids || ifluid == 4 || !(x == 0.0 || x == 1.0) || rel_p(p) != p) return false;
-  if (kRoutines[kTemperature - 1][ifluid - 1][phase_of(ifluid, x) - 1] != &Tph) return false;
-  t = back_t(prop_xgtph1_given(p, h, x, ifluid, node, ts, hs, nullptr));
-  return true;
-}
+const std::array<std::array<bool, prop_dispatch::kPhases>, prop_dispatch::kFluids>
+    prop_dispatch::kTemperatureByInversion = [] {
+      std::array<std::array<bool, kPhases>, kFluids> by{};
+      for (int f = 1; f <= kFluids; ++f)
+        for (int n = 1; n <= kPhases; ++n)
+          by[static_cast<std::size_t>(f - 1)][static_cast<std::size_t>(n - 1)] =
+              kRoutines[kTemperature - 1][f - 1][n - 1] == &Tph;
+      return by;
+    }();

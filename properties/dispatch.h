@@ -20,7 +20,12 @@
 // a homogeneous mixture, 1 / (X / rho_SV + (1 - X) / rho_SL).
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "core/control_constants.h"
+#include "properties/library.h"
+#include "properties/library_constants.h"
 #include "properties/table_lookup.h"
 
 namespace prop_dispatch {
@@ -95,11 +100,46 @@ inline bool passes_unchanged(double p, double t) { return scaled_p(p) == p && sc
 using WithDensity = double (*)(double p, double t, double x, int ifluid, int node, double rho, double cp);
 WithDensity density_form(Routine r);
 
+// Whether the temperature from enthalpy of a fluid and phase is the
+// inversion XGTPH1, [fluid - 1][phase - 1]; filled before main.
+extern const std::array<std::array<bool, kPhases>, kFluids> kTemperatureByInversion;
+
 // XTEMP(P, H, X) for X = 0 or 1 through the rule of a fluid whose
 // temperature from enthalpy is the inversion XGTPH1, with ts = XTEMPS(P)
 // and hs = XENTHS(P, ts, X) given; false (and t untouched) when the fluid's
 // rule is another or X is not 0 or 1.
-bool temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs, double& t);
+inline bool temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs, double& t) {
+  if (ifluid < 1 || ifluid > kFluids || ifluid == 4 || !(x == 0.0 || x == 1.0) || scaled_p(p) != p) return false;
+  if (!kTemperatureByInversion[static_cast<std::size_t>(ifluid - 1)]
+                              [static_cast<std::size_t>(phase_of(ifluid, x) - 1)])
+    return false;
+  // Returned as a routine returns a temperature.
+  t = ((prop_xgtph1_given(p, h, x, ifluid, node, ts, hs, nullptr) + GLOR.TABS) + 0.0) - GLOR.TABS;
+  return true;
+}
+
+// The tables of a fluid's saturation line: temperature, liquid and vapour
+// enthalpy (all null where a routine reads none), and whether the
+// enthalpies lie on the temperature's grid; element ifluid - 1 for fluid
+// ifluid.
+struct SaturationTables {
+  const prop_data::PressureTable *ts = nullptr, *hl = nullptr, *hv = nullptr;
+  bool hl_shared = false, hv_shared = false;
+};
+extern const std::array<SaturationTables, kFluids> kSaturationTables;
+
+// Table tab at x: from the place found in the range k of a table with the
+// same grid, or read on its own; false when x lies outside it.
+inline bool saturation_line_reading(const prop_data::PressureTable& tab, bool shared, int k,
+                                    const prop_data::PressurePlace& at, double x, double& v) {
+  if (shared) {
+    v = prop_data::parabola(tab.ranges[k].y + at.i, at.w);
+    return true;
+  }
+  bool outside;
+  v = prop_data::pressure_reading(tab, x, outside);
+  return !outside;
+}
 
 // The saturation line of fluid ifluid at P: ts = XTEMPS(P), hl = XENTHS(P,
 // T, 0) and hv = XENTHS(P, T, 1) (of any T: they take the pressure only),
@@ -107,8 +147,28 @@ bool temperature_given(double p, double h, double x, int ifluid, int node, doubl
 // and P + PABS lies inside all three, so that none of them would print: the
 // place in the tables found once where they share their grid. False (ts, hl
 // and hv untouched) for any other fluid or pressure, for which the caller
-// makes the calls.
-bool saturation_line(double p, int ifluid, double& ts, double& hl, double& hv);
+// makes the calls. Inline: the state update reads it at every node.
+inline bool saturation_line(double p, int ifluid, double& ts, double& hl, double& hv) {
+  if (ifluid < 1 || ifluid > kFluids) return false;
+  const SaturationTables& tabs = kSaturationTables[static_cast<std::size_t>(ifluid - 1)];
+  if (tabs.ts == nullptr) return false;
+  // The pressure as the library routines take it: P' + PABS.
+  const double x = scaled_p(p) + GLOR.PABS;
+  const int k = prop_data::pressure_range(*tabs.ts, x);
+  if (k < 0 || k >= tabs.ts->count) return false;
+  const prop_data::PressurePlace at = prop_data::pressure_place(tabs.ts->ranges[k], x);
+  double l, v;
+  if (!saturation_line_reading(*tabs.hl, tabs.hl_shared, k, at, x, l) ||
+      !saturation_line_reading(*tabs.hv, tabs.hv_shared, k, at, x, v))
+    return false;
+  // XTEMPS's table value in degrees C, relative to TABS and returned as a
+  // routine returns a temperature.
+  const double t = prop_data::parabola(tabs.ts->ranges[k].y + at.i, at.w) + prop_const::kCelsiusZero - GLOR.TABS;
+  ts = ((t + GLOR.TABS) + 0.0) - GLOR.TABS;
+  hl = l;
+  hv = v;
+  return true;
+}
 
 // ---- Temperature tables read in the dispatch itself (the specific heats
 // of the tables, which the enthalpy inversion evaluates over and over).

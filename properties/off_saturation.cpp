@@ -70,7 +70,8 @@ struct HeldCp {
 
 // INTCP from t1 to t2 of the specific heat cp. With c (not null): c holds
 // cp at t1 on entry, where it is held, and at t2 on return.
-double integral(const PropCpLine& cp, double t1, double t2, PropWork* work, HeldCp* c) {
+[[gnu::always_inline]] inline double integral(const PropCpLine& cp, double t1, double t2, PropWork* work,
+                                              HeldCp* c) {
   if (std::fabs(t1 - t2) < kIntegralTiny) {
     if (c != nullptr && !(t1 == t2)) c->held = false;
     return 0.0;
@@ -97,12 +98,7 @@ double integral(const PropCpLine& cp, double t1, double t2, PropWork* work, Held
   for (int level = 1;; ++level) {
     // The n midpoints of the present intervals, each one interval on.
     const double step = d * inv_n;
-    double t = t1 + step / 2;
-    double sum = 0.0;
-    for (int j = 0; j < n; ++j) {
-      sum += cp(t);
-      t += step;
-    }
+    const double sum = cp.sum(t1 + step / 2, step, n);
     evaluations += n;
     const double s1 = (sum * d * inv_n + s) * 0.5;
     const double q1 = (4.0 * s1 - s) * (1.0 / 3.0);
@@ -122,14 +118,14 @@ double integral(const PropCpLine& cp, double t1, double t2, PropWork* work, Held
 // Whether the saturated specific heat that the first step of the inversion
 // takes at ts is XCP(p, ts, x) itself: the same routine with the same
 // arguments.
-bool saturated_cp_is_cp(int ifluid, double x) {
+// line is XCP's routine at (ifluid, x) (PropCpLine::routine).
+bool saturated_cp_is_cp(int ifluid, double x, prop_dispatch::Routine line) {
   if (ifluid < 1 || ifluid > prop_dispatch::kFluids) return false;
   const int side =
       humidity_below_one(ifluid, x) || x > 0.0 ? prop_dispatch::kSaturatedVapour : prop_dispatch::kSaturatedLiquid;
   const prop_dispatch::Routine sat =
       prop_dispatch::routine(humidity_below_one(ifluid, x) ? kHumidAir : ifluid, prop_dispatch::kSpecificHeat, side);
-  return sat != nullptr &&
-         sat == prop_dispatch::routine(ifluid, prop_dispatch::kSpecificHeat, prop_dispatch::phase_of(ifluid, x));
+  return sat != nullptr && sat == line;
 }
 
 }  // namespace
@@ -165,7 +161,7 @@ double prop_xgtph1_given(double p, double h, double x, int ifluid, int node, dou
   // reached is held for the integral that starts there and for the slope of
   // the Newton step taken from there.
   const PropCpLine cp(p, x, ifluid, node);
-  const bool same = saturated_cp_is_cp(ifluid, x);
+  const bool same = saturated_cp_is_cp(ifluid, x, cp.routine());
   const PropQuiet first;
   const double cps = same ? cp(ts) : saturated_cp(p, ts, x, ifluid, node);
   HeldCp c{cps, first.quiet() && same};

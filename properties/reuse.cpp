@@ -16,6 +16,24 @@ constexpr int kAir = 3, kHumidAir = 4;
 
 inline bool valid(int ifluid) { return ifluid >= 1 && ifluid <= prop_dispatch::kFluids; }
 
+// The forms taking the density and specific heat (density_form) of the
+// Joule-Thomson and compressibility routines of every fluid and phase,
+// [fluid - 1][phase - 1]: found before main, not at every point.
+struct DensityForms {
+  WithDensity jt[prop_dispatch::kFluids][prop_dispatch::kPhases];
+  WithDensity kt[prop_dispatch::kFluids][prop_dispatch::kPhases];
+};
+const DensityForms kDensityForms = [] {
+  DensityForms forms{};
+  for (int f = 1; f <= prop_dispatch::kFluids; ++f) {
+    for (int n = 1; n <= prop_dispatch::kPhases; ++n) {
+      forms.jt[f - 1][n - 1] = prop_dispatch::density_form(prop_dispatch::routine(f, kJouleThomson, n));
+      forms.kt[f - 1][n - 1] = prop_dispatch::density_form(prop_dispatch::routine(f, kCompressibility, n));
+    }
+  }
+  return forms;
+}();
+
 }  // namespace
 
 PropPoint prop_single_phase_point(double p, double t, double x, int ifluid, int node) {
@@ -24,16 +42,14 @@ PropPoint prop_single_phase_point(double p, double t, double x, int ifluid, int 
   s.rho = XRHO(p, t, x, ifluid, node);
   s.rho_quiet = rho_call.quiet();
   const PropQuiet cp_call;
-  s.cp = XCP(p, t, x, ifluid, node);
+  s.cp = PropCpLine(p, x, ifluid, node)(t);  // XCP(P, T, X), its routine found once
   s.cp_quiet = cp_call.quiet();
   // A fluid code the property functions refuse has already ended the run.
   const bool held = valid(ifluid) && s.rho_quiet && s.cp_quiet && prop_dispatch::passes_unchanged(p, t);
   const int phase = valid(ifluid) ? prop_dispatch::phase_of(ifluid, x) : 0;
-  const WithDensity jt = held ? prop_dispatch::density_form(prop_dispatch::routine(ifluid, kJouleThomson, phase))
-                               : nullptr;
+  const WithDensity jt = held ? kDensityForms.jt[ifluid - 1][phase - 1] : nullptr;
   s.jt = jt != nullptr ? jt(p, t, x, ifluid, node, s.rho, s.cp) : XJT(p, t, x, ifluid, node);
-  const WithDensity kt = held ? prop_dispatch::density_form(prop_dispatch::routine(ifluid, kCompressibility, phase))
-                               : nullptr;
+  const WithDensity kt = held ? kDensityForms.kt[ifluid - 1][phase - 1] : nullptr;
   s.kt = kt != nullptr ? kt(p, t, x, ifluid, node, s.rho, s.cp) : XKT(p, t, x, ifluid, node);
   return s;
 }
@@ -45,8 +61,12 @@ PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int
   if (valid(ifluid) && prop_dispatch::phase_of(ifluid, x) == kTwoPhase &&
       prop_dispatch::routine(ifluid, kDensity, kTwoPhase) != nullptr) {
     const PropQuiet both;
-    m.rhol = XRHOS(p, t, 0.0, ifluid, node);
-    m.rhov = XRHOS(p, t, 1.0, ifluid, node);
+    // XRHOS(P, T, 0) and XRHOS(P, T, 1): their routines called as XRHOS
+    // calls them (XRHOS itself, which reports, where there is none).
+    const Routine sl = prop_dispatch::routine(ifluid, kDensity, prop_dispatch::kSaturatedLiquid);
+    const Routine sv = prop_dispatch::routine(ifluid, kDensity, prop_dispatch::kSaturatedVapour);
+    m.rhol = sl != nullptr ? sl(p, t, 0.0, 0.0, ifluid, node) : XRHOS(p, t, 0.0, ifluid, node);
+    m.rhov = sv != nullptr ? sv(p, t, 0.0, 1.0, ifluid, node) : XRHOS(p, t, 1.0, ifluid, node);
     m.rho = 1.0 / (x / m.rhov + (1.0 - x) / m.rhol);
     m.rho_quiet = both.quiet();
     if (m.rho_quiet) return m;
@@ -60,19 +80,18 @@ PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int
   return m;
 }
 
-double prop_temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs) {
-  double t = 0.0;
-  if (prop_dispatch::temperature_given(p, h, x, ifluid, node, ts, hs, t)) return t;
-  return XTEMP(p, h, x, ifluid, node);
-}
-
-PropCpLine::PropCpLine(double p, double x, int ifluid, int node) : p_(p), x_(x), ifluid_(ifluid), node_(node) {
-  // XCP's own path: the routine of the fluid, kind and phase (none for a
-  // code it refuses, whose message XCP gives).
-  if (valid(ifluid))
-    routine_ = prop_dispatch::routine(ifluid, prop_dispatch::kSpecificHeat, prop_dispatch::phase_of(ifluid, x));
-  table_ = prop_dispatch::table_routine(routine_);
-}
+const std::array<std::array<PropCpLine::Form, prop_dispatch::kPhases>, prop_dispatch::kFluids> PropCpLine::kForms =
+    [] {
+      std::array<std::array<Form, prop_dispatch::kPhases>, prop_dispatch::kFluids> forms{};
+      for (int f = 1; f <= prop_dispatch::kFluids; ++f) {
+        for (int n = 1; n <= prop_dispatch::kPhases; ++n) {
+          Form& form = forms[static_cast<std::size_t>(f - 1)][static_cast<std::size_t>(n - 1)];
+          form.routine = prop_dispatch::routine(f, prop_dispatch::kSpecificHeat, n);
+          form.table = prop_dispatch::table_routine(form.routine);
+        }
+      }
+      return forms;
+    }();
 
 bool prop_saturation_enthalpy_by_pressure(int ifluid) {
   return valid(ifluid) && ifluid != kAir && ifluid != kHumidAir;

@@ -13,6 +13,9 @@
 // so after a message the call is made again.
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "core/diagnostics.h"
 #include "properties/dispatch.h"
 #include "properties/properties.h"
@@ -55,7 +58,11 @@ PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int
 // X), both evaluated without a message, X 0 or 1: the two are not
 // evaluated again where the fluid's rule would (the inversion of the
 // enthalpy); any other case is XTEMP itself.
-double prop_temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs);
+inline double prop_temperature_given(double p, double h, double x, int ifluid, int node, double ts, double hs) {
+  double t = 0.0;
+  if (prop_dispatch::temperature_given(p, h, x, ifluid, node, ts, hs, t)) return t;
+  return XTEMP(p, h, x, ifluid, node);
+}
 
 // XCP(P, T, X) of one fluid and node at one P and X, temperature after
 // temperature (the integral of the enthalpy inversion and its Newton
@@ -64,19 +71,70 @@ double prop_temperature_given(double p, double h, double x, int ifluid, int node
 // value and each message is XCP's.
 class PropCpLine {
  public:
-  PropCpLine(double p, double x, int ifluid, int node);
+  PropCpLine(double p, double x, int ifluid, int node) : p_(p), x_(x), ifluid_(ifluid), node_(node) {
+    // XCP's own path: the routine of the fluid, kind and phase (none for a
+    // code it refuses, whose message XCP gives).
+    if (ifluid >= 1 && ifluid <= prop_dispatch::kFluids) {
+      const Form& form = kForms[static_cast<std::size_t>(ifluid - 1)]
+                               [static_cast<std::size_t>(prop_dispatch::phase_of(ifluid, x) - 1)];
+      routine_ = form.routine;
+      table_ = form.table;
+    }
+  }
   double operator()(double t) const {
     if (table_ != nullptr) [[likely]]
       return prop_dispatch::table_value(*table_, t, node_);
     return routine_ != nullptr ? routine_(p_, t, 0.0, x_, ifluid_, node_) : XCP(p_, t, x_, ifluid_, node_);
   }
+  // The sum of the n values at t, t + step, t + 2 step, ... (t advanced by
+  // step after each, the values added in this order from zero): the
+  // midpoints of the integral's intervals. A table's ranges are read from
+  // its fields held at hand; a temperature outside them goes through
+  // operator(), which reports.
+  inline double sum(double t, double step, int n) const;
+  // The dispatch routine of the fluid's phase at X (null for a code XCP
+  // refuses).
+  prop_dispatch::Routine routine() const { return routine_; }
 
  private:
   double p_, x_;
   int ifluid_, node_;
   prop_dispatch::Routine routine_ = nullptr;  // none: XCP itself, which reports
   const prop_data::TableRoutine* table_ = nullptr;
+  // The specific heat's routine of each fluid and phase and the table it
+  // reads itself (null for none), [fluid - 1][phase - 1]; filled before main.
+  struct Form {
+    prop_dispatch::Routine routine = nullptr;
+    const prop_data::TableRoutine* table = nullptr;
+  };
+  static const std::array<std::array<Form, prop_dispatch::kPhases>, prop_dispatch::kFluids> kForms;
 };
+
+inline double PropCpLine::sum(double t, double step, int n) const {
+  double s = 0.0;
+  if (table_ == nullptr) [[unlikely]] {
+    for (int j = 0; j < n; ++j, t += step) s += (*this)(t);
+    return s;
+  }
+  const prop_data::TemperatureTable& tab = table_->table;
+  const double t0 = tab.t0, t1 = tab.t1, t2 = tab.t2, step1 = tab.step1, step2 = tab.step2;
+  const int n1 = tab.n1, n2 = tab.n2;
+  const float *y1 = tab.y1, *y2 = tab.y2;
+  double tabs = GLOR.TABS;
+  for (int j = 0; j < n; ++j, t += step) {
+    // T' + TABS, as table_value takes T through the absolute scale.
+    const double tk = ((t + tabs) - tabs) + tabs;
+    if (tk >= t0 && tk < t1) {
+      s += prop_data::interval_reading(t0, step1, n1, y1, tk);
+    } else if (tk >= t1 && tk < t2) {
+      s += prop_data::interval_reading(t1, step2, n2, y2, tk);
+    } else {
+      s += (*this)(t);
+      tabs = GLOR.TABS;
+    }
+  }
+  return s;
+}
 
 // The saturation line at P: ts = XTEMPS(P), hl = XENTHS(P, ts, 0) and hv =
 // XENTHS(P, ts, 1), read at once where none of the three would print

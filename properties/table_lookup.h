@@ -94,9 +94,19 @@ inline ParabolaWeights parabola_weights(double s, double h) {
 inline double parabola(const float* y, const ParabolaWeights& w) { return y[0] * w.w0 - y[1] * w.w1 + y[2] * w.w2; }
 inline double parabola(const float* y, double s, double h) { return parabola(y, parabola_weights(s, h)); }
 
-// Linear interpolation between the two points of the interval that holds
-// tk (the interval index at most points - 2, also when rounding of the
-// quotient reaches the number of intervals just below a range's end).
+// Linear interpolation in the uniform range from t0 with n points y
+// between the two points of the interval that holds tk (the interval index
+// at most points - 2, also when rounding of the quotient reaches the number
+// of intervals just below a range's end).
+inline double interval_reading(double t0, double step, int n, const float* y, double tk) {
+  int i = static_cast<int>((tk - t0) / step);
+  if (i > n - 2) i = n - 2;
+  const double a = y[i], b = y[i + 1];
+  return a + (tk - (t0 + i * step)) * (b - a) / step;
+}
+
+// A temperature table at tk: the interval reading of the range that holds
+// it.
 //
 // The lower end t0 is a single-precision value: a temperature that rounds
 // to it in single precision (less than half a single-precision step below
@@ -123,10 +133,7 @@ inline double temperature_reading(const TemperatureTable& tab, double tk, bool& 
     outside = true;
     return tab.y2[tab.n2 - 1];
   }
-  int i = static_cast<int>((tk - t0) / step);
-  if (i > n - 2) i = n - 2;
-  const double a = y[i], b = y[i + 1];
-  return a + (tk - (t0 + i * step)) * (b - a) / step;
+  return interval_reading(t0, step, n, y, tk);
 }
 
 // The range of a pressure table that holds x; -1 below the table, count at

@@ -212,6 +212,54 @@ TEST_F(ReuseTest, SpecificHeatLineIsXcp) {
   }
 }
 
+TEST_F(ReuseTest, SpecificHeatLineSumIsItsValuesAddedInOrder) {
+  // The integral's midpoints: runs of points that stay in the lower range
+  // of water's liquid table, cross into its upper range (447.96 K), start
+  // below the table or leave it above (each of those points reports), for a
+  // fluid read by a table, one whose routine is called (ammonia vapour), and
+  // a code XCP refuses; with offsets through which the temperatures do not
+  // pass unchanged. The sum is the values of operator() added from zero in
+  // the run's order, bit for bit, with the same messages.
+  struct Run {
+    const char* what;
+    int fluid;
+    double x, t, step;
+    int n;
+  };
+  constexpr Run kRuns[] = {
+      {"water liquid inside the lower range", kWater, 0.0, 20.123456789, 0.37, 8},
+      {"water liquid across the two ranges", kWater, 0.0, 160.0, 3.3, 16},
+      {"water liquid from below the table", kWater, 0.0, -3.0, 1.1, 6},
+      {"water liquid out above the table", kWater, 0.0, 340.0, 7.0, 8},
+      {"water liquid at the table's lower end", kWater, 0.0, 0.01, 0.0, 2},
+      {"water vapour", kWater, 1.0, 150.0, -2.5, 4},
+      {"ammonia vapour", kAmmonia, 1.0, 20.0, 1.5, 4},
+      {"a code XCP refuses", 0, 0.0, 20.0, 1.0, 2},
+  };
+  for (const Run& c : kRuns) {
+    for (double pabs : {0.0, 1.0e5}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", PABS " << pabs);
+      offsets(273.15, pabs);
+      const double p = 2.0e5 - pabs;
+      const PropCpLine line(p, c.x, c.fluid, 4);
+      double each = 0.0, sum = 0.0;
+      bool ended = false, sum_ended = false;
+      const std::string calls = run(
+          [&] {
+            double t = c.t;
+            for (int j = 0; j < c.n; ++j, t += c.step) each += line(t);
+          },
+          ended);
+      const std::string held = run([&] { sum = line.sum(c.t, c.step, c.n); }, sum_ended);
+      EXPECT_EQ(held, calls);
+      EXPECT_EQ(sum_ended, ended);
+      if (!ended) {
+        EXPECT_EQ(bits(sum), bits(each));
+      }
+    }
+  }
+}
+
 TEST_F(ReuseTest, SaturationEnthalpiesByPressure) {
   // The eight two-phase fluids read theirs from tables in pressure, so that
   // the temperature argument does not matter; the gases' are not held.
