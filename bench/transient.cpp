@@ -26,17 +26,37 @@
 // inner enclosure of 216 nodes each radiating to 180 others), capacitances
 // as above, two orbits of 5,400 s with RELXCA 1E-3 and DTMAX 60 s, the
 // solar loads following the orbit and two thermostatic heaters switched in
-// VARIABLES1. In each of seven rounds SLGRDJ runs three times, the fastest
-// of the three counting (the load of a shared machine only ever slows a
-// run down), and SLGEAR once next to them; the round's ratio is SLGEAR's
-// time over that SLGRDJ time. It prints the medians over the rounds of the
-// two times and of the ratios, the steps and passes per step of each, the
+// VARIABLES1; and SLCRNC over the same orbits in steps of DTMAX. In each
+// of seven rounds SLGRDJ and SLCRNC run three times each, the fastest of
+// the three counting (the load of a shared machine only ever slows a run
+// down), and SLGEAR once next to them; the round's ratio is SLGEAR's time
+// over that SLGRDJ time. It prints the medians over the rounds of the
+// times and of the ratios, the steps and passes per step of each, the
 // range of the rounds' ratios over their median, and how far apart the
-// final temperatures of the two routines are. On a shared machine a whole
+// final temperatures of SLGEAR and SLGRDJ are. On a shared machine a whole
 // run may be slowed (a busy sibling thread of its processor): the point
 // corrector, which walks the connection lists, then slows more than the
 // factorisation, and the ratio comes out lower; the printed times show
 // such a run.
+//
+// Beside them, when SUNDIALS is installed, CVODE on the same equations
+// (bench/support/cvode_peer.h), read from the loaded model: BDF with KLU on
+// the sparse analytic Jacobian, and with GMRES. The heaters follow their
+// rule in CVODE's right-hand side, as the routines see it in the VARIABLES1
+// of their passes. The reference is CVODE+KLU at a tolerance of 1E-10 with
+// the heaters switched at the exact crossings of their limits (root
+// finding); every routine's and every CVODE run's final temperatures are
+// measured by their largest distance to it. CVODE runs with RELXCA as its
+// relative tolerance and DTMAX as its largest step, and again at equal
+// accuracy: for each routine, the loosest tolerance of a ladder of quarter
+// decades from 10 RELXCA down at which (and at every tighter one tried)
+// CVODE lies no farther from the reference than the routine. Each CVODE
+// tolerance runs three times in every round beside the routines, the
+// fastest counting; it prints each run's time, steps, right-hand side
+// evaluations, Jacobians and factorisations (KLU) or GMRES iterations,
+// Newton iterations and failed error tests, the ladders, and for each
+// routine against each CVODE variant the median of the rounds' time
+// ratios, both ways, at RELXCA and at equal accuracy.
 //
 // The last line gives the Crank-Nicolson step in sweeps at the size
 // nearest 10,000 nodes (one step needs three sweeps: the start-of-step
@@ -61,6 +81,7 @@
 
 #include "bench/spacecraft_enclosure.h"
 #include "bench/spacecraft_network.h"
+#include "bench/support/cvode_peer.h"
 #include "core/control_constants.h"
 #include "core/global_records.h"
 #include "model/generated_program.h"
@@ -77,32 +98,36 @@ namespace {
 
 long long g_passes = 0, g_steps = 0;
 
-// The orbit and the heaters of the enclosure model, while the Gear routines
-// run on it.
+// The orbit and the heaters of the enclosure model, while the transient
+// routines run on it.
 struct Orbit {
   bool on = false;
   std::vector<int> sunlit, heated;
   std::vector<double> solar, internal;  // the nodes' own loads, by node index from 1
   std::vector<bool> heating;
+  long long switches = 0;  // of the heaters, in the current run
 };
 Orbit g_orbit;
 
 constexpr double kPeriod = 5400.0;  // orbit, s
 constexpr double kHeater = 10.0;    // W
-constexpr double kHeaterOn = 0.0;   // below this the heater switches on
-constexpr double kHeaterOff = 5.0;  // above this it switches off
+// Each heater switches on below 0 C and off above 5 C.
+constexpr bench::Thermostat kThermostat{0.0, 5.0};
 
-// VARIABLES1 of the enclosure model: the solar loads follow the orbit (the
-// sunlit half of it), and each heater switches on below kHeaterOn and off
-// above kHeaterOff.
+// The share of the solar loads at time t: the sunlit half of the orbit.
+double sun(double t) { return std::max(0.0, std::cos(2.0 * 3.141592653589793 * t / kPeriod)); }
+
+// VARIABLES1 of the enclosure model: the solar loads follow the orbit, and
+// each heater follows its thermostat.
 void orbit_loads() {
-  const double f = std::max(0.0, std::cos(2.0 * 3.141592653589793 * GLOR.TIMEM / kPeriod));
+  const double f = sun(GLOR.TIMEM);
   for (const int i : g_orbit.sunlit)
     gar_thermalnodeheatsourcessolar(i) = f * g_orbit.solar[static_cast<std::size_t>(i)];
   for (std::size_t h = 0; h < g_orbit.heated.size(); ++h) {
     const int i = g_orbit.heated[h];
-    if (gar_thermalnodetemps(i) < kHeaterOn) g_orbit.heating[h] = true;
-    if (gar_thermalnodetemps(i) > kHeaterOff) g_orbit.heating[h] = false;
+    bool heating = g_orbit.heating[h];
+    if (kThermostat.apply(heating, gar_thermalnodetemps(i))) ++g_orbit.switches;
+    g_orbit.heating[h] = heating;
     gar_thermalnodeheatsourcesinternal(i) =
         g_orbit.internal[static_cast<std::size_t>(i)] + (g_orbit.heating[h] ? kHeater : 0.0);
   }
@@ -387,25 +412,228 @@ double measure(int n) {
   return cn.sweeps;
 }
 
-// ---- SLGEAR against SLGRDJ
+// ---- The enclosure model: SLGEAR against SLGRDJ, the routines against CVODE
 
-// One Gear run over two orbits from the start temperatures t0, the
-// heaters off at the start.
-Run gear_run(void (*routine)(), const std::vector<double>& t0) {
-  std::fill(g_orbit.heating.begin(), g_orbit.heating.end(), false);
-  g_orbit.on = true;
-  const Run r = run(routine, t0, [] {
-    set_constants(1.0, 1);
-    GLOR.RELXCA = 1e-3;
-    GLOR.DTMIN = 1e-3;
-    GLOR.DTMAX = 60.0;
-    GLOR.TIMEND = 2.0 * kPeriod;
-    GLOR.OUTINT = GLOR.TIMEND;
-    GLOI.NLOOP = 1000;
-  });
-  g_orbit.on = false;
-  return r;
+constexpr double kRelxca = 1e-3;        // RELXCA, and CVODE's relative tolerance
+constexpr double kDtmax = 60.0;         // DTMAX, and CVODE's largest step, s
+constexpr double kEnd = 2.0 * kPeriod;  // two orbits
+constexpr int kRounds = 7;
+
+// The Gear routines' constants: the first step 1 s.
+void gear_constants() {
+  set_constants(1.0, 1);
+  GLOR.RELXCA = kRelxca;
+  GLOR.DTMIN = 1e-3;
+  GLOR.DTMAX = kDtmax;
+  GLOR.TIMEND = kEnd;
+  GLOR.OUTINT = GLOR.TIMEND;
+  GLOI.NLOOP = 1000;
 }
+
+// SLCRNC's: steps of DTMAX (DTPMAX and DTROCA inactive, so that no step is
+// shortened), each iterated until a pass changes no node by more than
+// RELXCA.
+void crnc_constants() {
+  set_constants(kDtmax, 1);
+  GLOR.RELXCA = kRelxca;
+  GLOR.DTMAX = kDtmax;
+  GLOR.TIMEND = kEnd;
+  GLOR.OUTINT = GLOR.TIMEND;
+  GLOI.NLOOP = 1000;
+}
+
+// A routine on the enclosure model over two orbits from the start
+// temperatures, the heaters off at the start: in each round the fastest of
+// `reps` runs; the last run's steps, passes, heater switches and final
+// temperatures (by node index from 0).
+struct Timed {
+  const char* name;
+  void (*routine)();
+  void (*constants)();
+  int reps;
+  std::vector<double> seconds;  // per round
+  Run run;
+  long long switches = 0;
+  std::vector<double> t;
+  double error = 0.0;  // the final temperatures' distance to the reference
+};
+
+void time_routine(Timed& x, const std::vector<double>& t0) {
+  double fastest = 0.0;
+  for (int k = 0; k < x.reps; ++k) {
+    std::fill(g_orbit.heating.begin(), g_orbit.heating.end(), false);
+    g_orbit.switches = 0;
+    g_orbit.on = true;
+    x.run = run(x.routine, t0, x.constants);
+    g_orbit.on = false;
+    x.switches = g_orbit.switches;
+    if (k == 0 || x.run.seconds < fastest) fastest = x.run.seconds;
+  }
+  x.seconds.push_back(fastest);
+  const int nt = FLAGS(fw_numthermalnodes);
+  x.t.resize(static_cast<std::size_t>(nt));
+  for (int i = 1; i <= nt; ++i) x.t[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
+}
+
+#if TNA_HAVE_SUNDIALS
+// The median over the rounds of a's time over b's.
+double median_ratio(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (std::size_t k = 0; k < a.size(); ++k) r.push_back(a[k] / b[k]);
+  return median(r);
+}
+
+// The loaded model as CVODE's problem, read as the routines read it: a row
+// per solved node in node order (`nodes` gives each row's node); the active
+// GL and GR conductors of its compact connection list to solved neighbours
+// its entries (both kinds between one pair in one entry), those to boundary
+// nodes sums at their fixed temperatures; the loads the orbit's.
+struct Peer {
+  bench::NetworkOde ode;
+  std::vector<int> nodes;
+};
+
+Peer network_ode() {
+  const int nt = FLAGS(fw_numthermalnodes);
+  const Masks mk = masks();
+  const ThCInts pcs = gar_pcsthermal.view();
+  const ThCPtrs ptrs = th_cmat(gar_pcsptrsthermal);
+  Peer p;
+  bench::NetworkOde& s = p.ode;
+  std::vector<int> row(static_cast<std::size_t>(nt) + 1, -1);
+  for (int i = 1; i <= nt; ++i)
+    if (mk.d[static_cast<std::size_t>(i - 1)] == 1) {
+      row[static_cast<std::size_t>(i)] = s.n++;
+      p.nodes.push_back(i);
+    }
+  s.tabs = GLOR.TABS;
+  s.sun = sun;
+  s.thermostat = kThermostat;
+  const double sigma = GLOR.STEFAN;
+  s.start.push_back(0);
+  struct Entry {
+    int col;
+    double g, r;
+  };
+  std::vector<Entry> entries;
+  for (const int i : p.nodes) {
+    const auto u = static_cast<std::size_t>(i);
+    s.cap.push_back(gar_thermalnodecapacitances(i));
+    s.load.push_back(gar_thermalnodeheatsourcesalbedo(i) + gar_thermalnodeheatsourcesplanet(i) +
+                     g_orbit.internal[u] + gar_thermalnodeheatsourcesother(i));
+    s.solar.push_back(g_orbit.solar[u]);
+    double gb = 0.0, rb = 0.0, gbt = 0.0, rbt4 = 0.0;
+    entries.clear();
+    for (int kind = 0; kind < 2; ++kind)
+      for (int e = 0, at = ptrs(2 * kind + 1, i); e < ptrs(2 * kind + 2, i); ++e) {
+        const int k = pcs(at + 2 * e), m = std::abs(pcs(at + 2 * e + 1));
+        const auto& active = kind == 0 ? mk.gl : mk.gr;
+        if (k > nt || active[static_cast<std::size_t>(m - 1)] == 0) continue;
+        const double g = kind == 0 ? gar_linearconds(m) : 0.0, r = kind == 0 ? 0.0 : sigma * gar_radiativeconds(m);
+        if (mk.d[static_cast<std::size_t>(k - 1)] == 1) {
+          entries.push_back({row[static_cast<std::size_t>(k)], g, r});
+        } else if (mk.db[static_cast<std::size_t>(k - 1)] == 1) {
+          const double tb = gar_thermalnodetemps(k) + GLOR.TABS;
+          gb += g;
+          rb += r;
+          gbt += g * tb;
+          rbt4 += r * ((tb * tb) * (tb * tb));
+        }
+      }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.col < b.col; });
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      if (e > 0 && entries[e].col == entries[e - 1].col) {
+        s.g.back() += entries[e].g;
+        s.r.back() += entries[e].r;
+        continue;
+      }
+      s.col.push_back(entries[e].col);
+      s.g.push_back(entries[e].g);
+      s.r.push_back(entries[e].r);
+    }
+    s.start.push_back(static_cast<int>(s.col.size()));
+    s.gb.push_back(gb);
+    s.rb.push_back(rb);
+    s.gbt.push_back(gbt);
+    s.rbt4.push_back(rbt4);
+  }
+  for (const int i : g_orbit.heated) s.heaters.push_back({row[static_cast<std::size_t>(i)], kHeater});
+  return p;
+}
+
+// The largest difference of two sets of final temperatures.
+double apart(const std::vector<double>& a, const std::vector<double>& b) {
+  double d = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
+  return d;
+}
+
+// Temperatures by node index from 0 as CVODE's absolute ones, by row.
+std::vector<double> by_row(const Peer& p, const std::vector<double>& t) {
+  std::vector<double> y;
+  for (const int i : p.nodes) y.push_back(t[static_cast<std::size_t>(i - 1)] + GLOR.TABS);
+  return y;
+}
+
+// The reference: CVODE+KLU at kReference, the heaters switched at their
+// limits by root finding; the run at ten times that tolerance shows how
+// far the reference itself may be off.
+constexpr double kReference = 1e-10;
+
+// Equal accuracy: CVODE's tolerance from kLadderTop down by quarter decades
+// until two tolerances in a row come within the routines' smallest distance
+// of the reference (or kLadderEnd); a routine's equal is the loosest
+// tolerance from which on every one tried lies within its distance. The
+// ladder starts above RELXCA, so that CVODE is loosened where it is more
+// accurate than a routine at RELXCA.
+constexpr double kLadderTop = 10.0 * kRelxca;
+constexpr double kLadderEnd = 1e-9;
+
+struct Rung {
+  double rtol, error;
+};
+
+std::vector<Rung> ladder(Peer& p, bench::LinearSolver solver, const std::vector<double>& y0,
+                         const std::vector<double>& ref, double target) {
+  std::vector<Rung> out;
+  for (int k = 0, within = 0; within < 2; ++k) {
+    const double rtol = kLadderTop * std::pow(10.0, -0.25 * k);
+    if (rtol < 0.999 * kLadderEnd) break;
+    const bench::CvodeFigures f =
+        bench::cvode_run(p.ode, solver, bench::Switching::rule, rtol, kDtmax, 0.0, kEnd, y0);
+    out.push_back({rtol, apart(f.y, ref)});
+    within = out.back().error <= target ? within + 1 : 0;
+  }
+  return out;
+}
+
+// 0 when no tolerance of the ladder reaches the target.
+double equal_accuracy(const std::vector<Rung>& l, double target) {
+  double rtol = 0.0;
+  for (auto it = l.rbegin(); it != l.rend() && it->error <= target; ++it) rtol = it->rtol;
+  return rtol;
+}
+
+// CVODE at one tolerance, the heaters following their rule in the
+// right-hand side, timed in the rounds as the routines are (the fastest of
+// three runs).
+struct CvodeTimed {
+  bench::LinearSolver solver;
+  double rtol;
+  std::vector<double> seconds;  // per round
+  bench::CvodeFigures f;        // the last run
+  double error = 0.0;           // its final temperatures' distance to the reference
+};
+
+void time_cvode(Peer& p, CvodeTimed& c, const std::vector<double>& y0) {
+  double fastest = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    c.f = bench::cvode_run(p.ode, c.solver, bench::Switching::rule, c.rtol, kDtmax, 0.0, kEnd, y0);
+    if (k == 0 || c.f.seconds < fastest) fastest = c.f.seconds;
+  }
+  c.seconds.push_back(fastest);
+}
+#endif
 
 struct GearFigures {
   int nodes = 0;
@@ -415,8 +643,8 @@ struct GearFigures {
   double apart = 0.0;   // largest difference of the two routines' final temperatures
 };
 
-// SLGEAR and SLGRDJ over the same two orbits of the enclosure model of grid
-// side `side`.
+// SLGEAR, SLGRDJ and SLCRNC over the same two orbits of the enclosure model
+// of grid side `side`, and CVODE on the same equations.
 GearFigures gear_compare(int side) {
   const spacecraft::Enclosure box = spacecraft::enclosure(side, 4242u);
   spacecraft::fill_model(box.net);
@@ -434,49 +662,151 @@ GearFigures gear_compare(int side) {
     g_orbit.solar[static_cast<std::size_t>(i)] = gar_thermalnodeheatsourcessolar(i);
     g_orbit.internal[static_cast<std::size_t>(i)] = gar_thermalnodeheatsourcesinternal(i);
   }
-  // SLGEAR's work space: 13 NT words and ND (ND - 1) for its corrector.
+  // SLGEAR's work space: 13 NT words and ND (ND - 1) for its corrector;
+  // SLCRNC's integer words: NT and one per conductor.
   const long long words = 13LL * nt + static_cast<long long>(nt) * nt + 64;
+  const int iwords = nt + FLAGS(fw_numlinearconds) + FLAGS(fw_numradiativeconds) + 64;
   gar_dynamiccorereal.allocate(words);
-  gar_dynamiccoreint.allocate(64);
-  FLAGS(fw_dystor) = static_cast<int>(words);
-  std::vector<double> t0(static_cast<std::size_t>(nt)), tg(t0.size());
+  gar_dynamiccoreint.allocate(iwords);
+  FLAGS(fw_dystor) = static_cast<int>(std::max<long long>(words, iwords));
+  std::vector<double> t0(static_cast<std::size_t>(nt));
   for (int i = 1; i <= nt; ++i) t0[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
+
+  Timed grdj{"SLGRDJ", SLGRDJ, gear_constants, 3, {}, {}, 0, {}, 0.0};
+  Timed gear{"SLGEAR", SLGEAR, gear_constants, 1, {}, {}, 0, {}, 0.0};
+  Timed crnc{"SLCRNC", SLCRNC, crnc_constants, 3, {}, {}, 0, {}, 0.0};
+  Timed* routines[] = {&grdj, &gear, &crnc};
+#if TNA_HAVE_SUNDIALS
+  // The reference, the routines' distances to it (one run each: the runs
+  // are deterministic), CVODE's ladders and the tolerances to time.
+  gear_constants();  // STEFAN and TABS, as the routines run with them
+  Peer p = network_ode();
+  const std::vector<double> y0 = by_row(p, t0);
+  const bench::CvodeFigures ref =
+      bench::cvode_run(p.ode, bench::LinearSolver::klu, bench::Switching::roots, kReference, kDtmax, 0.0, kEnd, y0);
+  const bench::CvodeFigures ref10 = bench::cvode_run(p.ode, bench::LinearSolver::klu, bench::Switching::roots,
+                                                     10.0 * kReference, kDtmax, 0.0, kEnd, y0);
+  double closest = 0.0;
+  for (Timed* x : routines) {
+    time_routine(*x, t0);
+    x->seconds.clear();
+    x->error = apart(by_row(p, x->t), ref.y);
+    closest = x == routines[0] ? x->error : std::min(closest, x->error);
+  }
+  constexpr bench::LinearSolver kSolvers[] = {bench::LinearSolver::klu, bench::LinearSolver::gmres};
+  std::vector<Rung> ladders[2];
+  std::vector<CvodeTimed> cvode;
+  int same[2], equal[2][3];  // the entries of cvode: per solver at RELXCA; per solver and routine, -1 none
+  auto entry = [&](bench::LinearSolver s, double rtol) {
+    for (std::size_t c = 0; c < cvode.size(); ++c)
+      if (cvode[c].solver == s && cvode[c].rtol == rtol) return static_cast<int>(c);
+    cvode.push_back({s, rtol, {}, {}, 0.0});
+    return static_cast<int>(cvode.size() - 1);
+  };
+  for (int s = 0; s < 2; ++s) {
+    ladders[s] = ladder(p, kSolvers[s], y0, ref.y, closest);
+    same[s] = entry(kSolvers[s], kRelxca);
+    for (int r = 0; r < 3; ++r) {
+      const double rtol = equal_accuracy(ladders[s], routines[r]->error);
+      equal[s][r] = rtol > 0.0 ? entry(kSolvers[s], rtol) : -1;
+    }
+  }
+#endif
+  for (int round = 0; round < kRounds; ++round) {
+    for (Timed* x : routines) time_routine(*x, t0);
+#if TNA_HAVE_SUNDIALS
+    for (CvodeTimed& c : cvode) time_cvode(p, c, y0);
+#endif
+  }
 
   GearFigures f;
   f.nodes = nt;
-  std::vector<double> a, b, ratios;
-  for (int round = 0; round < 7; ++round) {
-    double fastest = 0.0;
-    for (int k = 0; k < 3; ++k) {
-      f.grdj = gear_run(SLGRDJ, t0);
-      if (k == 0 || f.grdj.seconds < fastest) fastest = f.grdj.seconds;
-    }
-    for (int i = 1; i <= nt; ++i) tg[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
-    f.gear = gear_run(SLGEAR, t0);
-    a.push_back(fastest);
-    b.push_back(f.gear.seconds);
-    ratios.push_back(f.gear.seconds / fastest);
-  }
-  for (int i = 1; i <= nt; ++i)
-    f.apart = std::max(f.apart, std::fabs(gar_thermalnodetemps(i) - tg[static_cast<std::size_t>(i - 1)]));
-  f.grdj.seconds = median(a);
-  f.gear.seconds = median(b);
+  f.grdj = grdj.run;
+  f.gear = gear.run;
+  for (std::size_t i = 0; i < grdj.t.size(); ++i) f.apart = std::max(f.apart, std::fabs(grdj.t[i] - gear.t[i]));
+  f.grdj.seconds = median(grdj.seconds);
+  f.gear.seconds = median(gear.seconds);
+  std::vector<double> ratios;
+  for (int k = 0; k < kRounds; ++k) ratios.push_back(gear.seconds[k] / grdj.seconds[k]);
   f.ratio = median(ratios);
   f.spread =
       (*std::max_element(ratios.begin(), ratios.end()) - *std::min_element(ratios.begin(), ratios.end())) / f.ratio;
   std::printf("%8d nodes  GL %7d  GR %7d  (enclosure model, grid side %d)\n", nt, FLAGS(fw_numlinearconds),
               FLAGS(fw_numradiativeconds), side);
-  const struct {
-    const char* name;
-    const Run& r;
-  } rows[] = {{"SLGRDJ", f.grdj}, {"SLGEAR", f.gear}};
-  for (const auto& r : rows)
-    std::printf("          %s two orbits %9.4f s (median), %lld steps, %.2f passes per step\n", r.name, r.r.seconds,
-                r.r.steps, static_cast<double>(r.r.passes) / static_cast<double>(r.r.steps));
+  for (const Timed* x : routines) {
+    std::printf("          %s two orbits %9.4f s (median), %lld steps, %.2f passes per step, %lld heater switches",
+                x->name, median(x->seconds), x->run.steps,
+                static_cast<double>(x->run.passes) / static_cast<double>(x->run.steps), x->switches);
+#if TNA_HAVE_SUNDIALS
+    std::printf(", final temperatures %.3g K from the reference", x->error);
+#endif
+    std::printf("\n");
+  }
   std::printf(
-      "          SLGEAR / SLGRDJ %.2f (median of 7 rounds; their ratios span %.1f%% of it), final temperatures "
+      "          SLGEAR / SLGRDJ %.2f (median of %d rounds; their ratios span %.1f%% of it), final temperatures "
       "%.3g K apart\n",
-      f.ratio, 100.0 * f.spread, f.apart);
+      f.ratio, kRounds, 100.0 * f.spread, f.apart);
+#if TNA_HAVE_SUNDIALS
+  std::printf(
+      "          reference: CVODE+KLU at relative tolerance %.0e, heaters switched at their limits by root finding: "
+      "%.3f s, %ld steps, %lld heater switches; at %.0e it lies %.2g K from it\n",
+      kReference, ref.seconds, ref.steps, ref.switches, 10.0 * kReference, apart(ref10.y, ref.y));
+  std::printf(
+      "          CVODE (BDF; KLU on the analytic sparse Jacobian, AMD order; GMRES unpreconditioned on difference "
+      "products), largest step DTMAX = %.0f s, the heaters following their rule in the right-hand side:\n",
+      kDtmax);
+  for (std::size_t k = 0; k < cvode.size(); ++k) {
+    CvodeTimed& c = cvode[k];
+    c.error = apart(c.f.y, ref.y);
+    // What the tolerance is for: RELXCA, or equal accuracy with routines.
+    std::string use = c.rtol == kRelxca ? "RELXCA" : "", with;
+    for (int r = 0; r < 3; ++r)
+      for (int s = 0; s < 2; ++s)
+        if (equal[s][r] == static_cast<int>(k)) with += (with.empty() ? "" : ", ") + std::string(routines[r]->name);
+    if (!with.empty()) use += (use.empty() ? "" : "; ") + ("equal accuracy with " + with);
+    std::printf("          %-11s relative tolerance %.2e (%s): %8.4f s (median), %ld steps, %ld RHS evaluations",
+                bench::name(c.solver), c.rtol, use.c_str(), median(c.seconds), c.f.steps,
+                c.f.rhs + c.f.rhs_products);
+    if (c.solver == bench::LinearSolver::klu)
+      std::printf(", %ld Jacobians, %ld factorisations", c.f.jacobians, c.f.setups);
+    else
+      std::printf(" (%ld of them in Jacobian products), %ld GMRES iterations", c.f.rhs_products,
+                  c.f.linear_iterations);
+    std::printf(
+        ", %ld Newton iterations, %ld failed error tests, %lld heater switches; final temperatures %.3g K "
+        "from the reference\n",
+        c.f.newton_iterations, c.f.error_test_failures, c.f.switches, c.error);
+  }
+  for (int s = 0; s < 2; ++s) {
+    std::printf("          %s ladder (relative tolerance and distance to the reference, K):",
+                bench::name(kSolvers[s]));
+    for (const Rung& r : ladders[s])
+      std::printf("%s %.2e %.3g", &r == ladders[s].data() ? "" : ",", r.rtol, r.error);
+    std::printf("\n");
+  }
+  for (int r = 0; r < 3; ++r)
+    for (int s = 0; s < 2; ++s) {
+      const Timed& x = *routines[r];
+      const CvodeTimed& c = cvode[static_cast<std::size_t>(same[s])];
+      const double q = median_ratio(x.seconds, c.seconds);
+      std::printf("          %s / %-11s %6.2f (%s / %s %6.2f) at relative tolerance %.0e", x.name,
+                  bench::name(c.solver), q, bench::name(c.solver), x.name, 1.0 / q, c.rtol);
+      if (equal[s][r] >= 0) {
+        const CvodeTimed& e = cvode[static_cast<std::size_t>(equal[s][r])];
+        const double qe = median_ratio(x.seconds, e.seconds);
+        std::printf(", %6.2f (%6.2f) at equal accuracy (relative tolerance %.2e)", qe, 1.0 / qe, e.rtol);
+        std::printf("; final temperatures from the reference %.3g K, CVODE's %.3g K and %.3g K\n", x.error, c.error,
+                    e.error);
+      } else {
+        std::printf(
+            ", equal accuracy not reached down to %.0e; final temperatures from the reference %.3g K, "
+            "CVODE's %.3g K\n",
+            kLadderEnd, x.error, c.error);
+      }
+    }
+#else
+  std::printf("          CVODE comparison not built (SUNDIALS not found)\n");
+#endif
   return f;
 }
 
