@@ -306,7 +306,8 @@ def check_thermostat_steps(source, work, compile_line, env, pair_files):
         text = f.read()
     m = re.search(r"^### A set point that moves\n(.*?)^## ", text, re.M | re.S)
     steps = re.search(r"^#### How long a step a thermostat allows\n(.*?)^## ", text, re.M | re.S)
-    check(m is not None and steps is not None, "docs/HEATERS_AND_CYCLES.md lacks \"How long a step a thermostat allows\"")
+    check(m is not None and steps is not None,
+          "docs/HEATERS_AND_CYCLES.md lacks \"How long a step a thermostat allows\"")
     if m is None or steps is None:
         return
     blocks = re.findall(r"^```cpp\n(.*?)^```", m.group(1), re.M | re.S)
@@ -323,7 +324,8 @@ def check_thermostat_steps(source, work, compile_line, env, pair_files):
           "the ramp's program no longer sets DTMAX 10, DTPMAX 1, DTROCA 1 and the band of 2 K as the guide says")
     if FAILURES:
         return
-    program = program.replace(controls[0], "  GLOR.DTMAX = std::atof(std::getenv(\"DTMAX\"));\n  GLOR.DTIMEI = GLOR.DTMAX;\n"
+    program = program.replace(controls[0], "  GLOR.DTMAX = std::atof(std::getenv(\"DTMAX\"));\n"
+                              "  GLOR.DTIMEI = GLOR.DTMAX;\n"
                               "  GLOR.DTPMAX = std::atof(std::getenv(\"DTPMAX\"));\n"
                               "  GLOR.DTROCA = std::atof(std::getenv(\"DTROCA\"));\n")
     program = program.replace(controls[1], "  if (std::getenv(\"GEAR\")) SLGEAR(); else SLCRNC();\n")
@@ -393,7 +395,8 @@ def check_thermostat_steps(source, work, compile_line, env, pair_files):
     check(tenth is not None and tenth.group(1) == f"{(5340.0 - 3600.0) / 10.0:.0f}",
           f"a tenth of the eclipse is {(5340.0 - 3600.0) / 10.0} s, the guide says {tenth and tenth.group(1)}")
     off = distances.get("2 K, `DTPMAX` and `DTROCA` off (1.0E10)", [])
-    check(bool(off) and off[-1] > 2.0 * 2.0, f"at the longest step the block strays {off[-1:]} K, not over twice its band")
+    check(bool(off) and off[-1] > 2.0 * 2.0,
+          f"at the longest step the block strays {off[-1:]} K, not over twice its band")
     within = re.search(r"keeps the block within (\S+) K of its band", flat)
     half_rows = [v for k, v in distances.items() if re.search(r"`DTPMAX` (0\.5|0\.25) K", k)]
     check(within is not None and len(half_rows) == 2 and max(max(r) for r in half_rows) <= float(within.group(1)),
@@ -481,6 +484,85 @@ def check_array_example(source, work, compile_line, env):
         check(abs(t - 16.0 / 0.58) <= 0.002 and abs(power - (20.0 - 0.1 * t)) <= 0.001,
               f"the block at {t} C with the power {power} W is not the balance T = 16 / 0.58 C")
         check(abs(block_qi - 0.8 * power) <= 0.006, f"QI {block_qi} W is not the factor 0.8 of {power} W")
+
+
+def check_open_line(source, work, compile_line, env):
+    """docs/MODEL_DATABASE.md, "Worked example: an open line": the guide's
+    Python writes LINE.MDB, examples/loop/loop.cpp with the guide's four
+    functions and the model name LINE, built with the compiler line of
+    docs/GENERATED_PROGRAM.md, runs on it to the table and the flows the
+    guide shows; every link carries the source's flow, the outlet holds its
+    state, the water leaves with the block's power and the block sits its
+    power over the conductor above the node it heats, as the guide
+    reckons."""
+    doc = os.path.join(source, "docs", "MODEL_DATABASE.md")
+    with open(doc) as f:
+        text = f.read()
+    at = text.find("## Worked example: an open line")
+    check(at >= 0, "docs/MODEL_DATABASE.md has no worked example of an open line")
+    if at < 0:
+        return
+    section = text[at:text.index("\n## ", at + 1)]
+    here = os.path.join(work, "line")
+    os.makedirs(here)
+    os.chdir(here)
+    ns = {}
+    for name in ("GENERATED_PROGRAM.md", "MODEL_DATABASE.md"):
+        for block in document_blocks(source, name, "python"):
+            exec(block, ns)
+    ns["write_least_acd"]("LINE.acd")
+    os.chdir(work)
+    changed = cpp_functions(re.findall(r"^```cpp\n(.*?)^```", section, re.M | re.S)[0])
+    with open(os.path.join(source, "examples", "loop", "loop.cpp")) as f:
+        program = f.read()
+    own = cpp_functions(program)
+    replaced = sorted(changed) == ["EXECTN", "IN0001", "MAIN__", "OUTPUT"] and set(changed) <= set(own)
+    check(replaced, f"the guide replaces the functions {sorted(changed)} of examples/loop/loop.cpp")
+    if not replaced:
+        return
+    for name, body in changed.items():
+        program = program.replace(own[name], body)
+    program = program.replace('"LOOP                    "', '"LINE                    "')
+    program = program.replace("#include <algorithm>\n", "#include <algorithm>\n#include <cstdio>\n")
+    with open(os.path.join(here, "line.cpp"), "w") as f:
+        f.write(program)
+    if not run(compile_line.replace("plate.cpp", "line.cpp").replace("-o plate_gxx", "-o line"), here, env):
+        return
+    lines = listing(os.path.join(here, "line"), None, here)
+
+    tables = node_tables(lines)
+    check(len(tables) == 5 and tables[-1][0] == 600.0, f"LINE prints {len(tables)} node tables")
+    if not tables:
+        return
+    last = tables[-1][2]
+    shown = markdown_table(doc, "LINE node")
+    # Node, T and, for the fluid nodes, P and FE (the block's other figure is its QI).
+    printed = [[str(node), f"{v[0]:.2f}"] + ([f"{x:.2f}" for x in v[1:3]] if node != 100 else ["", ""])
+               for node, v in last.items()]
+    check([[row[0]] + row[2:] for row in shown] == printed,
+          f"docs/MODEL_DATABASE.md shows the line {shown}, the listing has {printed}")
+    flows = [x for x in lines if x.startswith(" FLOWS (KG/S):")]
+    shown_flows = re.findall(r"^```text\n(.*?)\n```", section, re.M | re.S)
+    check(len(flows) == 5 and shown_flows == [flows[-1]], f"the flows {flows[-1:]}, the guide {shown_flows}")
+    if len(flows) != 5 or len(last) != 6:
+        return
+    # The database's source: 0.01 kg/s at 20 C into node 1; the outlet
+    # holds 2 bar and 20 C; the block's 200 W reach node 3 through 10 W/K.
+    source_flow = ns["line"]["lists"][210][1][0]
+    power, conductor = ns["line"]["lists"][6][1][0], ns["line"]["lists"][14][1][0]
+    for line in flows:
+        check(all(abs(float(x) - source_flow) <= 5e-7 for x in line.split(":")[1].split()),
+              f"a link does not carry the source's {source_flow} kg/s: {line}")
+    check(last[5][:2] == [20.0, 200000.0], f"the outlet does not hold its state: {last[5]}")
+    check(all(last[k][1] > last[k + 1][1] for k in range(1, 5)), "the pressures do not fall along the line")
+    carried = source_flow * (last[4][2] - last[1][2])
+    said = re.search(r"(\S+) kg/s × \((\S+) - (\S+)\) J/kg = (\S+) W \(the block, (\S+) K above node 3",
+                     " ".join(section.split()))
+    want = (f"{source_flow}", f"{last[4][2]:.2f}", f"{last[1][2]:.2f}", f"{carried:.2f}",
+            f"{last[100][0] - last[3][0]:.2f}")
+    check(said is not None and said.groups() == want, f"the guide reckons {said and said.groups()}, the listing {want}")
+    check(abs(carried - power) <= 0.1 and abs((last[100][0] - last[3][0]) - power / conductor) <= 0.01,
+          f"the water carries {carried} W of the block's {power} W")
 
 
 def check_database_blocks(source, examples, work):
@@ -698,6 +780,7 @@ def main():
             check_array_example(source, work, *built)
             check_moving_set_point(source, work, *built, pair_files)
             check_thermostat_steps(source, work, *built, pair_files)
+            check_open_line(source, work, *built)
         check_database_blocks(source, [("PAIR", pair, pair_files), ("LOOP", loop, loop_files)], work)
         check_battery_blocks(source, work, battery, battery_files, pair, pair_files)
         check_parameter_blocks(source, work, unit, unit_files, plate, plate_files, loop, loop_files)
