@@ -79,8 +79,8 @@ struct Row {
   const char* box;      // header of the last box printed; "" for none
   const char* problem;  // how the Problem row of that box begins
   const char* text;     // a line the listing (or, "STOP ...", standard error) holds; "" for none
-  bool went_on;      // the statements after the end ran (the marker printed)
-  bool closed_down;  // the close-down ran: the scratch file is gone
+  bool went_on;         // the statements after the end ran (the marker printed)
+  bool closed_down;     // the close-down ran: the scratch file is gone
 };
 
 class ExitStatus : public tna_test::StateTest {};
@@ -133,8 +133,8 @@ TEST_F(ExitStatus, EachEndOfARunGivesItsStatus) {
        "Error opening file", " *** FAILURE IN NORVEK GENERATED PROGRAM ***", false, true},
       {"banner: a parameter-case statement refused", Files::kBadCase, [] { solve_steady(100); }, 1, "FAILURE",
        "Assigned value is not recognised as a", " *** PROGRAM FAILS IN READING PARAMETERS FILE ***", true, true},
-      {"monitor file that cannot be opened", Files::kMonitorBlocked, [] {}, 1, "SYSTEM ERROR",
-       "Error opening file", "", false, true},
+      {"monitor file that cannot be opened", Files::kMonitorBlocked, [] {}, 1, "SYSTEM ERROR", "Error opening file",
+       "", false, true},
       {"no analysis-case file", Files::kNoCaseFile, [] {}, 1, "FATAL ERROR", "Cannot open ACD file", "", false,
        true},
       {"consistency stop", Files::kModel, [] { PRMUPD(); }, 1, "", "", "STOP prm_Update", false, false},

@@ -715,7 +715,9 @@ TEST_F(FltRoutines, FltmtsStatementSeesTheThermalStepsMiddleFirst) {
                                                        "### Time in VARIABLES1: TIMEM and TIMEN");
   const std::string text = tna_test::guide::flat(section);
   static const std::regex said(
-      R"(a one-way switch at (\S+) s, under thermal steps of (\S+) s in (\S+) sub-steps \(`FSTEPS` (\d+)\), turns on at `TIMEM` = (\S+) s, and the sub-steps of that thermal step, the first of middle (\S+) s too, see it on)");
+      R"(a one-way switch at (\S+) s, under thermal steps of (\S+) s in (\S+) sub-steps \(`FSTEPS` (\d+)\), )"
+      R"(turns on at `TIMEM` = (\S+) s, and the sub-steps of that thermal step, the first of middle (\S+) s too, )"
+      R"(see it on)");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(text, m, said)) << "the guide's row of FLTMTS no longer gives the switch";
   const double at = std::stod(m[1].str()), step = std::stod(m[2].str());

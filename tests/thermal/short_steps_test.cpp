@@ -111,9 +111,8 @@ class ShortSteps : public thermal_test::ListingTest {
         const auto printed = tna_test::guide::figures(cells[c]);
         ASSERT_EQ(printed.size(), 1u) << cells[c];
         const double got = error(steps[c], std::stod(relxca));
-        EXPECT_TRUE(printed[0].matches(got))
-            << first << ", RELXCA " << relxca << ", DTMAX " << steps[c] << " s: error " << got << " K, the guide "
-            << cells[c];
+        EXPECT_TRUE(printed[0].matches(got)) << first << ", RELXCA " << relxca << ", DTMAX " << steps[c]
+                                             << " s: error " << got << " K, the guide " << cells[c];
       }
     }
     EXPECT_EQ(listing(), "");
