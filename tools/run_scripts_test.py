@@ -19,14 +19,15 @@ NOTE = '#!/bin/sh\necho "$(basename "$0") $*" >> "$CALLS"\n'
 STANDINS = {"cmake": NOTE, "ctest": NOTE, "nproc": '#!/bin/sh\necho 6\n'}
 
 
-def run(script, env, args=()):
+def run(script, env, args=(), output=None):
     """(exit status, the cmake and ctest calls, standard error) of one
-    script run in a scratch tree with the environment variables env."""
+    script run in a scratch tree with the environment variables env; its
+    standard output appended to the list `output` when given."""
     with tempfile.TemporaryDirectory() as root:
         os.makedirs(os.path.join(root, "tools"))
         for name in ("run-tests", "run-example", "job-counts.sh"):
             shutil.copy(os.path.join(TOOLS, name), os.path.join(root, "tools", name))
-        files = {"tools/install-deps": "#!/bin/sh\n", "examples/plate/CMakeLists.txt": "",
+        files = {"tools/install-deps": "#!/bin/sh\necho '[install-deps]'\n", "examples/plate/CMakeLists.txt": "",
                  "build-release/examples/plate/plate_files": "#!/bin/sh\n",
                  "build-release/examples/plate/plate": "#!/bin/sh\n"}
         files.update({"bin/" + name: text for name, text in STANDINS.items()})
@@ -42,6 +43,8 @@ def run(script, env, args=()):
         base.update(env, CALLS=calls, PATH=os.path.join(root, "bin") + os.pathsep + os.environ["PATH"])
         p = subprocess.run([os.path.join(root, "tools", script), *args], env=base, capture_output=True,
                            text=True, timeout=60)
+        if output is not None:
+            output.append(p.stdout)
         noted = []
         if os.path.exists(calls):
             with open(calls) as f:
@@ -99,6 +102,21 @@ class JobCounts(unittest.TestCase):
         status, calls, err = run("run-example", {"CTEST_PARALLEL_LEVEL": "1.5"})
         self.assertEqual(status, 0, err)
         self.assertEqual(len(calls), 1, calls)
+
+    def test_a_line_comes_before_the_silent_installation_and_configure(self):
+        # The stand-in of tools/install-deps prints its mark; the configure
+        # (the first cmake call, output hidden) follows it. A user must see
+        # why nothing moves before either starts.
+        for script, folder in [("run-tests", "build/"), ("run-example", "build-release/")]:
+            with self.subTest(script=script):
+                output = []
+                status, _, err = run(script, {}, output=output)
+                self.assertEqual(status, 0, err)
+                lines = output[0].splitlines()
+                self.assertGreaterEqual(len(lines), 2, output)
+                self.assertTrue(lines[0].startswith(f"{script}: checking the packages and configuring {folder} "),
+                                lines)
+                self.assertEqual(lines[1], "[install-deps]", lines)
 
     def test_help_is_printed_whatever_the_counts(self):
         status, calls, err = run("run-example", {"CMAKE_BUILD_PARALLEL_LEVEL": "none"}, ["--help"])

@@ -8,8 +8,10 @@
 // fluid/solver_contract_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "fluid_fixture.h"
 #include "platform/process.h"
 #include "properties/properties.h"
+#include "support/guide_text.h"
 #include "thermal/cyclic.h"
 
 namespace fluid_test {
@@ -700,6 +703,57 @@ TEST_F(FltRoutines, FltmtsSubStepsOfAThermalStep) {
     EXPECT_EQ(GLOC.MODULE.trimmed(), "FLTMTS");
     EXPECT_EQ(listing(), "");
   }
+}
+
+// The time a VARIABLES1 statement sees under FLTMTS, as the guide's table of
+// the routines' time levels ("Time in VARIABLES1: TIMEM and TIMEN") gives it
+// for a one-way switch: the thermal step's call comes first, with the middle
+// of the thermal step, and its sub-steps, whose middles lie before it, then
+// see what that call decided. The figures are read from the guide's row.
+TEST_F(FltRoutines, FltmtsStatementSeesTheThermalStepsMiddleFirst) {
+  const std::string section = tna_test::guide::section(tna_test::guide::read("GENERATED_PROGRAM.md"),
+                                                       "### Time in VARIABLES1: TIMEM and TIMEN");
+  const std::string text = tna_test::guide::flat(section);
+  static const std::regex said(
+      R"(a one-way switch at (\S+) s, under thermal steps of (\S+) s in (\S+) sub-steps \(`FSTEPS` (\d+)\), )"
+      R"(turns on at `TIMEM` = (\S+) s, and the sub-steps of that thermal step, the first of middle (\S+) s too, )"
+      R"(see it on)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, said)) << "the guide's row of FLTMTS no longer gives the switch";
+  const double at = std::stod(m[1].str()), step = std::stod(m[2].str());
+  const int fsteps = std::stoi(m[4].str());
+  const double turns_on = std::stod(m[5].str()), first_middle = std::stod(m[6].str());
+
+  rc(100.0, 1.0, 10.0);
+  GLOR.TIMEO = at - 2.0 * step;
+  GLOR.TIMEND = at + 2.0 * step;
+  GLOR.DTIMEI = step;
+  GLOR.DTMAX = step;
+  GLOR.OUTINT = 4.0 * step;
+  GLOI.FSTEPS = fsteps;
+  bool on = false;
+  double on_at = -1.0;
+  std::vector<double> seen_on;  // TIMEM of every call that finds the switch on
+  log.variables1 = [&] {
+    if (!on && GLOR.TIMEM >= at) {
+      on = true;
+      on_at = GLOR.TIMEM;
+    }
+    if (on) seen_on.push_back(GLOR.TIMEM);
+  };
+  FLTMTS();
+  EXPECT_EQ(on_at, turns_on);
+  // The times of the calls that find it on, each once, in the order seen:
+  // the thermal step's middle, then the middle of each of its sub-steps.
+  std::vector<double> times;
+  for (const double s : seen_on)
+    if (std::find(times.begin(), times.end(), s) == times.end()) times.push_back(s);
+  ASSERT_GE(times.size(), static_cast<std::size_t>(fsteps) + 1);
+  EXPECT_EQ(times[0], turns_on);
+  EXPECT_EQ(times[1], first_middle);
+  for (int k = 1; k <= fsteps; ++k)
+    EXPECT_EQ(times[static_cast<std::size_t>(k)], at + (k - 0.5) * step / fsteps) << "sub-step " << k;
+  EXPECT_EQ(listing(), "");
 }
 
 }  // namespace

@@ -289,6 +289,132 @@ def check_moving_set_point(source, work, compile_line, env, pair_files):
           f"the guide reckons the plateau {reckoned and reckoned.groups()}, the run gives {want}")
 
 
+def check_thermostat_steps(source, work, compile_line, env, pair_files):
+    """docs/HEATERS_AND_CYCLES.md, "How long a step a thermostat allows":
+    the ramp's program of "A set point that moves" (PAIR's with the guide's
+    four functions), built with the compiler line of
+    docs/GENERATED_PROGRAM.md with its step controls, its band and its
+    routine taken from the environment and the block's temperature noted
+    after every accepted step, runs each cell of the guide's table to the
+    distance from the moving band printed there; the figures the text
+    derives (the block's fastest rate, the steps its bands allow, a tenth of
+    the eclipse, the bound that DTPMAX at half the band keeps) follow from
+    the model and the table; and SLGEAR ends the run from the DTMAX the
+    guide names on, not before."""
+    doc = os.path.join(source, "docs", "HEATERS_AND_CYCLES.md")
+    with open(doc) as f:
+        text = f.read()
+    m = re.search(r"^### A set point that moves\n(.*?)^## ", text, re.M | re.S)
+    steps = re.search(r"^#### How long a step a thermostat allows\n(.*?)^## ", text, re.M | re.S)
+    check(m is not None and steps is not None,
+          "docs/HEATERS_AND_CYCLES.md lacks \"How long a step a thermostat allows\"")
+    if m is None or steps is None:
+        return
+    blocks = re.findall(r"^```cpp\n(.*?)^```", m.group(1), re.M | re.S)
+    with open(os.path.join(source, "examples", "pair", "pair.cpp")) as f:
+        program = f.read()
+    own = cpp_functions(program)
+    for name, body in cpp_functions(blocks[0]).items():
+        program = program.replace(own[name], body)
+    # The step controls, the band's half width and the routine from the
+    # environment; the block's temperature after every accepted step.
+    controls = ("  GLOR.DTMAX = 10.0f;\n  GLOR.DTPMAX = 1.0f;\n  GLOR.DTROCA = 1.0f;\n", "  SLCRNC();\n",
+                '"#1", 24.0f, 26.0f,', "setpt - 1.0f, setpt + 1.0f,", "  GLOI.STEPCT = GLOI.STEPCT + 1;\n")
+    check(all(program.count(c) >= 1 for c in controls),
+          "the ramp's program no longer sets DTMAX 10, DTPMAX 1, DTROCA 1 and the band of 2 K as the guide says")
+    if FAILURES:
+        return
+    program = program.replace(controls[0], "  GLOR.DTMAX = std::atof(std::getenv(\"DTMAX\"));\n"
+                              "  GLOR.DTIMEI = GLOR.DTMAX;\n"
+                              "  GLOR.DTPMAX = std::atof(std::getenv(\"DTPMAX\"));\n"
+                              "  GLOR.DTROCA = std::atof(std::getenv(\"DTROCA\"));\n")
+    program = program.replace(controls[1], "  if (std::getenv(\"GEAR\")) SLGEAR(); else SLCRNC();\n")
+    program = program.replace(controls[2], '"#1", 25.0 - std::atof(std::getenv("HALF")), '
+                                           '25.0 + std::atof(std::getenv("HALF")),')
+    program = program.replace(controls[3], 'setpt - std::atof(std::getenv("HALF")), '
+                                           'setpt + std::atof(std::getenv("HALF")),')
+    program = program.replace(controls[4], controls[4] + '  std::printf(" STEP %.6f %.9f\\n", GLOR.TIMEN, '
+                                                         'gar_thermalnodetemps(1));\n')
+    program = program.replace("#include <algorithm>\n", "#include <algorithm>\n#include <cstdio>\n#include <cstdlib>\n")
+    here = os.path.join(work, "thermostat-steps")
+    os.makedirs(here)
+    with open(os.path.join(here, "steps.cpp"), "w") as f:
+        f.write(program)
+    if not run(compile_line.replace("plate.cpp", "steps.cpp").replace("-o plate_gxx", "-o steps"), here, env):
+        return
+    subprocess.run([pair_files], cwd=here, check=True, stdout=subprocess.DEVNULL)
+
+    def setpoint(t):
+        return 25.0 + 25.0 * min(t, 2500.0) / 2500.0
+
+    def strays(half, dtmax, dtpmax, dtroca, gear=False):
+        """How far the block strays from its band, and whether a box ended the run."""
+        variables = dict(os.environ, HALF=str(half), DTMAX=str(dtmax), DTPMAX=str(dtpmax), DTROCA=str(dtroca))
+        if gear:
+            variables["GEAR"] = "1"
+        done = subprocess.run([os.path.join(here, "steps")], cwd=here, env=variables, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True)
+        at = [tuple(float(v) for v in line.split()[1:]) for line in done.stdout.splitlines()
+              if line.startswith(" STEP ")]
+        caught = next((t for t, temp in at if temp >= setpoint(t) - half), None)
+        if caught is None:
+            return None, done.returncode
+        return max(max(setpoint(t) - half - temp, temp - setpoint(t) - half, 0.0)
+                   for t, temp in at if t >= caught), done.returncode
+
+    flat = " ".join(steps.group(1).split())
+    shown = markdown_table(doc, "Band, step controls")
+    widths = [float(c.strip().split()[0]) for c in re.search(r"\| Band, step controls \|(.*)\|", text).group(1)
+              .replace("`DTMAX`", "").split("|")]
+    check(len(shown) == 6, f"the thermostat's table has {len(shown)} rows")
+    distances = {}
+    for cells in shown:
+        row = re.fullmatch(r"(\S+) K, `DTPMAX` (?:and `DTROCA` off \(1\.0E10\)|(\S+) K, `DTROCA` (\S+) K)", cells[0])
+        check(row is not None, f"row {cells[0]!r} of the thermostat's table")
+        if row is None:
+            continue
+        half = float(row.group(1)) / 2.0
+        dtpmax = float(row.group(2)) if row.group(2) else 1.0e10
+        dtroca = float(row.group(3)) if row.group(3) else 1.0e10
+        got = []
+        for dtmax in widths:
+            distance, status = strays(half, dtmax, dtpmax, dtroca)
+            check(status == 0, f"{cells[0]}, DTMAX {dtmax}: the run ended with status {status}")
+            got.append("-" if distance is None else f"{distance:.3f}")
+        distances[cells[0]] = [float(g) for g in got if g != "-"]
+        check(got == cells[1:], f"{cells[0]}: the block strays {got} K from its band, the guide says {cells[1:]}")
+
+    # The figures of the text, from the model: 40 W heater, 0.5 W/K to 0 C,
+    # 500 J/K, the heater on at 24 C; the eclipse from 3600 s to 5340 s.
+    rate = (40.0 - 0.5 * 24.0) / 500.0
+    said = re.search(r"runs at up to (\S+) K/s .*? its band of 2 K allows steps of (\d+) s, a band of 0\.5 K steps of "
+                     r"(\d+) s", flat)
+    check(said is not None and said.groups() == (f"{rate:.3f}", f"{2.0 / rate:.0f}", f"{0.5 / rate:.0f}"),
+          f"the guide gives the rate and steps {said and said.groups()}, the model {rate:.3f} K/s")
+    tenth = re.search(r"(\d+) s for the eclipse", flat)
+    check(tenth is not None and tenth.group(1) == f"{(5340.0 - 3600.0) / 10.0:.0f}",
+          f"a tenth of the eclipse is {(5340.0 - 3600.0) / 10.0} s, the guide says {tenth and tenth.group(1)}")
+    off = distances.get("2 K, `DTPMAX` and `DTROCA` off (1.0E10)", [])
+    check(bool(off) and off[-1] > 2.0 * 2.0,
+          f"at the longest step the block strays {off[-1:]} K, not over twice its band")
+    within = re.search(r"keeps the block within (\S+) K of its band", flat)
+    half_rows = [v for k, v in distances.items() if re.search(r"`DTPMAX` (0\.5|0\.25) K", k)]
+    check(within is not None and len(half_rows) == 2 and max(max(r) for r in half_rows) <= float(within.group(1)),
+          f"with DTPMAX at half the band the block strays up to {[max(r) for r in half_rows]} K, the guide says "
+          f"{within and within.group(1)}")
+    gear = re.search(r"`SLGEAR` with a `DTMAX` of (\d+) s or more ends the run with \"(.*?)\"", flat)
+    check(gear is not None, "the guide no longer says from which DTMAX SLGEAR ends the run")
+    if gear:
+        first = float(gear.group(1))
+        for dtmax, ends in [(first / 2.0, False), (first, True)]:
+            done = subprocess.run([os.path.join(here, "steps")], cwd=here, stdout=subprocess.PIPE, text=True,
+                                  env=dict(os.environ, HALF="1", DTMAX=str(dtmax), DTPMAX="1", DTROCA="1", GEAR="1"))
+            # The text of the boxes, their labels (27 characters) left out.
+            boxes = " ".join(line[27:].strip() for line in done.stdout.splitlines() if line.startswith("@"))
+            check((done.returncode == 1 and gear.group(2) in boxes) == ends,
+                  f"SLGEAR with DTMAX {dtmax} s ended with status {done.returncode}")
+
+
 def cpp_functions(text):
     """{name: text} of the functions of a program, each from its line
     "void NAME(" (or "[[noreturn]] void NAME(") to its closing brace in
@@ -358,6 +484,85 @@ def check_array_example(source, work, compile_line, env):
         check(abs(t - 16.0 / 0.58) <= 0.002 and abs(power - (20.0 - 0.1 * t)) <= 0.001,
               f"the block at {t} C with the power {power} W is not the balance T = 16 / 0.58 C")
         check(abs(block_qi - 0.8 * power) <= 0.006, f"QI {block_qi} W is not the factor 0.8 of {power} W")
+
+
+def check_open_line(source, work, compile_line, env):
+    """docs/MODEL_DATABASE.md, "Worked example: an open line": the guide's
+    Python writes LINE.MDB, examples/loop/loop.cpp with the guide's four
+    functions and the model name LINE, built with the compiler line of
+    docs/GENERATED_PROGRAM.md, runs on it to the table and the flows the
+    guide shows; every link carries the source's flow, the outlet holds its
+    state, the water leaves with the block's power and the block sits its
+    power over the conductor above the node it heats, as the guide
+    reckons."""
+    doc = os.path.join(source, "docs", "MODEL_DATABASE.md")
+    with open(doc) as f:
+        text = f.read()
+    at = text.find("## Worked example: an open line")
+    check(at >= 0, "docs/MODEL_DATABASE.md has no worked example of an open line")
+    if at < 0:
+        return
+    section = text[at:text.index("\n## ", at + 1)]
+    here = os.path.join(work, "line")
+    os.makedirs(here)
+    os.chdir(here)
+    ns = {}
+    for name in ("GENERATED_PROGRAM.md", "MODEL_DATABASE.md"):
+        for block in document_blocks(source, name, "python"):
+            exec(block, ns)
+    ns["write_least_acd"]("LINE.acd")
+    os.chdir(work)
+    changed = cpp_functions(re.findall(r"^```cpp\n(.*?)^```", section, re.M | re.S)[0])
+    with open(os.path.join(source, "examples", "loop", "loop.cpp")) as f:
+        program = f.read()
+    own = cpp_functions(program)
+    replaced = sorted(changed) == ["EXECTN", "IN0001", "MAIN__", "OUTPUT"] and set(changed) <= set(own)
+    check(replaced, f"the guide replaces the functions {sorted(changed)} of examples/loop/loop.cpp")
+    if not replaced:
+        return
+    for name, body in changed.items():
+        program = program.replace(own[name], body)
+    program = program.replace('"LOOP                    "', '"LINE                    "')
+    program = program.replace("#include <algorithm>\n", "#include <algorithm>\n#include <cstdio>\n")
+    with open(os.path.join(here, "line.cpp"), "w") as f:
+        f.write(program)
+    if not run(compile_line.replace("plate.cpp", "line.cpp").replace("-o plate_gxx", "-o line"), here, env):
+        return
+    lines = listing(os.path.join(here, "line"), None, here)
+
+    tables = node_tables(lines)
+    check(len(tables) == 5 and tables[-1][0] == 600.0, f"LINE prints {len(tables)} node tables")
+    if not tables:
+        return
+    last = tables[-1][2]
+    shown = markdown_table(doc, "LINE node")
+    # Node, T and, for the fluid nodes, P and FE (the block's other figure is its QI).
+    printed = [[str(node), f"{v[0]:.2f}"] + ([f"{x:.2f}" for x in v[1:3]] if node != 100 else ["", ""])
+               for node, v in last.items()]
+    check([[row[0]] + row[2:] for row in shown] == printed,
+          f"docs/MODEL_DATABASE.md shows the line {shown}, the listing has {printed}")
+    flows = [x for x in lines if x.startswith(" FLOWS (KG/S):")]
+    shown_flows = re.findall(r"^```text\n(.*?)\n```", section, re.M | re.S)
+    check(len(flows) == 5 and shown_flows == [flows[-1]], f"the flows {flows[-1:]}, the guide {shown_flows}")
+    if len(flows) != 5 or len(last) != 6:
+        return
+    # The database's source: 0.01 kg/s at 20 C into node 1; the outlet
+    # holds 2 bar and 20 C; the block's 200 W reach node 3 through 10 W/K.
+    source_flow = ns["line"]["lists"][210][1][0]
+    power, conductor = ns["line"]["lists"][6][1][0], ns["line"]["lists"][14][1][0]
+    for line in flows:
+        check(all(abs(float(x) - source_flow) <= 5e-7 for x in line.split(":")[1].split()),
+              f"a link does not carry the source's {source_flow} kg/s: {line}")
+    check(last[5][:2] == [20.0, 200000.0], f"the outlet does not hold its state: {last[5]}")
+    check(all(last[k][1] > last[k + 1][1] for k in range(1, 5)), "the pressures do not fall along the line")
+    carried = source_flow * (last[4][2] - last[1][2])
+    said = re.search(r"(\S+) kg/s × \((\S+) - (\S+)\) J/kg = (\S+) W \(the block, (\S+) K above node 3",
+                     " ".join(section.split()))
+    want = (f"{source_flow}", f"{last[4][2]:.2f}", f"{last[1][2]:.2f}", f"{carried:.2f}",
+            f"{last[100][0] - last[3][0]:.2f}")
+    check(said is not None and said.groups() == want, f"the guide reckons {said and said.groups()}, the listing {want}")
+    check(abs(carried - power) <= 0.1 and abs((last[100][0] - last[3][0]) - power / conductor) <= 0.01,
+          f"the water carries {carried} W of the block's {power} W")
 
 
 def check_database_blocks(source, examples, work):
@@ -574,6 +779,8 @@ def main():
             check_unlocked_thermostat(source, work, *built, battery_files)
             check_array_example(source, work, *built)
             check_moving_set_point(source, work, *built, pair_files)
+            check_thermostat_steps(source, work, *built, pair_files)
+            check_open_line(source, work, *built)
         check_database_blocks(source, [("PAIR", pair, pair_files), ("LOOP", loop, loop_files)], work)
         check_battery_blocks(source, work, battery, battery_files, pair, pair_files)
         check_parameter_blocks(source, work, unit, unit_files, plate, plate_files, loop, loop_files)
