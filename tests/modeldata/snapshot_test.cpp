@@ -362,10 +362,15 @@ TEST_F(Snapshot, DamagedSnapshotsReportAndNeverOverrun) {
 TEST_F(Snapshot, ASnapshotThatDoesNotReachTheFileIsNotWritten) {
   const std::size_t whole = dump("MODEL.COM").size();
   ASSERT_GT(whole, 4096u + 1u);  // more than one buffer of the unit
-  const tna_test::FileSizeLimit limit(whole - 1);
-  ASSERT_TRUE(limit.in_force());
   int st = 0;
-  const std::string cut = dump("CUT.COM", &st);
+  std::string cut;
+  {
+    // The limit holds for every file of the process, the test's own output
+    // too: only the snapshot is written under it.
+    const tna_test::FileSizeLimit limit(whole - 1);
+    ASSERT_TRUE(limit.in_force());
+    cut = dump("CUT.COM", &st);
+  }
   EXPECT_EQ(st, EFBIG);
   EXPECT_LT(cut.size(), whole);
 }

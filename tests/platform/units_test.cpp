@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -259,6 +262,53 @@ TEST(Units, AUnitWhoseWriteFailsKeepsItsWholeRowsOnly) {
 // The listing (unit 6) that fails, here on a full device: the failure is
 // kept for the end of the process, with the file it happened on, also once
 // the unit has moved on to another file.
+// The full disk of the tests ends with its scope: the size limit and the
+// handling of SIGXFSZ are those from before it, whatever that handling was
+// (the default one included), so that the rest of the test program still
+// writes its report to a file that has grown past the limit.
+TEST(Units, AFileSizeLimitEndsWithItsScope) {
+  struct Before {
+    const char* what;
+    void (*handler)(int);
+  };
+  const Before befores[] = {
+      {"default handling", SIG_DFL},
+      {"ignored", SIG_IGN},
+      {"a handler of the program", [](int) {}},
+  };
+  tna_test::ScratchDir d("units");
+  for (const Before& b : befores) {
+    SCOPED_TRACE(b.what);
+    const auto old_handler = std::signal(SIGXFSZ, b.handler);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    FILE* report = std::fopen("report.txt", "w");
+    ASSERT_NE(report, nullptr);
+    const std::string block(2000, 'x');
+    ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), report), block.size());
+    ASSERT_EQ(std::fflush(report), 0);
+    {
+      const tna_test::FileSizeLimit limit(1050);
+      ASSERT_TRUE(limit.in_force());
+      rlimit during{};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &during), 0);
+      EXPECT_EQ(during.rlim_cur, 1050u);
+      EXPECT_EQ(std::signal(SIGXFSZ, SIG_IGN), SIG_IGN);
+      // A file already past the limit takes nothing more.
+      EXPECT_EQ(::write(::fileno(report), "y", 1), -1);
+      EXPECT_EQ(errno, EFBIG);
+    }
+    rlimit after{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &after), 0);
+    EXPECT_EQ(after.rlim_cur, before.rlim_cur);
+    EXPECT_EQ(after.rlim_max, before.rlim_max);
+    EXPECT_EQ(std::signal(SIGXFSZ, old_handler), b.handler);
+    EXPECT_EQ(std::fwrite(block.data(), 1, block.size(), report), block.size());
+    EXPECT_EQ(std::fclose(report), 0);
+    EXPECT_EQ(d.read("report.txt").size(), 2 * block.size());
+  }
+}
+
 TEST(Units, AListingThatFailsIsRemembered) {
   tna_test::ScratchDir d("units");
   ASSERT_EQ(open_unit(6, "/dev/full", Form::Formatted, "UNKNOWN"), 0);

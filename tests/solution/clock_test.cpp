@@ -147,58 +147,68 @@ TEST_F(Clock, StepLimits) {
   }
 }
 
-// Each named rule of the one clamp gives, bit for bit, what the test it
-// replaced in its routine gave: for steps that are not numbers, steps equal
-// to a bound with the other sign of zero, empty intervals (DTMIN > DTMAX),
-// infinite steps and bounds that are not numbers (the user's blocks may set
-// them during a run). The old tests are written out here as the routines
-// had them.
+// Each named rule of the one clamp gives what the routines that take it are
+// to do, as their own rules state it: in which order a step is lowered to
+// DTMAX and raised to DTMIN, whether the second test is made only when the
+// first did not move the step, and what a step that is not a number becomes.
+// The expected values come from those statements alone, worked out here on
+// the numbers (infinities and an empty interval, DTMIN > DTMAX, included);
+// a zero's sign and bounds that are not numbers, on which the statements are
+// silent, are the rows after it.
 TEST_F(Clock, StepClampRules) {
-  using Old = double (*)(double h, double lo, double hi);
-  struct Rule {
-    const char* name;
-    SolStepRule rule;
-    Old old;
+  // One test of a rule: lower the step to DTMAX when it is above it, or
+  // raise it to DTMIN when it is below it. A step that is not a number is
+  // above and below nothing: it passes a test unchanged, unless the rule
+  // says that this test takes it to its bound.
+  struct Test {
+    bool upper;      // lower to DTMAX; else raise to DTMIN
+    bool takes_nan;  // a step that is not a number becomes the bound
   };
+  struct Rule {
+    const char* statement;
+    SolStepRule rule;
+    Test first, second;
+    bool second_unless_first_moved;  // "..., else ..."
+  };
+  constexpr Test kLower{true, false}, kRaise{false, false}, kLowerNan{true, true}, kRaiseNan{false, true};
   const Rule rules[] = {
-      {"asked (the step the user asks for)", kSolStepAsked,
-       [](double h, double lo, double hi) {
-         if (hi < h) h = hi;
-         if (lo > h) h = lo;
-         return h;
-       }},
-      {"proposed (thermal routines)", kSolStepProposed,
-       [](double h, double lo, double hi) {
-         if (!(h >= lo)) h = lo;
-         if (h > hi) h = hi;
-         return h;
-       }},
-      {"Gear's order and step choice", kSolStepGearChoice,
-       [](double h, double lo, double hi) {
-         if (h > hi) h = hi;
-         else if (h < lo) h = lo;
-         return h;
-       }},
-      {"FLTNTF's explicit limit", kSolStepExplicitLimit,
-       [](double h, double lo, double hi) { return std::max(lo, std::min(h, hi)); }},
-      {"repeated step of FLTNTS and FLTNTF", kSolStepRepeat,
-       [](double h, double lo, double hi) {
-         double d = h < hi ? h : hi;
-         if (lo > d) d = lo;
-         return d;
-       }},
-      {"repeated sub-step of FLTMTS", kSolStepSubRepeat,
-       [](double h, double lo, double hi) {
-         double d = h > lo ? h : lo;
-         if (hi < d) d = hi;
-         return d;
-       }},
-      {"FGENFI's next step", kSolStepTwoPhase,
-       [](double h, double lo, double hi) {
-         if (!std::isnan(hi) && (std::isnan(h) || h > hi)) h = hi;
-         if (!std::isnan(lo) && (std::isnan(h) || h < lo)) h = lo;
-         return h;
-       }},
+      // The step the user asks for (the transient frame, FLTNTS, FLTMTS's
+      // thermal steps): max(DTMIN, min(DTIMEI, DTMAX)). The rules say
+      // nothing of a DTIMEI that is not a number (the Gear routines take
+      // DTMAX for it before the clamp): it stays what it is.
+      {"asked: max(DTMIN, min(DTIMEI, DTMAX))", kSolStepAsked, kLower, kRaise, false},
+      // SLCRNC, SLFWBK, SLFRWD, SLMODE: raised to DTMIN, a value that is not
+      // a number becoming DTMIN, then lowered to DTMAX.
+      {"proposed: raised to DTMIN (NaN becomes DTMIN), then lowered to DTMAX", kSolStepProposed, kRaiseNan, kLower,
+       false},
+      // The Gear routines' order and step choice: DTMAX if larger than
+      // DTMAX, else DTMIN if smaller than DTMIN.
+      {"Gear's choice: DTMAX if larger, else DTMIN if smaller", kSolStepGearChoice, kLower, kRaise, true},
+      // FLTNTF's first step: max(DTMIN, min(DTIMEI, DTMAX)), the max taking
+      // a NaN to DTMIN.
+      {"FLTNTF's limit: max(DTMIN, min(h, DTMAX)), NaN to DTMIN", kSolStepExplicitLimit, kLower, kRaiseNan, false},
+      // The repeated step of FLTNTS and FLTNTF: max(DTMIN, min(DTMAX,
+      // cut)), a NaN intermediate giving DTMAX.
+      {"repeat: max(DTMIN, min(DTMAX, cut)), a NaN giving DTMAX", kSolStepRepeat, kLowerNan, kRaise, false},
+      // The repeated sub-step of FLTMTS: min(DTMAX, max(DTMIN, cut)), a NaN
+      // intermediate giving DTMIN.
+      {"sub-step repeat: min(DTMAX, max(DTMIN, cut)), a NaN giving DTMIN", kSolStepSubRepeat, kRaiseNan, kLower,
+       false},
+      // FGENFI's next step: limited above by DTMAX and below by DTMIN, the
+      // upper limit first; a candidate that is not a number drops out of the
+      // comparison, so the first limit takes its place.
+      {"FGENFI: DTMAX first, then DTMIN; a NaN candidate drops out", kSolStepTwoPhase, kLowerNan, kRaiseNan, false},
+  };
+  const auto apply = [](const Test& t, double h, double lo, double hi, bool& moved) {
+    const double b = t.upper ? hi : lo;
+    moved = std::isnan(h) ? t.takes_nan : (t.upper ? h > b : h < b);
+    return moved ? b : h;
+  };
+  const auto expected = [&](const Rule& r, double h, double lo, double hi) {
+    bool moved = false;
+    h = apply(r.first, h, lo, hi, moved);
+    if (r.second_unless_first_moved && moved) return h;
+    return apply(r.second, h, lo, hi, moved);
   };
   constexpr double kInf = std::numeric_limits<double>::infinity();
   struct Bounds {
@@ -206,26 +216,93 @@ TEST_F(Clock, StepClampRules) {
   };
   // clang-format off
   const Bounds bounds[] = {
-      {0.25, 4.0}, {5.0, 4.0}, {4.0, 4.0}, {0.0, 4.0}, {-0.0, 4.0}, {0.0, 0.0}, {-0.0, -0.0}, {0.0, -0.0},
-      {-0.0, 0.0}, {0.25, kNan}, {kNan, 4.0}, {kNan, kNan}, {1e-314, 1e-314},
+      {0.25, 4.0}, {5.0, 4.0}, {4.0, 4.0}, {0.0, 4.0}, {0.0, 0.0}, {1e-314, 1e-314}, {0.25, kInf}, {-kInf, 4.0},
+      {4.0, 0.25},
   };
   const double steps[] = {kNan, 0.0, -0.0, 0.1, 0.25, 1.0, 4.0, 4.5, 5.0, 10.0, -3.0, kInf, -kInf, 5e-324};
   // clang-format on
-  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   int differing_answers = 0;
   for (const Bounds& b : bounds) {
     GLOR.DTMIN = b.lo;
     GLOR.DTMAX = b.hi;
     for (double h : steps) {
       for (const Rule& r : rules) {
-        SCOPED_TRACE(::testing::Message() << r.name << ": DTMIN " << b.lo << " DTMAX " << b.hi << " h " << h);
-        EXPECT_EQ(bits(sol_clamp_step(h, r.rule)), bits(r.old(h, b.lo, b.hi)));
+        SCOPED_TRACE(::testing::Message() << r.statement << ": DTMIN " << b.lo << " DTMAX " << b.hi << " h " << h);
+        const double want = expected(r, h, b.lo, b.hi);
+        const double got = sol_clamp_step(h, r.rule);
+        if (std::isnan(want)) EXPECT_TRUE(std::isnan(got)) << got;
+        else EXPECT_EQ(got, want);
       }
-      if (bits(rules[0].old(h, b.lo, b.hi)) != bits(rules[1].old(h, b.lo, b.hi))) ++differing_answers;
+      const double asked = expected(rules[0], h, b.lo, b.hi), proposed = expected(rules[1], h, b.lo, b.hi);
+      if (asked != proposed && !(std::isnan(asked) && std::isnan(proposed))) ++differing_answers;
     }
   }
   // The table reaches the cases where the rules differ.
   EXPECT_GT(differing_answers, 0);
+}
+
+// Where the statements are silent: the sign of a zero at a bound, and a
+// bound that is not a number. The test that takes a step that is not a
+// number to its bound (the max or min that the statement writes first for
+// it) takes a step equal to that bound to the bound itself, zero's sign
+// included, under FLTNTF's limit and the two repeats; elsewhere such a step
+// keeps its own. A bound that is not a number moves no step past it, except
+// that the test that takes a NaN step makes the step that bound; FGENFI's
+// limits that are not numbers drop out.
+TEST_F(Clock, StepClampAtSignedZerosAndBoundsThatAreNotNumbers) {
+  constexpr double kPos = 0.0, kNeg = -0.0;
+  struct Case {
+    const char* rule_name;
+    SolStepRule rule;
+    double lo, hi, h, want;
+  };
+  // clang-format off
+  const Case cases[] = {
+      // A step of -0 at a bound of +0 (and of +0 at -0).
+      {"asked",          kSolStepAsked,         kPos, 4.0,  kNeg, kNeg},
+      {"proposed",       kSolStepProposed,      kPos, 4.0,  kNeg, kNeg},
+      {"Gear's choice",  kSolStepGearChoice,    kPos, 4.0,  kNeg, kNeg},
+      {"FLTNTF's limit", kSolStepExplicitLimit, kPos, 4.0,  kNeg, kPos},
+      {"repeat",         kSolStepRepeat,        kNeg, kPos, kNeg, kPos},
+      {"repeat",         kSolStepRepeat,        kPos, 4.0,  kNeg, kNeg},
+      {"sub-step repeat", kSolStepSubRepeat,    kPos, 4.0,  kNeg, kPos},
+      {"sub-step repeat", kSolStepSubRepeat,    kNeg, kPos, kPos, kNeg},
+      {"FGENFI",         kSolStepTwoPhase,      kPos, 4.0,  kNeg, kNeg},
+      // DTMAX not a number; a step of 1 and a step that is not a number.
+      {"asked",          kSolStepAsked,         0.25, kNan, 1.0,  1.0},
+      {"proposed",       kSolStepProposed,      0.25, kNan, 1.0,  1.0},
+      {"proposed",       kSolStepProposed,      0.25, kNan, kNan, 0.25},
+      {"Gear's choice",  kSolStepGearChoice,    0.25, kNan, 1.0,  1.0},
+      {"FLTNTF's limit", kSolStepExplicitLimit, 0.25, kNan, kNan, 0.25},
+      {"repeat",         kSolStepRepeat,        0.25, kNan, 1.0,  kNan},
+      {"sub-step repeat", kSolStepSubRepeat,    0.25, kNan, kNan, 0.25},
+      {"FGENFI",         kSolStepTwoPhase,      0.25, kNan, 1.0,  1.0},
+      {"FGENFI",         kSolStepTwoPhase,      0.25, kNan, kNan, 0.25},
+      // DTMIN not a number.
+      {"asked",          kSolStepAsked,         kNan, 4.0,  1.0,  1.0},
+      {"proposed",       kSolStepProposed,      kNan, 4.0,  1.0,  kNan},
+      {"Gear's choice",  kSolStepGearChoice,    kNan, 4.0,  1.0,  1.0},
+      {"Gear's choice",  kSolStepGearChoice,    kNan, 4.0,  10.0, 4.0},
+      {"FLTNTF's limit", kSolStepExplicitLimit, kNan, 4.0,  1.0,  kNan},
+      {"repeat",         kSolStepRepeat,        kNan, 4.0,  1.0,  1.0},
+      {"repeat",         kSolStepRepeat,        kNan, 4.0,  kNan, 4.0},
+      {"sub-step repeat", kSolStepSubRepeat,    kNan, 4.0,  1.0,  kNan},
+      {"FGENFI",         kSolStepTwoPhase,      kNan, 4.0,  1.0,  1.0},
+      {"FGENFI",         kSolStepTwoPhase,      kNan, 4.0,  kNan, 4.0},
+      // Neither bound a number.
+      {"FGENFI",         kSolStepTwoPhase,      kNan, kNan, 1.0,  1.0},
+      {"FGENFI",         kSolStepTwoPhase,      kNan, kNan, kNan, kNan},
+  };
+  // clang-format on
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rule_name << ": DTMIN " << c.lo << " DTMAX " << c.hi << " h " << c.h);
+    GLOR.DTMIN = c.lo;
+    GLOR.DTMAX = c.hi;
+    const double got = sol_clamp_step(c.h, c.rule);
+    if (std::isnan(c.want)) EXPECT_TRUE(std::isnan(got)) << got;
+    else EXPECT_EQ(bits(got), bits(c.want)) << got;
+  }
   // The three answers for a step that is not a number, in [0.25, 4].
   GLOR.DTMIN = 0.25;
   GLOR.DTMAX = 4.0;
@@ -239,10 +316,6 @@ TEST_F(Clock, StepClampRules) {
   EXPECT_EQ(sol_clamp_step(4.5, kSolStepProposed), 4.0);
   EXPECT_EQ(sol_clamp_step(4.5, kSolStepGearChoice), 4.0);
   EXPECT_EQ(sol_clamp_step(3.0, kSolStepGearChoice), 5.0);
-  // A step equal to a bound: its own zero, or the bound's.
-  GLOR.DTMIN = 0.0;
-  EXPECT_TRUE(std::signbit(sol_clamp_step(-0.0, kSolStepProposed)));
-  EXPECT_FALSE(std::signbit(sol_clamp_step(-0.0, kSolStepExplicitLimit)));
 }
 
 // A rejected step is taken again from TIMEO, TIMEM in its middle.

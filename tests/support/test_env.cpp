@@ -48,12 +48,14 @@ FileSizeLimit::FileSizeLimit(unsigned long long bytes) {
   saved_current_ = saved.rlim_cur;
   saved_max_ = saved.rlim_max;
   saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  saved_ = saved_handler_ != SIG_ERR;
+  if (!saved_) return;
   const rlimit limit{static_cast<rlim_t>(bytes), saved.rlim_max};
   in_force_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
 FileSizeLimit::~FileSizeLimit() {
-  if (saved_handler_ == nullptr) return;
+  if (!saved_) return;
   const rlimit saved{static_cast<rlim_t>(saved_current_), static_cast<rlim_t>(saved_max_)};
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, saved_handler_);

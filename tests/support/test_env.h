@@ -1,6 +1,7 @@
 // Helpers shared by the tests: a scratch directory per test and exit capture.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -41,7 +42,10 @@ class FileSizeLimit {
 
  private:
   unsigned long long saved_current_ = 0, saved_max_ = 0;
-  void (*saved_handler_)(int) = nullptr;
+  // The handling of SIGXFSZ before; SIG_DFL is a null pointer, so whether
+  // anything was saved is a flag of its own.
+  void (*saved_handler_)(int) = SIG_DFL;
+  bool saved_ = false;
   bool in_force_ = false;
 };
 

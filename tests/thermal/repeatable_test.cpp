@@ -1,9 +1,13 @@
-// Repeatability of the thermal solution routines: a second run from the
-// same start gives the same bits. Each row runs the routine once and returns
-// the values it compares; between the runs the starting control constants
-// are put back, the model's blocks emptied and the listing opened afresh,
+// Repeatability of the solution routines: a second run from the same start
+// gives the same bits. Each row runs the routine once and returns the
+// values it compares; between the runs the starting control constants are
+// put back, the model's blocks emptied and the listing opened afresh,
 // nothing more. Each row starts from the control constants that routine's
-// own tests start from.
+// own tests start from. The thermal rows build their network anew in each
+// run. The fluid-loop rows start each run as a parameter case that starts
+// from the initial state does: from the snapshot of the model (RSTCOM),
+// which leaves the dynamic core as the first run left it, so that a routine
+// that reads work space or keeps a value of the first run shows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +18,13 @@
 
 #include "core/control_constants.h"
 #include "core/global_records.h"
+#include "fluid/fluid_fixture.h"
+#include "fluid/fluid_services.h"
+#include "fluid/two_phase_pipe.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/snapshot.h"
+#include "platform/units.h"
+#include "support/fluid_model.h"
 #include "support/network_builder.h"
 #include "support/test_model.h"
 #include "thermal/crank_nicolson.h"
@@ -137,6 +147,91 @@ std::vector<double> gear_family_run(double radiation, void (*routine)(), bool wi
   return v;
 }
 
+// ---- The fluid-loop rows ---------------------------------------------------
+
+constexpr int kSnapshotUnit = 2;
+
+// A ring of four water nodes at 2 bar (tna_test::ring, node 1 holding its
+// pressure, node 2 compliant), heated by 200 W at node 3, cooled at node 1
+// through a wall (thermal node 100, 800 J/K) that loses its heat to a
+// boundary (node 101, at 10 C).
+tna_test::FluidModel wall_cooled_ring() {
+  tna_test::FluidModel fm = tna_test::ring(4, true);
+  const double lengths[] = {0.5, 0.3, 0.7, 0.4};
+  for (int i = 1; i <= 4; ++i) {
+    fm.node(i).fd = 0.02;
+    fm.node(i).fl = lengths[i - 1];
+  }
+  for (int h = 0; h < 4; ++h) fm.link_spec(h).gp = 1.0e20;
+  fm.node(2).cmp = 1.0e-7;
+  fm.node(3).fq = 200.0;
+  fm.thermal(100, 'D', 20.0, 800.0).thermal(101, 'B', 10.0);
+  fm.gl(100, 1, 5.0);
+  fm.gl(100, 101, 2.0);
+  return fm;
+}
+
+// The ring built, its fluid states set by FINITS (two-phase: at 1 bar with
+// qualities 0.05 to 0.2, heated by 330 W, which keeps it boiling), a pump
+// of 2000 Pa on link 1, the routine's constants, a run of 10 s in steps of
+// 0.1 s with the history of fluid temperatures kept (TIMELA); then the
+// snapshot of it all, on unit 2 as a run with parameter cases has it.
+template <void (*constants)(), bool two_phase>
+void loop_start() {
+  tna_test::FluidModel fm = wall_cooled_ring();
+  fm.build();
+  SLDINC();
+  constants();
+  JOBINF.jobname = "MAIN";
+  FINITS(" ", -1);
+  if (two_phase) {
+    const FlNetwork net = fl_network();
+    for (int i = 1; i <= 4; ++i) fluid_test::two_phase(net, fm, i, 1.0e5, 0.05 * i);
+    gar_fluidnodeheatsources(fm.findex(3)) = 330.0;  // boils as fast as the wall condenses
+  }
+  gar_massflowlinkpressuresources(1) = 2000.0;
+  GLOR.TIMEND = 10.0;
+  GLOR.OUTINT = 2.5;
+  GLOR.DTIMEI = 0.1;
+  GLOI.NLOOPT = 50;
+  GLOI.FSTEPS = 2;
+  GLOC.TIMELA = "YES";
+  ASSERT_EQ(plat::io::open_unit(kSnapshotUnit, "LOOP.COM", plat::io::Form::Unformatted, "UNKNOWN"), 0);
+  int status = -1;
+  DMPCOM(kSnapshotUnit, status);
+  ASSERT_EQ(status, 0);
+}
+
+// Every fluid node's temperature, pressure, enthalpy and quality, and every
+// link's flow.
+void push_fluid(std::vector<double>& v) {
+  for (int i = 1; i <= FLAGS(fw_numfluidnodes); ++i) {
+    v.push_back(gar_fluidnodetemps(i));
+    v.push_back(gar_fluidnodepressures(i));
+    v.push_back(gar_fluidnodespecenthalpies(i));
+    v.push_back(gar_fluidnodevapourqualities(i));
+  }
+  for (int k = 1; k <= FLAGS(fw_nummassflowlinks); ++k) v.push_back(gar_massflowlinkflowrates(k));
+}
+
+// The model as the snapshot holds it, then the routine: the time, the
+// thermal and the fluid state at each accepted step's end.
+template <void (*routine)()>
+std::vector<double> loop_run() {
+  int status = -1;
+  RSTCOM(kSnapshotUnit, status);
+  EXPECT_EQ(status, 0);
+  std::vector<double> v;
+  tna_test::model.variables2 = [&v] {
+    v.push_back(GLOR.TIMEN);
+    push_temps(v);
+    push_fluid(v);
+  };
+  routine();
+  tna_test::model.variables2 = nullptr;
+  return v;
+}
+
 const RepeatRow kRepeatRows[] = {
     {"SLCRNC", transient_constants,
      [] {
@@ -240,6 +335,10 @@ const RepeatRow kRepeatRows[] = {
        v.insert(v.end(), phi.begin(), phi.end());
        return v;
      }},
+    {"FLTNTS", loop_start<fluid_test::fluid_constants, false>, loop_run<FLTNTS>},
+    {"FLTNTF", loop_start<fluid_test::explicit_fluid_constants, false>, loop_run<FLTNTF>},
+    {"FLTMTS", loop_start<fluid_test::explicit_fluid_constants, false>, loop_run<FLTMTS>},
+    {"FGENFI", loop_start<fluid_test::fluid_constants, true>, loop_run<FGENFI>},
 };
 
 INSTANTIATE_TEST_SUITE_P(Routines, Repeatable, ::testing::ValuesIn(kRepeatRows),

@@ -6,11 +6,17 @@ so the run sees one signal or two, in the middle of a step or of its
 close-down. Each try runs plate_files (the stand-in for the preprocessor) in
 a scratch folder, adds a parameter case whose transient would last 1E9 s, and
 runs the plate under `timeout --preserve-status` (which then exits with the
-plate's own status) with a bound that ends the run somewhere in that case.
-After every try: exit status 1 (the clean stop, not the signal), the listing
-ending with its stop line, no scratch file (.COM, .DMP, a TMD compaction's
-.tmp) left, the monitor's last row "EXIT", the CSV table whole and every TMD
-file readable as a plain HDF5 file (a file still open for writing is not).
+plate's own status). The bound must fall in that case, and how long the run
+takes to reach it depends on the load of the machine (seconds, under busy
+cores, where the base case takes a tenth of a second alone): so the bound is
+not a length of time set beforehand. timeout runs with a bound it never
+reaches, and once the case has begun (its first TMD file is there, the third
+of the run) and a delay of the try has passed, timeout gets a SIGTERM, on
+which it delivers its signals exactly as when its bound expires. After every
+try: exit status 1 (the clean stop, not the signal), the listing ending with
+its stop line, no scratch file (.COM, .DMP, a TMD compaction's .tmp) left,
+the monitor's last row "EXIT", the CSV table whole and every TMD file
+readable as a plain HDF5 file (a file still open for writing is not).
 
 usage: timeout_run_test.py PLATE PLATE_FILES [TRIES]
 Exit status 0 when every check of every try holds, 1 otherwise.
@@ -18,6 +24,7 @@ Exit status 0 when every check of every try holds, 1 otherwise.
 import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -27,15 +34,50 @@ CASES = "$PARAMETERS,CSV_ENTITIES=(T1,T2,T3,T4,T99)\n!INITIAL='LONG'\nCHANGE TEN
 STOP_LINE = "\n\n *** RUN STOPPED BY SIGNAL SIGTERM ***\n\n\n"
 
 
-def failures_of_try(plate, plate_files, bound):
-    """Runs the plate under `timeout bound`; the failures of what it left."""
+# The TMD files of the run once its parameter case has begun: the base case
+# writes two, the case's steady state the third.
+CASE_BEGUN = 3
+
+
+def stopped_in_the_case(plate, delay):
+    """Runs the plate under timeout and ends it `delay` seconds into its case.
+
+    Returns the run's status and what went wrong before the stop."""
+    with open("listing", "w") as out:
+        run = subprocess.Popen(["timeout", "--preserve-status", "3600", plate], stdout=out,
+                               stderr=subprocess.PIPE, text=True)
+        problems = []
+        waited = time.monotonic() + 300
+        while len(glob.glob("PLATE.TMD*")) < CASE_BEGUN and run.poll() is None:
+            if time.monotonic() > waited:
+                problems.append("the parameter case did not begin within 300 s")
+                break
+            time.sleep(0.005)
+        if run.poll() is not None:
+            problems.append("the run ended before its parameter case had begun")
+        else:
+            time.sleep(delay)
+            # timeout passes this on as when its bound expires: to the plate,
+            # then to its process group (itself ignoring it).
+            run.send_signal(signal.SIGTERM)
+        try:
+            _, err = run.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            run.kill()
+            _, err = run.communicate()
+            problems.append("the run did not stop within 120 s of the signal")
+        if err:
+            problems.append(f"standard error: {err[-300:]!r}")
+    return run.returncode, problems
+
+
+def failures_of_try(plate, plate_files, delay):
+    """Runs the plate, stopped by timeout in its case; the failures of what it left."""
     subprocess.run([plate_files], check=True, stdout=subprocess.DEVNULL)
     with open("PLATE.PAR", "w") as f:
         f.write(CASES)
-    with open("listing", "w") as out:
-        status = subprocess.run(["timeout", "--preserve-status", str(bound), plate], stdout=out,
-                                stderr=subprocess.PIPE, text=True, timeout=120).returncode
-    failures = []
+    status, problems = stopped_in_the_case(plate, delay)
+    failures = problems
     if status != 1:
         how = f"killed by signal {status - 128}" if status > 128 else f"status {status}"
         failures.append(f"the run ended {how}, not with status 1")
@@ -58,7 +100,7 @@ def failures_of_try(plate, plate_files, bound):
         failures.append(f"the CSV table is cut: {csv[-200:]!r}")
     import h5py
     tmds = sorted(glob.glob("PLATE.TMD*"))
-    if len(tmds) < 3:
+    if len(tmds) < CASE_BEGUN:
         failures.append(f"TMD files {tmds}: the base case wrote two and the case one more")
     for name in tmds:
         try:
@@ -67,20 +109,6 @@ def failures_of_try(plate, plate_files, bound):
         except OSError as e:
             failures.append(f"{name} not readable: {e}")
     return failures
-
-
-def base_case_seconds(plate, plate_files, scratch):
-    """How long the plate's base case takes from start to end, in seconds."""
-    run = os.path.join(scratch, "base")
-    os.mkdir(run)
-    os.chdir(run)
-    subprocess.run([plate_files], check=True, stdout=subprocess.DEVNULL)
-    began = time.monotonic()
-    subprocess.run([plate], check=True, stdout=subprocess.DEVNULL, timeout=120)
-    seconds = time.monotonic() - began
-    os.chdir(scratch)
-    shutil.rmtree(run)
-    return seconds
 
 
 def main():
@@ -96,21 +124,18 @@ def main():
         return 1
     clean = 0
     with tempfile.TemporaryDirectory() as scratch:
-        start = base_case_seconds(plate, plate_files, scratch)
         for k in range(tries):
-            # Bounds over one second past the base case: the signals land at
-            # different moments of the long case. The base case takes a
-            # tenth of a second in a plain build and seconds under the
-            # sanitizers, so the bounds start from its measured length.
-            bound = start + 0.3 + 1.0 * k / max(1, tries - 1)
+            # Delays over one second into the case: the signals land at
+            # different moments of it (a step, an output, the monitor).
+            delay = 1.0 * k / max(1, tries - 1)
             run = os.path.join(scratch, f"try{k}")
             os.mkdir(run)
             os.chdir(run)
-            failures = failures_of_try(plate, plate_files, f"{bound:.2f}")
+            failures = failures_of_try(plate, plate_files, delay)
             os.chdir(scratch)
             shutil.rmtree(run)  # its monitor file grows by megabytes a second
             if failures:
-                print(f"try {k} (timeout {bound:.2f} s):\n  " + "\n  ".join(failures))
+                print(f"try {k} (signal {delay:.2f} s into the case):\n  " + "\n  ".join(failures))
             else:
                 clean += 1
     print(f"timeout_run_test: {clean} of {tries} runs stopped cleanly")
