@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -594,6 +595,55 @@ TEST_F(TmdTest, HundredthBaseNameIsRefused) {
   tmd_requests_reset_for_tests();
   File f("B7.TMD");
   EXPECT_EQ(reals(f.id, at(kData, "times")), (std::vector<double>{0.0, 1.0}));
+}
+
+// A request whose node list (a "#" list over 512 characters) or submodel
+// reference the node selection refuses prints that box once and writes
+// nothing: no file is created or replaced (a file of the name left by an
+// earlier run stays as it was), no slice is added, and a base name seen
+// for the first time is not registered, so that the next valid request
+// starts the file at ".TMD" and "Solution number 1". Before, the first
+// refused request for a base printed its box twice and left a file of one
+// "times" slice without node data.
+TEST_F(TmdTest, RequestWhoseNodeListIsRefusedWritesNothing) {
+  const std::string too_long = "#" + std::string(510, ' ') + "10,20";  // 516 characters
+  std::ofstream("LONG.TMD") << "a file of an earlier run";
+  struct Step {
+    std::string zlabel;
+    int modref;
+    double time;
+    const char* refusal;  // the box the step prints, when it is refused
+  };
+  const Step steps[] = {
+      {too_long, 1, 0.0, "ZLABEL too long"},
+      {" ", 1, 1.0, nullptr},                                  // creates LONG.TMD
+      {too_long, 1, 2.0, "ZLABEL too long"},                   // adds no slice
+      {too_long, 1, 0.5, "ZLABEL too long"},                   // starts no LONG.TMD2
+      {" ", 9, 2.5, "Invalid submodel reference"},             // a reference outside the model tree
+      {" ", 1, 3.0, nullptr},                                  // the next slice of LONG.TMD
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.time));
+    GLOR.TIMEN = step.time;
+    DMPTMD(step.zlabel, kAll, step.modref, "LONG");
+    const std::string printed = listing();
+    if (step.refusal) {
+      EXPECT_EQ(tna_test::count_boxes(printed), 1u) << printed;
+      EXPECT_NE(printed.find(step.refusal), std::string::npos) << printed;
+    } else {
+      EXPECT_EQ(printed, "");
+    }
+    if (step.time == 0.0) {
+      EXPECT_TRUE(dir_.read("LONG.TMD") == "a file of an earlier run");  // (not printed: it may be HDF5)
+    }
+  }
+  tmd_requests_reset_for_tests();
+  File f("LONG.TMD");
+  ASSERT_GE(f.id, 0);
+  EXPECT_EQ(reals(f.id, at(kData, "times")), (std::vector<double>{1.0, 3.0}));
+  EXPECT_EQ(dims_of(f.id, at(kData, "thermalNodesRealData"))[0], 2u);
+  EXPECT_EQ(text_attribute(f.id, kData, "Description"), pad("Solution number 1", 100));
+  EXPECT_FALSE(dir_.exists("LONG.TMD2"));
 }
 
 TEST_F(TmdTest, MissingDirectoryGivesTheFatalDiagnostic) {
