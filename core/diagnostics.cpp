@@ -477,8 +477,8 @@ void print_summary_rows(BoxWriter& w, std::string_view title, const std::vector<
     routine_width = std::max(routine_width, e->first.routine.size() + 1);
     count_width = std::max(count_width, std::to_string(e->second.*held).size());
   }
-  auto row = [routine_width, count_width](std::string_view routine, std::string_view code,
-                                          std::string_view severity, std::string_view count) {
+  auto row = [routine_width, count_width](std::string_view routine, std::string_view code, std::string_view severity,
+                                          std::string_view count) {
     std::string line = "    " + left_aligned(routine, routine_width);
     line.append(code.size() < 4 ? 4 - code.size() : 0, ' ').append(code).append("  ");
     line += left_aligned(severity, 11);

@@ -168,7 +168,8 @@ bool check_completed(std::string_view routine, const FlNetwork& net, int k) {
   const std::string call = "FINITS(\" \", " + std::to_string(-model) + ")";
   std::string info = std::string(name) + " is not defined: FINITS has not completed the node's state. ";
   if (model > 1) {
-    info += "Call " + call + " for its model in the INITIAL statements (the INITIAL frame completes the main model's "
+    info += "Call " + call +
+            " for its model in the INITIAL statements (the INITIAL frame completes the main model's "
             "own fluid nodes only)";
   } else {
     info += "The INITIAL frame calls " + call + ", which completes it from the pair its descriptor FST names";

@@ -123,9 +123,10 @@ bool fl_check_links(std::string_view routine, const FlNetwork& net, int first, i
 
 // The inputs a fluid-loop solution routine reads, for every fluid node: a
 // state FINITS completed (code 34), then (undefined values settled first,
-// fl_settle_undefined, and taken as they stand): T, P, FE, VQ, FM, FQ finite, and with a mass source (FM > 0) FR,
-// FH, FW; for "AIRW" nodes PHI and W finite and not negative; P + PABS and
-// T + TABS above zero; VQ in [0, 1] but for "AIRW"; and for a node whose
+// fl_settle_undefined, and taken as they stand): T, P, FE, VQ, FM, FQ
+// finite, and with a mass source (FM > 0) FR, FH, FW; for "AIRW" nodes PHI
+// and W finite and not negative; P + PABS and T + TABS above zero; VQ in
+// [0, 1] but for "AIRW"; and for a node whose
 // geometry is used (an end of an active link, a node with a storage term:
 // any status but "H", "R" and "K", and "K" in FGENFI, whose pressure row
 // holds its volume) FD, FL, FLA, VOL finite, FLA defined and above zero,

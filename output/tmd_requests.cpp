@@ -142,8 +142,9 @@ void DMPTMDREAL(std::string_view zlabel, std::string_view zents, int modref, std
   }
   const int slot = registered ? k : numbasenames + 1;
   const bool newfile = !registered || run.time <= lasttimes[static_cast<std::size_t>(slot)];
-  const int sfx = !registered ? 1 : newfile ? suffixes[static_cast<std::size_t>(slot)] + 1
-                                            : suffixes[static_cast<std::size_t>(slot)];
+  const int sfx = !registered ? 1
+                  : newfile   ? suffixes[static_cast<std::size_t>(slot)] + 1
+                              : suffixes[static_cast<std::size_t>(slot)];
   plat::Text<100> description;
   if (newfile) description = "Solution number " + std::to_string(sfx);
 
@@ -163,8 +164,7 @@ void DMPTMDREAL(std::string_view zlabel, std::string_view zents, int modref, std
     int hdferr = 0;
     if (registered) {
       tmdclosefile(k, hdferr);
-      if (hdferr != 0)
-        SETERX(cut("Failed to close file " + numbered(base.view(), sfx - 1) + tail), 4, 3, kRoutine);
+      if (hdferr != 0) SETERX(cut("Failed to close file " + numbered(base.view(), sfx - 1) + tail), 4, 3, kRoutine);
     }
     suffixes[static_cast<std::size_t>(k)] = sfx;
     tmdcreatefile(name, k, hdferr);

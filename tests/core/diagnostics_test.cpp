@@ -455,6 +455,7 @@ TEST_F(Diagnostics, SummaryRowsLineUpUnderTheirHeadings) {
     std::vector<Repeat> repeats;
     std::vector<std::string> lines;  // heading and rows
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"each severity",
        {{"A note", 1, 3, "PCP01", 7}, {"A warning", 2, 12, "SLCRNC", 40}, {"A failure", 3, 1, "PARGGV", 123456}},
@@ -468,6 +469,7 @@ TEST_F(Diagnostics, SummaryRowsLineUpUnderTheirHeadings) {
         "    ParseGffEntityList    3  FAILURE             995  Entity name invalid",
         "    PCP01                 1  DIAGNOSTIC 999999999995  A note"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     reset_message_counters();

@@ -426,7 +426,8 @@ TEST_F(WriteFailureTest, TmdFileThatMeetsAFullDiskAsItIsCreatedEndsTheRunQuietly
     const std::vector<tna_test::Box> boxes = tna_test::boxes_of(listings(o));
     ASSERT_FALSE(boxes.empty()) << listings(o);
     EXPECT_EQ(boxes.back().header, "FATAL ERROR");
-    EXPECT_NE(tna_test::box_text(listings(o)).find("Failed to open file " + std::string(row.file)), std::string::npos)
+    EXPECT_NE(tna_test::box_text(listings(o)).find("Failed to open file " + std::string(row.file)),
+              std::string::npos)
         << listings(o);
     EXPECT_EQ(o.err, "");
     ASSERT_TRUE(dir.exists(row.file));

@@ -58,19 +58,19 @@ F* hdf5_real(const char* name) {
 }  // namespace
 
 // A call that sets something up: its status, or -1 when it is the one to fail.
-#define TMD_TEST_HDF5_SETTER(name, params, args)                   \
-  extern "C" herr_t name params {                                  \
-    static auto* const real = hdf5_real<herr_t params>(#name);     \
-    return hdf5_call_fails() ? -1 : real args;                     \
+#define TMD_TEST_HDF5_SETTER(name, params, args) \
+  extern "C" herr_t name params { \
+    static auto* const real = hdf5_real<herr_t params>(#name); \
+    return hdf5_call_fails() ? -1 : real args; \
   }
 // A call that makes an object: its identifier (kept), or -1.
-#define TMD_TEST_HDF5_MAKER(name, params, args)                    \
-  extern "C" hid_t name params {                                   \
-    static auto* const real = hdf5_real<hid_t params>(#name);      \
-    if (hdf5_call_fails()) return -1;                              \
-    const hid_t id = real args;                                    \
-    if (id >= 0 && hdf5_watch) hdf5_made.push_back(id);            \
-    return id;                                                     \
+#define TMD_TEST_HDF5_MAKER(name, params, args) \
+  extern "C" hid_t name params { \
+    static auto* const real = hdf5_real<hid_t params>(#name); \
+    if (hdf5_call_fails()) return -1; \
+    const hid_t id = real args; \
+    if (id >= 0 && hdf5_watch) hdf5_made.push_back(id); \
+    return id; \
   }
 TMD_TEST_HDF5_MAKER(H5Pcreate, (hid_t cls), (cls))
 TMD_TEST_HDF5_MAKER(H5Fcreate, (const char* name, unsigned flags, hid_t fcpl, hid_t fapl), (name, flags, fcpl, fapl))
@@ -683,11 +683,11 @@ TEST_F(TmdTest, RequestWhoseNodeListIsRefusedWritesNothing) {
   };
   const Step steps[] = {
       {too_long, 1, 0.0, "ZLABEL too long"},
-      {" ", 1, 1.0, nullptr},                                  // creates LONG.TMD
-      {too_long, 1, 2.0, "ZLABEL too long"},                   // adds no slice
-      {too_long, 1, 0.5, "ZLABEL too long"},                   // starts no LONG.TMD2
-      {" ", 9, 2.5, "Invalid submodel reference"},             // a reference outside the model tree
-      {" ", 1, 3.0, nullptr},                                  // the next slice of LONG.TMD
+      {" ", 1, 1.0, nullptr},                       // creates LONG.TMD
+      {too_long, 1, 2.0, "ZLABEL too long"},        // adds no slice
+      {too_long, 1, 0.5, "ZLABEL too long"},        // starts no LONG.TMD2
+      {" ", 9, 2.5, "Invalid submodel reference"},  // a reference outside the model tree
+      {" ", 1, 3.0, nullptr},                       // the next slice of LONG.TMD
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(std::to_string(step.time));
