@@ -465,17 +465,31 @@ void append_values(std::string& text, const ReportedValue& v, const ValueSpan& s
 void print_summary_rows(BoxWriter& w, std::string_view title, const std::vector<RepeatEntry*>& which,
                         long long Repeat::*held, ValueSpan ReportedValue::*span) {
   static constexpr std::string_view kSeverities[3] = {"DIAGNOSTIC", "WARNING", "FAILURE"};
-  static constexpr std::size_t kTextColumn = 43, kTextWidth = 88;
-  auto row = [](std::string_view routine, std::string_view code, std::string_view severity, std::string_view count) {
-    std::string line = "    " + left_aligned(routine, 9);
+  static constexpr std::size_t kTextWidth = 88;
+  // Columns: the routine left-justified in nine, or with a blank after a
+  // longer name; the code right-aligned in four; the severity
+  // left-justified in eleven, the longest ("DIAGNOSTIC") and a blank; the
+  // count right-aligned in eleven, or in as many as the longest count has
+  // digits; then the message. A column is as wide as its widest row, so
+  // that every row starts its message in the column of the heading's.
+  std::size_t routine_width = 9, count_width = 11;
+  for (const RepeatEntry* e : which) {
+    routine_width = std::max(routine_width, e->first.routine.size() + 1);
+    count_width = std::max(count_width, std::to_string(e->second.*held).size());
+  }
+  auto row = [routine_width, count_width](std::string_view routine, std::string_view code, std::string_view severity,
+                                          std::string_view count) {
+    std::string line = "    " + left_aligned(routine, routine_width);
     line.append(code.size() < 4 ? 4 - code.size() : 0, ' ').append(code).append("  ");
-    line += left_aligned(severity, 10);
-    line.append(count.size() < 12 ? 12 - count.size() : 0, ' ').append(count).append("  ");
+    line += left_aligned(severity, 11);
+    line.append(count.size() < count_width ? count_width - count.size() : 0, ' ').append(count).append("  ");
     return line;
   };
   w.line("");
   w.line(title);
-  w.line(row("Routine", "Code", "Severity", "Not printed") + "Message");
+  const std::string heading = row("Routine", "Code", "Severity", "Not printed");
+  const std::size_t text_column = heading.size();
+  w.line(heading + "Message");
   for (const RepeatEntry* e : which) {
     const Repeat& r = e->second;
     const std::string_view message = message_of(*e);
@@ -515,7 +529,7 @@ void print_summary_rows(BoxWriter& w, std::string_view title, const std::vector<
       line.append(plat::trimmed(rest.substr(0, take)));
       w.line(line);
       rest.remove_prefix(take);
-      line.assign(kTextColumn, ' ');
+      line.assign(text_column, ' ');
     } while (!rest.empty());
   }
   w.line("");

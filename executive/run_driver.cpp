@@ -77,8 +77,9 @@ void PROGCL() {
   }
   const std::vector<std::string> unclosed = tmd_closeall();  // each file compacted as it is closed
   // HDF5's own close-down would follow pointers into a file it failed to
-  // close; the end of the process releases the library then.
-  if (!tmd_close_failed()) H5close();
+  // close, or stop on one it failed to create; the end of the process
+  // releases the library then.
+  if (!tmd_hdf5_unclosable()) H5close();
   // A result file that did not close whole ends the run as a failed write
   // does (the first box ends it: every file is closed by then).
   for (const std::string& name : unclosed)
@@ -88,8 +89,8 @@ void PROGCL() {
 
 void EEXIT(int status) {
   // HDF5 runs its own close-down at the exit of the process too: it must not
-  // meet a file the library failed to close.
-  if (tmd_close_failed()) plat::exit_process_without_handlers(status);
+  // meet a file the library failed to close or to create.
+  if (tmd_hdf5_unclosable()) plat::exit_process_without_handlers(status);
   plat::exit_process(status);
 }
 

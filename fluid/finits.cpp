@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "core/char_pool.h"
@@ -221,6 +222,32 @@ void complete_mass_source(const FlNetwork& net, int k, Form form, int ifluid, bo
 }
 
 }  // namespace
+
+std::string_view fl_uncompleted_value(const FlNetwork& net, int k) {
+  struct Value {
+    std::string_view name;
+    double value;
+  };
+  auto first_undefined = [](std::initializer_list<Value> values) -> std::string_view {
+    for (const Value& v : values)
+      if (SDUNDF(v.value)) return v.name;
+    return {};
+  };
+  std::string_view name;
+  switch (descriptor_form(net, k)) {
+    case Form::kPT: name = first_undefined({{"VQ", net.vq(k)}, {"FE", net.fe(k)}}); break;
+    case Form::kPFE: name = first_undefined({{"VQ", net.vq(k)}, {"T", net.tf(k)}}); break;
+    case Form::kPVQ: name = first_undefined({{"T", net.tf(k)}, {"FE", net.fe(k)}}); break;
+    case Form::kTVQ: name = first_undefined({{"P", net.p(k)}, {"FE", net.fe(k)}}); break;
+    case Form::kUnknown:
+      // FGEIND completes nothing of the state: none of it may be missing.
+      name = first_undefined({{"T", net.tf(k)}, {"P", net.p(k)}, {"VQ", net.vq(k)}, {"FE", net.fe(k)}});
+      break;
+  }
+  if (name.empty() && net.fluid_code(k) == kHumidAir) name = first_undefined({{"W", net.w(k)}});
+  if (name.empty()) name = first_undefined({{"VOL", net.vol(k)}});
+  return name;
+}
 
 void FGEIND(const FlNetwork& net, int k) {
   const int airw = FTYPEI("AIRW");

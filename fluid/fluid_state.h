@@ -2,6 +2,8 @@
 // FINITS, declared in fluid/fluid_services.h).
 #pragma once
 
+#include <string_view>
+
 #include "fluid/fluid_network.h"
 #include "properties/reuse.h"
 
@@ -34,6 +36,16 @@
 //    |VQ| < 1e-37, "VAP" when |1 - VQ| < 1e-37, "HEM" otherwise.
 // Messages name routine "FGEIND".
 void FGEIND(const FlNetwork& net, int k);
+
+// The first value of fluid node k that FGEIND would have set and that is
+// still undefined (the marker in its first word), or an empty view when
+// there is none: the two state values its descriptor's pair does not give
+// (P&T: VQ, FE; P&FE: VQ, T; P&VQ: T, FE; T&VQ: P, FE; a descriptor FGEIND
+// does not recognise completes none of T, P, VQ, FE), for humid air its
+// humidity ratio "W", then its volume VOL. FGEIND leaves none of them
+// undefined, so a value named here tells a node whose state FINITS never
+// completed.
+std::string_view fl_uncompleted_value(const FlNetwork& net, int k);
 
 // Vapour quality implied by pressure p and temperature t of fluid ifluid
 // (node: message context): 0 when t is at or below the saturation

@@ -9,6 +9,7 @@
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "core/global_records.h"
+#include "fluid/fluid_state.h"
 #include "fluid/non_finite.h"
 #include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
@@ -157,7 +158,27 @@ bool geometry_used(std::string_view routine, const FlNetwork& net, int k, bool l
   return true;
 }
 
+// A node whose state FINITS never completed: the generated INITIAL frame
+// completes the main model's own fluid nodes only, so a submodel's need
+// their own call, which the box names.
+bool check_completed(std::string_view routine, const FlNetwork& net, int k) {
+  const std::string_view name = fl_uncompleted_value(net, k);
+  if (name.empty()) return true;
+  const int model = NDSSMD(net.global(k));
+  const std::string call = "FINITS(\" \", " + std::to_string(-model) + ")";
+  std::string info = std::string(name) + " is not defined: FINITS has not completed the node's state. ";
+  if (model > 1) {
+    info += "Call " + call +
+            " for its model in the INITIAL statements (the INITIAL frame completes the main model's "
+            "own fluid nodes only)";
+  } else {
+    info += "The INITIAL frame calls " + call + ", which completes it from the pair its descriptor FST names";
+  }
+  return refuse_node(routine, kFlCheckUninitialised, "Fluid node state not initialised", info, net.global(k));
+}
+
 bool check_node(std::string_view routine, const FlNetwork& net, int k, bool linked) {
+  if (!check_completed(routine, net, k)) return false;
   fl_settle_undefined(net, k);
   if (!fl_require_finite_values(routine, net, k,
                                 {{"T", net.tf(k)},

@@ -27,6 +27,14 @@
 //   32  "Hydraulic solution gave a flow that is not a finite number"
 //   33  "Hydraulic solution gave a pressure that is not a finite number"
 //
+// and, before any other check of a node, one whose state FINITS never
+// completed (a value it sets still undefined, fl_uncompleted_value of
+// fluid/fluid_state.h), which would otherwise meet the first of these
+// boxes steps later (a link resistance that is not a number):
+//
+//   34  "Fluid node state not initialised", naming the value, and the call
+//       of FINITS for the node's model that completes it
+//
 // A node message reads "<problem>@<action>@<entity> = <value, G12.6>,
 // <requirement>@" with the node's context appended (MESBLD); a link message
 // ends in "Link <number within its model> in main model" or "... in model
@@ -53,6 +61,7 @@ inline constexpr int kFlCheckPhase = 30;
 inline constexpr int kFlFaultResistance = 31;
 inline constexpr int kFlFaultFlow = 32;
 inline constexpr int kFlFaultPressure = 33;
+inline constexpr int kFlCheckUninitialised = 34;
 
 // "Link <n> in main model" or "Link <n> in model <name> (<path>)", n the
 // number of link l (1..NL) within the model that owns it: the context of a
@@ -112,11 +121,12 @@ void fl_settle_undefined(const FlNetwork& net, int k);
 // negative (code 25).
 bool fl_check_links(std::string_view routine, const FlNetwork& net, int first, int last);
 
-// The inputs a fluid-loop solution routine reads, for every fluid node
-// (undefined values settled first, fl_settle_undefined, and taken as they
-// stand): T, P, FE, VQ, FM, FQ finite, and with a mass source (FM > 0) FR,
-// FH, FW; for "AIRW" nodes PHI and W finite and not negative; P + PABS and
-// T + TABS above zero; VQ in [0, 1] but for "AIRW"; and for a node whose
+// The inputs a fluid-loop solution routine reads, for every fluid node: a
+// state FINITS completed (code 34), then (undefined values settled first,
+// fl_settle_undefined, and taken as they stand): T, P, FE, VQ, FM, FQ
+// finite, and with a mass source (FM > 0) FR, FH, FW; for "AIRW" nodes PHI
+// and W finite and not negative; P + PABS and T + TABS above zero; VQ in
+// [0, 1] but for "AIRW"; and for a node whose
 // geometry is used (an end of an active link, a node with a storage term:
 // any status but "H", "R" and "K", and "K" in FGENFI, whose pressure row
 // holds its volume) FD, FL, FLA, VOL finite, FLA defined and above zero,

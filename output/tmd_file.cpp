@@ -64,11 +64,14 @@ struct TmdSlot {
 
 std::array<TmdSlot, tmd_numslots + 1> slots;  // [0] unused
 
-// Set when HDF5 failed to close a file (a TMD file or the copy of its
-// compaction). The library then still holds the half-closed file, which its
-// own close-down would follow pointers into; the run's close-down leaves the
-// library alone (tmd_close_failed).
-bool close_failed = false;
+// Set when HDF5 is left holding a file it could not let go of: one it
+// failed to close (a TMD file or the copy of its compaction), whose
+// half-closed state its own close-down would follow pointers into, or one
+// it failed to create (a full disk met by the file's first block), whose
+// remains it never frees, so that its close-down gives up on them with
+// "infinite loop closing library" on standard error. The run's close-down
+// leaves the library alone then (tmd_hdf5_unclosable).
+bool hdf5_unclosable = false;
 
 // Working tables of one creation (rows) and one write (slice buffers).
 TmdConductorTables info;
@@ -620,6 +623,7 @@ void constantscreate(TmdSlot& s, int& err) {
       return;
     }
     hsr_compounddatasetstringintcreate(g, tables[k], names, models, err);
+    if (err != 0) return;  // (a type made now would not be closed)
     if (k == 2) {
       const hid_t s132 = string_type(kTextLen);
       if (!okid(s132, err)) return;
@@ -849,6 +853,17 @@ herr_t copy_object(hid_t from, const char* name, const H5L_info_t*, void* to) {
   return H5Ocopy(from, name, *static_cast<hid_t*>(to), name, H5P_DEFAULT, H5P_DEFAULT);
 }
 
+// After HDF5 failed to create the file `name`: whether it got as far as
+// the file (a regular file of that name exists: it was created or
+// truncated). Such a failure met the file's first block (a full disk), and
+// HDF5 keeps what it had set up for the file, on which its own close-down
+// stops; one that stopped before (no folder, a folder of that name) leaves
+// nothing behind.
+bool reached_file(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Whether a copy of the closed file `name` fits beside it. The copy holds
 // the same objects without the earlier versions of their chunks, so it is
 // never larger than the file: the file system must have room for the
@@ -891,15 +906,16 @@ void compact_closed_file(const std::string& name) {
   if (fapl >= 0 && H5Pset_libver_bounds(fapl, H5F_LIBVER_LATEST, H5F_LIBVER_LATEST) >= 0) {
     hid_t to = H5Fcreate(tmp.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl);
     made = to >= 0;
+    if (!made && reached_file(tmp)) hdf5_unclosable = true;
     if (made) {
       hsize_t at = 0;
       copied = H5Aiterate2(from, H5_INDEX_NAME, H5_ITER_INC, &at, copy_attribute, &to) >= 0 &&
                H5Literate(from, H5_INDEX_NAME, H5_ITER_INC, nullptr, copy_object, &to) >= 0;
-      if (H5Fclose(to) < 0) copied = false, close_failed = true;
+      if (H5Fclose(to) < 0) copied = false, hdf5_unclosable = true;
     }
   }
   if (fapl >= 0) H5Pclose(fapl);
-  if (H5Fclose(from) < 0) copied = false, close_failed = true;
+  if (H5Fclose(from) < 0) copied = false, hdf5_unclosable = true;
   if (made && (!copied || std::rename(tmp.c_str(), name.c_str()) != 0)) std::remove(tmp.c_str());
 }
 
@@ -925,7 +941,7 @@ void close_slot(TmdSlot& s, int& hdferr) {
     // set aside beyond what reached the disk, leaving a file that no longer
     // opens: it is left to the end of the process instead.
     hdferr = -1;
-    close_failed = true;
+    hdf5_unclosable = true;
     s = TmdSlot{};
     return;
   }
@@ -934,7 +950,7 @@ void close_slot(TmdSlot& s, int& hdferr) {
   close_id(s.analysisset1id, H5Gclose);
   const herr_t status = H5Fclose(s.fileid);
   hdferr = status < 0 ? static_cast<int>(status) : 0;
-  if (status < 0) close_failed = true;
+  if (status < 0) hdf5_unclosable = true;
   if (status >= 0 && s.swmr && !s.failed) compact_closed_file(s.name);
   s = TmdSlot{};
 }
@@ -972,6 +988,10 @@ void tmdcreatefile(std::string_view filename, int fileindex, int& hdferr) {
       if (okid(f, hdferr)) {
         s.fileid = f;
         s.name = name;
+      } else if (reached_file(name)) {
+        // The failure ends the run, which leaves the library to the end of
+        // the process.
+        hdf5_unclosable = true;
       }
     }
     if (fcpl >= 0) H5Pclose(fcpl);
@@ -1155,7 +1175,7 @@ std::vector<std::string> tmd_closeall() {
   return unclosed;
 }
 
-bool tmd_close_failed() { return close_failed; }
+bool tmd_hdf5_unclosable() { return hdf5_unclosable; }
 
 void tmd_file_reset_for_tests() {
   for (TmdSlot& s : slots) {
@@ -1170,7 +1190,7 @@ void tmd_file_reset_for_tests() {
 namespace {
 void reset_tmd_file() {
   tmd_file_reset_for_tests();
-  close_failed = false;
+  hdf5_unclosable = false;
   info = TmdConductorTables{};
   for (auto* v : {&datagl, &datagr, &datagf, &datagv, &datam, &datagp}) std::vector<double>().swap(*v);
 }

@@ -73,10 +73,13 @@ void tmdclosefile(int fileindex, int& hdferr);
 std::vector<std::string> tmd_closeall();
 
 // Whether HDF5 failed to close a file in this run (a TMD file or the copy
-// that compacts it). The library then still holds the half-closed file, and
-// its own close-down (H5close) would follow pointers into it: the run's
+// that compacts it), or to create one. The library then still holds the
+// half-closed file, which its own close-down (H5close, or the one it runs
+// at the exit of the process) would follow pointers into, or what it had
+// set up for the file it could not create, on which that close-down stops
+// with "infinite loop closing library" on standard error: the run's
 // close-down leaves the library to the end of the process instead.
-bool tmd_close_failed();
+bool tmd_hdf5_unclosable();
 
 // Whether a slot holds an open file.
 bool tmd_slotopen(int fileindex);

@@ -133,46 +133,45 @@ void DMPTMDREAL(std::string_view zlabel, std::string_view zents, int modref, std
       break;
     }
   }
-  bool newfile = false;
   const bool registered = k != 0;
-  if (registered) {
-    newfile = run.time <= lasttimes[static_cast<std::size_t>(k)];
-  } else {
-    if (numbasenames >= kMaxBaseNames) {
-      SETERX(cut("Too many file basenames@Preparing to write TMD file@Maximum number of TMD file basenames is " +
-                 std::to_string(kMaxBaseNames) + ".<NL>Request denied: " + std::string(base.trimmed()) + context),
-             3, 2, kRoutine);
-      return;
-    }
+  if (!registered && numbasenames >= kMaxBaseNames) {
+    SETERX(cut("Too many file basenames@Preparing to write TMD file@Maximum number of TMD file basenames is " +
+               std::to_string(kMaxBaseNames) + ".<NL>Request denied: " + std::string(base.trimmed()) + context),
+           3, 2, kRoutine);
+    return;
+  }
+  const int slot = registered ? k : numbasenames + 1;
+  const bool newfile = !registered || run.time <= lasttimes[static_cast<std::size_t>(slot)];
+  const int sfx = !registered ? 1
+                  : newfile   ? suffixes[static_cast<std::size_t>(slot)] + 1
+                              : suffixes[static_cast<std::size_t>(slot)];
+  plat::Text<100> description;
+  if (newfile) description = "Solution number " + std::to_string(sfx);
+
+  // The request is made once, for the creation and the slice alike. A node
+  // list that the selection refuses (its box printed) refuses the request:
+  // nothing is written, no file is created or replaced, and a base name
+  // seen for the first time is not registered.
+  if (tmvvariablesupdate(run, entities.request(modref, zlabel, description.view(), slot)) != 0) return;
+
+  if (!registered) {
     k = ++numbasenames;
     basenames[static_cast<std::size_t>(k)] = base;
-    suffixes[static_cast<std::size_t>(k)] = 1;
-    newfile = true;
   }
-
-  std::string name = numbered(base.view(), 1);
+  const std::string name = numbered(base.view(), sfx);
   const std::string tail = "@Writing TMD output@HDF error." + context;
-  plat::Text<100> description;
-  auto update = [&] { tmvvariablesupdate(run, entities.request(modref, zlabel, description.view(), k)); };
-  int& sfx = suffixes[static_cast<std::size_t>(k)];
   if (newfile) {
     int hdferr = 0;
     if (registered) {
       tmdclosefile(k, hdferr);
-      if (hdferr != 0) SETERX(cut("Failed to close file " + numbered(base.view(), sfx) + tail), 4, 3, kRoutine);
-      ++sfx;
-      name = numbered(base.view(), sfx);
+      if (hdferr != 0) SETERX(cut("Failed to close file " + numbered(base.view(), sfx - 1) + tail), 4, 3, kRoutine);
     }
-    description = "Solution number " + std::to_string(sfx);
+    suffixes[static_cast<std::size_t>(k)] = sfx;
     tmdcreatefile(name, k, hdferr);
     if (hdferr != 0) SETERX(cut("Failed to open file " + name + tail), 4, 4, kRoutine);
-    update();
     tmdcreatedatasets(hdferr);
     if (hdferr != 0) SETERX(cut("Failed to create datasets in " + name + tail), 4, 5, kRoutine);
-  } else {
-    name = numbered(base.view(), sfx);
   }
-  update();
   int hdferr = 0;
   tmdwritedata(hdferr);
   if (hdferr != 0) {

@@ -20,7 +20,9 @@ struct TmdRun;
 // list ("NODES, CONDUCTORS, CONSTANTS" and their bracketed forms), MODREF
 // submodel reference (negative: that submodel alone). Failures to close,
 // create or write a file are fatal diagnostics; a 100th base name is refused
-// with a severity-3 diagnostic.
+// with a severity-3 diagnostic, and so is a request whose node list or
+// reference the node selection refuses (its box): a refused request writes
+// nothing, creates or replaces no file and registers no base name.
 void DMPTMD(std::string_view zlabel, std::string_view zents, int modref, std::string_view basename);
 
 // Worker of DMPTMD, with the run's values that DMPTMD gathers passed in

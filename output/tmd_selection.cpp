@@ -220,7 +220,7 @@ void GFFPARSEENTITYLIST(std::string_view str, std::string_view caller, plat::Vec
   }
 }
 
-void tmvvariablesupdate(const TmdRun& run, const TmdRequest& request) {
+int tmvvariablesupdate(const TmdRun& run, const TmdRequest& request) {
   namespace tmv = TmvThermalModelVariables;
   const int subref = request.subref;
   const plat::Vec1<const int> condflags = request.condflags, nodeflags = request.nodeflags;
@@ -267,8 +267,8 @@ void tmvvariablesupdate(const TmdRun& run, const TmdRequest& request) {
 
   const int nnodes = std::max(nt, 0) + std::max(nf, 0);
   tmv::selectednodes.allocate(std::max(nnodes, 1), 0);
+  int ierr = 0;
   if (wantn != 0 || wantc != 0) {
-    int ierr = 0;
     int count = 0;
     LSCHND(subref, nnodes, "BOTH", 1, tmv::mainroutine.view(), subref, tmv::nodegroupspec, ierr,
            tmv::selectednodes.view(), count);
@@ -293,6 +293,7 @@ void tmvvariablesupdate(const TmdRun& run, const TmdRequest& request) {
       tmv::tmv_numselecteduserconstantschar = md_charuserconstbase(last + 1) - md_charuserconstbase(first);
     }
   }
+  return ierr;
 }
 
 namespace {

@@ -94,5 +94,7 @@ struct TmdRequest {
 // kind, inactive nodes included) and the range of models whose user constants
 // are written (when constants are requested: the model |subref| alone for a
 // negative reference, with its subtree otherwise). Texts are cut or padded to
-// the module's lengths.
-void tmvvariablesupdate(const TmdRun& run, const TmdRequest& request);
+// the module's lengths. Returns 0, or the status of a node selection that
+// refused the request's node list or reference (LSCHND: its box printed, no
+// node selected): such a request is not to be written.
+int tmvvariablesupdate(const TmdRun& run, const TmdRequest& request);

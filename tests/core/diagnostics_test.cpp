@@ -439,6 +439,64 @@ TEST_F(Diagnostics, MessageMadeManyTimesOverIsThatManyCalls) {
   EXPECT_EQ(tna_test::not_printed(out, "PARGGV", 1), 1000000000000LL - kRepeatedBoxes);
 }
 
+// The summary's columns line up under their headings whatever the rows
+// hold: the severity "DIAGNOSTIC" fills its column (before, it pushed the
+// count and the message of its row one place right), and a routine name or
+// a count wider than its column widens the column for every row.
+TEST_F(Diagnostics, SummaryRowsLineUpUnderTheirHeadings) {
+  struct Repeat {
+    const char* message;
+    int severity, code;
+    const char* routine;
+    long long not_printed;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Repeat> repeats;
+    std::vector<std::string> lines;  // heading and rows
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"each severity",
+       {{"A note", 1, 3, "PCP01", 7}, {"A warning", 2, 12, "SLCRNC", 40}, {"A failure", 3, 1, "PARGGV", 123456}},
+       {"    Routine  Code  Severity   Not printed  Message",
+        "    PCP01       3  DIAGNOSTIC           7  A note",
+        "    SLCRNC     12  WARNING             40  A warning",
+        "    PARGGV      1  FAILURE         123456  A failure"}},
+      {"a long routine name and a count of twelve digits",
+       {{"Entity name invalid", 3, 3, "ParseGffEntityList", 995}, {"A note", 1, 1, "PCP01", 999999999995LL}},
+       {"    Routine            Code  Severity    Not printed  Message",
+        "    ParseGffEntityList    3  FAILURE             995  Entity name invalid",
+        "    PCP01                 1  DIAGNOSTIC 999999999995  A note"}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_message_counters();
+    listing();
+    {
+      const SolutionRoutineSummary summary("SLCRNC");
+      for (const Repeat& r : c.repeats)
+        SETERX(r.message, r.severity, r.code, r.routine, r.not_printed + kRepeatedBoxes);
+    }
+    const std::vector<std::string> lines = split_lines(listing());
+    ASSERT_GE(lines.size(), c.lines.size() + 1) << c.what;
+    // The summary ends the listing: its heading and rows, then an empty line.
+    const std::vector<std::string> summary(lines.end() - static_cast<std::ptrdiff_t>(c.lines.size()) - 1,
+                                           lines.end() - 1);
+    EXPECT_EQ(summary, c.lines);
+    const std::string& heading = c.lines.front();
+    const std::size_t count_end = heading.find("Not printed") + std::string("Not printed").size();
+    const std::size_t text = heading.find("Message");
+    for (std::size_t i = 0; i < c.repeats.size() && i + 1 < summary.size(); ++i) {
+      const std::string& row = summary[i + 1];
+      const std::string count = std::to_string(c.repeats[i].not_printed);
+      EXPECT_EQ(row.substr(count_end - count.size(), count.size()), count) << row;
+      EXPECT_EQ(row.substr(text), c.repeats[i].message) << row;
+    }
+  }
+}
+
 // A repeat is the same routine, code and node (whatever numbers the text
 // holds: the first text stands for them), or, for a message that names no
 // node, the same routine, code and text.

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -35,6 +38,21 @@
 #include "thermal/crank_nicolson.h"
 #include "tools/acd_writer.h"
 #include "two_node_model.h"
+
+// Every write HDF5 makes to a file passes here. A child run that sets the
+// flag finds the disk full from then on for HDF5 alone (the other files are
+// written through the C library's streams).
+namespace {
+bool hdf5_disk_full = false;
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
+  if (hdf5_disk_full) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::syscall(SYS_pwrite64, fd, buf, n, offset);
+}
 
 namespace {
 
@@ -349,6 +367,7 @@ TEST_F(WriteFailureTest, FileThatMeetsTheLimitEndsTheRunWithItsBox) {
           << text;
     }
     EXPECT_EQ(o.err.find("Error writing the listing"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("HDF5"), std::string::npos) << o.err;
     for (const std::string& n : run_files()) {
       SCOPED_TRACE(n);
       if (n.find(".TMD") != std::string::npos && n.find(".tmp") == std::string::npos) {
@@ -376,6 +395,45 @@ TEST_F(WriteFailureTest, FileThatMeetsTheLimitEndsTheRunWithItsBox) {
   EXPECT_EQ(csv_problem(read_file("FULL_PAR.csv")), "");
   EXPECT_EQ(runtest::lines_of(read_file("FULL_PAR.csv")).size(), 3u + 3u * 101u + 401u);
   EXPECT_EQ(mon_problem(read_file("FULL.MON")), "");
+}
+
+// The disk fills just as a TMD file is created, the model's own (DMPTMD)
+// or a parameter case's: HDF5 cannot write the file's first block. The run
+// ends with the box of the file ("Failed to open file NAME"), exit status
+// 1, and leaves an empty file of that name; HDF5, which holds what it had
+// set up for the file it could not create, is left to the end of the
+// process, so that nothing of it reaches standard error (before: "HDF5:
+// infinite loop closing library" there, from its close-down).
+TEST_F(WriteFailureTest, TmdFileThatMeetsAFullDiskAsItIsCreatedEndsTheRunQuietly) {
+  struct Row {
+    bool own_tmd;
+    const char* file;
+  };
+  for (const Row& row : {Row{true, "FULL.TMD"}, Row{false, "FULL_PAR0000_ORIGINAL.TMD"}}) {
+    SCOPED_TRACE(row.file);
+    clear_results();
+    const Outcome o = runtest::in_child([&] {
+      set_blocks(row.own_tmd);
+      const std::function<void()> outputs = tna_test::model.outputs;
+      tna_test::model.outputs = [outputs] {
+        hdf5_disk_full = true;
+        if (outputs) outputs();
+      };
+      runtest::run_two_node_model(kName);
+    });
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 1);
+    const std::vector<tna_test::Box> boxes = tna_test::boxes_of(listings(o));
+    ASSERT_FALSE(boxes.empty()) << listings(o);
+    EXPECT_EQ(boxes.back().header, "FATAL ERROR");
+    EXPECT_NE(tna_test::box_text(listings(o)).find("Failed to open file " + std::string(row.file)),
+              std::string::npos)
+        << listings(o);
+    EXPECT_EQ(o.err, "");
+    ASSERT_TRUE(dir.exists(row.file));
+    EXPECT_EQ(std::filesystem::file_size(row.file), 0u);
+    EXPECT_FALSE(dir.exists("FULL.DMP"));  // the close-down ran
+  }
 }
 
 // A listing that cannot be written: standard output on a full device, and

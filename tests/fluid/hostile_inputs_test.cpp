@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "fluid/fluid_services.h"
+#include "fluid/input_checks.h"
 #include "fluid_fixture.h"
 #include "platform/process.h"
 #include "properties/properties.h"
+#include "thermal/cyclic.h"
 
 namespace fluid_test {
 namespace {
@@ -355,6 +357,113 @@ TEST_F(HostileInputs, EachIsRefusedWhereItEntersWithItsBox) {
       if (!finits) {
         EXPECT_EQ(std::memcmp(after.data(), before.data(), after.size() * sizeof(double)), 0);
       }
+    }
+  }
+}
+
+// A fluid node whose state FINITS never completed keeps the undefined
+// values the model database gave it (here VQ, FE and VOL of "P&T" nodes;
+// their flow areas given). The INITIAL frame completes the main model's
+// own fluid nodes only: a loop in a submodel whose INITIAL statements do
+// not call FINITS for it is such a loop, and so is a main-model node whose
+// descriptor FINITS does not recognise. Every fluid-loop routine, directly
+// and repeated by SOLCYC, refuses the first such node before it solves
+// anything, naming the value, the node and the call of FINITS that
+// completes it; with that call the model runs. (Before: every routine ran
+// on and ended at its first step with "Mass-flow link resistance is not a
+// number ... Dn = NaN".)
+TEST_F(HostileInputs, NodeWhoseStateFinitsNeverCompletedIsRefused) {
+  struct Case {
+    const char* what;
+    bool in_submodel;
+    std::vector<std::string> box;  // fragments of the box
+    const char* remedy;            // what makes the model run
+  };
+  const Case cases[] = {
+      {"loop of a submodel",
+       true,
+       {"Fluid node state not initialised", "VQ is not defined: FINITS has not completed the node's state",
+        "Call FINITS(\" \", -2) for its model in the INITIAL statements",
+        "the INITIAL frame completes the main model's own fluid nodes only", "Node 1 in model LOOP"},
+       "FINITS(\" \", -2) in INITIAL"},
+      {"main-model node of an unrecognised descriptor",
+       false,
+       {"Fluid node state not initialised", "VQ is not defined",
+        "The INITIAL frame calls FINITS(\" \", -1), which completes it from the pair its descriptor FST names",
+        "Node 3 in main model"},
+       "FST of node 3 corrected"},
+  };
+  // The loop: four water nodes (node 1 "J"), pumped by 2000 Pa on link 1,
+  // and the wall, thermal node 100 of the main model, joined to fluid node
+  // 2 by a GL of 5 W/K; then the INITIAL frame's FINITS, and the remedy
+  // unless `spoiled`.
+  auto build_loop = [&](const Case& c, bool spoiled) {
+    gar_deallocate_all();
+    fresh_listing();
+    tna_test::FluidModel fm;
+    fm.thermal(100, 'D', 30.0, 500.0);
+    const int model = c.in_submodel ? fm.submodel("LOOP") : 1;
+    for (int i = 1; i <= 4; ++i) {
+      tna_test::FluidNodeSpec& n = fm.fluid(i, model);
+      n.fla = 7.5e-5;
+      n.vq = n.fe = n.vol = tna_test::undefined_real();
+    }
+    fm.node(1).status = 'J';
+    if (!c.in_submodel && spoiled) fm.node(3).fst = "P T";
+    for (int i = 1; i <= 4; ++i) fm.link_spec(fm.link(i, i % 4 + 1, 0.01)).gp = 1.0e20;
+    fm.gl(100, 2, 5.0);
+    build(fm);
+    gar_massflowlinkpressuresources(1) = 2000.0;
+    controls();
+    FINITS(" ", -1);  // the INITIAL frame
+    if (c.in_submodel && !spoiled) FINITS(" ", -2);
+  };
+  struct Run {
+    std::string name;
+    const char* routine;  // of the box
+    bool cyclic;          // SOLCYC, which puts TIMEO back at its end
+    std::function<void()> call;
+  };
+  std::vector<Run> runs;
+  for (const Routine& r : kRuns) {
+    runs.push_back({r.name, r.name, false, r.call});
+    runs.push_back({std::string("SOLCYC with ") + r.name, r.name, true, [name = r.name] {
+                      const double tconv = 1.0e-6, dtconv = 1.0e10, period = 1.0;
+                      const int maxcyc = 1;
+                      SOLCYC(name, tconv, dtconv, period, maxcyc, " ", "NONE");
+                    }});
+  }
+  for (const Case& c : cases) {
+    for (const Run& r : runs) {
+      SCOPED_TRACE(r.name + ": " + c.what);
+      build_loop(c, true);
+      const std::size_t earlier = listing().size();  // FINITS's own box of a descriptor it does not know
+      const std::vector<double> before = reals(net);
+      int status = -1;
+      try {
+        r.call();
+      } catch (const plat::ProcessExit& e) {
+        status = e.status;
+      }
+      EXPECT_EQ(status, 1);
+      const std::string out = listing().substr(earlier);
+      EXPECT_EQ(count_boxes(out), 1u) << out;
+      EXPECT_NE(out.find("@@@@  FATAL ERROR"), std::string::npos) << out;
+      for (const std::string& part : c.box) EXPECT_TRUE(has_message(out, part)) << part << "\n" << out;
+      EXPECT_TRUE(has_reference(out, r.routine, kFlCheckUninitialised)) << out;
+      // The routine refuses before it changes any model array (SOLCYC has
+      // set up its cycle by then).
+      const std::vector<double> after = reals(net);
+      if (!r.cyclic) {
+        EXPECT_EQ(std::memcmp(after.data(), before.data(), after.size() * sizeof(double)), 0);
+      }
+
+      SCOPED_TRACE(c.remedy);
+      build_loop(c, false);
+      r.call();
+      EXPECT_EQ(GLOR.TIMEO, r.cyclic ? 0.0 : 1.0);
+      EXPECT_EQ(listing().find("FATAL"), std::string::npos);
+      EXPECT_EQ(non_numbers(reals(net)), 0u);
     }
   }
 }

@@ -49,11 +49,20 @@ TEST_F(TmdTest, RandomRequestsWriteConsistentFiles) {
     GLOR.TIMEN = 1.0;
     DMPTMD(zlabel, list, modref == 0 ? 1 : modref, base);
     tmd_requests_reset_for_tests();
+    // A request whose node list the node selection refuses (its boxes name
+    // the selection's routines) writes no file; any other one a file of
+    // both slices.
+    bool refused = false;
+    for (const tna_test::Box& b : tna_test::boxes_of(listing()))
+      refused = refused || b.routine == "NDOFZL" || b.routine == "LKFNUM" || b.routine == "LSMINT";
+    if (refused) {
+      EXPECT_FALSE(dir_.exists(base + ".TMD")) << zlabel << ", " << modref << ": " << list;
+      continue;
+    }
     File f(base + ".TMD");
     ASSERT_GE(f.id, 0) << list;
     EXPECT_EQ(reals(f.id, "/AnalysisSet1/DataGroup1/times"), (std::vector<double>{0.0, 1.0})) << list;
   }
-  listing();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "output/tmd_selection.h"
 #include "tmd_fixture.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -37,6 +39,72 @@ extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
   if (pwrite_countdown > 0 && --pwrite_countdown == 0) ::kill(::getpid(), SIGKILL);
   return ::syscall(SYS_pwrite64, fd, buf, n, offset);
 }
+
+// Every call that creates an HDF5 object or sets one up passes here too.
+// While hdf5_watch is set the calls are counted and the identifiers they
+// make kept, for a test to ask HDF5 whether each was closed; the call
+// numbered hdf5_fail_at then fails (status -1, as HDF5 reports a failure)
+// instead of being made. Otherwise the call is made as it stands.
+namespace {
+bool hdf5_watch = false;
+long hdf5_calls = 0;
+long hdf5_fail_at = 0;
+std::vector<hid_t> hdf5_made;
+bool hdf5_call_fails() { return hdf5_watch && ++hdf5_calls == hdf5_fail_at; }
+template <class F>
+F* hdf5_real(const char* name) {
+  return reinterpret_cast<F*>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+// A call that sets something up: its status, or -1 when it is the one to fail.
+#define TMD_TEST_HDF5_SETTER(name, params, args) \
+  extern "C" herr_t name params { \
+    static auto* const real = hdf5_real<herr_t params>(#name); \
+    return hdf5_call_fails() ? -1 : real args; \
+  }
+// A call that makes an object: its identifier (kept), or -1.
+#define TMD_TEST_HDF5_MAKER(name, params, args) \
+  extern "C" hid_t name params { \
+    static auto* const real = hdf5_real<hid_t params>(#name); \
+    if (hdf5_call_fails()) return -1; \
+    const hid_t id = real args; \
+    if (id >= 0 && hdf5_watch) hdf5_made.push_back(id); \
+    return id; \
+  }
+TMD_TEST_HDF5_MAKER(H5Pcreate, (hid_t cls), (cls))
+TMD_TEST_HDF5_MAKER(H5Fcreate, (const char* name, unsigned flags, hid_t fcpl, hid_t fapl), (name, flags, fcpl, fapl))
+TMD_TEST_HDF5_MAKER(H5Gcreate2, (hid_t loc, const char* name, hid_t lcpl, hid_t gcpl, hid_t gapl),
+                    (loc, name, lcpl, gcpl, gapl))
+TMD_TEST_HDF5_MAKER(H5Screate, (H5S_class_t type), (type))
+TMD_TEST_HDF5_MAKER(H5Screate_simple, (int rank, const hsize_t* dims, const hsize_t* maxdims), (rank, dims, maxdims))
+TMD_TEST_HDF5_MAKER(H5Acreate2, (hid_t loc, const char* name, hid_t type, hid_t space, hid_t acpl, hid_t aapl),
+                    (loc, name, type, space, acpl, aapl))
+TMD_TEST_HDF5_MAKER(H5Tcopy, (hid_t type), (type))
+TMD_TEST_HDF5_MAKER(H5Tcreate, (H5T_class_t type, size_t size), (type, size))
+TMD_TEST_HDF5_MAKER(H5Dcreate2,
+                    (hid_t loc, const char* name, hid_t type, hid_t space, hid_t lcpl, hid_t dcpl, hid_t dapl),
+                    (loc, name, type, space, lcpl, dcpl, dapl))
+TMD_TEST_HDF5_SETTER(H5Pget_cache, (hid_t plist, int* mdc, size_t* slots, size_t* bytes, double* w0),
+                     (plist, mdc, slots, bytes, w0))
+TMD_TEST_HDF5_SETTER(H5Pset_cache, (hid_t plist, int mdc, size_t slots, size_t bytes, double w0),
+                     (plist, mdc, slots, bytes, w0))
+TMD_TEST_HDF5_SETTER(H5Pset_libver_bounds, (hid_t plist, H5F_libver_t low, H5F_libver_t high), (plist, low, high))
+TMD_TEST_HDF5_SETTER(H5Pset_file_space_strategy,
+                     (hid_t plist, H5F_fspace_strategy_t strategy, hbool_t persist, hsize_t threshold),
+                     (plist, strategy, persist, threshold))
+TMD_TEST_HDF5_SETTER(H5Pset_file_space_page_size, (hid_t plist, hsize_t size), (plist, size))
+TMD_TEST_HDF5_SETTER(H5Awrite, (hid_t attr, hid_t type, const void* buf), (attr, type, buf))
+TMD_TEST_HDF5_SETTER(H5Tset_size, (hid_t type, size_t size), (type, size))
+TMD_TEST_HDF5_SETTER(H5Tset_strpad, (hid_t type, H5T_str_t pad), (type, pad))
+TMD_TEST_HDF5_SETTER(H5Tinsert, (hid_t type, const char* name, size_t offset, hid_t member),
+                     (type, name, offset, member))
+TMD_TEST_HDF5_SETTER(H5Pset_chunk, (hid_t plist, int rank, const hsize_t* dims), (plist, rank, dims))
+TMD_TEST_HDF5_SETTER(H5Pset_deflate, (hid_t plist, unsigned level), (plist, level))
+TMD_TEST_HDF5_SETTER(H5Pset_fill_time, (hid_t plist, H5D_fill_time_t when), (plist, when))
+TMD_TEST_HDF5_SETTER(H5Dwrite, (hid_t ds, hid_t mem, hid_t mspace, hid_t fspace, hid_t xfer, const void* buf),
+                     (ds, mem, mspace, fspace, xfer, buf))
+TMD_TEST_HDF5_SETTER(H5Fstart_swmr_write, (hid_t file), (file))
 
 namespace tmd_test {
 namespace {
@@ -596,6 +664,55 @@ TEST_F(TmdTest, HundredthBaseNameIsRefused) {
   EXPECT_EQ(reals(f.id, at(kData, "times")), (std::vector<double>{0.0, 1.0}));
 }
 
+// A request whose node list (a "#" list over 512 characters) or submodel
+// reference the node selection refuses prints that box once and writes
+// nothing: no file is created or replaced (a file of the name left by an
+// earlier run stays as it was), no slice is added, and a base name seen
+// for the first time is not registered, so that the next valid request
+// starts the file at ".TMD" and "Solution number 1". Before, the first
+// refused request for a base printed its box twice and left a file of one
+// "times" slice without node data.
+TEST_F(TmdTest, RequestWhoseNodeListIsRefusedWritesNothing) {
+  const std::string too_long = "#" + std::string(510, ' ') + "10,20";  // 516 characters
+  std::ofstream("LONG.TMD") << "a file of an earlier run";
+  struct Step {
+    std::string zlabel;
+    int modref;
+    double time;
+    const char* refusal;  // the box the step prints, when it is refused
+  };
+  const Step steps[] = {
+      {too_long, 1, 0.0, "ZLABEL too long"},
+      {" ", 1, 1.0, nullptr},                       // creates LONG.TMD
+      {too_long, 1, 2.0, "ZLABEL too long"},        // adds no slice
+      {too_long, 1, 0.5, "ZLABEL too long"},        // starts no LONG.TMD2
+      {" ", 9, 2.5, "Invalid submodel reference"},  // a reference outside the model tree
+      {" ", 1, 3.0, nullptr},                       // the next slice of LONG.TMD
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.time));
+    GLOR.TIMEN = step.time;
+    DMPTMD(step.zlabel, kAll, step.modref, "LONG");
+    const std::string printed = listing();
+    if (step.refusal) {
+      EXPECT_EQ(tna_test::count_boxes(printed), 1u) << printed;
+      EXPECT_NE(printed.find(step.refusal), std::string::npos) << printed;
+    } else {
+      EXPECT_EQ(printed, "");
+    }
+    if (step.time == 0.0) {
+      EXPECT_TRUE(dir_.read("LONG.TMD") == "a file of an earlier run");  // (not printed: it may be HDF5)
+    }
+  }
+  tmd_requests_reset_for_tests();
+  File f("LONG.TMD");
+  ASSERT_GE(f.id, 0);
+  EXPECT_EQ(reals(f.id, at(kData, "times")), (std::vector<double>{1.0, 3.0}));
+  EXPECT_EQ(dims_of(f.id, at(kData, "thermalNodesRealData"))[0], 2u);
+  EXPECT_EQ(text_attribute(f.id, kData, "Description"), pad("Solution number 1", 100));
+  EXPECT_FALSE(dir_.exists("LONG.TMD2"));
+}
+
 TEST_F(TmdTest, MissingDirectoryGivesTheFatalDiagnostic) {
   EXPECT_THROW(DMPTMD(" ", kAll, 1, "missing/OUT"), plat::ProcessExit);
   const std::string printed = listing();
@@ -866,7 +983,7 @@ TEST_F(TmdTest, ClosedFileIsCompactedWithEverySlice) {
     const long long closed = file_size("KILL.TMD");
     EXPECT_EQ(check_slices(35), "");
     EXPECT_EQ(listing(), "");
-    EXPECT_FALSE(tmd_close_failed());
+    EXPECT_FALSE(tmd_hdf5_unclosable());
     if (copy == Copy::Blocked) {
       EXPECT_EQ(closed, written);
       EXPECT_TRUE(std::filesystem::is_directory("KILL.TMD.tmp"));
@@ -895,7 +1012,7 @@ TEST_F(TmdTest, ClosedFileIsCompactedWithEverySlice) {
 // ignored): the slice that meets it is refused with its box and taken back
 // whole, so the file holds exactly the slices written before it, never one
 // of fill values; it is closed as it stands, not compacted. When HDF5
-// cannot close the file, tmd_close_failed says so, for the close-down to
+// cannot close the file, tmd_hdf5_unclosable says so, for the close-down to
 // leave the library alone. Each limit stops a different part of the file:
 // its creation, its first slices, a slice in a later chunk. The box is the
 // whole report: HDF5's own error stack stays off standard error.
@@ -923,7 +1040,7 @@ TEST_F(TmdTest, SliceThatMeetsAFullDiskIsTakenBack) {
         report[1] = e.status;
       }
       tmd_requests_reset_for_tests();  // the close-down's close
-      report[2] = tmd_close_failed() ? 1 : 0;
+      report[2] = tmd_hdf5_unclosable() ? 1 : 0;
       if (::write(to, report, sizeof report) != sizeof report) ::_exit(3);
       ::_exit(0);  // without HDF5's own close-down
     });
@@ -954,6 +1071,71 @@ TEST_F(TmdTest, SliceThatMeetsAFullDiskIsTakenBack) {
     EXPECT_FALSE(std::filesystem::exists("KILL.TMD.tmp"));
   }
   EXPECT_GE(failed_slices, 5);  // the limits stopped slices, not only creations
+}
+
+// A failure at each step of a file's creation and first slice (each HDF5
+// call that makes or sets up an object fails in turn) is reported with the
+// fatal box of DMPTMD, and once the close-down has closed the files, no
+// object HDF5 made for the writer is left open (files, groups, data sets,
+// attributes, data spaces, data types, property lists: H5Fget_obj_count of
+// every file is 0 and each identifier made is no longer valid). Nothing
+// reaches standard error, neither then nor when HDF5 is closed after them
+// all (in a child, as the close-down closes it).
+TEST_F(TmdTest, FailureAtEachStepOfAFileLeavesNoObjectOpen) {
+  // The steps of one whole request: the file's creation and its first slice.
+  hdf5_watch = true;
+  hdf5_calls = 0;
+  DMPTMD(" ", kAll, 1, "STEP");
+  const long steps = hdf5_calls;
+  hdf5_watch = false;
+  tmd_requests_reset_for_tests();
+  ASSERT_EQ(listing(), "");
+  ASSERT_GT(steps, 100);
+  std::fflush(stderr);
+  const int saved_stderr = ::dup(2);
+  const int err = ::open("STEP.stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_TRUE(saved_stderr >= 0 && err >= 0 && ::dup2(err, 2) >= 0);
+  ::close(err);
+  for (long step = 1; step <= steps; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps));
+    std::remove("STEP.TMD");
+    hdf5_watch = true;
+    hdf5_calls = 0;
+    hdf5_fail_at = step;
+    hdf5_made.clear();
+    int status = 0;
+    try {
+      DMPTMD(" ", kAll, 1, "STEP");
+    } catch (const plat::ProcessExit& e) {
+      status = e.status;
+    }
+    hdf5_watch = false;
+    EXPECT_GE(hdf5_calls, step);  // the step was reached
+    EXPECT_EQ(status, 1);         // and its failure ended the run
+    tmd_closeall();               // the close-down's close
+    EXPECT_EQ(H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_ALL), 0);
+    EXPECT_EQ(std::count_if(hdf5_made.begin(), hdf5_made.end(), [](hid_t id) { return H5Iis_valid(id) > 0; }), 0);
+    EXPECT_FALSE(tmd_hdf5_unclosable());
+    tmd_requests_reset_for_tests();
+    const std::vector<tna_test::Box> boxes = tna_test::boxes_of(listing());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].header, "FATAL ERROR");
+    EXPECT_EQ(boxes[0].routine, "DmptmdReal");
+  }
+  hdf5_fail_at = 0;
+  const Child child = fork_child([](int) {
+    H5close();  // the close-down's close of HDF5
+    ::_exit(0);
+  });
+  ASSERT_GE(child.pid, 0);
+  ::close(child.from);
+  int ws = 0;
+  ::waitpid(child.pid, &ws, 0);
+  std::fflush(stderr);
+  ::dup2(saved_stderr, 2);
+  ::close(saved_stderr);
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "status " << ws;
+  EXPECT_EQ(dir_.read("STEP.stderr"), "");
 }
 
 // The slice counts of the time-dependent data sets of KILL.TMD, by name
