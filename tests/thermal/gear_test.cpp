@@ -314,7 +314,9 @@ TEST_F(GearSolution, FirstStepIsBackwardEulerAndLinearPassesEndAtTwo) {
   SLGEAR();
   ASSERT_GE(times.size(), 2u);
   EXPECT_EQ(times[0], 7.5);
-  EXPECT_EQ(timem[0], 7.5);  // the step's data are those of its end, where its equations hold
+  // The step's data are those of its end, where its equations hold, seen
+  // from within the step: the double just below it.
+  EXPECT_EQ(timem[0], std::nextafter(7.5, 0.0));
   // Backward Euler: T1 = T0 / (1 + h / tau) (to the corrector's accuracy).
   EXPECT_NEAR(t2[0], 100.0 / 1.75, 1e-9);
   // A linear network: the second pass finds only roundoff.
