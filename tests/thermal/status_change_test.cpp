@@ -466,6 +466,94 @@ TEST_F(StatusChange, EveryRoutineFollowsTheExactSolutionThroughTheChange) {
   }
 }
 
+// The conductor between the two nodes off while 100 <= TIMEM < 300, over
+// runs and periods of 500 s at a first step of 1E-5 s, steps of at most
+// 2 s and a RELXCA of 1E-7: the Gear routines find each switch within the
+// step that crosses it, take a step to it with the conductor as it was and
+// start a new history there, so that they neither creep up on it in short
+// steps nor take it early. Each row bounds the accepted steps of a run (or
+// of a SOLCYC over the routine), with and without event arrays at the
+// switch times, at round switch times (found exactly) and at others
+// (found to DTMIN); a run follows the exact solution within the routine's
+// own error, a SOLCYC meets the exact periodic state within 1E-4 K.
+struct SwitchRow {
+  const char* name;
+  void (*run)();
+  bool cyclic;
+  bool events;
+  Window window;
+  int steps;  // at most
+};
+
+constexpr Window kRoundSwitch{100.0, 300.0, "at 100 s and 300 s"};
+constexpr Window kOtherSwitch{100.3, 300.7, "at 100.3 s and 300.7 s"};
+constexpr double kSwitchPeriod = 500.0;
+
+void switch_cycles_slgrdj() { SOLCYC("SLGRDJ", 1e-4, 1e10, kSwitchPeriod, 200, " ", "NONE"); }
+void switch_cycles_slgear() { SOLCYC("SLGEAR", 1e-4, 1e10, kSwitchPeriod, 200, " ", "NONE"); }
+
+// clang-format off
+const SwitchRow kSwitchRows[] = {
+    {"SLGEAR", SLGEAR, false, false, kRoundSwitch, 350},
+    {"SLGEAR, event arrays", SLGEAR, false, true, kRoundSwitch, 350},
+    {"SLGEAR", SLGEAR, false, false, kOtherSwitch, 350},
+    {"SLGRDJ", SLGRDJ, false, false, kRoundSwitch, 350},
+    {"SLGRDJ, event arrays", SLGRDJ, false, true, kRoundSwitch, 350},
+    {"SLGRDJ", SLGRDJ, false, false, kOtherSwitch, 350},
+    // Eleven periods to the limit of 1E-4 K: at most 350 steps each.
+    {"SOLCYC over SLGRDJ", switch_cycles_slgrdj, true, false, kRoundSwitch, 3850},
+    {"SOLCYC over SLGRDJ, event arrays", switch_cycles_slgrdj, true, true, kRoundSwitch, 3850},
+    {"SOLCYC over SLGEAR", switch_cycles_slgear, true, false, kOtherSwitch, 3850},
+};
+// clang-format on
+
+TEST_F(StatusChange, GearStepsToATimemSwitchWithoutCreeping) {
+  for (const SwitchRow& r : kSwitchRows) {
+    const Window& w = r.window;
+    SCOPED_TRACE(std::string(r.name) + ", switched " + w.name);
+    SetUp();
+    outs_.clear();
+    model(Change::ConductorOff, Made::ByTimem, w, r.events);
+    // The end of each accepted step and whether the conductor was off in it.
+    std::vector<std::pair<double, bool>> ends;
+    tna_test::model.variables2 = [this, &ends] {
+      ends.push_back({GLOR.TIMEN, gar_linearcondacts(g12_).c[0] != 'A'});
+    };
+    record();
+    times(1e-7, 1e-5, 2.0);
+    GLOR.TIMEND = kSwitchPeriod;
+    r.run();
+    EXPECT_EQ(box_count(), 0) << listing();
+    EXPECT_LE(static_cast<int>(ends.size()), r.steps);
+    if (r.cyclic) {
+      const auto x = periodic(Change::ConductorOff, w, kSwitchPeriod);
+      EXPECT_NEAR(gar_thermalnodetemps(1), x[0], 1e-4);
+      EXPECT_NEAR(gar_thermalnodetemps(2), x[1], 1e-4);
+      TearDown();
+      continue;
+    }
+    // Each switch: a step ends on it (within DTMIN before a time that is not
+    // round) with the conductor as it was, and the next takes the change.
+    for (const double at : {w.from, w.to}) {
+      SCOPED_TRACE("the switch at " + std::to_string(at));
+      std::size_t k = 0;
+      while (k + 1 < ends.size() && ends[k + 1].first <= at) ++k;
+      ASSERT_LT(k + 1, ends.size());
+      EXPECT_LE(ends[k].first, at);
+      EXPECT_GE(ends[k].first, at == 100.0 || at == 300.0 ? at : at - GLOR.DTMIN);
+      EXPECT_EQ(ends[k].second, at == w.to);
+      EXPECT_EQ(ends[k + 1].second, at == w.from);
+    }
+    ASSERT_EQ(outs_.size(), 51u);
+    for (const Out& o : outs_) {
+      const auto x = exact(Change::ConductorOff, w, o.time, false);
+      EXPECT_NEAR(o.t1, x[0], 3e-4) << o.time;
+      EXPECT_NEAR(o.t2, x[1], 3e-4) << o.time;
+    }
+    TearDown();
+  }
+}
+
 // The Gear routines restart their history only for a real change: a flag
 // set at every VARIABLES1 without a letter changing leaves every output to
 // the bit. A restarted step counts its corrector passes from the first: the
