@@ -128,6 +128,9 @@ struct GearState {
   ThSparseLu lu;
   std::vector<unsigned char> lusolved;
   std::vector<std::int64_t> luslot;
+  // The first position of the last factorisation whose pivot was zero or
+  // not finite (0 when none), for the report of a pass that failed.
+  int pivot = 0;
 
   // The routine that runs ("SLGEAR" or "SLGRDJ"): names its own messages.
   std::string_view name = "SLGEAR";
