@@ -382,7 +382,10 @@ bool located_switch(GearState& g) {
   // the accepted solution with what the statements set with the change.
   for (int i = 1; i <= g.net.nt; ++i) g.with_change[static_cast<std::size_t>(i - 1)] = g.net.t(i);
   g.letters = g.before;
-  for (double t = start + res; hi - lo > res; t = roundest_between(lo, hi)) {
+  // (Far from time zero the resolution may lie below the time's last digit:
+  // the first instant is then the next time a double holds.)
+  const double first = start + res > start ? start + res : std::nextafter(start, end);
+  for (double t = first; hi - lo > res; t = roundest_between(lo, hi)) {
     if (!(lo < t && t < hi)) break;
     if (letters_differ_at(g, t)) {
       hi = t;

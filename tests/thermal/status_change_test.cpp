@@ -554,6 +554,47 @@ TEST_F(StatusChange, GearStepsToATimemSwitchWithoutCreeping) {
   }
 }
 
+// The same switch far from time zero (a run from 1E12 s, a first step of
+// 1E-3 s), where DTMIN lies below the last digit of the time: the steps
+// still end on each switch, with the conductor as it was, in about as many
+// steps as from 0.
+TEST_F(StatusChange, GearMeetsASwitchFarFromTimeZero) {
+  for (void (*routine)() : {SLGEAR, SLGRDJ}) {
+    SCOPED_TRACE(routine == SLGEAR ? "SLGEAR" : "SLGRDJ");
+    std::size_t steps[2] = {0, 0};
+    for (int far = 0; far < 2; ++far) {
+      const double from = far ? 1e12 : 0.0;
+      const Window w{from + 100.0, from + 300.0, "far"};
+      SetUp();
+      model(Change::ConductorOff, Made::ByTimem, w, false);
+      std::vector<std::pair<double, bool>> ends;
+      tna_test::model.variables2 = [this, &ends] {
+        ends.push_back({GLOR.TIMEN, gar_linearcondacts(g12_).c[0] != 'A'});
+      };
+      times(1e-7, 1e-3, 2.0);
+      GLOR.TIMEO = from;
+      GLOR.TIMEND = from + kSwitchPeriod;
+      try {
+        routine();
+      } catch (const plat::ProcessExit&) {
+        ADD_FAILURE() << listing();
+      }
+      EXPECT_EQ(box_count(), 0) << listing();
+      for (const double at : {w.from, w.to}) {
+        std::size_t k = 0;
+        while (k + 1 < ends.size() && ends[k].first < at) ++k;
+        ASSERT_LT(k + 1, ends.size());
+        EXPECT_EQ(ends[k].first, at);
+        EXPECT_EQ(ends[k].second, at == w.to);
+        EXPECT_EQ(ends[k + 1].second, at == w.from);
+      }
+      steps[far] = ends.size();
+      TearDown();
+    }
+    EXPECT_NEAR(static_cast<double>(steps[1]), static_cast<double>(steps[0]), 0.1 * static_cast<double>(steps[0]));
+  }
+}
+
 // The Gear routines restart their history only for a real change: a flag
 // set at every VARIABLES1 without a letter changing leaves every output to
 // the bit. A restarted step counts its corrector passes from the first: the
