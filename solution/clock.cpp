@@ -1,6 +1,7 @@
 #include "solution/clock.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
@@ -132,6 +133,8 @@ void sol_show_step(double h) { GLOR.DTIMEU = h; }
 
 void sol_end_time() { GLOR.TIMEM = GLOR.TIMEN; }
 
+void sol_before_end_time() { GLOR.TIMEM = std::nextafter(GLOR.TIMEN, -std::numeric_limits<double>::infinity()); }
+
 void sol_start_time() { GLOR.TIMEM = GLOR.TIMEO; }
 
 void sol_thermal_step_from(double t) { GLOR.TIMEOT = t; }
@@ -149,16 +152,28 @@ double sol_thermal_mid_time() {
 
 void sol_mid_time_back(double timem) { GLOR.TIMEM = timem; }
 
-SolTimes sol_times_at(double t) {
+SolTimes sol_times_before(double t) {
   const SolTimes kept{GLOR.TIMEN, GLOR.TIMEM};
   GLOR.TIMEN = t;
-  GLOR.TIMEM = t;
+  sol_before_end_time();
   return kept;
 }
 
 void sol_times_back(const SolTimes& kept) {
   GLOR.TIMEN = kept.timen;
   GLOR.TIMEM = kept.timem;
+}
+
+SolInstant sol_instant_before(double t) {
+  const SolInstant kept{GLOR.TIMEO, sol_times_before(t)};
+  GLOR.TIMEN = GLOR.TIMEM;
+  GLOR.TIMEO = GLOR.TIMEM;
+  return kept;
+}
+
+void sol_instant_back(const SolInstant& kept) {
+  GLOR.TIMEO = kept.timeo;
+  sol_times_back(kept.times);
 }
 
 void sol_start_at(double t) { GLOR.TIMEO = t; }

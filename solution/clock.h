@@ -193,9 +193,16 @@ void sol_show_step(double h);
 // time whose data a trapezoidal or midpoint step takes for the whole step.
 void sol_mid_time();
 
-// TIMEM := TIMEN, the end of the step being made: the time at which the
-// equations of a backward-difference step hold.
+// TIMEM := TIMEN, the end of the step being made: the time whose data the
+// passes of a Crank-Nicolson step take for the step's end.
 void sol_end_time();
+
+// TIMEM := the double just below TIMEN: the end of the step being made,
+// where the equations of a backward-difference step hold, seen from within
+// the step. Data that follow the time smoothly take their value at the end;
+// a switch at the end (a rule "off while TIMEM >= 100" and a step that ends
+// at 100) is not in force yet in that step, and is from the next one on.
+void sol_before_end_time();
 
 // TIMEM := TIMEO, the start of the step being made: the time of the data
 // the start of a Crank-Nicolson step is evaluated with.
@@ -213,15 +220,28 @@ void sol_place_thermal_step(const SolClock& c, double s);
 double sol_thermal_mid_time();
 void sol_mid_time_back(double timem);
 
-// The step times an evaluation between steps sees: TIMEN := TIMEM := t (an
-// output interpolated at t); returns the times it replaced, which
+// The step times an evaluation between steps sees: TIMEN := t and TIMEM
+// := the double just below t (an output interpolated at t, which sees the
+// data of the step that ends there); returns the times it replaced, which
 // sol_times_back puts back.
 struct SolTimes {
   double timen = 0.0;
   double timem = 0.0;
 };
-SolTimes sol_times_at(double t);
+SolTimes sol_times_before(double t);
 void sol_times_back(const SolTimes& kept);
+
+// The step times VARIABLES1 sees when a routine asks it for the state at
+// the instant just before t, within a step: TIMEO, TIMEN and TIMEM all the
+// double just below t (DTIMEU kept), so that a statement deciding by any
+// of them or by the middle of the step answers for that instant; returns
+// the times it replaced, which sol_instant_back puts back.
+struct SolInstant {
+  double timeo = 0.0;
+  SolTimes times;
+};
+SolInstant sol_instant_before(double t);
+void sol_instant_back(const SolInstant& kept);
 
 // TIMEO := t: a run that starts again from t (each cycle of a cyclic run,
 // and the start time given back after the last).

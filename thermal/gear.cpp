@@ -39,12 +39,13 @@ double smaller(double a, double b) { return b < a ? b : a; }
 void smallest_time_constant(GearState& g) { S5CSGM(g.net, g.net.t, GLOR.CSGMIN, GLOI.NCSGMN); }
 
 // The next step end from TIMEO with the step s, placed towards `limit` by
-// the clock's rule; TIMEM at the step's end, where the backward-difference
-// equations of the step hold, so that the user's time-dependent data (loads
-// of the analysis case, heater laws, statements) stand for that time.
+// the clock's rule; TIMEM just below the step's end, where the
+// backward-difference equations of the step hold, so that the user's
+// time-dependent data (loads of the analysis case, heater laws, statements)
+// stand for that time, and a switch at the step's end is not in force yet.
 void next_step_end(GearState& g, double limit, double s) {
   sol_place_step(*g.clock, limit, s);
-  sol_end_time();
+  sol_before_end_time();
 }
 
 // Length of the first step of a call: DTIMEI bounded by DTMIN and DTMAX, an
@@ -172,7 +173,7 @@ void S5TSET(GearState& g, double h) {
   // falls to DTMIN like any proposal below it.
   if (!(h > GLOR.DTMIN)) h = GLOR.DTMIN;
   sol_step_to(smaller(GLOR.TIMEO + h, GLOR.TIMEND));
-  sol_end_time();
+  sol_before_end_time();
   restore_temperatures(g, "S5TSET");
 }
 
@@ -222,7 +223,7 @@ void S5OUTP(GearState& g) {
   // values of that time), and tied targets take their sources' values at
   // it, the interpolated ones and those VARIABLES1 has just set (the copy
   // made after the step stands for its end).
-  const SolTimes kept = sol_times_at(tout);
+  const SolTimes kept = sol_times_before(tout);
   const auto copy_tied = [&g] {
     if (g.net.lencopy >= 2) SSNCNT(g.net.lenthermal, g.net.lencopy, g.net.nt, g.net.pcs, g.net.t);
   };
@@ -293,7 +294,10 @@ void S5STUP(GearState& g) {
     g.evalcount = g.evalcount + 1;
   }
   sol_accept_step();
-  next_step_end(g, GLOR.TIMEND, GLOR.DTIMEU);
+  // A switch located ahead bounds the step as an event time would, so that
+  // a step shortened on its way there does not cross it.
+  const bool before_switch = GLOR.TIMEO < g.switch_lo && g.switch_lo < GLOR.TIMEND;
+  next_step_end(g, before_switch ? g.switch_lo : GLOR.TIMEND, GLOR.DTIMEU);
 }
 
 void s5_start(GearState& g) {
@@ -310,12 +314,102 @@ void s5_start(GearState& g) {
     g.slab(11, i) = 1.0;
     for (int s = 2; s <= 8; ++s) g.slab(s, i) = 0.0;
   }
+  g.probe = g.letters;
+  g.switch_lo = std::numeric_limits<double>::quiet_NaN();
   g.k = 1;
   g.r = 1;
   g.hist = g.evalcount = g.converged = g.stop = 0;
   g.alpha = 0.0;
   for (double& c : g.c) c = 0.0;
 }
+
+namespace {
+
+// The time in the middle half of (a, b) with the fewest significant bits:
+// zero, or a multiple of the largest power of two that has one there, so
+// that a switch at a round time (100 s, 0.25 s) is tried at that time
+// itself. The midpoint when there is none (a or b not finite).
+double roundest_between(double a, double b) {
+  const double w = b - a, x = a + 0.25 * w, y = b - 0.25 * w;
+  if (!(std::isfinite(x) && std::isfinite(y) && x <= y)) return 0.5 * (a + b);
+  if (x <= 0.0 && 0.0 <= y) return 0.0;
+  // A multiple of 2^e lies in [x, y] at the latest once 2^e <= y - x; no
+  // multiple but zero does while 2^e exceeds both ends.
+  for (int e = std::ilogb(std::fmax(std::fabs(x), std::fabs(y))) + 1;; --e) {
+    const double unit = std::ldexp(1.0, e);
+    const double t = std::ceil(x / unit) * unit;
+    if (t <= y || !(unit > 0.0)) return t <= y ? t : 0.5 * (a + b);
+  }
+}
+
+// VARIABLES1 for the instant just before t within the step, with the
+// temperatures the history predicts at t: whether the letters it leaves
+// differ from those the step is solved with. The status-changed flag is
+// cleared: the letters are compared whether or not the statements set it.
+bool letters_differ_at(GearState& g, double t) {
+  restore_temperatures(g, "S5PRED");
+  sol_step_to(t);
+  S5PRED(g);
+  const SolInstant kept = sol_instant_before(t);
+  V10001();
+  sol_instant_back(kept);
+  stat_setstatst(0);
+  g.probe = g.letters;
+  bool moved = g.probe.read_nodes(g.net);
+  if (g.probe.read_conductors(g.net)) moved = true;
+  return moved;
+}
+
+// A change of the letters seen by a step that has a history to keep is
+// located within the step before the history restarts: VARIABLES1 is
+// asked for the state at instants within it (sol_instant_before), first
+// one resolution after TIMEO (a switch at TIMEO, where an event array or
+// an earlier location ended the last step), then halving the span between
+// the last instant without the change and the first with it, each time at
+// the roundest time of the span's middle half, down to the resolution:
+// DTMIN, or a share of the step when DTMIN is smaller. When the change lies
+// within the resolution of TIMEO, false: it is taken from TIMEO on (the
+// letters VARIABLES1 left). Otherwise the step is placed to end at the
+// last instant without the change, with the letters and the history it
+// was solved with, and true; the next step, from there, sees the change
+// and takes it from its start.
+bool located_switch(GearState& g) {
+  const double start = GLOR.TIMEO, end = GLOR.TIMEN;
+  const double res = std::fmax(GLOR.DTMIN, kThGearSwitchShare * (end - start));
+  if (g.hist == 0 || start == g.switch_lo || !(end - start > res)) return false;
+  double lo = start, hi = end;
+  // The temperatures to restart from when the change is taken from TIMEO:
+  // the accepted solution with what the statements set with the change.
+  for (int i = 1; i <= g.net.nt; ++i) g.with_change[static_cast<std::size_t>(i - 1)] = g.net.t(i);
+  g.letters = g.before;
+  // (Far from time zero the resolution may lie below the time's last digit:
+  // the first instant is then the next time a double holds.)
+  const double first = start + res > start ? start + res : std::nextafter(start, end);
+  for (double t = first; hi - lo > res; t = roundest_between(lo, hi)) {
+    if (!(lo < t && t < hi)) break;
+    if (letters_differ_at(g, t)) {
+      hi = t;
+    } else {
+      lo = t;
+    }
+  }
+  if (lo == start) {
+    // The restart reads the letters VARIABLES1 left (those of the change),
+    // and takes the step that saw the change as the one it shortens.
+    for (int i = 1; i <= g.net.nt; ++i) g.net.t(i) = g.with_change[static_cast<std::size_t>(i - 1)];
+    sol_step_to(end);
+    return false;
+  }
+  g.nd = g.letters.solved;
+  g.switch_lo = lo;
+  restore_temperatures(g, "S5PRED");
+  sol_step_to(lo);
+  sol_before_end_time();
+  S5PRED(g);
+  return true;
+}
+
+}  // namespace
 
 bool s5_statuses(GearState& g) {
   // Node letters changed without the flag are taken as they are, without a
@@ -330,20 +424,22 @@ bool s5_statuses(GearState& g) {
   if (!moved) return false;
   const double tabs = GLOR.TABS;
   if (g.restarted && g.letters.same(g.before)) {
-    // The change that a longer step saw is not in force at the end of the
-    // shorter one: the attempt that saw it is taken back as a whole, as a
-    // retried step is, so that nothing the statements did with the change
-    // (a held node set to its hold value) stays on a node solved again.
+    // The change that a step saw is not in force at the end of the
+    // shorter one it restarted with: the attempt that saw it is taken back
+    // as a whole, as a retried step is, so that nothing the statements did
+    // with the change (a held node set to its hold value) stays on a node
+    // solved again.
     for (int i = 1; i <= g.net.nt; ++i) g.net.t(i) = g.step_start[static_cast<std::size_t>(i - 1)];
   } else {
-    if (!g.restarted) {
-      for (int i = 1; i <= g.net.nt; ++i) g.step_start[static_cast<std::size_t>(i - 1)] = g.slab(g.r, i) - tabs;
-      g.restarted = true;
-    }
     // Take back what the step gave: a temperature the user's statements set
     // since (a held node set to its hold value) differs from it and stays.
     for (int i = 1; i <= g.net.nt; ++i)
       if (g.slab(9, i) == g.net.t(i)) g.net.t(i) = g.slab(g.r, i) - tabs;
+    if (!g.restarted) {
+      if (located_switch(g)) return true;
+      for (int i = 1; i <= g.net.nt; ++i) g.step_start[static_cast<std::size_t>(i - 1)] = g.slab(g.r, i) - tabs;
+      g.restarted = true;
+    }
   }
   // The history starts again from the accepted solution at TIMEO (with the
   // temperatures the user's statements set), with the new statuses.
@@ -409,6 +505,7 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
     return;
   }
   th_take_scratch(g.step_start, g.net.nt);
+  th_take_scratch(g.with_change, g.net.nt);
   g.lenw = dystor - top + 1;
   g.w = gar_dynamiccorereal.from(top, g.lenw);
   g.clock = &f.clock;

@@ -12,11 +12,13 @@
 // the steps: the outputs are interpolated from the history.
 //
 // Time-dependent data. The equations of a step hold at its end: every
-// VARIABLES1 of the corrector sees TIMEM = TIMEN, the end of the step being
-// attempted (retries included), so that the loads of the analysis case,
-// the heaters' time laws and the user's statements stand for the time the
-// step solves for. An interpolated output sees TIMEN = TIMEM = the output
-// time.
+// VARIABLES1 of the corrector sees TIMEM just below TIMEN, the end of the
+// step being attempted (retries included), so that the loads of the
+// analysis case, the heaters' time laws and the user's statements stand
+// for the time the step solves for, while a switch at the step's end (a
+// statement "off while TIMEM >= 100" and a step that ends at 100) comes
+// into force in the next step. An interpolated output sees TIMEN at the
+// output time and TIMEM just below it, as a step that ends there.
 //
 // Only nodes of status "D" are integrated; every other node keeps what the
 // user's blocks and the node-copy list set. A connection to a fluid node is
@@ -31,19 +33,27 @@
 // not differences, and a history that spans a change of the network holds
 // the kink of the change; so when the status-changed flag is set and a
 // node's status class (solved, boundary, absent) or a conductor's activity
-// did change, the corrector that sees it restarts the history from the last
-// accepted solution, as at the start of a call: order 1, one level, no
-// prediction, and a step no longer than the first step of a call. The
-// temperatures the step itself gave the nodes (prediction, corrector
-// passes) go back to the accepted solution; a temperature the user's
-// statements set stays. The restarted step's corrector passes count from
-// the first again. A restart whose shorter step takes the change back (its
-// VARIABLES1 gives the letters the step started with again, as a statement
-// that decides by the step's end does when the change was seen at the end
-// of the longer step) takes back the whole attempt that saw the change, as
-// a retried step does: every node goes back to the accepted solution the
-// step started from, a temperature the statements set with the change
-// included. A flag that changed no letter is cleared and costs nothing;
+// did change, the corrector that sees it first locates the change within
+// the step when the step has a history to keep: VARIABLES1 is asked for
+// the state at instants within the step (TIMEO, TIMEN and TIMEM all just
+// below the instant, the temperatures the history predicts there), by
+// halving at round times down to DTMIN, and the step is placed to end at
+// the last instant without the change, solved with the letters and the
+// history it started with; the next step, from there, sees the change. A
+// change at the step's start (within DTMIN), or one the first step of a
+// history sees, restarts the history from the last accepted solution, as
+// at the start of a call: order 1, one level, no prediction, and a step no
+// longer than the first step of a call. The temperatures the step itself
+// gave the nodes (prediction, corrector passes) go back to the accepted
+// solution; a temperature the user's statements set with the change
+// stays, while what they set in the VARIABLES1 of a location that placed
+// the step before the change goes back. The restarted step's corrector
+// passes count from the first again. A restart whose shorter step takes
+// the change back (its VARIABLES1 gives the letters the step started with
+// again, as letters that follow the temperatures may) takes back the whole
+// attempt that saw the change, as a retried step does: every node goes
+// back to the accepted solution the step started from, a temperature the
+// statements set with the change included. A flag that changed no letter is cleared and costs nothing;
 // letters that change at every pass end the run with the corrector's
 // failure once one step has restarted more than NLOOP times.
 // A temperature the user's statements set in the VARIABLES2 of an
@@ -99,6 +109,16 @@ struct GearState {
   ThLetterWatch before;
   std::vector<double> step_start;
   bool restarted = false;
+  // A change of the letters located within a step: the step placed to end
+  // at switch_lo runs with the letters its history holds, the next one
+  // takes the change from its start (not a number when none is located).
+  // The letters a VARIABLES1 leaves while it is located.
+  double switch_lo = 0.0;
+  ThLetterWatch probe;
+  // While it is located: the temperatures the step restarts from if the
+  // change is taken from its start (by node index from 0; heap, sized once
+  // per call).
+  std::vector<double> with_change;
 
   // The Newton corrector's matrix (gear_jacobian.h): the pattern and order
   // of its factorisation, the nodes they were made for (1 for a solved
@@ -108,6 +128,9 @@ struct GearState {
   ThSparseLu lu;
   std::vector<unsigned char> lusolved;
   std::vector<std::int64_t> luslot;
+  // The first position of the last factorisation whose pivot was zero or
+  // not finite (0 when none), for the report of a pass that failed.
+  int pivot = 0;
 
   // The routine that runs ("SLGEAR" or "SLGRDJ"): names its own messages.
   std::string_view name = "SLGEAR";
@@ -179,10 +202,11 @@ void s5_start(GearState& g);
 // it and, if a node's class or a conductor's activity changed, takes back
 // the temperatures the step gave (all the attempt's, the statements' too,
 // when the letters are back to those the step was solved with before an
-// earlier restart of it), restarts the history at TIMEO from the accepted
-// solution and the step at no more than the first step of a call, and
-// returns true: the corrector then starts again with VARIABLES1 for the
-// new step.
+// earlier restart of it); then either places the step to end where the
+// change was located within it (the history kept) or restarts the history
+// at TIMEO from the accepted solution and the step at no more than the
+// first step of a call, and returns true: the corrector then starts again
+// with VARIABLES1 for the new step.
 bool s5_statuses(GearState& g);
 // Passes of prediction, the given corrector and the error test until
 // TIMEND or a stop; after pass 2,000,000,001 the fatal message names the

@@ -12,12 +12,24 @@
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
+#include "modeldata/submodel_refs.h"
 #include "thermal/scratch.h"
 #include "thermal/transient_frame.h"
 
 namespace {
 
 constexpr std::size_t kMessageLength = 170;
+// The field of a report that names a node: the corrector's text, the cause and
+// the node's identity.
+constexpr std::size_t kNodeMessageLength = 255;
+
+// The q-th solved node (q from 1), in node order.
+int solved_node(GearState& g, int q) {
+  int seen = 0;
+  for (int i = 1; i <= g.net.nt; ++i)
+    if (g.solved(i) && ++seen == q) return i;
+  return 0;
+}
 
 }  // namespace
 
@@ -182,14 +194,53 @@ void s5_conv(GearState& g, int& done, std::string_view routine, double prev) {
     return;
   }
   done = 1;
-  s5_failed(g, routine);
+  if (finite) {
+    s5_failed(g, routine);
+    return;
+  }
+  const S5Fault f = s5_fault(g);
+  s5_failed(g, routine, f.node,
+            f.zero_pivot ? "Zero pivot: nothing in the balance of the solved nodes fixes the node's temperature "
+                           "(no capacitance and no conductor to a fixed temperature, or radiation alone at 0 K)"
+                         : "A value in the node's balance is not a finite number (a heat load, the capacitance, "
+                           "a conductor or a temperature)");
 }
 
-void s5_failed(GearState& g, std::string_view routine) {
+S5Fault s5_fault(GearState& g) {
+  const int nt = g.net.nt;
+  for (int i = 1; i <= nt; ++i) {
+    if (!g.solved(i)) continue;
+    const S5RowSums s = s5_row(g, i, [](int, int, double) {});
+    if (!std::isfinite(s5_residual(s)) || !std::isfinite(s.d)) return {i, false};
+  }
+  if (g.bynode) {
+    for (int i = 1; i <= nt; ++i)
+      if (g.solved(i) && g.slab(12, i) == 0.0) return {i, true};
+  } else if (g.pivot > 0) {
+    const std::size_t p = static_cast<std::size_t>(g.pivot - 1);
+    return {solved_node(g, g.lu.order[p] + 1), s5_values(g)[p] == 0.0};
+  }
+  int q = 0;
+  for (int i = 1; i <= nt; ++i) {
+    if (!g.solved(i)) continue;
+    ++q;
+    if (!std::isfinite(g.slab(10, g.bynode ? i : q))) return {i, false};
+  }
+  return {};
+}
+
+void s5_failed(GearState& g, std::string_view routine, int node, std::string_view cause) {
   g.converged = 0;
   std::string text(g.name);
   text.append(": Failed to converge within NLOOP iterations");
-  SETERX(trf_padded(text, kMessageLength), 4, 1, routine);
+  if (node == 0) {
+    SETERX(trf_padded(text, kMessageLength), 4, 1, routine);
+    return;
+  }
+  text.append("@@").append(cause).append("@");
+  std::string msg = trf_padded(text, kNodeMessageLength);
+  MESBLD(node, plat::TextRef(msg));
+  SETERX(msg, 4, 1, routine);
 }
 
 void S5CONV(GearState& g, int& done) { s5_conv(g, done, "S5CONV", std::numeric_limits<double>::infinity()); }
@@ -197,8 +248,7 @@ void S5CONV(GearState& g, int& done) { s5_conv(g, done, "S5CONV", std::numeric_l
 void s5_newton(GearState& g) {
   s5_pattern(g);
   S5JCLC(g);
-  int status = 0;
-  S5FACT(g, status);
+  S5FACT(g, g.pivot);
   S5MATS(g);
 }
 

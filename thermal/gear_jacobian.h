@@ -106,11 +106,26 @@ void S5CONV(GearState& g, int& done);
 // The update and test shared with the point corrector: the increments are
 // read by node index when g.bynode is set; the failure report names g.name
 // and comes from `routine`. An unconverged pass whose largest increment
-// exceeds `prev` (it grew) is done without a report.
+// exceeds `prev` (it grew) is done without a report. A pass that gave a
+// solved node an increment that is not finite names the node and the cause
+// in its report (s5_fault).
 void s5_conv(GearState& g, int& done, std::string_view routine, double prev);
 // The corrector's fatal "<name>: Failed to converge within NLOOP iterations"
-// from `routine` (converged flag 0).
-void s5_failed(GearState& g, std::string_view routine);
+// from `routine` (converged flag 0); with a node (not 0), the cause as its
+// Info part and the node's identity (MESBLD) as its Context.
+void s5_failed(GearState& g, std::string_view routine, int node = 0, std::string_view cause = {});
+
+// Why a corrector pass gave a solved node an increment that is not finite,
+// and which node: the first solved node whose balance, summed again at the
+// pass's temperatures, holds a value that is not a finite number (its
+// residual or the diagonal of its row), else the node of the first zero
+// pivot (of the factorisation, or of the point corrector's diagonal), else
+// the first node whose increment is not finite.
+struct S5Fault {
+  int node = 0;
+  bool zero_pivot = false;
+};
+S5Fault s5_fault(GearState& g);
 
 template <class Put>
 S5RowSums s5_row(GearState& g, int i, Put&& put) {

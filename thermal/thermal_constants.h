@@ -107,6 +107,9 @@ inline constexpr double kThGearMinChange = 0.1;
 // A time within this fraction of the last accepted step from TIMEND or from
 // an output time counts as reaching it.
 inline constexpr double kThGearEndFraction = 1.0e-4;
+// A change of the status or activity letters seen within a step is located
+// to DTMIN, or to this share of the step when DTMIN is smaller.
+inline constexpr double kThGearSwitchShare = 1.0e-9;
 // Largest increment of the "previous pass" before the first pass of the
 // SLGRDJ corrector: only a larger increment stops the first pass for growth.
 inline constexpr double kThGrdjFirstIncrement = 1.0e11;

@@ -314,7 +314,9 @@ TEST_F(GearSolution, FirstStepIsBackwardEulerAndLinearPassesEndAtTwo) {
   SLGEAR();
   ASSERT_GE(times.size(), 2u);
   EXPECT_EQ(times[0], 7.5);
-  EXPECT_EQ(timem[0], 7.5);  // the step's data are those of its end, where its equations hold
+  // The step's data are those of its end, where its equations hold, seen
+  // from within the step: the double just below it.
+  EXPECT_EQ(timem[0], std::nextafter(7.5, 0.0));
   // Backward Euler: T1 = T0 / (1 + h / tau) (to the corrector's accuracy).
   EXPECT_NEAR(t2[0], 100.0 / 1.75, 1e-9);
   // A linear network: the second pass finds only roundoff.
@@ -464,6 +466,71 @@ TEST_F(GearSolution, SingularNetworkIsAFailureNotConvergence) {
   EXPECT_TRUE(has_message(l, "SLGEAR: Failed to converge within NLOOP iterations"));
   EXPECT_TRUE(has_reference(l, "S5CONV", 1));
   EXPECT_TRUE(std::isfinite(gar_thermalnodetemps(2)));
+}
+
+// A corrector pass that cannot give a solved node a finite increment ends
+// the run with the corrector's own failure (severity 4, exit status 1), its
+// box naming the node by the user's number, as the other routines' boxes
+// do, and the cause: a zero pivot (a node without capacitance and without
+// a conductor, or one at 0 K joined by radiation alone to a boundary at
+// 0 K) or a value that is not a number (a heat load or a capacitance that
+// a statement sets to NaN). The node is the second of three, numbered 12,
+// so that neither its index nor another node passes for it.
+TEST_F(GearSolution, FailedPassNamesItsNodeAndCause) {
+  enum class Fault { kNoConductor, kRadiationAtZero, kNanLoad, kNanCapacitance };
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool zero_pivot;
+  };
+  const Case cases[] = {{"no capacitance, no conductor", Fault::kNoConductor, true},
+                        {"radiation alone to 0 K, at 0 K", Fault::kRadiationAtZero, true},
+                        {"a heat load set to NaN", Fault::kNanLoad, false},
+                        {"a capacitance set to NaN", Fault::kNanCapacitance, false}};
+  struct Routine {
+    const char* name;
+    void (*run)();
+    const char* reference;
+  };
+  const Routine routines[] = {{"SLGEAR", SLGEAR, "S5CONV"}, {"SLGRDJ", SLGRDJ, "S6CONV"}};
+  constexpr double kZeroKelvin = -273.15;
+  for (const Routine& r : routines) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(r.name) + ", " + c.name);
+      SetUp();
+      const bool at_zero = c.fault == Fault::kRadiationAtZero;
+      tna_test::Network net;
+      net.node(5, 'D', 10.0).node(12, 'D', at_zero ? kZeroKelvin : 20.0).node(30, 'B', at_zero ? kZeroKelvin : 0.0);
+      net.gl(5, 30, 1.0);
+      if (at_zero) net.gr(12, 30, 0.5);
+      if (c.fault == Fault::kNanLoad || c.fault == Fault::kNanCapacitance) net.gl(12, 30, 2.0);
+      build(net, {{5, 1.0}, {12, c.zero_pivot ? 0.0 : 3.0}});
+      const int n12 = net.index(12);
+      if (c.fault == Fault::kNanLoad) {
+        tna_test::model.variables1 = [n12] { gar_thermalnodeheatsourcesinternal(n12) = std::nan(""); };
+      } else if (c.fault == Fault::kNanCapacitance) {
+        tna_test::model.variables1 = [n12] { gar_thermalnodecapacitances(n12) = std::nan(""); };
+      }
+      int status = 0;
+      try {
+        r.run();
+      } catch (const plat::ProcessExit& e) {
+        status = e.status;
+      }
+      EXPECT_EQ(status, 1);
+      const std::string l = listing();
+      const std::string cause =
+          c.zero_pivot ? "Zero pivot: nothing in the balance of the solved nodes fixes the node's temperature (no "
+                         "capacitance and no conductor to a fixed temperature, or radiation alone at 0 K)"
+                       : "A value in the node's balance is not a finite number (a heat load, the capacitance, a "
+                         "conductor or a temperature)";
+      const std::string message = std::string(r.name) + ": Failed to converge within NLOOP iterations@@" + cause +
+                                  "@ Node 12 in main model";
+      EXPECT_EQ(tna_test::count_boxes(l), 1u) << l;
+      EXPECT_NE(l.find(tna_test::seterx_box(dir_, message, 4, 1, r.reference)), std::string::npos) << l;
+      TearDown();
+    }
+  }
 }
 
 }  // namespace

@@ -7,13 +7,12 @@
 // setting the status-changed flag; a heater of 10 W on node 2 may switch
 // on in the step of the release. The change is made in VARIABLES1
 // (decided by the middle of the step or, under the Gear routines, by TIMEM,
-// the step's end) or in VARIABLES2, and its window lies on output times or
-// between them (so that the Gear routines interpolate outputs across its
-// ends). Every routine
-// must follow the exact piecewise solution through the change and after
-// it, the cyclic routine its exact periodic state. A step in the heat load
-// alone is no status change: the Gear routines follow it when the call
-// ends at it. The figures docs/GENERATED_PROGRAM.md prints for a load or a
+// just below the step's end) or in VARIABLES2, and its window lies on
+// output times or between them (so that the Gear routines interpolate
+// outputs across its ends). Every routine must follow the exact piecewise
+// solution through the change and after it, the cyclic routine its exact
+// periodic state. A step in the heat load alone is no status change: the
+// Gear routines follow it when the call ends at it. The figures docs/GENERATED_PROGRAM.md prints for a load or a
 // status switched at a given time are rerun on this model from the guide's
 // own text.
 #include <gtest/gtest.h>
@@ -366,18 +365,19 @@ class StatusChange : public cn_test::Transient {
     TearDown();
     return run;
   }
-  // Node 1 held from 50 s to 100 s, decided as `made` says.
-  RunResult held(void (*routine)(), Made made, double relxca, double dtimei, double dtmax) {
+  // Node 1 held from 50 s to 100 s, decided as `made` says, with event
+  // arrays at both times or without.
+  RunResult held(void (*routine)(), Made made, double relxca, double dtimei, double dtmax, bool events = true) {
     SetUp();
     outs_.clear();
-    model(Change::Hold, made);
+    model(Change::Hold, made, kOnOutputs, events);
     RunResult run;
     tna_test::model.variables2 = [&run] { ++run.steps; };
     record();
     times(relxca, dtimei, dtmax);
     routine();
     EXPECT_EQ(outs_.size(), 16u);
-    run.worst = worst(Change::Hold, kOnOutputs, made != Made::ByMiddle).first;
+    run.worst = worst(Change::Hold, kOnOutputs, made == Made::InVariables2).first;
     EXPECT_EQ(box_count(), 0) << listing();
     TearDown();
     return run;
@@ -400,21 +400,13 @@ struct Routine {
   double tol;
   bool cyclic;  // SOLCYC over the routine: its periodic state
   // Follows a change decided by TIMEM within the same error. The Gear
-  // routines set TIMEM at the end of the step: the step that ends at the
-  // window's start (an event time) sees the change, the restart takes a
-  // first step from that step's start, which ends before the window, the
-  // statement takes the change back, and the routines step towards the
-  // window again until they are within a first step (1E-3 s) of it. The
-  // attempt that saw the change goes back whole: node 1, set to 50 C with
-  // it and then solved again from there up to the window, put node 2
-  // 0.57 K off under SLGEAR and 1.1 K under SLGRDJ, and showed at 50 C in
-  // an output before a window between outputs. An output at the
-  // window's start shows the change, its VARIABLES1 seeing that time. The
-  // other routines take such a change a step early (SLCRNC, whose passes
-  // read the step's end) or half a step late. SOLCYC over a Gear routine
-  // meets the periodic state, but its periods go on differing by some
-  // 1E-5 K (the steps towards the window follow the round-off of each
-  // period's state), short of its convergence limit of 1E-6 K.
+  // routines read just below the step's end: the step that ends at the
+  // window's start (an event time) runs without the change, the next one
+  // takes it from its start; an output at the window's start shows the
+  // state before the change, as that step's end does. A window between
+  // outputs is located within the step that crosses it. The other
+  // routines take such a change a step early (SLCRNC, whose passes read
+  // the step's end) or half a step late.
   bool by_timem;
 };
 
@@ -429,7 +421,7 @@ const Routine kRoutines[] = {
     // Exact for a linear network whose loads are constant.
     {"SLMODE", SLMODE, 1e-9, 1.0, 5.0, 1e-6, false, false},
     {"SOLCYC over SLGRDJ",
-     [] { SOLCYC("SLGRDJ", 1e-6, 1e10, kPeriodOfCycle, 200, " ", "NONE"); }, 1e-7, 1e-3, 5.0, 5e-4, true, false},
+     [] { SOLCYC("SLGRDJ", 1e-6, 1e10, kPeriodOfCycle, 200, " ", "NONE"); }, 1e-7, 1e-3, 5.0, 5e-4, true, true},
 };
 // clang-format on
 
@@ -465,12 +457,141 @@ TEST_F(StatusChange, EveryRoutineFollowsTheExactSolutionThroughTheChange) {
             continue;
           }
           ASSERT_EQ(outs_.size(), 16u);
-          const auto [most, when] = worst(c, w, m != Made::ByMiddle);
+          const auto [most, when] = worst(c, w, m == Made::InVariables2);
           EXPECT_LT(most, r.tol) << "at " << when;
           TearDown();
         }
       }
     }
+  }
+}
+
+// The conductor between the two nodes off while 100 <= TIMEM < 300, over
+// runs and periods of 500 s at a first step of 1E-5 s, steps of at most
+// 2 s and a RELXCA of 1E-7: the Gear routines find each switch within the
+// step that crosses it, take a step to it with the conductor as it was and
+// start a new history there, so that they neither creep up on it in short
+// steps nor take it early. Each row bounds the accepted steps of a run (or
+// of a SOLCYC over the routine), with and without event arrays at the
+// switch times, at round switch times (found exactly) and at others
+// (found to DTMIN); a run follows the exact solution within the routine's
+// own error, a SOLCYC meets the exact periodic state within 1E-4 K.
+struct SwitchRow {
+  const char* name;
+  void (*run)();
+  bool cyclic;
+  bool events;
+  Window window;
+  int steps;  // at most
+};
+
+constexpr Window kRoundSwitch{100.0, 300.0, "at 100 s and 300 s"};
+constexpr Window kOtherSwitch{100.3, 300.7, "at 100.3 s and 300.7 s"};
+constexpr double kSwitchPeriod = 500.0;
+
+void switch_cycles_slgrdj() { SOLCYC("SLGRDJ", 1e-4, 1e10, kSwitchPeriod, 200, " ", "NONE"); }
+void switch_cycles_slgear() { SOLCYC("SLGEAR", 1e-4, 1e10, kSwitchPeriod, 200, " ", "NONE"); }
+
+// clang-format off
+const SwitchRow kSwitchRows[] = {
+    {"SLGEAR", SLGEAR, false, false, kRoundSwitch, 350},
+    {"SLGEAR, event arrays", SLGEAR, false, true, kRoundSwitch, 350},
+    {"SLGEAR", SLGEAR, false, false, kOtherSwitch, 350},
+    {"SLGRDJ", SLGRDJ, false, false, kRoundSwitch, 350},
+    {"SLGRDJ, event arrays", SLGRDJ, false, true, kRoundSwitch, 350},
+    {"SLGRDJ", SLGRDJ, false, false, kOtherSwitch, 350},
+    // Eleven periods to the limit of 1E-4 K: at most 350 steps each.
+    {"SOLCYC over SLGRDJ", switch_cycles_slgrdj, true, false, kRoundSwitch, 3850},
+    {"SOLCYC over SLGRDJ, event arrays", switch_cycles_slgrdj, true, true, kRoundSwitch, 3850},
+    {"SOLCYC over SLGEAR", switch_cycles_slgear, true, false, kOtherSwitch, 3850},
+};
+// clang-format on
+
+TEST_F(StatusChange, GearStepsToATimemSwitchWithoutCreeping) {
+  for (const SwitchRow& r : kSwitchRows) {
+    const Window& w = r.window;
+    SCOPED_TRACE(std::string(r.name) + ", switched " + w.name);
+    SetUp();
+    outs_.clear();
+    model(Change::ConductorOff, Made::ByTimem, w, r.events);
+    // The end of each accepted step and whether the conductor was off in it.
+    std::vector<std::pair<double, bool>> ends;
+    tna_test::model.variables2 = [this, &ends] {
+      ends.push_back({GLOR.TIMEN, gar_linearcondacts(g12_).c[0] != 'A'});
+    };
+    record();
+    times(1e-7, 1e-5, 2.0);
+    GLOR.TIMEND = kSwitchPeriod;
+    r.run();
+    EXPECT_EQ(box_count(), 0) << listing();
+    EXPECT_LE(static_cast<int>(ends.size()), r.steps);
+    if (r.cyclic) {
+      const auto x = periodic(Change::ConductorOff, w, kSwitchPeriod);
+      EXPECT_NEAR(gar_thermalnodetemps(1), x[0], 1e-4);
+      EXPECT_NEAR(gar_thermalnodetemps(2), x[1], 1e-4);
+      TearDown();
+      continue;
+    }
+    // Each switch: a step ends on it (within DTMIN before a time that is not
+    // round) with the conductor as it was, and the next takes the change.
+    for (const double at : {w.from, w.to}) {
+      SCOPED_TRACE("the switch at " + std::to_string(at));
+      std::size_t k = 0;
+      while (k + 1 < ends.size() && ends[k + 1].first <= at) ++k;
+      ASSERT_LT(k + 1, ends.size());
+      EXPECT_LE(ends[k].first, at);
+      EXPECT_GE(ends[k].first, at == 100.0 || at == 300.0 ? at : at - GLOR.DTMIN);
+      EXPECT_EQ(ends[k].second, at == w.to);
+      EXPECT_EQ(ends[k + 1].second, at == w.from);
+    }
+    ASSERT_EQ(outs_.size(), 51u);
+    for (const Out& o : outs_) {
+      const auto x = exact(Change::ConductorOff, w, o.time, false);
+      EXPECT_NEAR(o.t1, x[0], 3e-4) << o.time;
+      EXPECT_NEAR(o.t2, x[1], 3e-4) << o.time;
+    }
+    TearDown();
+  }
+}
+
+// The same switch far from time zero (a run from 1E12 s, a first step of
+// 1E-3 s), where DTMIN lies below the last digit of the time: the steps
+// still end on each switch, with the conductor as it was, in about as many
+// steps as from 0.
+TEST_F(StatusChange, GearMeetsASwitchFarFromTimeZero) {
+  for (void (*routine)() : {SLGEAR, SLGRDJ}) {
+    SCOPED_TRACE(routine == SLGEAR ? "SLGEAR" : "SLGRDJ");
+    std::size_t steps[2] = {0, 0};
+    for (int far = 0; far < 2; ++far) {
+      const double from = far ? 1e12 : 0.0;
+      const Window w{from + 100.0, from + 300.0, "far"};
+      SetUp();
+      model(Change::ConductorOff, Made::ByTimem, w, false);
+      std::vector<std::pair<double, bool>> ends;
+      tna_test::model.variables2 = [this, &ends] {
+        ends.push_back({GLOR.TIMEN, gar_linearcondacts(g12_).c[0] != 'A'});
+      };
+      times(1e-7, 1e-3, 2.0);
+      GLOR.TIMEO = from;
+      GLOR.TIMEND = from + kSwitchPeriod;
+      try {
+        routine();
+      } catch (const plat::ProcessExit&) {
+        ADD_FAILURE() << listing();
+      }
+      EXPECT_EQ(box_count(), 0) << listing();
+      for (const double at : {w.from, w.to}) {
+        std::size_t k = 0;
+        while (k + 1 < ends.size() && ends[k].first < at) ++k;
+        ASSERT_LT(k + 1, ends.size());
+        EXPECT_EQ(ends[k].first, at);
+        EXPECT_EQ(ends[k].second, at == w.to);
+        EXPECT_EQ(ends[k + 1].second, at == w.from);
+      }
+      steps[far] = ends.size();
+      TearDown();
+    }
+    EXPECT_NEAR(static_cast<double>(steps[1]), static_cast<double>(steps[0]), 0.1 * static_cast<double>(steps[0]));
   }
 }
 
@@ -683,7 +804,9 @@ TEST_F(StatusChange, CrankNicolsonFollowsASwitchedLoadAsTheGuideSays) {
 
 // Every figure and control setting of the Gear section's load step: with
 // and without an event array at the switch, the load kept, a RELXCA of
-// 1E-3, the switch decided by TIMEM, and smaller DTMAX, under both routines.
+// 1E-3, and smaller DTMAX, under both routines; decided by TIMEM, the
+// runs with the event array are those deciding by the middle, to the bit:
+// the step that ends at the switch keeps the load.
 TEST_F(StatusChange, GearLoadStepFiguresAreThoseOfRuns) {
   const std::string text = guide_section(kGearSection);
   const auto f = claim(
@@ -695,24 +818,18 @@ TEST_F(StatusChange, GearLoadStepFiguresAreThoseOfRuns) {
       text,
       R"re(With a `RELXCA` of (\S+) or more the routines' own error on that model, about (\S+) K with `DTMAX` (\S+) s, is as large as the kink's)re");
   ASSERT_EQ(loose.size(), 3u);
-  const auto by_timem = claim(
-      text,
-      R"re(the temperatures are up to (\S+) K off \((\S+) K under `SLGRDJ`\), (\S+) K with `DTMAX` (\S+) s and (\S+) K with (\S+) s \(against (\S+) K and (\S+) K below\))re");
-  ASSERT_EQ(by_timem.size(), 8u);
+  EXPECT_NE(tna_test::guide::flat(text).find(
+                R"(Decided by "on while `TIMEM` < 50" they are the same to the last digit, also with a smaller `DTMAX` (below))"),
+            std::string::npos);
   const auto smaller =
       claim(text, R"re(\((\S+) K with `DTMAX` (\S+) s, (\S+) K with (\S+) s, at twenty times the steps)re");
   ASSERT_EQ(smaller.size(), 4u);
-  // The figures "below" are those the later sentence gives.
-  EXPECT_EQ(by_timem[6].value, smaller[0].value);
-  EXPECT_EQ(by_timem[7].value, smaller[2].value);
-  EXPECT_EQ(by_timem[3].value, smaller[1].value);
-  EXPECT_EQ(by_timem[5].value, smaller[3].value);
   struct Case {
     const char* name;
     void (*run)();
-    tna_test::guide::Figure with_event, by_timem;
+    tna_test::guide::Figure with_event;
   };
-  for (const Case& c : {Case{"SLGEAR", SLGEAR, f[3], by_timem[0]}, Case{"SLGRDJ", SLGRDJ, f[4], by_timem[1]}}) {
+  for (const Case& c : {Case{"SLGEAR", SLGEAR, f[3]}, Case{"SLGRDJ", SLGRDJ, f[4]}}) {
     SCOPED_TRACE(c.name);
     const RunResult event = load_step(c.run, Load::kOffByMiddle, true, relxca, dtimei, dtmax);
     EXPECT_TRUE(c.with_event.matches(event.worst)) << event.worst;
@@ -728,17 +845,20 @@ TEST_F(StatusChange, GearLoadStepFiguresAreThoseOfRuns) {
     EXPECT_TRUE(loose[1].matches(coarse.worst)) << coarse.worst;
     const RunResult coarse_kink = load_step(c.run, Load::kOffByMiddle, true, loose[0].value, dtimei, loose[2].value);
     EXPECT_GT(coarse.worst, 0.5 * coarse_kink.worst) << coarse_kink.worst;
-    // Decided by TIMEM, at DTMAX 5 s, 1 s and 0.1 s; by the middle at the
-    // last two, in about twenty times the steps at 0.1 s.
+    // Decided by TIMEM, at DTMAX 5 s, 1 s and 0.1 s, the same steps and
+    // errors as by the middle; by the middle at the last two as printed, in
+    // about twenty times the steps at 0.1 s.
     const RunResult timem = load_step(c.run, Load::kOffByTimem, true, relxca, dtimei, dtmax);
-    EXPECT_TRUE(c.by_timem.matches(timem.worst)) << timem.worst;
+    EXPECT_EQ(timem.worst, event.worst);
+    EXPECT_EQ(timem.steps, event.steps);
     for (int k = 0; k < 2; ++k) {
-      const double small = by_timem[3 + 2 * k].value;
+      const double small = smaller[1 + 2 * k].value;
       SCOPED_TRACE("DTMAX " + std::to_string(small));
       const RunResult t = load_step(c.run, Load::kOffByTimem, true, relxca, dtimei, small);
-      EXPECT_TRUE(by_timem[2 + 2 * k].matches(t.worst)) << t.worst;
       const RunResult m = load_step(c.run, Load::kOffByMiddle, true, relxca, dtimei, small);
       EXPECT_TRUE(smaller[2 * k].matches(m.worst)) << m.worst;
+      EXPECT_EQ(t.worst, m.worst);
+      EXPECT_EQ(t.steps, m.steps);
       if (k == 1) {
         EXPECT_NEAR(static_cast<double>(m.steps) / event.steps, 20.0, 3.0) << m.steps << " against " << event.steps;
       }
@@ -747,72 +867,71 @@ TEST_F(StatusChange, GearLoadStepFiguresAreThoseOfRuns) {
 }
 
 // Every figure and control setting of the Gear section's status switch:
-// node 1 held from 50 s to 100 s, decided by the middle of the step or by
-// TIMEM, at each DTIMEI printed, the steps they take, SOLCYC's periods
-// with the conductor switched off by TIMEM, and SLCRNC.
+// node 1 held from 50 s to 100 s at each DTIMEI printed, with the event
+// arrays (decided by the middle of the step or by TIMEM: the same steps to
+// the same temperatures) and without (both located at the round times),
+// the steps they take, SOLCYC's periods with the conductor switched off by
+// TIMEM, and SLCRNC.
 TEST_F(StatusChange, GearStatusSwitchFiguresAreThoseOfRuns) {
   const std::string text = guide_section(kGearSection);
   const auto f = claim(
       text,
-      R"re(node 1 held from 50 s to 100 s \(event arrays at both times, `RELXCA` (\S+), `DTMAX` (\S+) s\), the temperatures are up to (\S+) K, (\S+) K and (\S+) K off at the outputs with `DTIMEI` (\S+) s, (\S+) s and (\S+) s when the statement decides by the middle, and (\S+) K, (\S+) K and (\S+) K \((\S+) K, (\S+) K and (\S+) K under `SLGRDJ`\) when it decides by `TIMEM`, in a quarter more steps with `DTIMEI` (\S+) s \((\S+) against (\S+) under `SLGEAR`\) and nearly twice the steps with (\S+) s)re");
-  ASSERT_EQ(f.size(), 18u);
+      R"re(node 1 held from 50 s to 100 s \(`RELXCA` (\S+), `DTMAX` (\S+) s\), the temperatures are up to (\S+) K, (\S+) K and (\S+) K off at the outputs with `DTIMEI` (\S+) s, (\S+) s and (\S+) s, in (\S+), (\S+) and (\S+) steps under `SLGEAR`, with event arrays at both times, deciding by the middle or by `TIMEM` alike; without the event arrays (\S+) K, (\S+) K and (\S+) K, in (\S+), (\S+) and (\S+) steps; `SLGRDJ` the same within a step)re");
+  ASSERT_EQ(f.size(), 17u);
   const double relxca = f[0].value, dtmax = f[1].value;
-  struct Case {
-    const char* name;
-    void (*run)();
-    std::size_t by_timem;  // the first of its three figures decided by TIMEM
-  };
-  for (const Case& c : {Case{"SLGEAR", SLGEAR, 8}, Case{"SLGRDJ", SLGRDJ, 11}}) {
-    SCOPED_TRACE(c.name);
+  for (void (*routine)() : {SLGEAR, SLGRDJ}) {
+    const bool gear = routine == SLGEAR;
+    SCOPED_TRACE(gear ? "SLGEAR" : "SLGRDJ");
     for (int k = 0; k < 3; ++k) {
       const double dtimei = f[5 + k].value;
       SCOPED_TRACE("DTIMEI " + std::to_string(dtimei));
-      const RunResult middle = held(c.run, Made::ByMiddle, relxca, dtimei, dtmax);
+      // The steps as printed under SLGEAR, within one under SLGRDJ.
+      auto steps_as_printed = [gear](int steps, const tna_test::guide::Figure& printed) {
+        const int p = static_cast<int>(printed.value);
+        if (gear) {
+          EXPECT_EQ(steps, p);
+        } else {
+          EXPECT_LE(std::abs(steps - p), 1) << steps << " against " << p;
+        }
+      };
+      const RunResult middle = held(routine, Made::ByMiddle, relxca, dtimei, dtmax);
       EXPECT_TRUE(f[2 + k].matches(middle.worst)) << middle.worst;
-      const RunResult timem = held(c.run, Made::ByTimem, relxca, dtimei, dtmax);
-      EXPECT_TRUE(f[c.by_timem + k].matches(timem.worst)) << timem.worst;
+      steps_as_printed(middle.steps, f[8 + k]);
+      const RunResult timem = held(routine, Made::ByTimem, relxca, dtimei, dtmax);
+      EXPECT_EQ(timem.worst, middle.worst);
+      EXPECT_EQ(timem.steps, middle.steps);
+      for (const Made made : {Made::ByTimem, Made::ByMiddle}) {
+        SCOPED_TRACE(std::string("without event arrays, ") + name(made));
+        const RunResult located = held(routine, made, relxca, dtimei, dtmax, false);
+        EXPECT_TRUE(f[11 + k].matches(located.worst)) << located.worst;
+        steps_as_printed(located.steps, f[14 + k]);
+      }
     }
-    // The steps: a quarter more at DTIMEI 0.1 s (SLGEAR's counts as
-    // printed), nearly twice at 1E-3 s.
-    const RunResult middle = held(c.run, Made::ByMiddle, relxca, f[14].value, dtmax);
-    const RunResult timem = held(c.run, Made::ByTimem, relxca, f[14].value, dtmax);
-    if (std::string_view(c.name) == "SLGEAR") {
-      EXPECT_EQ(timem.steps, static_cast<int>(f[15].value));
-      EXPECT_EQ(middle.steps, static_cast<int>(f[16].value));
-    }
-    EXPECT_NEAR(static_cast<double>(timem.steps) / middle.steps, 1.25, 0.1)
-        << timem.steps << " against " << middle.steps;
-    const RunResult middle_first = held(c.run, Made::ByMiddle, relxca, f[17].value, dtmax);
-    const RunResult timem_first = held(c.run, Made::ByTimem, relxca, f[17].value, dtmax);
-    const double twice = static_cast<double>(timem_first.steps) / middle_first.steps;
-    EXPECT_TRUE(twice > 1.7 && twice < 2.0) << timem_first.steps << " against " << middle_first.steps;
   }
 
   // SOLCYC over either routine, the conductor between the nodes off from
-  // 50 s to 100 s by TIMEM: late periods keep differing by 1E-5 K to some
-  // 1E-4 K, and the cycles never meet the limit.
+  // 50 s to 100 s by TIMEM: the periods converge in the cycles printed, to
+  // the exact periodic state within the figure printed.
   const auto cyc = claim(
       text,
-      R"re(decided by `TIMEM`, `DTIMEI` (\S+) s\), its periods keep differing by (\S+) K to some (\S+) K and never meet a convergence limit of (\S+) K \(the rates not checked\))re");
+      R"re(decided by `TIMEM`, `DTIMEI` (\S+) s\), the periods meet a convergence limit of (\S+) K \(the rates not checked\) in (\S+) cycles, the periodic state within (\S+) K of the exact one)re");
   ASSERT_EQ(cyc.size(), 4u);
-  constexpr int kCycles = 80, kLate = 40;
+  constexpr int kCycles = 80;
   for (const char* routine : {"SLGEAR", "SLGRDJ"}) {
     SCOPED_TRACE(std::string("SOLCYC over ") + routine);
     SetUp();
     model(Change::ConductorOff, Made::ByTimem);
-    std::vector<std::array<double, 2>> ends;
-    tna_test::model.variables2 = [&ends] {
-      if (GLOR.TIMEN == kPeriodOfCycle) ends.push_back({gar_thermalnodetemps(1), gar_thermalnodetemps(2)});
+    int cycles = 0;
+    tna_test::model.variables2 = [&cycles] {
+      if (GLOR.TIMEN == kPeriodOfCycle) ++cycles;
     };
     times(relxca, cyc[0].value, dtmax);
-    SOLCYC(routine, cyc[3].value, 1e10, kPeriodOfCycle, kCycles, " ", "NONE");
-    ASSERT_EQ(ends.size(), static_cast<std::size_t>(kCycles));
-    EXPECT_EQ(box_count(), 1) << "converged, or more: " << listing();
-    double most = 0.0;
-    for (std::size_t k = kCycles - kLate; k < ends.size(); ++k)
-      most = std::max({most, std::fabs(ends[k][0] - ends[k - 1][0]), std::fabs(ends[k][1] - ends[k - 1][1])});
-    EXPECT_GE(most, cyc[1].value);
-    EXPECT_LT(most, 10.0 * cyc[2].value);
+    SOLCYC(routine, cyc[1].value, 1e10, kPeriodOfCycle, kCycles, " ", "NONE");
+    EXPECT_EQ(box_count(), 0) << "not converged: " << listing();
+    EXPECT_EQ(cycles, static_cast<int>(cyc[2].value));
+    const auto x = periodic(Change::ConductorOff, kOnOutputs, kPeriodOfCycle);
+    EXPECT_LE(std::fabs(gar_thermalnodetemps(1) - x[0]), cyc[3].value);
+    EXPECT_LE(std::fabs(gar_thermalnodetemps(2) - x[1]), cyc[3].value);
     TearDown();
   }
 

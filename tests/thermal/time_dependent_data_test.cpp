@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -68,7 +69,9 @@ const char* name_of(Data d) {
 }
 
 // What a run left: the error at its end and the largest at its outputs,
-// and whether every output saw TIMEM = TIMEN and the load of that time.
+// and whether every output after the start's saw TIMEM just below TIMEN
+// (the data of a step that ends at the output's time) and the load of that
+// time.
 struct Result {
   double end_error = 0.0;
   double worst_output = 0.0;
@@ -195,7 +198,9 @@ class TimeDependentData : public fluid_test::FluidTest {
       ++res.outputs;
       res.worst_output = std::max(res.worst_output, std::fabs(gar_thermalnodetemps(1) - share_ * exact(t)));
       const double q = gar_thermalnodeheatsourcessolar(1) + gar_thermalnodeheatsourcesinternal(1);
-      if (GLOR.TIMEM != t || (share_ == 1.0 && std::fabs(q - load_at(t)) > 1e-9)) res.outputs_at_their_time = false;
+      // (The output at the start sees TIMEM = TIMEO.)
+      const double seen = res.outputs == 1 ? t : std::nextafter(t, -std::numeric_limits<double>::infinity());
+      if (GLOR.TIMEM != seen || (share_ == 1.0 && std::fabs(q - load_at(t)) > 1e-9)) res.outputs_at_their_time = false;
     };
     fresh_listing();
     try {
