@@ -46,9 +46,11 @@
 // profile solutions of a pass (FHSKS1 on FGENFI's own ordering of the
 // network, energy and pressure), each timed on its own (the fastest of 5
 // timings of 0.05 s) and multiplied by the passes per step of the boiling
-// window (the liquid one at a size that does not boil). A hash of the
-// final state of the first run (every temperature, pressure, quality and
-// flow) checks that a change left the results as they were. After all
+// window (the liquid one at a size that does not boil). The mass and
+// energy balances of the loop over the first run (Balances below) show how
+// well a change keeps both, and a hash of its final state (every
+// temperature, pressure, quality and flow) checks that a change left the
+// results as they were. After all
 // sizes a table gives the figures per window and size with the growth
 // exponent of the time per pass from the size before with steps in the same
 // window; the last line gives, for each window, the time per pass over one
@@ -108,6 +110,72 @@ struct Window {
   double seconds = 0.0, last_end = 0.0;             // time taken; end time of its last step, s
 };
 
+// The balances of the loop over a run, step by step at VARIABLES2 against
+// the state the step started from, over the fluid nodes whose pressure is
+// free (all but node 1): their mass, sum of rho VOL, changes by what their
+// links carry into the held node; their energy, sum of rho VOL FE less the
+// work VOL dP at the volumes of the step's start, by the heat their walls
+// give them through GL at the temperatures of the step's end, less the
+// enthalpy the links carry into the held node (at their upstream node's).
+// The misses are summed over the run; a scheme that conserves both leaves
+// only what the tolerances of its iteration let through.
+struct Balances {
+  std::vector<double> rho, vol, fe, p;  // the state the step started from
+  double mass_miss = 0.0, mass_moved = 0.0, mass_held = 0.0;
+  double energy_miss = 0.0, energy_moved = 0.0;
+
+  // Density of fluid node k as the state update finds it.
+  static double density(const FlNetwork& net, int k) {
+    return XRHO(net.p(k), net.tf(k), net.vq(k), net.fluid_code(k), net.global(k));
+  }
+  // The state of the run's start.
+  void start(const FlNetwork& net) {
+    *this = Balances{};
+    for (int k = 1; k <= net.nf; ++k) {
+      rho.push_back(density(net, k));
+      vol.push_back(net.vol(k));
+      fe.push_back(net.fe(k));
+      p.push_back(net.p(k));
+    }
+  }
+  // A step of dt seconds has ended.
+  void step(const FlNetwork& net, double dt) {
+    double dm = 0.0, de = 0.0, heat = 0.0, heat_moved = 0.0;
+    mass_held = 0.0;
+    for (int k = 1; k <= net.nf; ++k) {
+      const auto i = static_cast<std::size_t>(k - 1);
+      const double r = density(net, k);
+      if (!net.pressure_held(k)) {
+        dm += r * net.vol(k) - rho[i] * vol[i];
+        de += r * net.vol(k) * net.fe(k) - rho[i] * vol[i] * fe[i] - vol[i] * (net.p(k) - p[i]);
+        double q = net.fq(k);
+        LoopGuard guard("BENCH");
+        for (const FlEntry& e : fl_entries(net, k, guard, 2))
+          if (e.kind == 2) q += net.gl(std::abs(e.cond)) * (net.t(e.neighbour) - net.tf(k));
+        heat += q;
+        heat_moved += std::fabs(q);
+        mass_held += r * net.vol(k);
+      }
+      rho[i] = r;
+      vol[i] = net.vol(k);
+      fe[i] = net.fe(k);
+      p[i] = net.p(k);
+    }
+    double crossed = 0.0, carried = 0.0;
+    for (int l = 1; l <= net.nl; ++l) {
+      const int a = net.first(l), b = net.second(l);
+      if (!net.link_active(l) || net.pressure_held(a) == net.pressure_held(b)) continue;
+      const double m = net.pressure_held(b) ? net.m(l) : -net.m(l);
+      crossed += m;
+      carried += m * net.fe(net.m(l) >= 0.0 ? a : b);
+    }
+    mass_miss += dm + crossed * dt;
+    mass_moved += std::fabs(crossed) * dt;
+    energy_miss += de - (heat - carried) * dt;
+    energy_moved += (heat_moved + std::fabs(carried)) * dt;
+  }
+};
+
 // The clock at VARIABLES2, the end of every accepted step; the passes
 // counted by VARIABLES1 at the start of each. stop: the end time of the
 // step after which the run stops (TIMEND := TIMEN).
@@ -118,6 +186,7 @@ struct Marks {
   long long passes = 0, passes_then = 0;  // every pass, and those up to the last accepted step
   Clock::time_point last;
   Window window[kWindows];
+  Balances balances;
 } marks;
 
 int two_phase_nodes() {
@@ -318,6 +387,7 @@ bool run_model(int n, int steps, double stop) {
   GLOC.QTRSOL = "NO";
   marks = Marks{};
   marks.stop = stop;
+  marks.balances.start(fl_network());
   marks.on = true;
   try {
     FGENFI();
@@ -338,6 +408,7 @@ int run_size(int n, int steps, int max_runs, SizeResult& r) {
   const double total = seconds_since(t0);
   const std::uint64_t hash = bench::state_hash();
   const Window first[kWindows] = {marks.window[0], marks.window[1]};
+  const Balances balances = marks.balances;
   if (first[0].steps + first[1].steps < 1) {
     std::printf("FGENFI made fewer than two steps (%d fluid nodes)\n", n);
     return 1;
@@ -413,6 +484,11 @@ int run_size(int n, int steps, int max_runs, SizeResult& r) {
   std::printf("  profile solutions   %8.3f ms a pass, %5.1f %% of the step\n", 1e3 * t_solve,
               100.0 * t_solve * r.passes[last] / r.step[last]);
   std::printf("plain Gauss-Seidel sweep of the thermal network: %.4f ms\n", 1e3 * t_sweep);
+  std::printf(
+      "loop balances over the run (the fluid nodes of free pressure): mass %+.3e kg against %.3e kg "
+      "moved into the held node and %.3f kg held; energy %+.3e J against %.3e J moved (the heat of the "
+      "walls, the enthalpy into the held node)\n",
+      balances.mass_miss, balances.mass_moved, balances.mass_held, balances.energy_miss, balances.energy_moved);
   std::printf("state hash %016llx\n", static_cast<unsigned long long>(hash));
   r.fluid = net.nf;
   r.thermal = FLAGS(fw_numthermalnodes);
@@ -437,6 +513,7 @@ void V20001() {
   if (!marks.on) return;
   const auto now = Clock::now();
   const long long passes = marks.passes - marks.passes_then;
+  marks.balances.step(fl_network(), GLOR.DTIMEU);
   if (marks.accepted > 0) {
     const int two_phase = two_phase_nodes();
     Window& w = marks.window[two_phase > 0 ? 1 : 0];

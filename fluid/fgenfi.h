@@ -107,6 +107,60 @@ void FFITST(const FlNetwork& net, const FgPass& w, const FgSaved& sv, const FgTh
 // qualifies; a value that is not a number is ignored.
 double SFICOU(const FlNetwork& net, const FgReuse* held = nullptr);
 
+// A fault that a pass of the coupled iteration cannot go on from, in one
+// record: its kind, the fluid node it belongs to (the link, for a flow), the
+// value at fault (none for a zero pivot) and the routine that met it (for a
+// zero pivot the profile solver's, "FHSFCT" or "FHSSUB"; "Fgupdt" for a
+// temperature the state update found that is not a finite number; else
+// "Fgfitr").
+struct FgFault {
+  enum class Kind {
+    kEnthalpyPivot,        // zero pivot in the enthalpy solution
+    kPressurePivot,        // zero pivot in the pressure solution
+    kEnthalpyNotFinite,    // FE, solved or relaxed
+    kPressureNotFinite,    // P, solved or relaxed
+    kQualityNotFinite,     // VQ of the state update
+    kDensityNotFinite,     // density of the state update
+    kDerivativeNotFinite,  // a derivative of that density
+    kPressureNotAbove,     // P + PABS not above zero
+    kTemperatureNotAbove,  // T + TABS not above zero
+    kTemperatureRunaway,   // T not a finite number
+    kFlowNotFinite,        // an active link's flow
+  };
+  Kind kind;
+  int where = 0;
+  double value = 0.0;
+  plat::Text<6> routine = "Fgfitr";
+};
+
+// Gives up the pass at fault f: in a step longer than 1.000001 DTMIN
+// (whose half still moves the clock) the step has not converged, hnew and
+// pnew go back to the last iterate and it returns, for the step loop to
+// reject, restore and halve the step; at the minimum step the run ends with
+// f's box (fg_fault_box).
+void fg_give_up(const FlNetwork& net, const FgPass& w, const FgFault& f);
+
+// The box of fault f, severity 4, which ends the run:
+//  - a zero pivot: "FGENFI: Zero divide in matrix solution for enthalpy"
+//    (code 1) or "FGENFI : Zero divide in matrix solution for pressure"
+//    (code 2) + "@Error ocurred in routine " + the solver routine + ".
+//    Check boundary node definitions: Model = " + the node's model name (24
+//    characters) + ", node =" + its user number (I9), in 250 characters,
+//    routine "Fgfitr";
+//  - a value: the problem + "@Step from TIMEO = " + TIMEO + " of DTIMEU =
+//    " + DTIMEU + "@" + its name + " = " + the value (G12.6) + what it
+//    breaks + "@" and the context of its node (MESBLD) or link, in 255
+//    characters: "FGENFI: Fluid state is not a finite number" (FE, P, VQ,
+//    Density, Density derivative; code 3), "FGENFI: Fluid pressure not
+//    above zero" (P, ", P + PABS must be above zero"; code 4), "FGENFI:
+//    Fluid temperature not above absolute zero" (T, ", T + TABS must be
+//    above zero"; code 6), "FGENFI: Mass flow is not a finite number" (M,
+//    the link's context; code 5);
+//  - a runaway temperature: "FGENFI: Temperature > 1.0D10 detected@" and
+//    the node's context (code 1);
+// each but the zero pivot naming the routine of the record.
+[[noreturn]] void fg_fault_box(const FlNetwork& net, const FgFault& f);
+
 // The coupled iteration of one step (see the source for the pass):
 // energy equation and solution into hnew, momentum, pressure equation and
 // solution into pnew, the relaxation factors and DAMPM, new flows,
@@ -115,23 +169,14 @@ double SFICOU(const FlNetwork& net, const FgReuse* held = nullptr);
 // at most one thermal pass) or NLOOP passes. loop.converged := 1 when the
 // step converged. A zero pivot, or an iterate the properties cannot take
 // (below), in a step longer than 1.000001 DTMIN (whose half still moves the
-// clock) is a step that did not converge: the iteration returns at once
-// (converged 0, hnew and pnew back to the last iterate) and the step loop
-// rejects the step, restores its start and halves it. At the minimum step
-// the run ends. A zero pivot ends it with "FGENFI: Zero divide in matrix
-// solution for enthalpy@..." (code 1) or "FGENFI : Zero divide in matrix
-// solution for pressure@..." (code 2), severity 4, routine "Fgfitr". An
-// iterate the properties cannot take ends it with the step in the message
-// and the node's or link's context, severity 4, routine "Fgfitr": a
-// solved or relaxed enthalpy or pressure, or a state derived from them (VQ,
-// density and its derivatives), that is not a finite number ("FGENFI: Fluid
-// state is not a finite number", code 3); an absolute pressure P + PABS not
-// above zero ("FGENFI: Fluid pressure not above zero", code 4); an active
-// link's flow that is not a finite number ("FGENFI: Mass flow is not a
-// finite number", code 5); a fluid temperature that is not ("FGENFI:
-// Temperature > 1.0D10 detected@", code 1, routine "Fgupdt") or with T +
-// TABS not above zero ("FGENFI: Fluid temperature not above absolute zero",
-// code 6).
+// clock) is a step that did not converge, and at the minimum step the end
+// of the run: every such fault goes through fg_give_up (above) as a fault
+// record: a zero pivot of either solution; a solved or relaxed enthalpy or
+// pressure, or a state derived from them (VQ, density and its
+// derivatives), that is not a finite number; an absolute pressure P + PABS
+// not above zero; an active link's flow that is not a finite number; a
+// fluid temperature that is not a finite number or with T + TABS not above
+// zero.
 void FGFITR(const FlNetwork& net, const FgPass& w, const FgThermal& th, FgLoop& loop);
 
 // One step of the adaptive relaxation: with dc the current and dq the

@@ -1,5 +1,6 @@
 // The coupled iteration of one FGENFI step.
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "core/control_constants.h"
@@ -17,52 +18,42 @@
 #include "fluid/thermal_update.h"
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/submodel_refs.h"
 #include "platform/format.h"
 #include "platform/text.h"
 
 namespace {
 
-// A zero pivot in the node equations of fluid node k, met by `routine`.
-void zero_pivot(const FlNetwork& net, const char* what, int code, int k, const plat::Text<6>& routine) {
-  std::string text = std::string(what) + "@Error ocurred in routine " + std::string(routine.view()) +
-                     ". Check boundary node definitions: Model = " + std::string(gar_modelnames(SMODND(k)).view()) +
-                     ", node =" + plat::int_field(net.nums(k), 9);
-  text.resize(250, ' ');
-  SETERX(text, 4, code, "Fgfitr");
-}
+// How the box of a fault reads: a zero pivot names the node's model and
+// number in its text; a value gives the step, the value and what it
+// breaks, with the context of its node or link; a runaway temperature
+// gives the node's context alone.
+enum class FaultForm { kPivot, kNodeValue, kLinkValue, kNode };
 
-// The step whose iterate the solution cannot go on from.
-std::string step_text() {
-  return "@Step from TIMEO = " + fl_g12(GLOR.TIMEO) + " of DTIMEU = " + fl_g12(GLOR.DTIMEU) + "@";
-}
-
-// Fluid node k: `name` = value, not a finite number, ends the run.
-void state_fatal(const FlNetwork& net, int k, const char* name, double value) {
-  fl_node_fatal("FGENFI: Fluid state is not a finite number" + step_text() + name + " = " + fl_g12(value) + "@",
-                net.global(k), 3, "Fgfitr");
-}
-
-// Fluid node k: an absolute pressure P + PABS not above zero ends the run.
-void pressure_fatal(const FlNetwork& net, int k, double p) {
-  fl_node_fatal(
-      "FGENFI: Fluid pressure not above zero" + step_text() + "P = " + fl_g12(p) + ", P + PABS must be above zero@",
-      net.global(k), 4, "Fgfitr");
-}
-
-// Fluid node k: a temperature T + TABS not above zero ends the run.
-void temperature_fatal(const FlNetwork& net, int k) {
-  fl_node_fatal("FGENFI: Fluid temperature not above absolute zero" + step_text() + "T = " + fl_g12(net.tf(k)) +
-                    ", T + TABS must be above zero@",
-                net.global(k), 6, "Fgfitr");
-}
-
-// Link l: a flow that is not a finite number ends the run.
-void flow_fatal(const FlNetwork& net, int l) {
-  std::string text = "FGENFI: Mass flow is not a finite number" + step_text() + "M = " + fl_g12(net.m(l)) + "@" +
-                     fl_link_context(l);
-  text.resize(255, ' ');
-  SETERX(text, 4, 5, "Fgfitr");
-}
+// The box of each kind of fault (FgFault::Kind, in that order): its form,
+// problem, the name of the value and what it breaks, and its code.
+struct FaultText {
+  FaultForm form;
+  const char* problem;
+  const char* name;
+  const char* requirement;
+  int code;
+};
+constexpr FaultText kFaultTexts[] = {
+    {FaultForm::kPivot, "FGENFI: Zero divide in matrix solution for enthalpy", "", "", 1},
+    {FaultForm::kPivot, "FGENFI : Zero divide in matrix solution for pressure", "", "", 2},
+    {FaultForm::kNodeValue, "FGENFI: Fluid state is not a finite number", "FE", "", 3},
+    {FaultForm::kNodeValue, "FGENFI: Fluid state is not a finite number", "P", "", 3},
+    {FaultForm::kNodeValue, "FGENFI: Fluid state is not a finite number", "VQ", "", 3},
+    {FaultForm::kNodeValue, "FGENFI: Fluid state is not a finite number", "Density", "", 3},
+    {FaultForm::kNodeValue, "FGENFI: Fluid state is not a finite number", "Density derivative", "", 3},
+    {FaultForm::kNodeValue, "FGENFI: Fluid pressure not above zero", "P", ", P + PABS must be above zero", 4},
+    {FaultForm::kNodeValue, "FGENFI: Fluid temperature not above absolute zero", "T",
+     ", T + TABS must be above zero", 6},
+    {FaultForm::kNode, "FGENFI: Temperature > 1.0D10 detected", "", "", 1},
+    {FaultForm::kLinkValue, "FGENFI: Mass flow is not a finite number", "M", "", 5},
+};
+static_assert(std::size(kFaultTexts) == static_cast<std::size_t>(FgFault::Kind::kFlowNotFinite) + 1);
 
 // The first of v(1..n) that is not a finite number, or 0.
 int first_not_finite(FlCReals v, int n) {
@@ -87,15 +78,40 @@ int first_unphysical(FlCReals p, FlCReals h, int nf, double pabs) {
   return 0;
 }
 
+// The first fluid node whose state from the state update is none: a
+// value that is not a finite number, or a temperature not above absolute
+// zero; 0 when every node's is a state.
+int first_unusable_state(const FlNetwork& net, const FgPass& w, double tabs) {
+  for (int k = 1; k <= net.nf; ++k) {
+    const double t = net.tf(k);
+    if (fl_not_finite(t) || !(t + tabs > 0.0) || fl_not_finite(net.vq(k)) || fl_not_finite(w.rho(k)) ||
+        fl_not_finite(w.drdh(k)) || fl_not_finite(w.drdp(k)))
+      return k;
+  }
+  return 0;
+}
+
+// The fault of node k's unusable state, the first of: a temperature that is
+// not a finite number (which the state update met), one not above absolute
+// zero, a quality, a density, a density derivative that is not a finite
+// number.
+FgFault state_fault(const FlNetwork& net, const FgPass& w, int k, double tabs) {
+  using K = FgFault::Kind;
+  const double t = net.tf(k);
+  if (fl_not_finite(t)) return {K::kTemperatureRunaway, k, t, "Fgupdt"};
+  if (!(t + tabs > 0.0)) return {K::kTemperatureNotAbove, k, t};
+  if (fl_not_finite(net.vq(k))) return {K::kQualityNotFinite, k, net.vq(k)};
+  if (fl_not_finite(w.rho(k))) return {K::kDensityNotFinite, k, w.rho(k)};
+  return {K::kDerivativeNotFinite, k, fl_not_finite(w.drdh(k)) ? w.drdh(k) : w.drdp(k)};
+}
+
 FlCReals ro(FlReals v) { return FlCReals(v.data(), v.size()); }
 
-// An iterate the step cannot go on from: a zero pivot, a value that is not a
-// finite number, a pressure or temperature not above absolute zero. A step longer than the minimum
-// (and whose half still moves the clock) has not converged: the step loop
-// rejects it, restores its start and halves it, as after NLOOP passes. hnew
-// and pnew go back to the last iterate, from which the next try measures its
-// first corrections. True when so; at the minimum step false, and the caller
-// ends the run.
+// A step longer than the minimum (and whose half still moves the clock)
+// that meets a fault has not converged: the step loop rejects it, restores
+// its start and halves it, as after NLOOP passes. hnew and pnew go back to
+// the last iterate, from which the next try measures its first
+// corrections. True when so; at the minimum step false.
 bool abandon(const FlNetwork& net, const FgPass& w) {
   if (!(GLOR.DTIMEU > kFgMinStep * GLOR.DTMIN) || !(GLOR.TIMEO + 0.5 * GLOR.DTIMEU > GLOR.TIMEO)) return false;
   for (int n = 1; n <= net.nf; ++n) {
@@ -115,6 +131,42 @@ double fg_relax(double factor, double dc, double dq) {
   // A proposal that is not a number passes, and the floor deals with it.
   const double capped = kFgRelaxCeiling < proposed ? kFgRelaxCeiling : proposed;
   return factor + kFgRelaxWeight * (capped - factor);
+}
+
+void fg_fault_box(const FlNetwork& net, const FgFault& f) {
+  const FaultText& t = kFaultTexts[static_cast<std::size_t>(f.kind)];
+  std::string text = t.problem;
+  std::size_t width = 255;
+  int context = 0;  // the global node whose context MESBLD adds
+  plat::Text<6> routine = f.routine;
+  switch (t.form) {
+    case FaultForm::kPivot:
+      text += "@Error ocurred in routine " + std::string(f.routine.view()) +
+              ". Check boundary node definitions: Model = " + std::string(gar_modelnames(SMODND(f.where)).view()) +
+              ", node =" + plat::int_field(net.nums(f.where), 9);
+      width = 250;
+      routine = "Fgfitr";
+      break;
+    case FaultForm::kNode:
+      text += "@";
+      context = net.global(f.where);
+      break;
+    case FaultForm::kNodeValue:
+    case FaultForm::kLinkValue:
+      text += "@Step from TIMEO = " + fl_g12(GLOR.TIMEO) + " of DTIMEU = " + fl_g12(GLOR.DTIMEU) + "@" + t.name +
+              " = " + fl_g12(f.value) + t.requirement + "@";
+      if (t.form == FaultForm::kLinkValue) text += fl_link_context(f.where);
+      else context = net.global(f.where);
+      break;
+  }
+  text.resize(width, ' ');
+  MESBLD(context, plat::TextRef(text));
+  SETERX(text, 4, t.code, routine.view());
+  ERROR(routine.view());  // not reached: severity 4 ends the run
+}
+
+void fg_give_up(const FlNetwork& net, const FgPass& w, const FgFault& f) {
+  if (!abandon(net, w)) fg_fault_box(net, f);
 }
 
 void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop& loop) {
@@ -166,14 +218,9 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
       plat::Text<6> routine;
       FHSKS1(w.amat, w.id, w.jl, w.ir, nf, w.perm, w.ju, w.lprof, w.bvec, w.hnew, dmaxh, ierr, routine,
              w.form);
-      if (ierr != 0) {
-        if (abandon(net, w)) return;
-        return zero_pivot(net, "FGENFI: Zero divide in matrix solution for enthalpy", 1, ierr, routine);
-      }
-      if (const int k = first_not_finite(ro(w.hnew), nf)) {
-        if (abandon(net, w)) return;
-        return state_fatal(net, k, "FE", w.hnew(k));
-      }
+      if (ierr != 0) return fg_give_up(net, w, {FgFault::Kind::kEnthalpyPivot, ierr, 0.0, routine});
+      if (const int k = first_not_finite(ro(w.hnew), nf))
+        return fg_give_up(net, w, {FgFault::Kind::kEnthalpyNotFinite, k, w.hnew(k)});
       STSOLT("FLUID");
       V10001();
       if (loop.checks != nullptr && !fl_check_activated_links(*loop.checks, net)) return;
@@ -182,14 +229,9 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
       FGFIPS(net, w);
       FHSKS1(w.amat, w.id, w.jl, w.ir, nf, w.perm, w.ju, w.lprof, w.bvec, w.pnew, dmaxp, ierr, routine,
              w.form);
-      if (ierr != 0) {
-        if (abandon(net, w)) return;
-        return zero_pivot(net, "FGENFI : Zero divide in matrix solution for pressure", 2, ierr, routine);
-      }
-      if (const int k = first_not_finite(ro(w.pnew), nf)) {
-        if (abandon(net, w)) return;
-        return state_fatal(net, k, "P", w.pnew(k));
-      }
+      if (ierr != 0) return fg_give_up(net, w, {FgFault::Kind::kPressurePivot, ierr, 0.0, routine});
+      if (const int k = first_not_finite(ro(w.pnew), nf))
+        return fg_give_up(net, w, {FgFault::Kind::kPressureNotFinite, k, w.pnew(k)});
       // Relaxation factors.
       if (!first) {
         loop.relxp = fg_relax(loop.relxp, dmaxp, dqp);
@@ -204,10 +246,8 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
       // New flows, under-relaxation, compliance and states.
       if (net.nl > 0) {
         FMCALC(net, w);
-        if (const int l = first_flow_not_finite(net)) {
-          if (abandon(net, w)) return;
-          return flow_fatal(net, l);
-        }
+        if (const int l = first_flow_not_finite(net))
+          return fg_give_up(net, w, {FgFault::Kind::kFlowNotFinite, l, net.m(l)});
       }
       for (int n = 1; n <= nf; ++n) {
         w.hnew(n) = net.fe(n) + (w.hnew(n) - net.fe(n)) * dampm;
@@ -215,28 +255,16 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
       }
       // The properties take only a state: finite, at a pressure above zero.
       if (const int k = first_unphysical(ro(w.pnew), ro(w.hnew), nf, GLOR.PABS)) {
-        if (abandon(net, w)) return;
-        if (fl_not_finite(w.hnew(k))) return state_fatal(net, k, "FE", w.hnew(k));
-        if (fl_not_finite(w.pnew(k))) return state_fatal(net, k, "P", w.pnew(k));
-        return pressure_fatal(net, k, w.pnew(k));
+        if (fl_not_finite(w.hnew(k))) return fg_give_up(net, w, {FgFault::Kind::kEnthalpyNotFinite, k, w.hnew(k)});
+        if (fl_not_finite(w.pnew(k))) return fg_give_up(net, w, {FgFault::Kind::kPressureNotFinite, k, w.pnew(k)});
+        return fg_give_up(net, w, {FgFault::Kind::kPressureNotAbove, k, w.pnew(k)});
       }
       CVOLSP(net, ro(w.pnew), ro(w.volold), 1, w.vrate);
       FGUPDT(net, w, fluid_conv);
       // A state of a finite enthalpy far outside the fluid's range can come
       // back with a temperature below absolute zero: no state either.
-      const double tabs = GLOR.TABS;
-      for (int k = 1; k <= nf; ++k) {
-        const bool t = fl_not_finite(net.tf(k)), x = fl_not_finite(net.vq(k)), rho = fl_not_finite(w.rho(k));
-        const bool drdh = fl_not_finite(w.drdh(k)), drdp = fl_not_finite(w.drdp(k));
-        const bool cold = !t && !(net.tf(k) + tabs > 0.0);
-        if (!(t || x || rho || drdh || drdp || cold)) continue;
-        if (abandon(net, w)) return;
-        if (t) fl_node_fatal("FGENFI: Temperature > 1.0D10 detected@", net.global(k), 1, "Fgupdt");
-        if (cold) return temperature_fatal(net, k);
-        if (x) return state_fatal(net, k, "VQ", net.vq(k));
-        if (rho) return state_fatal(net, k, "Density", w.rho(k));
-        return state_fatal(net, k, "Density derivative", drdh ? w.drdh(k) : w.drdp(k));
-      }
+      if (const int k = first_unusable_state(net, w, GLOR.TABS))
+        return fg_give_up(net, w, state_fault(net, w, k, GLOR.TABS));
       for (int n = 1; n <= nf; ++n) {
         net.fe(n) = w.hnew(n);
         net.p(n) = w.pnew(n);

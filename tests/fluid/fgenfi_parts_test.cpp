@@ -1,15 +1,18 @@
 // Parts of the two-phase solution FGENFI: the ordering of its node
 // equations (FPNTER), the initial link states (MHXINI), the Courant-type
-// limit (SFICOU) and the adaptive relaxation.
+// limit (SFICOU), the adaptive relaxation, and the faults a pass of the
+// coupled iteration gives its step up at (fg_give_up).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "fgenfi_pass.h"
 #include "fluid/fgenfi.h"
 #include "fluid_fixture.h"
+#include "platform/process.h"
 #include "properties/properties.h"
 
 namespace fluid_test {
@@ -171,6 +174,96 @@ TEST_F(FgenfiParts, RelaxationFollowsTheCorrections) {
       {0.3, 1.0, 0.0, 0.15, "no previous correction: halved"},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(fg_relax(c.factor, c.dc, c.dq), c.expect) << c.what;
+}
+
+TEST_F(FgenfiParts, FaultsRejectTheStepOrEndTheRunWithTheirBox) {
+  // Every fault a pass cannot go on from goes through one handler: in a
+  // step longer than the minimum the step is given up (the new enthalpies
+  // and pressures back to the iterate, no box), at the minimum step the run
+  // ends with the box of its kind, naming its node (or link) and value. A
+  // chain of fluid nodes 21, 22, 23 in the main model; the faults are met at
+  // the second node or the first link.
+  tna_test::FluidModel f;
+  for (int n : {21, 22, 23}) f.fluid(n);
+  f.link(21, 22, 0.01);
+  f.link(22, 23, 0.01);
+  build(f);
+  PassStore store(net);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::string model = "MAIN";
+  model.resize(24, ' ');
+  using K = FgFault::Kind;
+  struct Row {
+    FgFault fault;
+    std::vector<std::string> box;
+    const char* reference;
+    int code;
+  };
+  const std::string step = "Step from TIMEO = 2.00000 of DTIMEU = 0.100000E-05";
+  // clang-format off
+  const std::vector<Row> rows = {
+      {{K::kEnthalpyPivot, 2, 0.0, "FHSSUB"},
+       {"FGENFI: Zero divide in matrix solution for enthalpy@Error ocurred in routine FHSSUB. Check boundary node "
+        "definitions: Model = " + model + ", node =       22"},
+       "Fgfitr", 1},
+      {{K::kPressurePivot, 2, 0.0, "FHSFCT"},
+       {"FGENFI : Zero divide in matrix solution for pressure@Error ocurred in routine FHSFCT. Check boundary node "
+        "definitions: Model = " + model + ", node =       22"},
+       "Fgfitr", 2},
+      {{K::kEnthalpyNotFinite, 2, nan},
+       {"FGENFI: Fluid state is not a finite number@" + step + "@FE = NaN@ Node 22 in main model"}, "Fgfitr", 3},
+      {{K::kPressureNotFinite, 2, nan}, {"@P = NaN@ Node 22 in main model"}, "Fgfitr", 3},
+      {{K::kQualityNotFinite, 2, nan}, {"@VQ = NaN@ Node 22 in main model"}, "Fgfitr", 3},
+      {{K::kDensityNotFinite, 2, nan}, {"@Density = NaN@ Node 22 in main model"}, "Fgfitr", 3},
+      {{K::kDerivativeNotFinite, 2, nan}, {"@Density derivative = NaN@ Node 22 in main model"}, "Fgfitr", 3},
+      {{K::kPressureNotAbove, 2, -2.5e5},
+       {"FGENFI: Fluid pressure not above zero@" + step + "@P = -250000., P + PABS must be above zero@ Node 22"},
+       "Fgfitr", 4},
+      {{K::kTemperatureNotAbove, 2, -300.0},
+       {"FGENFI: Fluid temperature not above absolute zero@" + step +
+        "@T = -300.000, T + TABS must be above zero@ Node 22 in main model"},
+       "Fgfitr", 6},
+      {{K::kTemperatureRunaway, 2, nan, "Fgupdt"}, {"FGENFI: Temperature > 1.0D10 detected@ Node 22 in main model"},
+       "Fgupdt", 1},
+      {{K::kFlowNotFinite, 1, nan},
+       {"FGENFI: Mass flow is not a finite number@" + step + "@M = NaN@Link 1 in main model"}, "Fgfitr", 5},
+  };
+  // clang-format on
+  GLOR.TIMEO = 2.0;
+  GLOR.DTMIN = 1.0e-6;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.box.front());
+    // A step of ten times the minimum: given up, nothing printed.
+    fresh_listing();
+    GLOR.DTIMEU = 1.0e-5;
+    for (int i = 1; i <= net.nf; ++i) {
+      store.w.hnew(i) = nan;
+      store.w.pnew(i) = -1.0;
+    }
+    STSOLT("FLUID");
+    fg_give_up(net, store.w, r.fault);
+    EXPECT_EQ(listing(), "");
+    for (int i = 1; i <= net.nf; ++i) {
+      EXPECT_EQ(store.w.hnew(i), net.fe(i)) << i;
+      EXPECT_EQ(store.w.pnew(i), net.p(i)) << i;
+    }
+    EXPECT_EQ(GLOC.SOLTYP.trimmed(), "");
+    // At the minimum step: the run ends with the one box.
+    fresh_listing();
+    GLOR.DTIMEU = 1.0e-6;
+    int status = 0;
+    try {
+      fg_give_up(net, store.w, r.fault);
+    } catch (const plat::ProcessExit& e) {
+      status = e.status;
+    }
+    EXPECT_EQ(status, 1);
+    const std::string l = listing();
+    EXPECT_EQ(count_boxes(l), 1u) << l;
+    EXPECT_NE(l.find("@@@@  FATAL ERROR"), std::string::npos) << l;
+    for (const std::string& part : r.box) EXPECT_TRUE(has_message(l, part)) << part << "\n" << l;
+    EXPECT_TRUE(has_reference(l, r.reference, r.code)) << l;
+  }
 }
 
 }  // namespace

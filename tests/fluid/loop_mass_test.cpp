@@ -58,10 +58,11 @@
 // A closed loop of liquid gives FGENFI the same end with "YES" as with
 // "NO".
 //
-// Apart: which parts of a network hold no pressure (the refusal of the
-// single-phase routines), and a link switched on by a statement with a
-// value no link may have, refused with the box that refuses it at the
-// start.
+// Apart: a loop that starts to boil under FGENFI with "NO", whose heat
+// balance and passes over the run are bounded; which parts of a network
+// hold no pressure (the refusal of the single-phase routines), and a link
+// switched on by a statement with a value no link may have, refused with
+// the box that refuses it at the start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,6 +124,26 @@ void tank(tna_test::FluidModel& fm) {
   fm.node(2).status = 'J';
   fm.link_spec(0).gp = 1.0e20;
   fm.link_spec(0).flow = 0.0;
+}
+
+// A ring of 24 nodes of 1 m of 20 mm pipe, water at 2 bar and 118 C
+// flowing at 0.05 kg/s, node 1 held; 800 W into each of nodes 2..12, nodes
+// 13..23 cooled by GL of 20 W/K to a sink at 40 C (thermal node 1000).
+void boiling_loop(tna_test::FluidModel& fm) {
+  const int n = 24;
+  fm = tna_test::ring(n, true);
+  fm.thermal(1000, 'B', 40.0);
+  for (int i = 1; i <= n; ++i) {
+    fm.node(i).fd = 0.02;
+    fm.node(i).fl = 1.0;
+    fm.node(i).t = 118.0;
+    if (i >= 2 && i <= n / 2) fm.node(i).fq = 800.0;
+    if (i > n / 2 && i < n) fm.gl(1000, i, 20.0);
+  }
+  for (int h = 0; h < n; ++h) {
+    fm.link_spec(h).gp = 1.0e20;
+    fm.link_spec(h).flow = 0.05;
+  }
 }
 
 struct Row {
@@ -198,6 +219,7 @@ struct Result {
   double moved = 0.0;                  // the mass the volumes, held nodes and sources moved
   double heat_miss = 0.0, heat = 0.0;  // sum of the steps' misses; the heat moved (in, out and across)
   double heat_1k = 0.0;                // the heat that warms the fluid held by 1 K
+  long long passes = 0;                // passes of the iteration (FGENFI), and its first VARIABLES1
   double law_miss = 0.0;               // largest relative miss of a volume on its law
   std::vector<double> p;
 };
@@ -281,7 +303,10 @@ class LoopMass : public FluidTest {
       }
       prev = s;
     };
-    if (row.variables1) tna_test::model.variables1 = row.variables1;
+    tna_test::model.variables1 = [&] {
+      if (plat::trimmed(GLOC.SOLTYP.view()).empty()) ++out.passes;
+      if (row.variables1) row.variables1();
+    };
     tna_test::model.variables2 = [&] {
       const State s = state();
       const double dt = s.time - prev.time;
@@ -408,6 +433,38 @@ TEST_F(LoopMass, EveryRoutineKeepsTheMassItsVolumesMove) {
       }
     }
   }
+}
+
+TEST_F(LoopMass, LoopThatStartsToBoilKeepsItsHeatInBoundedPasses) {
+  // A pumped ring of 24 pipe nodes of water, 2 K below saturation and held
+  // at node 1, heated along its first half and cooled along its second:
+  // its evaporator boils within the run and its condenser takes the vapour
+  // back. With "NO" its heat balance holds where the enthalpy row weighs
+  // each node's storage with the mass of the step's start, and the
+  // iteration converges in a bounded number of passes over the run (4,058
+  // when measured). Weighed with the iterate's mass, the row gains heat
+  // with every step the mass of a node changes: the evaporator dries out
+  // and its vapour passes 1,000 K, with range warnings on the listing, in
+  // 9,061 passes.
+  int most_two_phase = 0;
+  const auto pump = [](const FlNetwork&, const tna_test::FluidModel&) {
+    gar_massflowlinkpressuresources(1) = 5000.0;
+  };
+  const auto watch = [&] {
+    int n = 0;
+    for (int k = 1; k <= net.nf; ++k) n += net.vq(k) > 0.0 && net.vq(k) < 1.0;
+    most_two_phase = std::max(most_two_phase, n);
+  };
+  const Row row = {
+      "loop that starts to boil", boiling_loop, pump, watch, 200.0, 5.0, kFgenfi, false, false, false, 1e-5, 1e-5};
+  const Result res = run(row, kRoutines[0], "NO");
+  EXPECT_EQ(res.status, 0) << listing();
+  EXPECT_EQ(listing(), "");
+  EXPECT_GE(most_two_phase, 10);
+  EXPECT_LE(std::fabs(res.mass_miss), row.mass_tol * res.moved + 1e-9 * res.mass) << res.mass_miss;
+  EXPECT_LE(std::fabs(res.heat_miss), row.heat_tol * std::max(res.heat, res.heat_1k))
+      << res.heat_miss << " of " << res.heat;
+  EXPECT_LE(res.passes, 5000);
 }
 
 TEST_F(LoopMass, PartsThatNoHeldPressureHolds) {
