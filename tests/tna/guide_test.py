@@ -423,6 +423,45 @@ def cpp_functions(text):
             for m in re.finditer(r"^(?:\[\[noreturn\]\] )?void (\w+)\(.*?^}\n", text, re.M | re.S)}
 
 
+def build_worked_example(source, work, section, name, example, replaced_functions, compile_line, env):
+    """A worked example of the guides, built as a user would: the Python
+    blocks of docs/GENERATED_PROGRAM.md and docs/MODEL_DATABASE.md run in
+    work/<name> (they write the database and the least .acd file of model
+    NAME), the section's C++ functions take the place of those of
+    examples/EXAMPLE/EXAMPLE.cpp, the model is renamed NAME and the program
+    is built with the guide's compiler line and run. Returns the blocks'
+    namespace, the folder and the listing's lines (None, a failure recorded,
+    when the section does not replace exactly REPLACED_FUNCTIONS or the
+    build fails)."""
+    here = os.path.join(work, name.lower())
+    os.makedirs(here)
+    os.chdir(here)
+    ns = {}
+    for doc_name in ("GENERATED_PROGRAM.md", "MODEL_DATABASE.md"):
+        for block in document_blocks(source, doc_name, "python"):
+            exec(block, ns)
+    ns["write_least_acd"](f"{name}.acd")
+    os.chdir(work)
+    changed = cpp_functions(re.findall(r"^```cpp\n(.*?)^```", section, re.M | re.S)[0])
+    with open(os.path.join(source, "examples", example, f"{example}.cpp")) as f:
+        program = f.read()
+    own = cpp_functions(program)
+    replaced = sorted(changed) == replaced_functions and set(changed) <= set(own)
+    check(replaced, f"the guide replaces the functions {sorted(changed)} of examples/{example}/{example}.cpp")
+    if not replaced:
+        return ns, here, None
+    for function, body in changed.items():
+        program = program.replace(own[function], body)
+    program = program.replace(f'"{example.upper():<24}"', f'"{name:<24}"')
+    program = program.replace("#include <algorithm>\n", "#include <algorithm>\n#include <cstdio>\n")
+    program_name = name.lower()
+    with open(os.path.join(here, f"{program_name}.cpp"), "w") as f:
+        f.write(program)
+    built = run(compile_line.replace("plate.cpp", f"{program_name}.cpp").replace("-o plate_gxx", f"-o {program_name}"),
+                here, env)
+    return ns, here, listing(os.path.join(here, program_name), None, here) if built else None
+
+
 def check_array_example(source, work, compile_line, env):
     """docs/MODEL_DATABASE.md, "Worked example: a heater's arrays": the
     database of the recipe and PAIR's program changed as the guide says,
@@ -431,15 +470,8 @@ def check_array_example(source, work, compile_line, env):
     with open(doc) as f:
         text = f.read()
     section = text[text.index("## Worked example: a heater's arrays"):]
-    here = os.path.join(work, "pairhtr")
-    os.makedirs(here)
-    os.chdir(here)
-    ns = {}
-    for name in ("GENERATED_PROGRAM.md", "MODEL_DATABASE.md"):
-        for block in document_blocks(source, name, "python"):
-            exec(block, ns)
-    ns["write_least_acd"]("PAIRHTR.acd")
-    os.chdir(work)
+    ns, here, lines = build_worked_example(source, work, section, "PAIRHTR", "pair",
+                                           ["EXECTN", "IN0001", "MAIN__", "V10001"], compile_line, env)
 
     flat = " ".join(section.split())
     m = re.search(r"set `FLAGS` words 18, 19 and 20 to (\d+), (\d+) and (\d+)", flat)
@@ -447,24 +479,8 @@ def check_array_example(source, work, compile_line, env):
     counts = (len(lists[55][1]), len(lists[52][1]), len(lists[60][1]))
     check(m is not None and tuple(int(g) for g in m.groups()) == counts,
           f"docs/MODEL_DATABASE.md names other FLAGS words 18 to 20 than the arrays' lists give, {counts}")
-
-    changed = cpp_functions(re.findall(r"^```cpp\n(.*?)^```", section, re.M | re.S)[0])
-    with open(os.path.join(source, "examples", "pair", "pair.cpp")) as f:
-        program = f.read()
-    own = cpp_functions(program)
-    replaced = sorted(changed) == ["EXECTN", "IN0001", "MAIN__", "V10001"] and set(changed) <= set(own)
-    check(replaced, f"the guide replaces the functions {sorted(changed)} of examples/pair/pair.cpp")
-    if not replaced:
+    if lines is None:
         return
-    for name, body in changed.items():
-        program = program.replace(own[name], body)
-    program = program.replace('"PAIR                    "', '"PAIRHTR                 "')
-    program = program.replace("#include <algorithm>\n", "#include <algorithm>\n#include <cstdio>\n")
-    with open(os.path.join(here, "pairhtr.cpp"), "w") as f:
-        f.write(program)
-    if not run(compile_line.replace("plate.cpp", "pairhtr.cpp").replace("-o plate_gxx", "-o pairhtr"), here, env):
-        return
-    lines = listing(os.path.join(here, "pairhtr"), None, here)
 
     tables = node_tables(lines)
     shown = re.search(r"holds the block at (\S+) C with a `QI` of (\S+) W", flat)
@@ -503,32 +519,10 @@ def check_open_line(source, work, compile_line, env):
     if at < 0:
         return
     section = text[at:text.index("\n## ", at + 1)]
-    here = os.path.join(work, "line")
-    os.makedirs(here)
-    os.chdir(here)
-    ns = {}
-    for name in ("GENERATED_PROGRAM.md", "MODEL_DATABASE.md"):
-        for block in document_blocks(source, name, "python"):
-            exec(block, ns)
-    ns["write_least_acd"]("LINE.acd")
-    os.chdir(work)
-    changed = cpp_functions(re.findall(r"^```cpp\n(.*?)^```", section, re.M | re.S)[0])
-    with open(os.path.join(source, "examples", "loop", "loop.cpp")) as f:
-        program = f.read()
-    own = cpp_functions(program)
-    replaced = sorted(changed) == ["EXECTN", "IN0001", "MAIN__", "OUTPUT"] and set(changed) <= set(own)
-    check(replaced, f"the guide replaces the functions {sorted(changed)} of examples/loop/loop.cpp")
-    if not replaced:
+    ns, here, lines = build_worked_example(source, work, section, "LINE", "loop",
+                                           ["EXECTN", "IN0001", "MAIN__", "OUTPUT"], compile_line, env)
+    if lines is None:
         return
-    for name, body in changed.items():
-        program = program.replace(own[name], body)
-    program = program.replace('"LOOP                    "', '"LINE                    "')
-    program = program.replace("#include <algorithm>\n", "#include <algorithm>\n#include <cstdio>\n")
-    with open(os.path.join(here, "line.cpp"), "w") as f:
-        f.write(program)
-    if not run(compile_line.replace("plate.cpp", "line.cpp").replace("-o plate_gxx", "-o line"), here, env):
-        return
-    lines = listing(os.path.join(here, "line"), None, here)
 
     tables = node_tables(lines)
     check(len(tables) == 5 and tables[-1][0] == 600.0, f"LINE prints {len(tables)} node tables")
