@@ -208,8 +208,10 @@ std::string separating_run(ReuseRun& t, FlNetwork& net, std::size_t& boxes) {
 }
 
 TEST_F(ReuseRun, SeparatingAndBoilingFlowsKeepTheirResultsAndListing) {
+  // The digest moves with the R11 tables (taken again when they were
+  // rebuilt to agree with their saturated enthalpies).
   std::size_t boxes = 0;
-  EXPECT_EQ(separating_run(*this, net, boxes), "68ab344de1a7a262");
+  EXPECT_EQ(separating_run(*this, net, boxes), "b90b51d4f8abf23e");
   EXPECT_EQ(boxes, 0u);
   // The separator carries its wet liquid, and the R11 boils on.
   EXPECT_EQ(net.lvq(2), 0.02);

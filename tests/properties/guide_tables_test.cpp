@@ -1,13 +1,21 @@
 // The tables of docs/PROPERTIES.md against the library: the valid range of
 // every table per fluid, the water-vapour enthalpies and specific heats at
 // 1 bar that show the error of a superheated vapour, the enthalpy scale of
-// each fluid, and the liquid specific heats of ammonia and water against
-// the published values the guide prints beside them.
+// each fluid, the liquid specific heats of ammonia and water against the
+// published values the guide prints beside them, and the liquid and vapour
+// lines: what a pressure change does to a liquid's FE and temperature, the
+// R21 vapour below its specific-heat table, the given specific heats kept
+// at their grid points, and the consistency figures of the table data.
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "joule_thomson.h"
 #include "properties/data/tables.h"
 #include "properties/properties.h"
 #include "property_fixture.h"
@@ -179,6 +187,199 @@ TEST_F(PropertiesGuideValues, LiquidSpecificHeatsAreAsShown) {
   check_liquid_cp("Liquid ammonia, T (C)", "AMMONIA", 0.05 + 1e-9);
   check_liquid_cp("Liquid water, T (C)", "WATER", 0.005 + 1e-9);
   EXPECT_EQ(listing().find("WARNING"), std::string::npos);
+}
+
+// ---------------------------------------------------- liquid and vapour lines
+
+template <typename... A>
+std::string printf_text(const char* f, A... a) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, f, a...);
+  return buffer;
+}
+
+// The change of a liquid's enthalpy from p1 to p2 at temperature t that
+// thermodynamics gives, the integral of v (1 - T beta) dP, with v and beta
+// from XRHO (Simpson's rule on 20 intervals).
+double isothermal_enthalpy_change(int fluid, double t, double p1, double p2) {
+  constexpr int n = 20;
+  constexpr double dt = 0.05;
+  double sum = 0.0;
+  for (int i = 0; i <= n; ++i) {
+    const double p = p1 + (p2 - p1) * i / n;
+    const double w = i == 0 || i == n ? 1.0 : i % 2 == 1 ? 4.0 : 2.0;
+    const double v = 1.0 / XRHO(p, t, 0.0, fluid, 0);
+    const double dv = 1.0 / XRHO(p, t + dt, 0.0, fluid, 0) - 1.0 / XRHO(p, t - dt, 0.0, fluid, 0);
+    const double beta = dv / (2.0 * dt * v);
+    sum += w * v * (1.0 - (t + GLOR.TABS) * beta);
+  }
+  return sum * (p2 - p1) / n / 3.0;
+}
+
+// The liquid taken from 20 to 10 bar: FE at one temperature, temperature at
+// one FE, each beside thermodynamics, and the bound of a friction pipe's
+// warming; at 0 C, or where the liquid's tables begin above it (water).
+TEST_F(PropertiesGuideValues, LiquidLinesAreAsShown) {
+  const auto rows = table_rows("Liquid");
+  ASSERT_EQ(rows.size(), 8u) << kGuide;
+  GLOR.TABS = 273.15;
+  GLOR.PABS = 0.0;
+  constexpr double p1 = 20.0e5, p2 = 10.0e5;
+  double r21_warms = -1.0, r21_bound = -1.0;  // for the example of the text
+  for (const auto& [name, cells] : rows) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(cells.size(), 7u);
+    const int fluid = FTYPEI(name);
+    ASSERT_GT(fluid, 0);
+    const double t = std::stod(cells[0]);
+    if (t != 0.0) {
+      EXPECT_NE(printed([&] { XENTH(p1, 0.0, 0.0, fluid, 0); }).find("WARNING"), std::string::npos)
+          << "0 C would do";
+    }
+    double ts = 0.0, fe_change = 0.0, isothermal = 0.0, throttled = 0.0, joule_thomson = 0.0, bound = 0.0;
+    const std::string out = printed([&] {
+      ts = XTEMPS(p2, fluid, 0);
+      fe_change = XENTH(p2, t, 0.0, fluid, 0) - XENTH(p1, t, 0.0, fluid, 0);
+      isothermal = isothermal_enthalpy_change(fluid, t, p1, p2);
+      throttled = XTEMP(p2, XENTH(p1, t, 0.0, fluid, 0), 0.0, fluid, 0) - t;
+      const prop_test::JouleThomson liquid{fluid, 0.0};
+      joule_thomson = liquid.change(p1, t, p2);
+      bound = (p1 - p2) / (XRHO(p1, t, 0.0, fluid, 0) * XCP(p1, t, 0.0, fluid, 0));
+    });
+    EXPECT_EQ(out, "");
+    EXPECT_NEAR(std::stod(cells[1]), ts, 0.05 + 1e-9);
+    EXPECT_LT(t, ts) << "no liquid at 10 bar";
+    EXPECT_NEAR(std::stod(cells[2]), fe_change, 0.5);
+    EXPECT_NEAR(std::stod(cells[3]), isothermal, 0.5);
+    EXPECT_NEAR(std::stod(cells[4]), throttled, 0.005 + 1e-9);
+    EXPECT_NEAR(std::stod(cells[5]), joule_thomson, 0.005 + 1e-9);
+    EXPECT_NEAR(std::stod(cells[6]), bound, 0.005 + 1e-9);
+    if (name == "R21") r21_warms = throttled, r21_bound = bound;
+  }
+  ASSERT_GT(r21_bound, 0.0) << "no R21 row";
+  const std::string text = tna_test::guide::flat(
+      tna_test::guide::section(tna_test::guide::read("PROPERTIES.md"), "## Liquid and vapour lines"));
+  const std::string example = printf_text("warms by %.2f K, against a bound of %.2f K", r21_warms, r21_bound);
+  EXPECT_NE(text.find(example), std::string::npos) << "R21: " << example;
+}
+
+// R21's vapour throttled from 5 bar into and short of the pressures where
+// its enthalpy integrates below the vapour specific-heat table.
+TEST_F(PropertiesGuideValues, R21VapourBelowItsTableIsAsShown) {
+  const auto rows = table_rows("R21 vapour from 5 bar, 5 K above saturation, to (bar)");
+  ASSERT_EQ(rows.size(), 2u) << kGuide;
+  GLOR.TABS = 273.15;
+  GLOR.PABS = 0.0;
+  const int r21 = FTYPEI("R21");
+  constexpr double p1 = 5.0e5;
+  for (const auto& [bar, cells] : rows) {
+    SCOPED_TRACE(bar);
+    ASSERT_EQ(cells.size(), 3u);
+    const double p2 = std::stod(bar) * 1.0e5;
+    double library = 0.0, thermodynamics = 0.0;
+    const std::string out = printed([&] {
+      const double t = XTEMPS(p1, r21, 0) + 5.0;
+      library = XTEMP(p2, XENTH(p1, t, 1.0, r21, 0), 1.0, r21, 0) - t;
+      const prop_test::JouleThomson vapour{r21, 1.0};
+      thermodynamics = vapour.change(p1, t, p2);
+    });
+    EXPECT_NEAR(std::stod(cells[0]), library, 0.005 + 1e-9);
+    EXPECT_NEAR(std::stod(cells[1]), thermodynamics, 0.005 + 1e-9);
+    if (cells[2] == "none") {
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_NE(out.find("Temperature out of range for specific heat"), std::string::npos) << out;
+      EXPECT_NE(out.find(cells[2]), std::string::npos) << out;
+    }
+  }
+  // Where the table begins, against the saturation line.
+  const std::string text = tna_test::guide::flat(
+      tna_test::guide::section(tna_test::guide::read("PROPERTIES.md"), "## Liquid and vapour lines"));
+  const double t0 = prop_data::kPCP08.t0;
+  EXPECT_NE(text.find(printf_text("from %.2f K, above R21's saturation temperature at 1 bar (%.1f K)", t0,
+                                  XTEMPS(1.0e5, r21, 0) + 273.15)),
+            std::string::npos);
+  EXPECT_NE(text.find(printf_text("Below %.2f bar, the saturation pressure at %.2f K",
+                                  XPRESS(t0 - 273.15, r21, 0) / 1e5, t0)),
+            std::string::npos);
+}
+
+// The given specific heats the tables keep at their grid points: the value
+// XCP reads there, the point (the table's first or its range switch) and
+// the grid intervals on either side.
+TEST_F(PropertiesGuideValues, GivenSpecificHeatsKeptAreAsShown) {
+  struct Kept {
+    const char* fluid;
+    double x;
+    const prop_data::TemperatureTable& table;
+  };
+  const std::map<std::string, Kept> tables = {
+      {"R21 liquid", {"R21", 0.0, prop_data::kPCP07}},
+      {"R21 vapour", {"R21", 1.0, prop_data::kPCP08}},
+      {"R502 liquid", {"R502", 0.0, prop_data::kPCP13}},
+      {"AMMONIA liquid", {"AMMONIA", 0.0, prop_data::kPCP15}},
+  };
+  const auto rows = table_rows("Given value kept");
+  ASSERT_EQ(rows.size(), 7u) << kGuide;
+  GLOR.TABS = 273.15;
+  GLOR.PABS = 0.0;
+  for (const auto& [name, cells] : rows) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(cells.size(), 3u);
+    const std::size_t comma = name.find(", ");
+    ASSERT_NE(comma, std::string::npos);
+    ASSERT_TRUE(tables.count(name.substr(0, comma)));
+    const Kept& k = tables.at(name.substr(0, comma));
+    const std::string where = name.substr(comma + 2);
+    const double t = std::stod(cells[0]);
+    std::vector<double> intervals;
+    if (where == "first point") {
+      EXPECT_NEAR(t, k.table.t0, 5e-4);
+      intervals = {k.table.step1};
+    } else {
+      ASSERT_EQ(where, "range switch");
+      EXPECT_NEAR(t, k.table.t1, 5e-4);
+      intervals = {k.table.step1, k.table.step2};
+    }
+    const std::vector<double> shown = numbers(cells[2]);
+    ASSERT_EQ(shown.size(), intervals.size()) << cells[2];
+    for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_NEAR(shown[i], intervals[i], 5e-4) << cells[2];
+    // Read on its own side of the saturation line.
+    const int fluid = FTYPEI(k.fluid);
+    const double tc = t - GLOR.TABS, ps = XPRESS(tc, fluid, 0);
+    const double cp = XCP(k.x == 0.0 ? ps + 1.0e5 : 0.5 * ps, tc, k.x, fluid, 0);
+    EXPECT_NEAR(std::stod(cells[1]), cp, 0.005 + 1e-9);
+  }
+  EXPECT_EQ(listing().find("WARNING"), std::string::npos);
+}
+
+// The consistency figures of the guide are those the table generator wrote
+// into properties/data/README.md: the first two columns as written, the
+// latent heat without its limit.
+TEST(PropertiesGuide, ConsistencyFiguresAreThoseOfTheTableData) {
+  std::ifstream in(tna_test::data_path("../../properties/data/README.md"));
+  std::ostringstream readme;
+  readme << in.rdbuf();
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::map<std::string, std::vector<std::string>> generated;
+  for (const auto& [name, cells] : tna_test::guide::table_rows(readme.str(), "substance"))
+    generated[upper(name)] = cells;
+  ASSERT_EQ(generated.size(), 8u) << "properties/data/README.md, Consistency";
+  const auto rows = table_rows("Fluid, largest differences");
+  ASSERT_EQ(rows.size(), generated.size()) << kGuide;
+  for (const auto& [name, cells] : rows) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(generated.count(name));
+    const std::vector<std::string>& g = generated.at(name);
+    ASSERT_EQ(cells.size(), 3u);
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_EQ(cells[0], g[0]);
+    EXPECT_EQ(cells[1], g[1]);
+    EXPECT_EQ(cells[2], g[2].substr(0, g[2].find(" (")));
+  }
 }
 
 }  // namespace

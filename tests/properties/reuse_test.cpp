@@ -156,7 +156,9 @@ TEST_F(ReuseTest, TemperatureFromEnthalpyAsBeforeItHeldItsSpecificHeats) {
   // are those of the inversion before it did, which printed each as a box:
   // 3116 of them. With repeats held back each call's listing holds the
   // first boxes of each message; the digest of every temperature's bits and
-  // every listing was taken when repeats came to be held back.
+  // every listing was taken when repeats came to be held back, and again
+  // when the refrigerant and ammonia tables were rebuilt to agree with
+  // their saturated enthalpies.
   std::uint64_t digest = 0xcbf29ce484222325ull;
   auto add = [&](std::uint64_t v, int bytes) {
     for (int b = 0; b < bytes; ++b) {
@@ -180,7 +182,7 @@ TEST_F(ReuseTest, TemperatureFromEnthalpyAsBeforeItHeldItsSpecificHeats) {
   }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
-  EXPECT_EQ(std::string(hex), "59eeee8ac3934c11");
+  EXPECT_EQ(std::string(hex), "abb60a5835b2cd82");
   EXPECT_EQ(boxes, 35u);
   EXPECT_EQ(messages, 3116);
 }

@@ -231,9 +231,10 @@ TEST_F(SaturationEnthalpy, PETH16RangeThreeBeginsBeforeItIsUsed) {
   const prop_data::PressureRange& r3 = prop_data::kPETH16.ranges[2];
   for (double x : {3300000.0, 3310000.0, 3327999.0}) EXPECT_EQ(PETH16(0, 0.0, x), parabola(r2, r2.n - 3, x)) << x;
   for (double x : {3328000.0, 3340000.0, 3349999.0}) EXPECT_EQ(PETH16(0, 0.0, x), parabola(r3, 0, x)) << x;
-  // The switch is not a shared point: the two ranges disagree there by
-  // about the 268 J/kg their anchors differ.
-  EXPECT_GT(std::fabs(PETH16(0, 0.0, 3328000.0) - PETH16(0, 0.0, 3327999.0)), 100.0);
+  // The switch is not a shared point, but range 3's first point lies on the
+  // vapour's curve (268 J/kg above range 2's end, 28 kPa lower, where the
+  // saturated vapour's enthalpy falls): the two ranges meet there.
+  EXPECT_LT(std::fabs(PETH16(0, 0.0, 3328000.0) - PETH16(0, 0.0, 3327999.0)), 1.0);
   // PETH05 at its switch: the shared value; just below from range 1.
   EXPECT_EQ(PETH05(0, 0.0, 46588.0), double(-5833.2f));
 }

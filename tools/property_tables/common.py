@@ -276,12 +276,13 @@ def median(values):
     return v[n // 2] if n % 2 else 0.5 * (v[n // 2 - 1] + v[n // 2])
 
 
-def pchip(xs, ys):
+def pchip(xs, ys, first_slope=None, last_slope=None):
     """The monotone piecewise-cubic Hermite curve through the points (xs
     increasing; Fritsch and Carlson's slopes, as scipy's PchipInterpolator
     sets them): continuous with a continuous slope, without overshoot between
     the points, and each piece shaped by its neighbours only. Beyond the ends
-    the end pieces continue."""
+    the end pieces continue. first_slope / last_slope, where given, replace
+    the end slopes (0 makes the curve level there)."""
     n = len(xs)
     h = [xs[k + 1] - xs[k] for k in range(n - 1)]
     dl = [(ys[k + 1] - ys[k]) / h[k] for k in range(n - 1)]
@@ -303,6 +304,10 @@ def pchip(xs, ys):
             return e
         d[0] = end(h[0], h[1], dl[0], dl[1])
         d[-1] = end(h[-1], h[-2], dl[-1], dl[-2])
+    if first_slope is not None:
+        d[0] = first_slope
+    if last_slope is not None:
+        d[-1] = last_slope
 
     def f(x):
         k = 0

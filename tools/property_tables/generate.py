@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the constant tables of the substance library as C++ data files
 under properties/data/, their declarations (properties/data/tables.h) and the
-generated sections of properties/data/README.md.
+generated sections of properties/data/README.md, and stops where the tables
+of one substance disagree with each other (consistency.py).
 
 Run with the system Python and Debian's python3-iapws, python3-numpy and
 python3-scipy:
@@ -25,6 +26,7 @@ sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 
 import common  # noqa: E402
 import compressibility  # noqa: E402
+import consistency  # noqa: E402
 import saturation_density  # noqa: E402
 import saturation_enthalpy  # noqa: E402
 import saturation_temperature  # noqa: E402
@@ -70,6 +72,10 @@ def main(argv):
         sections.update(s)
         print("%-24s %5.1f s" % (fam.__name__, time.time() - start))
     files[HEADER] = header(decls)
+    start = time.time()
+    sections["consistency"] = consistency.check(
+        temperature_tables.BUILT, {name: values for name, (values, _, _) in saturation_enthalpy.built_tables().items()})
+    print("%-24s %5.1f s" % ("consistency", time.time() - start))
 
     with open(os.path.join(args.root, README)) as fh:
         readme = fh.read()

@@ -154,6 +154,41 @@ def _martin_hou(args):
         return None
 
 
+class EosEnthalpy:
+    """The saturated-vapour enthalpy of the library's vapour equation of
+    state with the ideal-gas heat capacity cp0 = a + b T, at the saturation
+    temperature of the vapour-pressure equation (None where the equation has
+    no vapour root): a T + b T^2/2 + the departure from the ideal gas."""
+
+    def __init__(self, a, b):
+        self.a, self.b = a, b
+
+    def __call__(self, args):
+        substance, p = args
+        tk = sources.tsat_equation(substance, p)
+        try:
+            return self.a * tk + 0.5 * self.b * tk * tk + sources.eos_vapour_departure(substance, p, tk)
+        except sources.NoVapourRoot:
+            return None
+
+
+def _eos_enthalpy_fitted(table):
+    """EosEnthalpy for a vapour without Martin-Hou constants (R21), with its
+    cp0 = a + b T fitted by least squares to the anchors below the
+    near-critical pressure (a, b and a constant of the scale)."""
+    pnc = sources.near_critical_pressure(table.substance)
+    rows, rhs = [], []
+    for p, y in table.anchor_points:
+        if p < pnc:
+            tk = sources.tsat_equation(table.substance, p)
+            rows.append((1.0, tk, 0.5 * tk * tk))
+            rhs.append(y - sources.eos_vapour_departure(table.substance, p, tk))
+    normal = [[sum(r[i] * r[j] for r in rows) for j in range(3)] for i in range(3)]
+    right = [sum(r[i] * y for r, y in zip(rows, rhs)) for i in range(3)]
+    _, a, b = common._solve3(normal, right)
+    return EosEnthalpy(a, b)
+
+
 def _latent(args):
     """Clapeyron's latent heat (J/kg) of a refrigerant at absolute pressure p:
     T (v_vapour - v_liquid) dPsat/dT at the saturation temperature of the
@@ -255,35 +290,104 @@ def build_reference(table, states, offset):
     return values, curve, info
 
 
+def anchor_bend(substance, misses):
+    """The correction that takes a closed form onto its anchors, from its
+    misses [(pressure, anchor - form)]. Below the substance's near-critical
+    pressure (sources.near_critical_pressure): the monotone cubic curve in
+    ln P through the misses there, level at the last of them and held from
+    it on, so that over the loops' range of pressures the table keeps the
+    form's slope, which the specific heat built from the liquid's table and
+    the vapour's throttling follow. From the near-critical pressure: a
+    monotone curve in ln P from that level (level at its start) through the
+    misses of the near-critical anchors, so that such a miss, often of tens
+    of kJ/kg a kelvin or two below the critical point, is met near its
+    anchor only."""
+    pnc = sources.near_critical_pressure(substance)
+    low = sorted((p, m) for p, m in misses if p < pnc)
+    high = sorted((p, m) for p, m in misses if p >= pnc)
+    if not low:
+        raise ValueError("%s: no anchor below the near-critical pressure" % substance)
+    x_last, m_last = math.log(low[-1][0]), low[-1][1]
+    below = (common.pchip([math.log(p) for p, _ in low], [m for _, m in low], last_slope=0.0)
+             if len(low) > 1 else (lambda x: m_last))
+    above = (common.pchip([math.log(pnc)] + [math.log(p) for p, _ in high], [m_last] + [m for _, m in high],
+                          first_slope=0.0) if high else None)
+
+    def bend(p):
+        x = math.log(p)
+        if above is not None and p >= pnc:
+            return above(x)
+        return below(x) if x < x_last else m_last
+    return bend
+
+
+def smooth_step(t):
+    """0 at t <= 0, 1 at t >= 1, level at both ends."""
+    t = min(max(t, 0.0), 1.0)
+    return t * t * (3.0 - 2.0 * t)
+
+
+def fall_to_last_anchor(table, curve):
+    """A saturated vapour's enthalpy rises to one maximum and falls from it.
+    Where a near-critical anchor lies above the falling form (R21's given
+    value at 5.2 MPa, R22's at 4.9 MPa), the bent curve would turn twice;
+    then from the curve's maximum on the table falls to that last anchor
+    along a smooth step in ln P (level at both ends) instead. Returns
+    (the curve, the pressure of the maximum), or None where the bent curve
+    turns once."""
+    lo, hi = math.log(table.anchor_points[0][0]), math.log(table.anchor_points[-1][0])
+    ps = [math.exp(lo + (hi - lo) * k / 2000.0) for k in range(2001)]
+    ys = [curve(p) for p in ps]
+    turns = common.turning_points(ys)
+    if len(turns) < 2:
+        return None
+    p_max, h_max = ps[turns[0]], ys[turns[0]]
+    p_last, h_last = table.anchor_points[-1]
+    if any(p_max < p < p_last for p, _ in table.anchor_points) or not h_last < h_max:
+        raise ValueError("%s: the saturated-vapour enthalpy cannot fall from its maximum to its last anchor"
+                         % table.name)
+    x_max, x_last = math.log(p_max), math.log(p_last)
+
+    def stepped(p):
+        if p <= p_max:
+            return curve(p)
+        return h_max + (h_last - h_max) * smooth_step((math.log(p) - x_max) / (x_last - x_max))
+    return stepped, p_max
+
+
+def on_demand(known, compute):
+    """The function p -> known[p], computing (and keeping) a value not known
+    yet: the closed forms are worked out in parallel at the tables' own
+    pressures, and on demand wherever the specific heats and the checks
+    read them."""
+    def f(p):
+        if p not in known:
+            known[p] = compute(p)
+        return known[p]
+    return f
+
+
 def build_closed(table, closed, offset):
-    """A refrigerant table from its closed form (None: no closed form; the
-    form itself None where undefined, see continued): the linear anchor
-    correction when the form meets the anchors within the table's
-    interpolation error, else the form bent onto them by the smooth curve in
-    ln P through its misses (the bare curve through the anchors when there is
-    no form). Anchors beyond the form's last defined point do not test the
-    form, so they take no part in that choice."""
-    info = {"offset": offset}
-    if closed is None:
-        curve = curve_in_log_pressure(table.anchor_points)
-        info.update(source="none", curve_kind="curve through the anchors", continued_above=None)
-    else:
-        form, last = continued(table, closed)
-        shape = lambda p: form(p) + offset
-        misses = [(p, y - shape(p)) for p, y in table.anchor_points]
-        plain = [[shape(p) for p in g] for g in table.grid]
-        own = interpolation_error(table, plain, shape)
-        info.update(misses=misses, form_interpolation=own, continued_above=last)
-        tested = [m for p, m in misses if last is None or p <= last]
-        if max(abs(m) for m in tested) <= max(own):
-            offsets = common.range_offset_correction(table.grid, shape, table.ends)[1]
-            curve = corrected_curve(table, shape, offsets)
-            info.update(curve_kind="linear correction", corrections=offsets)
-        else:
-            bend = curve_in_log_pressure(misses)
-            curve = lambda p: shape(p) + bend(p)
-            info["curve_kind"] = "curve through the misses"
-        info["departure"] = max(abs(curve(p) - shape(p)) for g in table.grid for p in g)
+    """A refrigerant table, or ammonia's liquid, from its closed form (the
+    form itself None where undefined, see continued): the form bent onto the
+    anchors (anchor_bend). Anchors beyond the form's last defined point do
+    not test the form. Returns the values, the table's curve and the
+    report."""
+    form, last = continued(table, closed)
+    shape = lambda p: form(p) + offset
+    misses = [(p, y - shape(p)) for p, y in table.anchor_points]
+    plain = [[shape(p) for p in g] for g in table.grid]
+    own = interpolation_error(table, plain, shape)
+    bend = anchor_bend(table.substance, misses)
+    curve = lambda p: shape(p) + bend(p)
+    kind = "form bent onto the anchors"
+    if table.side == "vapour":
+        stepped = fall_to_last_anchor(table, curve)
+        if stepped is not None:
+            curve, p_max = stepped
+            kind += ", falling from its maximum at %.0f Pa to the last anchor" % p_max
+    info = {"offset": offset, "misses": misses, "form_interpolation": own, "continued_above": last,
+            "curve_kind": kind, "departure": max(abs(curve(p) - shape(p)) for g in table.grid for p in g)}
     values = [[curve(p) for p in g] for g in table.grid]
     values = [[r["first"]] + vs[1:-1] + [r["last"]] for r, vs in zip(table.ranges, values)]
     return values, curve, info
@@ -326,7 +430,13 @@ def check_shape(table, values, info):
     return common.check_switches(table.name, ranges, forced)
 
 
-def build_all(ts):
+# The reference tables bent onto their anchors like the refrigerants (their
+# liquid specific heat is built from them); the others keep the linear
+# anchor correction.
+BENT_REFERENCES = ("PETH15", "PETH16")
+
+
+def _built_all(ts):
     built = {}
     refs = {}
     for sub in REFERENCES:
@@ -337,32 +447,42 @@ def build_all(ts):
         diffs = [y - sts[p][t.side]["h"] for t in ts if t.substance == sub for p, y in t.anchor_points]
         offset = common.median(diffs)
         for t in ts:
-            if t.substance == sub:
+            if t.substance != sub:
+                continue
+            if t.name in BENT_REFERENCES:
+                known = {p: s[t.side]["h"] for p, s in sts.items()}
+                form = on_demand(known, lambda p, sub=sub, side=t.side: sources.at_pressure(sub, p)[side]["h"])
+                values, curve, info = build_closed(t, form, offset)
+                info["source"] = "iapws"
+            else:
                 values, curve, info = build_reference(t, sts, offset)
-                built[t.name] = (values, curve, info)
+            built[t.name] = (values, curve, info)
     others = [t for t in ts if not t.reference_substance]
     for sub in sorted({t.substance for t in others}):
         vap = next(t for t in others if t.substance == sub and t.side == "vapour")
         liq = next(t for t in others if t.substance == sub and t.side == "liquid")
-        # The vapour's closed form on the table's scale: Martin-Hou moved by
-        # the median miss at the vapour anchors; without one (R21), the
-        # vapour table's own curve through its anchors.
+        # The vapour's closed form on the table's scale: Martin-Hou (the
+        # library's vapour equation of state with an ideal-gas heat capacity
+        # fitted to the anchors for R21, which has no Martin-Hou constants)
+        # moved by the median miss at the vapour anchors.
+        ps = all_pressures([vap, liq])
         if sub in sources.MARTIN_HOU:
-            ps = all_pressures([vap, liq])
-            mh = dict(zip(ps, common.parallel_map(_martin_hou, [(sub, p) for p in ps])))
-            offset = common.median([y - continued(vap, mh.get)[0](p) for p, y in vap.anchor_points])
-            vap_values, vap_curve, vap_info = build_closed(vap, mh.get, offset)
-            vap_info["source"] = "Martin-Hou"
-            vapour = lambda p, mh=mh, offset=offset: None if mh[p] is None else mh[p] + offset
+            vform, source = _martin_hou, "Martin-Hou"
         else:
-            vap_values, vap_curve, vap_info = build_closed(vap, None, 0.0)
-            vapour = vap_curve
+            vform, source = _eos_enthalpy_fitted(vap), "equation of state, fitted cp0"
+        mh = on_demand(dict(zip(ps, common.parallel_map(vform, [(sub, p) for p in ps]))),
+                       lambda p, sub=sub, vform=vform: vform((sub, p)))
+        offset = common.median([y - continued(vap, mh)[0](p) for p, y in vap.anchor_points])
+        vap_values, vap_curve, vap_info = build_closed(vap, mh, offset)
+        vap_info["source"] = source
+        vapour = lambda p, mh=mh, offset=offset: None if mh(p) is None else mh(p) + offset
         built[vap.name] = (vap_values, vap_curve, vap_info)
         ps = all_pressures([liq])
-        latent = dict(zip(ps, common.parallel_map(_latent, [(sub, p) for p in ps])))
+        latent = on_demand(dict(zip(ps, common.parallel_map(_latent, [(sub, p) for p in ps]))),
+                           lambda p, sub=sub: _latent((sub, p)))
         liq_values, liq_curve, liq_info = build_closed(
-            liq, lambda p, vapour=vapour, latent=latent: None if vapour(p) is None or latent[p] is None
-            else vapour(p) - latent[p], 0.0)
+            liq, lambda p, vapour=vapour, latent=latent: None if vapour(p) is None or latent(p) is None
+            else vapour(p) - latent(p), 0.0)
         liq_info["source"] = "vapour - Clapeyron"
         built[liq.name] = (liq_values, liq_curve, liq_info)
     for t in ts:
@@ -370,6 +490,23 @@ def build_all(ts):
         check(t, values)
         info["interpolation"] = interpolation_error(t, values, curve)
         info["switches"] = check_shape(t, values, info)
+    return built
+
+
+_BUILT = {}
+
+
+def built_tables():
+    """{table name: (values, curve, info)} of every saturation-enthalpy
+    table, built once: the specific-heat tables built from the saturated
+    enthalpies and the consistency checks read the same curves."""
+    if not _BUILT:
+        _BUILT.update(_built_all(tables()))
+    return _BUILT
+
+
+def build_all(ts):
+    built = built_tables()
     return {t.name: (built[t.name][0], built[t.name][2]) for t in ts}
 
 
@@ -417,13 +554,10 @@ def report(ts, built):
     for t in ts:
         _, info = built[t.name]
         interp = " / ".join("%.1f" % e for e in info["interpolation"])
-        if t.reference_substance:
+        if "corrections" in info:
             ref_rows.append("| %s | %s %s | %s | %s | %s |" % (
                 t.name, t.substance, t.side, _j(info["offset"]),
                 " / ".join("%s, %s" % (_j(a), _j(b)) for a, b in info["corrections"]), interp))
-        elif info["source"] == "none":
-            rows.append("| %s | %s %s | none | - | - | %s | - | %s |" % (
-                t.name, t.substance, t.side, info["curve_kind"], interp))
         else:
             kind = info["curve_kind"]
             if info["continued_above"] is not None:

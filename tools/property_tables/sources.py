@@ -34,6 +34,23 @@ LIBRARY_TC = {
 }
 
 
+# Below Tc - NEAR_CRITICAL_MARGIN the tables of one substance must agree with
+# each other (specific heat against saturated enthalpy, Clapeyron's latent
+# heat); closer to the critical point the given values rule, and a given
+# value's miss is met there only.
+NEAR_CRITICAL_MARGIN = 25.0  # K
+
+
+def near_critical_temperature(substance):
+    return LIBRARY_TC[substance] - NEAR_CRITICAL_MARGIN
+
+
+def near_critical_pressure(substance):
+    """Absolute pressure (Pa) of the library's vapour-pressure equation at
+    the near-critical temperature."""
+    return psat_equation(substance, near_critical_temperature(substance))
+
+
 def pole_temperature(substance, t2):
     """Tc* of the stand-in forms: 1 K above the higher of the substance's
     highest library critical temperature and the table's upper end."""
@@ -396,6 +413,28 @@ def eos_vapour_density(substance, pk, tk):
     ppsi = PSI_PER_PA * pk
     v = _vapour_root(lambda v: _eos_pressure(c, tr, v), c["R"] * tr / ppsi + c["b"], c["b"], ppsi)
     return (1.0 / v) / LB_FT3_PER_KG_M3
+
+
+# Energy of the equation's units, psi ft3/lb, in J/kg, with the library's
+# unit factors.
+J_PER_KG_PER_PSI_FT3_LB = LB_FT3_PER_KG_M3 / PSI_PER_PA
+
+
+def eos_vapour_departure(substance, pk, tk):
+    """h - h0(T) (J/kg) of the vapour of the library's equation of state at
+    absolute pressure pk (Pa) and temperature tk (K): the departure from the
+    ideal gas at the equation's vapour volume,
+    sum over n of (An + Cn e (1 + K T/Tc)) / ((n - 1) (v - b)^(n - 1)) + P v - R T,
+    e = exp(-K T/Tc) (the integral of T (dP/dT)v - P from infinite volume,
+    plus P v less its ideal-gas value)."""
+    c = EOS[substance]
+    tr = RANKINE_PER_KELVIN * tk
+    ppsi = PSI_PER_PA * pk
+    v = _vapour_root(lambda v: _eos_pressure(c, tr, v), c["R"] * tr / ppsi + c["b"], c["b"], ppsi)
+    w = v - c["b"]
+    e = math.exp(-c["K"] * tr / c["Tc"])
+    du = sum((c["A"][i] + c["C"][i] * e * (1.0 + c["K"] * tr / c["Tc"])) / ((i + 1) * w ** (i + 1)) for i in range(4))
+    return (du + ppsi * v - c["R"] * tr) * J_PER_KG_PER_PSI_FT3_LB
 
 
 # ------------------------------------------- refrigerant vapour enthalpy

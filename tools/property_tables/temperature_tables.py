@@ -4,6 +4,10 @@
 with a uniform step each, read by linear interpolation.
 
 Sources, in order:
+- the liquid specific heats of the refrigerants and ammonia and R21's vapour
+  specific heat (FROM_ENTHALPY): the specific heat the saturated enthalpies
+  imply (implied_heat), so that a throttled liquid gets the temperature
+  thermodynamics gives;
 - water and ammonia: the curve's shape from python3-iapws saturated states,
   times a factor linear in T within each range that equals anchor/iapws at
   both ends of the range (common.linear_factor_correction);
@@ -16,6 +20,8 @@ Every anchor (the values at T0, T1 and T2) is kept as given.
 import math
 
 import common
+import implied_heat
+import saturation_enthalpy
 import sources
 
 # name, substance, side, (T0, T1, T2) K, (points of range 1, of range 2),
@@ -171,8 +177,14 @@ def choose_forms(tables, own, standin):
 # ------------------------------------------------------------------ build
 
 def build(table, form):
-    """Point values of both ranges: iapws with the anchor factor for water
-    and ammonia, else the stand-in form through the anchors."""
+    """Point values of both ranges: from the saturated enthalpies where the
+    table is one of FROM_ENTHALPY; iapws with the anchor factor for water
+    and ammonia; else the stand-in form through the anchors."""
+    if table.name in FROM_ENTHALPY:
+        values, info = build_from_enthalpy(table)
+        check_values(table, values)
+        info.update(check_implied_shape(table, info))
+        return values, info
     if table.reference_substance:
         shape = lambda t: sources.saturated(table.substance, table.side, table.prop, t)
         values, factors = common.linear_factor_correction(table.grid, shape, table.ends, table.anchors)
@@ -182,6 +194,70 @@ def build(table, form):
         y = common.FORMS[form].fit(table.ends, table.anchors, table.tcs)
         values = common.snap_ends([[y(t) for t in xs] for xs in table.grid], table.anchors)
         info = {"form": form, "monotone": [common.monotone(vs) for vs in values]}
+    check_values(table, values)
+    if table.reference_substance:
+        forced = common.factor_jumps(table.ends, table.anchors, info["factors"])
+    else:
+        forced = [form_kink(y, table.t1)]
+    info.update(check_shape(table, values, forced))
+    return values, info
+
+
+# The specific-heat tables built from the saturated enthalpies (implied_heat):
+# the liquids but water's, and the vapour of R21 (the other refrigerant
+# vapours' specific heat is the library's Martin-Hou equation).
+FROM_ENTHALPY = ("PCP03", "PCP05", "PCP07", "PCP08", "PCP09", "PCP11", "PCP13", "PCP15")
+
+# Below the enthalpies' reach the points follow the line of their first
+# kelvins.
+LINE_SPAN = 5.0  # K
+
+
+def build_from_enthalpy(table):
+    """Point values of a specific-heat table from the saturated enthalpies:
+    the implied cp from the saturation temperature of the enthalpy table's
+    first pressure up to the near-critical temperature (or T2), the line of
+    its first LINE_SPAN kelvins below, and from the near-critical
+    temperature a smooth step to the given value at T2. A given value below
+    the near-critical temperature (T0, T1, T2) is met at its point, and its
+    neighbours each move by half its departure the other way: the integral
+    of the table's cp over the two intervals on each side is that of the
+    implied cp, so a liquid throttled across it keeps its temperature."""
+    implied = implied_heat.ImpliedHeat(table.substance, table.side, table.t0)
+    t_lo = implied.t_lowest + 0.02
+    t_nc = min(sources.near_critical_temperature(table.substance), table.t2)
+    c_lo = implied(t_lo)
+    slope_lo = (implied(t_lo + LINE_SPAN) - c_lo) / LINE_SPAN
+    c_nc = implied(t_nc)
+
+    def base(t):
+        if t < t_lo:
+            return c_lo + slope_lo * (t - t_lo)
+        if t <= t_nc:
+            return implied(t)
+        return c_nc + (table.anchors[2] - c_nc) * saturation_enthalpy.smooth_step((t - t_nc) / (table.t2 - t_nc))
+    values = [[base(t) for t in xs] for xs in table.grid]
+    departures = []
+    # (range, index) of each anchor's point and of its neighbours.
+    places = [(0, [(0, 0)], [(0, 1)]),
+              (1, [(0, -1), (1, 0)], [(0, -2), (1, 1)]),
+              (2, [(1, -1)], [(1, -2)])]
+    for k, points, neighbours in places:
+        r, i = points[0]
+        d = table.anchors[k] - values[r][i]
+        departures.append(d)
+        for r, i in points:
+            values[r][i] = table.anchors[k]
+        if table.ends[k] <= t_nc:
+            for r, i in neighbours:
+                values[r][i] -= 0.5 * d
+    info = {"t_lowest": implied.t_lowest, "t_near_critical": t_nc, "departures": departures,
+            "implied": [[base(t) for t in xs] for xs in table.grid]}
+    return values, info
+
+
+def check_values(table, values):
+    """Every point finite and positive, every anchor kept."""
     for vs in values:
         for v in vs:
             if not (math.isfinite(v) and v > 0.0):
@@ -189,12 +265,37 @@ def build(table, form):
     kept = [values[0][0], values[0][-1], values[1][0], values[1][-1]]
     if [common.f32(v) for v in kept] != [table.anchors[i] for i in (0, 1, 1, 2)]:
         raise ValueError("%s: an anchor is not kept" % table.name)
-    if table.reference_substance:
-        forced = common.factor_jumps(table.ends, table.anchors, info["factors"])
-    else:
-        forced = [form_kink(y, table.t1)]
-    info.update(check_shape(table, values, forced))
-    return values, info
+
+
+# Where an implied specific heat falls below the near-critical temperature,
+# and why; the table rises everywhere else up to it.
+IMPLIED_FALLS = {
+    "PCP07": (380.0, "the given saturated-liquid density of R21 close to its critical point "
+                     "(930.74 kg/m3 at 451.21 K)"),
+}
+
+# A rise of the implied specific heat may dip by this much (the anchor bends
+# of the saturated enthalpies join pieces whose slopes agree but whose
+# curvatures do not).
+IMPLIED_DIP = 0.03
+
+
+def check_implied_shape(table, info):
+    """The implied specific heat rises with T from the enthalpies' reach up
+    to the near-critical temperature (IMPLIED_FALLS excepted), but for dips
+    of at most IMPLIED_DIP. Raises otherwise."""
+    until = IMPLIED_FALLS.get(table.name, (info["t_near_critical"], None))[0]
+    top, worst = 0.0, 0.0
+    for xs, vs in zip(table.grid, info["implied"]):
+        for t, v in zip(xs, vs):
+            if info["t_lowest"] <= t <= until:
+                top = max(top, v)
+                worst = max(worst, 1.0 - v / top)
+    if worst > IMPLIED_DIP:
+        raise ValueError("%s: the specific heat implied by the saturated enthalpies dips by %.1f %%"
+                         % (table.name, 100.0 * worst))
+    return {"exempt": [], "shape": "rises with T to %.0f K, dips of %.1f %% at most" % (until, 100.0 * worst),
+            "switches": []}
 
 
 def form_kink(y, t):
@@ -296,7 +397,7 @@ def report(tables, built, own, standin, chosen, worst):
     per = ["| table | substance, side | anchor / iapws at T0, T1, T2 | largest departure from iapws |",
            "|---|---|---|---|"]
     for t in tables:
-        if t.reference_substance:
+        if t.reference_substance and t.name not in FROM_ENTHALPY:
             info = built[t.name][1]
             per.append("| %s | %s %s | %s | %s |" % (
                 t.name, t.substance, t.side, " / ".join("%.4f" % f for f in info["factors"]),
@@ -306,7 +407,7 @@ def report(tables, built, own, standin, chosen, worst):
            "| ammonia (range 1 / range 2) | monotone in each range |",
            "|---|---|---|---|---|---|---|"]
     for t in tables:
-        if t.reference_substance:
+        if t.reference_substance or t.name in FROM_ENTHALPY:
             continue
         info = built[t.name][1]
         f = info["form"]
@@ -324,21 +425,38 @@ def report(tables, built, own, standin, chosen, worst):
     shapes = common.SHAPE_HEADER + [
         common.shape_row(t.name, "%s %s" % (t.substance, t.side), built[t.name][1]["shape"],
                          built[t.name][1]["exempt"], built[t.name][1]["switches"]) for t in tables]
+    implied = ["| table | substance, side | enthalpies reach down to (K) | implied up to (K) "
+               "| given value minus implied at T0, T1, T2 (J/(kg K)) |",
+               "|---|---|---|---|---|"]
+    for t in tables:
+        if t.name in FROM_ENTHALPY:
+            info = built[t.name][1]
+            implied.append("| %s | %s %s | %.2f | %.2f | %s |" % (
+                t.name, t.substance, t.side, info["t_lowest"], info["t_near_critical"],
+                " / ".join("%+.0f" % d for d in info["departures"])))
     return {"ammonia-conductivity": "\n".join(nh3), "temperature-shapes": "\n".join(shapes),
+            "temperature-from-enthalpy": "\n".join(implied),
             "temperature-candidates": "\n".join(cand),
             "temperature-choice": "\n".join(summary),
             "temperature-references": "\n".join(per),
             "temperature-refrigerants": "\n".join(ref)}
 
 
+# The point values of every table once generate() has run, for the
+# consistency checks.
+BUILT = {}
+
+
 def generate():
     """Builds the family: {file: text}, declarations, {README section: text}."""
     tables = [Table(row) for row in TABLES]
+    saturation_enthalpy.built_tables()  # before the workers fork: they read its curves
     refs = [t for t in tables if t.reference_substance]
     others = [t for t in tables if not t.reference_substance]
     own = dict(zip((t.name for t in refs), common.parallel_map(own_grid_errors, refs)))
     standin = dict(zip((t.name for t in others), common.parallel_map(standin_errors, others)))
     chosen, worst = choose_forms(tables, own, standin)
     built = dict(zip((t.name for t in tables), common.parallel_map(_build, [(t, chosen[t.kind]) for t in tables])))
+    BUILT.update({name: values for name, (values, _) in built.items()})
     files = {"properties/data/temperature_table_data.cpp": cpp(tables, built)}
     return files, declarations(tables), report(tables, built, own, standin, chosen, worst)
