@@ -57,6 +57,16 @@ double library_change(int ff, double x, double p1, double t, double p2) {
 
 // ---------------------------------------------------------------- liquid
 
+// The rows' fixture: kelvin and pascal absolute (TABS and PABS 0).
+template <class Row>
+class AbsoluteScale : public PropertyTest, public ::testing::WithParamInterface<Row> {
+ protected:
+  void SetUp() override {
+    PropertyTest::SetUp();
+    offsets(0.0, 0.0);
+  }
+};
+
 struct LiquidRow {
   int ff;
   double p1, p2;  // Pa
@@ -99,12 +109,8 @@ std::string liquid_row_name(const ::testing::TestParamInfo<LiquidRow>& info) {
               static_cast<int>(std::lround(r.t)));
 }
 
-class LiquidThrottling : public PropertyTest, public ::testing::WithParamInterface<LiquidRow> {
+class LiquidThrottling : public AbsoluteScale<LiquidRow> {
  protected:
-  void SetUp() override {
-    PropertyTest::SetUp();
-    offsets(0.0, 0.0);
-  }
   std::string row() const {
     const LiquidRow& r = GetParam();
     return text("%s liquid, %s, from %.2f K", fluid_name(r.ff).c_str(), pressures(r.p1, r.p2).c_str(), r.t);
@@ -195,13 +201,7 @@ std::string vapour_row_name(const ::testing::TestParamInfo<VapourRow>& info) {
   return name;
 }
 
-class VapourThrottling : public PropertyTest, public ::testing::WithParamInterface<VapourRow> {
- protected:
-  void SetUp() override {
-    PropertyTest::SetUp();
-    offsets(0.0, 0.0);
-  }
-};
+class VapourThrottling : public AbsoluteScale<VapourRow> {};
 
 // A superheated vapour cools markedly when throttled (T beta > 1).
 TEST_P(VapourThrottling, TemperatureChangeIsTheJouleThomsonIntegral) {
@@ -243,13 +243,7 @@ std::string saturation_row_name(const ::testing::TestParamInfo<SaturationRow>& i
   return text("%s_%gbar", fluid_name(info.param.ff).c_str(), info.param.p / kBar);
 }
 
-class ClausiusClapeyron : public PropertyTest, public ::testing::WithParamInterface<SaturationRow> {
- protected:
-  void SetUp() override {
-    PropertyTest::SetUp();
-    offsets(0.0, 0.0);
-  }
-};
+class ClausiusClapeyron : public AbsoluteScale<SaturationRow> {};
 
 // The latent heat the saturated enthalpies give is the one the saturation
 // line's slope and the change of volume demand:
