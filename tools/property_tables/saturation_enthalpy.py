@@ -7,22 +7,24 @@ The tables' enthalpy scale has a zero of its own per substance, which the
 values at the range ends (the anchors) fix. Sources, in order:
 - water and ammonia: python3-iapws saturated enthalpies moved onto that
   scale by one constant per substance (the median of anchor - iapws over the
-  anchors of both sides), then the anchor correction: a term linear in
-  pressure within each range that makes both ends of the range equal their
-  anchors (added, not multiplied: an enthalpy's zero is arbitrary);
+  anchors of both sides); water then takes the anchor correction, a term
+  linear in pressure within each range that makes both ends of the range
+  equal their anchors (added, not multiplied: an enthalpy's zero is
+  arbitrary);
 - the refrigerant vapours: the Martin-Hou equation of the vapour specific
-  heat integrated to the enthalpy (sources.martin_hou_vapour_enthalpy), moved
+  heat integrated to the enthalpy (sources.martin_hou_vapour_enthalpy); R21,
+  which has no Martin-Hou constants, the library's vapour equation of state
+  with an ideal-gas heat capacity fitted to its anchors (EosEnthalpy); moved
   onto the scale by the median over the vapour anchors;
 - the refrigerant liquids: the vapour's closed form minus the latent heat
   of Clapeyron's equation, T (v_vapour - v_liquid) dPsat/dT, with the library's
   vapour-pressure equation and the sources of the saturated densities.
-A closed form whose largest miss at the anchors stays within the table's own
-interpolation error gets the linear anchor correction. Where it misses by
-more, the table is a smooth curve in ln P through the anchors instead: the
-closed form bent onto them by the monotone cubic curve in ln P through its
-misses (common.pchip; a bare curve through the few anchors departs from a
-real saturated enthalpy by tens of kJ/kg, see the README); R21 vapour, which
-has no closed form, is the monotone cubic curve in ln P through its anchors.
+The refrigerants' closed forms and ammonia's iapws curves are bent onto
+their anchors by a correction in ln P that is level over the loops'
+pressures and bends near the critical point only (anchor_bend): the liquid
+specific heats are built from these curves (implied_heat), and a vapour's
+throttling follows their slope. A bare curve through the few anchors would
+depart from a real saturated enthalpy by tens of kJ/kg (see the README).
 """
 
 import math
@@ -368,11 +370,11 @@ def on_demand(known, compute):
 
 
 def build_closed(table, closed, offset):
-    """A refrigerant table, or ammonia's liquid, from its closed form (the
-    form itself None where undefined, see continued): the form bent onto the
-    anchors (anchor_bend). Anchors beyond the form's last defined point do
-    not test the form. Returns the values, the table's curve and the
-    report."""
+    """A refrigerant or ammonia table from its closed form (the form itself
+    None where undefined, see continued): the form bent onto the anchors
+    (anchor_bend), a vapour falling from its maximum to a near-critical
+    anchor above the form (fall_to_last_anchor). Returns the values, the
+    table's curve and the report."""
     form, last = continued(table, closed)
     shape = lambda p: form(p) + offset
     misses = [(p, y - shape(p)) for p, y in table.anchor_points]
