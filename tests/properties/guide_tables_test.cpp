@@ -66,8 +66,8 @@ std::vector<FluidTables> library() {
        {ranges(kPTS02), ranges(kPETH01, kPETH02), ranges(kPCP01, kPCND01, kPVSC01), ranges(kPCP02, kPCND02, kPVSC02),
         ranges(kPRHO01, kPRHO02)}},
       {"AMMONIA",
-       {ranges(kPTS16), ranges(kPETH15, kPETH16), ranges(kPCP15, kPCND15, kPVSC15),
-        ranges(kPCP16, kPCND16, kPVSC16), ranges(kPRHO15, kPRHO16)}},
+       {ranges(kPTS16), ranges(kPETH15, kPETH16), ranges(kPCP15, kPCND15, kPVSC15), ranges(kPCP16, kPCND16, kPVSC16),
+        ranges(kPRHO15, kPRHO16)}},
       {"R11",
        {ranges(kPTS04), ranges(kPETH03, kPETH04), ranges(kPCP03, kPCND03, kPVSC03), ranges(kPCND04, kPVSC04),
         ranges(kPRHO03, kPRHO04)}},
@@ -111,13 +111,19 @@ TEST(PropertiesGuide, RangesAreThoseOfTheLibrarysTables) {
   }
 }
 
-using PropertiesGuideValues = PropertyTest;
+// The guide's figures are in degrees Celsius and pascal absolute.
+class PropertiesGuideValues : public PropertyTest {
+ protected:
+  void SetUp() override {
+    PropertyTest::SetUp();
+    GLOR.TABS = 273.15;
+    GLOR.PABS = 0.0;
+  }
+};
 
 TEST_F(PropertiesGuideValues, SuperheatedWaterAtOneBarIsAsShown) {
   const auto rows = table_rows("T (C)");
   ASSERT_EQ(rows.size(), 4u) << kGuide;
-  GLOR.TABS = 273.15;
-  GLOR.PABS = 0.0;
   const int water = FTYPEI("WATER");
   for (const auto& [t, cells] : rows) {
     SCOPED_TRACE(t);
@@ -139,8 +145,6 @@ double saturated_liquid_enthalpy(double t, int fluid) { return XENTHS(XPRESS(t, 
 TEST_F(PropertiesGuideValues, EnthalpyScalesAreAsShown) {
   const auto rows = table_rows("Substance");
   ASSERT_EQ(rows.size(), 8u) << kGuide;
-  GLOR.TABS = 273.15;
-  GLOR.PABS = 0.0;
   for (const auto& [name, cells] : rows) {
     SCOPED_TRACE(name);
     ASSERT_EQ(cells.size(), 5u);
@@ -170,8 +174,6 @@ TEST_F(PropertiesGuideValues, EnthalpyScalesAreAsShown) {
 void check_liquid_cp(const std::string& first, const char* fluid_name, double tolerance_percent) {
   const auto rows = table_rows(first);
   ASSERT_EQ(rows.size(), 6u) << first;
-  GLOR.TABS = 273.15;
-  GLOR.PABS = 0.0;
   const int fluid = FTYPEI(fluid_name);
   for (const auto& [t, cells] : rows) {
     SCOPED_TRACE(first + " " + t);
@@ -222,8 +224,6 @@ double isothermal_enthalpy_change(int fluid, double t, double p1, double p2) {
 TEST_F(PropertiesGuideValues, LiquidLinesAreAsShown) {
   const auto rows = table_rows("Liquid");
   ASSERT_EQ(rows.size(), 8u) << kGuide;
-  GLOR.TABS = 273.15;
-  GLOR.PABS = 0.0;
   constexpr double p1 = 20.0e5, p2 = 10.0e5;
   double r21_warms = -1.0, r21_bound = -1.0;  // for the example of the text
   for (const auto& [name, cells] : rows) {
@@ -268,8 +268,6 @@ TEST_F(PropertiesGuideValues, LiquidLinesAreAsShown) {
 TEST_F(PropertiesGuideValues, R21VapourBelowItsTableIsAsShown) {
   const auto rows = table_rows("R21 vapour from 5 bar, 5 K above saturation, to (bar)");
   ASSERT_EQ(rows.size(), 2u) << kGuide;
-  GLOR.TABS = 273.15;
-  GLOR.PABS = 0.0;
   const int r21 = FTYPEI("R21");
   constexpr double p1 = 5.0e5;
   for (const auto& [bar, cells] : rows) {
@@ -321,8 +319,6 @@ TEST_F(PropertiesGuideValues, GivenSpecificHeatsKeptAreAsShown) {
   };
   const auto rows = table_rows("Given value kept");
   ASSERT_EQ(rows.size(), 7u) << kGuide;
-  GLOR.TABS = 273.15;
-  GLOR.PABS = 0.0;
   for (const auto& [name, cells] : rows) {
     SCOPED_TRACE(name);
     ASSERT_EQ(cells.size(), 3u);
