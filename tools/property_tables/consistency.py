@@ -180,10 +180,10 @@ def _library_throttle(cp, hs, substance, tk, p1, p2):
 def _thermodynamic_throttle(cp, substance, tk, p1, p2):
     """The integral of dT/dP = -v (1 - T beta)/cp from p1 to p2 (midpoint
     steps; the temperature moves by a kelvin or less)."""
+    slope = lambda p, t: -implied_heat.isothermal_slope(substance, "liquid", p, t) / cp(t)
     t, dp = tk, (p2 - p1) / THROTTLE_STEPS
     for k in range(THROTTLE_STEPS):
         p = p1 + k * dp
-        slope = lambda p, t: -implied_heat.isothermal_slope(substance, "liquid", p, t) / cp(t)
         t_mid = t + 0.5 * dp * slope(p, t)
         t += dp * slope(p + 0.5 * dp, t_mid)
     return t - tk
