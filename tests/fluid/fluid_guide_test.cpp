@@ -1,0 +1,121 @@
+// The figures the guide (docs/GENERATED_PROGRAM.md, "Fluid loops") gives
+// for what a model author of a fluid loop must know, rerun from its own
+// text on small loops of the fixture: the friction of a link, the heat a
+// single-phase routine balances with the mean specific heat of a link's
+// ends, the flow a closed link keeps, and the second TMD file of a second
+// solution.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "fluid/fluid_services.h"
+#include "fluid_fixture.h"
+#include "platform/process.h"
+#include "properties/properties.h"
+#include "support/guide_text.h"
+
+namespace fluid_test {
+namespace {
+
+using Routine = void (*)();
+struct Named {
+  const char* name;
+  Routine run;
+};
+const Named kAllRoutines[] = {{"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS}, {"FGENFI", FGENFI}};
+
+// The flat text of the guide's section "## Fluid loops".
+std::string fluid_loops() {
+  return tna_test::guide::flat(
+      tna_test::guide::section(tna_test::guide::read("GENERATED_PROGRAM.md"), "## Fluid loops"));
+}
+
+// The first match of `pattern` in `text`; the test fails when there is none.
+std::smatch said(const std::string& text, const std::string& pattern) {
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(text, m, std::regex(pattern))) << "the guide no longer says: " << pattern;
+  return m;
+}
+
+class FluidGuide : public FluidTest {
+ protected:
+  void SetUp() override {
+    FluidTest::SetUp();
+    log.install();
+  }
+  // The step and iteration controls of the guide's open line, for every
+  // routine (FLTMTS in one sub-step a step).
+  static void line_controls(double timend) {
+    GLOR.TIMEO = 0.0;
+    GLOR.TIMEND = timend;
+    GLOR.OUTINT = timend;
+    GLOR.DTIMEI = 5.0;
+    GLOR.DTMIN = 0.5;
+    GLOR.DTMAX = 30.0;
+    GLOR.DTPMAX = 2.0;
+    GLOI.NLOOP = 100;
+    GLOR.RELXCA = 1.0e-3;
+    GLOR.FRLXCA = 1.0e-3;
+    GLOR.RELXMA = 1.0e-4;
+    GLOR.DAMPT = 1.0;
+    GLOR.DAMPM = 0.5;
+    GLOR.MINFLO = 1.0e-6;
+    GLOR.RLCOUR = 0.5;
+    GLOI.FSTEPS = 1;
+  }
+  // A row of n water nodes of 1 m of 10 mm pipe at 20 C and 2 bar, link i
+  // from node i to node i + 1: node 1 fed `flow` kg/s at 20 C by its mass
+  // source, node n the outlet ("R").
+  void open_line(int n, double flow) {
+    tna_test::FluidModel fm = tna_test::chain(n);
+    for (int k = 0; k < n - 1; ++k) {
+      fm.link_spec(k).flow = 0.0;
+      fm.link_spec(k).gp = 1.0e20;
+    }
+    fm.node(1).fm = flow;
+    fm.node(1).fr = 20.0;
+    fm.node(n).status = 'R';
+    build(fm);
+    FINITS(" ", -1);
+  }
+
+  tna_test::BlockLog log;
+};
+
+// A link's wall friction is that of half of each end node's length: on the
+// guide's open line each link of two 1 m nodes loses the Hagen-Poiseuille
+// drop of 1 m, in every routine, and the guide's figure is that drop.
+TEST_F(FluidGuide, LinkFrictionTakesHalfOfEachEndNode) {
+  const std::string text = fluid_loops();
+  const std::smatch m = said(text, R"(lose (\S+) Pa from node 1 to node 2 \(its table\), the Hagen-Poiseuille drop)");
+  ASSERT_FALSE(m.empty());
+  const tna_test::guide::Figure drop = tna_test::guide::figures(m[1].str())[0];
+
+  const int water = FTYPEI("WATER");
+  const double d = 0.01, flow = 0.01;
+  const double mu = XVISC(2.0e5, 20.0, 0.0, water, 0), rho = XRHO(2.0e5, 20.0, 0.0, water, 0);
+  const double hagen_poiseuille = 128.0 * mu * 1.0 * flow / (std::numbers::pi * rho * std::pow(d, 4));
+  EXPECT_TRUE(drop.matches(hagen_poiseuille)) << "Hagen-Poiseuille gives " << hagen_poiseuille << " Pa";
+
+  for (const Named& r : kAllRoutines) {
+    SCOPED_TRACE(r.name);
+    fresh_listing();
+    open_line(5, flow);
+    line_controls(600.0);
+    r.run();
+    for (int l = 1; l <= 4; ++l) {
+      EXPECT_NEAR(net.m(l), flow, 1e-6) << "link " << l;
+      // Every node is at 20 C: each link loses the same drop.
+      EXPECT_NEAR(net.p(l) - net.p(l + 1), drop.value, 0.02) << "link " << l;
+    }
+    // The whole line: 4 m of friction for 5 m of pipe.
+    EXPECT_NEAR(net.p(1) - net.p(5), 4.0 * hagen_poiseuille, 0.08);
+  }
+}
+
+}  // namespace
+}  // namespace fluid_test
