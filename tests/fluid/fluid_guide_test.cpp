@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "fluid/fluid_services.h"
+#include "output/tmd_requests.h"
 #include "fluid_fixture.h"
 #include "platform/process.h"
 #include "properties/properties.h"
 #include "support/guide_text.h"
+#include "thermal/crank_nicolson.h"
+#include "thermal/gear.h"
 
 namespace fluid_test {
 namespace {
@@ -114,6 +117,63 @@ TEST_F(FluidGuide, LinkFrictionTakesHalfOfEachEndNode) {
     }
     // The whole line: 4 m of friction for 5 m of pipe.
     EXPECT_NEAR(net.p(1) - net.p(5), 4.0 * hagen_poiseuille, 0.08);
+  }
+}
+
+// "A second transient in one EXECUTION block": a second routine that only
+// continues in time (TIMEND raised) writes its TMD slices to a second file
+// of the base, as a restart does, since its output at the start repeats the
+// time of the first routine's last slice; an OUTPUTS statement that skips
+// a time it wrote keeps the run in one file. The fluid routines on the open
+// line, the thermal ones on a node cooling through a conductor.
+TEST_F(FluidGuide, ContinuedSolutionWritesASecondTmdFile) {
+  const std::string text = tna_test::guide::flat(tna_test::guide::section(
+      tna_test::guide::read("GENERATED_PROGRAM.md"), "### A second transient in one EXECUTION block"));
+  ASSERT_FALSE(said(text, R"(writes its TMD slices to a new file of the same base \(`PLATE.TMD2` after )"
+                          R"(`PLATE.TMD`\), the continuation too: every routine, thermal or fluid, writes an )"
+                          R"(output at its start)")
+                   .empty());
+  const Named routines[] = {{"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS},
+                            {"FGENFI", FGENFI}, {"SLCRNC", SLCRNC}, {"SLGEAR", SLGEAR}};
+  for (const Named& r : routines) {
+    for (const bool skip_repeats : {false, true}) {
+      SCOPED_TRACE(std::string(r.name) + (skip_repeats ? ", repeated time skipped" : ""));
+      SetUp();
+      if (r.name[0] == 'S') {
+        tna_test::FluidModel fm;
+        fm.thermal(1, 'D', 50.0, 100.0).thermal(2, 'B', 0.0);
+        fm.gl(1, 2, 1.0);
+        build(fm);
+      } else {
+        open_line(3, 0.01);
+      }
+      line_controls(100.0);
+      GLOR.OUTINT = 50.0;
+      GLOR.DTROCA = 1.0e10;
+      // A base name of its own: the scratch folder keeps the files of the
+      // cases before.
+      const std::string base = std::string(r.name) + (skip_repeats ? "1" : "2");
+      std::vector<double> slices;
+      double written = -1.0e38;
+      log.outputs = [&] {
+        if (skip_repeats && GLOR.TIMEN <= written) return;
+        DMPTMD(" ", "NODES(T)", 1, base);
+        slices.push_back(GLOR.TIMEN);
+        written = GLOR.TIMEN;
+      };
+      r.run();
+      GLOR.TIMEND = 200.0;
+      r.run();
+      tmd_requests_reset_for_tests();
+      EXPECT_EQ(listing(), "");
+      EXPECT_TRUE(dir_.exists(base + ".TMD"));
+      EXPECT_EQ(dir_.exists(base + ".TMD2"), !skip_repeats);
+      const std::vector<double> once = {0.0, 50.0, 100.0, 150.0, 200.0};
+      std::vector<double> want = once;
+      if (!skip_repeats) want.insert(want.begin() + 3, 100.0);
+      EXPECT_EQ(slices, want);
+      TearDown();
+    }
   }
 }
 
