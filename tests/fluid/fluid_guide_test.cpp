@@ -177,5 +177,80 @@ TEST_F(FluidGuide, ContinuedSolutionWritesASecondTmdFile) {
   }
 }
 
+// "The heat a flow carries": the single-phase routines balance a heated
+// link with the mean specific heat of its ends, FGENFI with the enthalpy.
+// On a line of R22 liquid (a mass source, the heated nodes, a held node)
+// every figure of the guide's paragraph is rerun: the rise of the heated
+// node under each routine, the enthalpy the liquid carries off against the
+// heat, at two heats and with the heat spread over four nodes. The
+// figures follow the property tables of R22: when those change, this test
+// names the figures the library now gives.
+TEST_F(FluidGuide, SinglePhaseRoutinesBalanceAHeatedLinkWithTheMeanCp) {
+  const std::string text = fluid_loops();
+  const std::smatch m = said(
+      text, R"(R22 liquid at (\S+) bar fed (\S+) kg/s at (\S+) C \(a mass source\) to a node heated by (\S+) W, )"
+            R"(a node held \("R"\) after it, leaves that node (\S+) K warmer under the single-phase routines and )"
+            R"((\S+) K under `FGENFI`; the enthalpy it carries off, M \(h2 - h1\) at those temperatures, is (\S+) W, )"
+            R"((\S+) % short of the heat, under the single-phase routines and the heat itself under `FGENFI`\. At )"
+            R"((\S+) W \(a rise of (\S+) K\) the single-phase routines miss (\S+) %, and the (\S+) W spread over )"
+            R"(four nodes in a row, (\S+) K a link, (\S+) %)");
+  ASSERT_FALSE(m.empty());
+  auto figure = [&](int k) { return tna_test::guide::figures(m[k].str())[0]; };
+  const double p = 1.0e5 * figure(1).value, flow = figure(2).value, t_in = figure(3).value;
+  const double q = figure(4).value, q_low = figure(9).value;
+  ASSERT_EQ(figure(12).value, q);
+
+  // The rise of the last heated node and the enthalpy the liquid carries
+  // off it, relative to the heat less 1 (negative: short of it).
+  struct Result {
+    double rise, carried, miss;
+  };
+  auto run = [&](Routine routine, double heat, int heated) {
+    SetUp();
+    const int n = heated + 2;
+    tna_test::FluidModel fm = tna_test::chain(n);
+    for (int i = 1; i <= n; ++i) {
+      fm.node(i).fluid = "R22";
+      fm.node(i).p = p;
+      fm.node(i).t = t_in;
+    }
+    for (int k = 0; k < n - 1; ++k) {
+      fm.link_spec(k).flow = 0.0;
+      fm.link_spec(k).gp = 1.0e20;
+    }
+    fm.node(1).fm = flow;
+    fm.node(1).fr = t_in;
+    for (int i = 2; i <= heated + 1; ++i) fm.node(i).fq = heat / heated;
+    fm.node(n).status = 'R';
+    build(fm);
+    FINITS(" ", -1);
+    line_controls(600.0);
+    routine();
+    EXPECT_EQ(listing(), "");
+    const int r22 = FTYPEI("R22");
+    const int out = heated + 1;
+    const double carried =
+        net.m(heated) * (XENTH(net.p(out), net.tf(out), 0.0, r22, 0) - XENTH(net.p(1), net.tf(1), 0.0, r22, 0));
+    const Result res{net.tf(out) - net.tf(1), carried, carried / heat - 1.0};
+    TearDown();
+    return res;
+  };
+  const Result fgenfi = run(FGENFI, q, 1);
+  EXPECT_TRUE(figure(6).matches(fgenfi.rise)) << "FGENFI: the node rises by " << fgenfi.rise << " K";
+  EXPECT_NEAR(fgenfi.miss, 0.0, 1e-5) << "FGENFI carries off " << fgenfi.carried << " W of " << q << " W";
+  for (const Named& r : kAllRoutines) {
+    if (r.run == FGENFI) continue;
+    SCOPED_TRACE(r.name);
+    const Result one = run(r.run, q, 1), low = run(r.run, q_low, 1), four = run(r.run, q, 4);
+    EXPECT_TRUE(figure(5).matches(one.rise)) << "the node rises by " << one.rise << " K";
+    EXPECT_TRUE(figure(7).matches(one.carried)) << "the liquid carries off " << one.carried << " W";
+    EXPECT_TRUE(figure(8).matches(-100.0 * one.miss)) << "short by " << -100.0 * one.miss << " %";
+    EXPECT_TRUE(figure(10).matches(low.rise)) << "at " << q_low << " W the node rises by " << low.rise << " K";
+    EXPECT_TRUE(figure(11).matches(-100.0 * low.miss)) << "at " << q_low << " W short by " << -100.0 * low.miss << " %";
+    EXPECT_TRUE(figure(13).matches(four.rise / 4.0)) << "four nodes rise by " << four.rise / 4.0 << " K a link";
+    EXPECT_TRUE(figure(14).matches(-100.0 * four.miss)) << "four nodes short by " << -100.0 * four.miss << " %";
+  }
+}
+
 }  // namespace
 }  // namespace fluid_test
