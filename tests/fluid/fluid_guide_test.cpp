@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "casedata/status_flag.h"
 #include "fluid/fluid_services.h"
 #include "output/tmd_requests.h"
 #include "fluid_fixture.h"
@@ -249,6 +250,53 @@ TEST_F(FluidGuide, SinglePhaseRoutinesBalanceAHeatedLinkWithTheMeanCp) {
     EXPECT_TRUE(figure(11).matches(-100.0 * low.miss)) << "at " << q_low << " W short by " << -100.0 * low.miss << " %";
     EXPECT_TRUE(figure(13).matches(four.rise / 4.0)) << "four nodes rise by " << four.rise / 4.0 << " K a link";
     EXPECT_TRUE(figure(14).matches(-100.0 * four.miss)) << "four nodes short by " << -100.0 * four.miss << " %";
+  }
+}
+
+// A link a statement shuts (status "I") carries nothing in every solution
+// but keeps in M the flow it had: the guide's branched line, both branches'
+// valves shut at 60 s, under every routine. The flows it prints are those
+// the two links carried when they were shut; every other link stops.
+TEST_F(FluidGuide, ShutLinkKeepsItsFlow) {
+  const std::string text = fluid_loops();
+  const std::smatch m =
+      said(text, R"(shut the link from node 2 to node 3 and the link from node 4 to node 5 at (\S+) s stop the )"
+                 R"(whole line, and the two keep the (\S+) and (\S+) kg/s they carried to the end of the run, under )"
+                 R"(every routine, while every other link's flow is 0)");
+  ASSERT_FALSE(m.empty());
+  const double at = std::stod(m[1].str());
+  const tna_test::guide::Figure kept[] = {tna_test::guide::figures(m[2].str())[0],
+                                          tna_test::guide::figures(m[3].str())[0]};
+  for (const Named& r : kAllRoutines) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    // branch(): links 1 to 6 join 1-2, 2-3, 2-4, 3-5, 4-5 and 5-6.
+    tna_test::FluidModel fm = tna_test::branch();
+    fm.node(1).p = 2.01e5;
+    fm.node(4).fd = 0.008;
+    for (int k = 0; k < 6; ++k) fm.link_spec(k).gp = 1.0e20;
+    build(fm);
+    FINITS(" ", -1);
+    line_controls(2.0 * at);
+    GLOR.OUTINT = at;
+    const int shut[] = {2, 5};
+    double before[2] = {0.0, 0.0};
+    log.variables1 = [&] {
+      if (GLOR.TIMEM < at || gar_massflowlinkstatuses(shut[0]).trimmed() == "I") return;
+      for (int k = 0; k < 2; ++k) {
+        before[k] = net.m(shut[k]);
+        gar_massflowlinkstatuses(shut[k]) = "I";
+      }
+      stat_setstatst(1);
+    };
+    r.run();
+    EXPECT_EQ(listing(), "");
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(net.m(shut[k]), before[k]) << "link " << shut[k];
+      EXPECT_TRUE(kept[k].matches(net.m(shut[k]))) << "link " << shut[k] << " keeps " << net.m(shut[k]) << " kg/s";
+    }
+    for (const int l : {1, 3, 4, 6}) EXPECT_NEAR(net.m(l), 0.0, 1e-12) << "link " << l;
+    TearDown();
   }
 }
 
