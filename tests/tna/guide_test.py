@@ -423,13 +423,15 @@ def cpp_functions(text):
             for m in re.finditer(r"^(?:\[\[noreturn\]\] )?void (\w+)\(.*?^}\n", text, re.M | re.S)}
 
 
-def build_worked_example(source, work, section, name, example, replaced_functions, compile_line, env):
+def build_worked_example(source, work, section, name, example, replaced_functions, compile_line, env,
+                         headers=("cstdio",), edit=None):
     """A worked example of the guides, built as a user would: the Python
     blocks of docs/GENERATED_PROGRAM.md and docs/MODEL_DATABASE.md run in
     work/<name> (they write the database and the least .acd file of model
     NAME), the section's C++ functions take the place of those of
     examples/EXAMPLE/EXAMPLE.cpp, the model is renamed NAME and the program
-    is built with the guide's compiler line and run. Returns the blocks'
+    is built with the guide's compiler line and run (the program first
+    includes HEADERS, and EDIT, when given, changes its text). Returns the blocks'
     namespace, the folder and the listing's lines (None, a failure recorded,
     when the section does not replace exactly REPLACED_FUNCTIONS or the
     build fails)."""
@@ -453,7 +455,10 @@ def build_worked_example(source, work, section, name, example, replaced_function
     for function, body in changed.items():
         program = program.replace(own[function], body)
     program = program.replace(f'"{example.upper():<24}"', f'"{name:<24}"')
-    program = program.replace("#include <algorithm>\n", "#include <algorithm>\n#include <cstdio>\n")
+    program = program.replace("#include <algorithm>\n",
+                              "#include <algorithm>\n" + "".join(f"#include <{h}>\n" for h in headers))
+    if edit:
+        program = edit(program)
     program_name = name.lower()
     with open(os.path.join(here, f"{program_name}.cpp"), "w") as f:
         f.write(program)
@@ -557,6 +562,69 @@ def check_open_line(source, work, compile_line, env):
     check(said is not None and said.groups() == want, f"the guide reckons {said and said.groups()}, the listing {want}")
     check(abs(carried - power) <= 0.1 and abs((last[100][0] - last[3][0]) - power / conductor) <= 0.01,
           f"the water carries {carried} W of the block's {power} W")
+
+
+def check_settling_loop(source, work, compile_line, env):
+    """docs/GENERATED_PROGRAM.md, "A loop run until it settles": LOOP's
+    program with the guide's EXECUTION block, built with the guide's
+    compiler line on the guide's LOOP database, prints the line the guide
+    shows and the node table of a settled loop: the box gives its power to
+    the coolant and the radiator as much to space. The same block with
+    FGENFI settles in the spans the guide says."""
+    doc = os.path.join(source, "docs", "GENERATED_PROGRAM.md")
+    with open(doc) as f:
+        text = f.read()
+    at = text.find("### A loop run until it settles")
+    check(at >= 0, "docs/GENERATED_PROGRAM.md has no section \"A loop run until it settles\"")
+    if at < 0:
+        return
+    section = text[at:text.index("\n## ", at)]
+    flat = " ".join(section.split())
+    printed = re.findall(r"^```text\n(.*?)\n```", section, re.M | re.S)
+    fgenfi = re.search(r"with `FGENFI` in place of `FLTNTS` settles as well, in (\d+) spans", flat)
+    check(len(printed) == 1 and fgenfi is not None, "the guide no longer shows what the settling loop prints")
+    if len(printed) != 1 or fgenfi is None:
+        return
+    headers = ("cmath", "cstdio", "vector")
+    for name, edit in [("FLTNTS", None), ("FGENFI", lambda p: p.replace("    FLTNTS();\n", "    FGENFI();\n"))]:
+        folder = os.path.join(work, "settling-" + name.lower())
+        os.makedirs(folder)
+        ns, here, lines = build_worked_example(source, folder, section, "LOOP", "loop", ["EXECTN"], compile_line,
+                                               env, headers, edit)
+        if lines is None:
+            return
+        settled = [i for i, x in enumerate(lines) if x.startswith(" SETTLED AT ")]
+        check(len(settled) == 1, f"{name}: the settling loop prints {len(settled)} lines SETTLED AT")
+        if len(settled) != 1:
+            return
+        # The node table after it (OUTPUTS called from EXECUTION, its
+        # header without a routine): node number, then the values.
+        n = {}
+        for line in lines[settled[0] + 1:]:
+            fields = line.split()
+            if len(fields) > 2 and fields[0].isdigit() and re.fullmatch(r"-?\d+\.\d+", fields[-1]):
+                n[int(fields[0])] = [float(x) for x in fields if re.fullmatch(r"-?\d+\.\d+", x)]
+        check(sorted(n) == list(range(1, 11)) + [100, 999], f"{name}: the settled loop's table has nodes {sorted(n)}")
+        if sorted(n) != list(range(1, 11)) + [100, 999]:
+            return
+        settled = [lines[settled[0]]]
+        if name == "FLTNTS":
+            check(settled == printed, f"the settling loop prints {settled}, the guide shows {printed}")
+        else:
+            spans = re.search(r"AFTER (\d+) SPANS", settled[0])
+            check(spans is not None and spans.group(1) == fgenfi.group(1),
+                  f"under FGENFI the loop prints {settled[0]!r}, the guide says {fgenfi.group(1)} spans")
+        # The box (node 100) gives its power over four GL of 25 W/K to the
+        # cold plate (2 to 5); the radiator (6 to 9) as much through four
+        # GR of 0.25 m2 to deep space (999); two decimals printed.
+        box = re.search(r"the box at (\S+) C gives its", flat)
+        check(box is not None and box.group(1) == f"{n[100][0]:.2f}",
+              f"{name}: the settled box is at {n[100][0]} C, the guide says {box and box.group(1)}")
+        power = ns["loop"]["lists"][48][1][0]
+        to_coolant = 25.0 * sum(n[100][0] - n[i][0] for i in range(2, 6))
+        to_space = 5.6704e-8 * 0.25 * sum((n[i][0] + 273.15) ** 4 - (n[999][0] + 273.15) ** 4 for i in range(6, 10))
+        check(abs(to_coolant - power) <= 0.5 and abs(to_space - power) <= 0.5,
+              f"{name}: the settled box gives {to_coolant} W, the radiator {to_space} W, of {power} W")
 
 
 def check_database_blocks(source, examples, work):
@@ -775,6 +843,7 @@ def main():
             check_moving_set_point(source, work, *built, pair_files)
             check_thermostat_steps(source, work, *built, pair_files)
             check_open_line(source, work, *built)
+            check_settling_loop(source, work, *built)
         check_database_blocks(source, [("PAIR", pair, pair_files), ("LOOP", loop, loop_files)], work)
         check_battery_blocks(source, work, battery, battery_files, pair, pair_files)
         check_parameter_blocks(source, work, unit, unit_files, plate, plate_files, loop, loop_files)
