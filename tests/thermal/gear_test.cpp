@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "modeldata/global_arrays.h"
 #include "platform/process.h"
 #include "platform/units.h"
+#include "support/guide_text.h"
 #include "support/network_builder.h"
 #include "support/test_env.h"
 #include "support/test_model.h"
@@ -528,6 +531,83 @@ TEST_F(GearSolution, FailedPassNamesItsNodeAndCause) {
                                   "@ Node 12 in main model";
       EXPECT_EQ(tna_test::count_boxes(l), 1u) << l;
       EXPECT_NE(l.find(tna_test::seterx_box(dir_, message, 4, 1, r.reference)), std::string::npos) << l;
+      TearDown();
+    }
+  }
+}
+
+// The guide's box of a failed Gear pass ("When a Gear step fails",
+// docs/GENERATED_PROGRAM.md): node 12 without capacitance and without a
+// conductor prints, under each Gear routine, the rows the guide shows (the
+// routine's and its corrector's names in place of SLGEAR's); a heat load of
+// NaN gives the other cause the guide quotes; a step that stays finite but
+// does not meet RELXCA within NLOOP passes, the Problem row alone.
+TEST_F(GearSolution, FailureBoxIsTheGuides) {
+  const std::string section = tna_test::guide::section(tna_test::guide::read("GENERATED_PROGRAM.md"),
+                                                       "### When a Gear step fails");
+  const std::vector<std::string> blocks = tna_test::guide::code_blocks(section, "text");
+  ASSERT_EQ(blocks.size(), 1u) << "the guide no longer shows the box";
+  const std::string flat = tna_test::guide::flat(section);
+  // The causes the guide quotes, in its list.
+  std::vector<std::string> causes;
+  static const std::regex quoted(R"re(- "([^"]+)")re");
+  for (auto it = std::sregex_iterator(flat.begin(), flat.end(), quoted); it != std::sregex_iterator(); ++it)
+    causes.push_back((*it)[1].str());
+  ASSERT_EQ(causes.size(), 2u);
+  // The rows of the listing's boxes, trailing blanks dropped, as one text.
+  auto rows = [](const std::string& listing) {
+    std::stringstream in(listing);
+    std::string line, out;
+    while (std::getline(in, line)) out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    return out;
+  };
+  struct Routine {
+    const char* name;
+    void (*run)();
+    const char* corrector;
+  };
+  const Routine routines[] = {{"SLGEAR", SLGEAR, "S5CONV"}, {"SLGRDJ", SLGRDJ, "S6CONV"}};
+  enum class Fault { kZeroPivot, kNanLoad, kNotConverging };
+  for (const Routine& r : routines) {
+    for (const Fault fault : {Fault::kZeroPivot, Fault::kNanLoad, Fault::kNotConverging}) {
+      SCOPED_TRACE(std::string(r.name) + " fault " + std::to_string(static_cast<int>(fault)));
+      SetUp();
+      tna_test::Network net;
+      net.node(5, 'D', 10.0).node(12, 'D', 20.0).node(30, 'B', 0.0);
+      net.gl(5, 30, 1.0);
+      if (fault != Fault::kZeroPivot) net.gl(12, 30, 2.0);
+      build(net, {{5, 1.0}, {12, fault == Fault::kZeroPivot ? 0.0 : 3.0}});
+      if (fault == Fault::kNanLoad) {
+        const int n12 = net.index(12);
+        tna_test::model.variables1 = [n12] { gar_thermalnodeheatsourcesinternal(n12) = std::nan(""); };
+      } else if (fault == Fault::kNotConverging) {
+        GLOI.NLOOP = 1;
+        GLOR.RELXCA = 1.0e-12;
+      }
+      EXPECT_THROW(r.run(), plat::ProcessExit);
+      const std::string raw = listing(), l = rows(raw);
+      const std::string problem = std::string(r.name) + ": Failed to converge within NLOOP";
+      EXPECT_EQ(tna_test::count_boxes(raw), 1u) << raw;
+      switch (fault) {
+        case Fault::kZeroPivot: {
+          std::string want = blocks[0];
+          want = std::regex_replace(want, std::regex("SLGEAR"), r.name);
+          want = std::regex_replace(want, std::regex("S5CONV"), r.corrector);
+          EXPECT_NE(l.find(want), std::string::npos) << "the guide shows\n" << want << "the listing has\n" << l;
+          EXPECT_NE(tna_test::guide::flat(want).find(causes[0].substr(0, 40)), std::string::npos);
+          break;
+        }
+        case Fault::kNanLoad:
+          EXPECT_TRUE(has_message(raw, std::string(r.name) + ": Failed to converge within NLOOP iterations@@" +
+                                         causes[1] + "@ Node 12 in main model"))
+              << l;
+          break;
+        case Fault::kNotConverging:
+          EXPECT_NE(l.find(problem), std::string::npos) << l;
+          EXPECT_EQ(l.find("Info"), std::string::npos) << l;
+          EXPECT_EQ(l.find("Context"), std::string::npos) << l;
+          break;
+      }
       TearDown();
     }
   }
