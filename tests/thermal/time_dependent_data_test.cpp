@@ -589,4 +589,51 @@ TEST_F(GuideFigures, LoadOnANodeWithoutCapacitanceIsAsPrinted) {
   EXPECT_EQ(claims, 7u) << paragraph;
 }
 
+// An output at the very time of a switch, as the guide's paragraph on it
+// ("Time in VARIABLES1: TIMEM and TIMEN") prints it: a load "on while
+// TIMEM < 500" shows on at the output of 500 s under every routine but
+// SLCRNC, whose last passes of the step that ends there read TIMEM = 500 s
+// and whose temperature has taken the switched load over half of that
+// step; decided by the middle of the step, on under every routine, and
+// SLCRNC's temperature that of SLFWBK.
+TEST_F(TimeDependentData, OutputAtASwitchShowsTheSideItsRoutineRead) {
+  const std::string text = tna_test::guide::flat(tna_test::guide::section(
+      tna_test::guide::read("GENERATED_PROGRAM.md"), "### Time in VARIABLES1: TIMEM and TIMEN"));
+  std::smatch m;
+  static const std::regex said(
+      R"re(with a load of (\S+) W "on while `TIMEM` < (\S+)" and steps of (\S+) s, prints at \S+ s a `QI` of \S+ W )re"
+      R"re(under the Gear routines.*?it prints 0 W under `SLCRNC`.*?whose temperature there, (\S+) C against (\S+) C )re"
+      R"re(under `SLFWBK`.*?the load prints \S+ W at \S+ s under every routine, and `SLCRNC` (\S+) C there)re");
+  ASSERT_TRUE(std::regex_search(text, m, said)) << "the guide no longer gives the output at a switch";
+  const double q = std::stod(m[1].str()), at = std::stod(m[2].str()), h = std::stod(m[3].str());
+  auto figure = [&](int k) { return tna_test::guide::figures(m[k].str())[0]; };
+  for (const bool by_middle : {false, true}) {
+    for (const Routine& r : kRoutines) {
+      if (r.periodic) continue;
+      SCOPED_TRACE(std::string(r.name) + (by_middle ? ", decided by the middle of the step" : ""));
+      lay(!r.thermal);
+      controls(h);
+      if (r.gear) GLOR.RELXCA = 1.0e-5;
+      tna_test::model.variables1 = [=] {
+        const double t = by_middle ? 0.5 * (GLOR.TIMEO + GLOR.TIMEN) : GLOR.TIMEM;
+        gar_thermalnodeheatsourcesinternal(1) = t < at ? q : 0.0;
+      };
+      double shown = -1.0, temperature = 0.0;
+      tna_test::model.outputs = [&] {
+        if (GLOR.TIMEN != at) return;
+        shown = gar_thermalnodeheatsourcesinternal(1);
+        temperature = gar_thermalnodetemps(1);
+      };
+      fresh_listing();
+      r.run();
+      const bool slcrnc = std::string(r.name) == "SLCRNC";
+      EXPECT_EQ(shown, slcrnc && !by_middle ? 0.0 : q);
+      if (slcrnc) EXPECT_TRUE(figure(by_middle ? 6 : 4).matches(temperature)) << temperature << " C";
+      if (std::string(r.name) == "SLFWBK") {
+        EXPECT_TRUE(figure(5).matches(temperature)) << temperature << " C";
+      }
+    }
+  }
+}
+
 }  // namespace
