@@ -826,6 +826,67 @@ def check_parameter_blocks(source, work, unit, unit_files, plate, plate_files, l
     os.chdir(work)
 
 
+def check_batch_split(source, work, unit, unit_files):
+    """docs/PARAMETER_CASES.md, "A study spread over a batch system": the
+    guide's functions split UNIT.PAR into the tasks it names, its shell
+    lines run them side by side with xargs -P and join the results, and
+    the joined table is the one a single run writes (and the guide shows)
+    but for the time in its heading line; with OUTPUT=MULTIPLE and
+    CSV_OUTPUT=MULTIPLE added, the joined folder holds every listing and
+    table of the cases under the names of the single run, each table with
+    its rows."""
+    doc = os.path.join(source, "docs", "PARAMETER_CASES.md")
+    with open(doc) as f:
+        text = f.read()
+    at = text.find("## A study spread over a batch system")
+    check(at >= 0, "docs/PARAMETER_CASES.md has no section on a study spread over a batch system")
+    if at < 0:
+        return
+    section = text[at:]
+    python = re.findall(r"^```python\n(.*?)^```", section, re.M | re.S)
+    sh = [commands(b) for b in re.findall(r"^```sh\n(.*?)^```", section, re.M | re.S)]
+    tasks = re.search(r"the split makes (\w+) tasks", " ".join(section.split()))
+    shown = [b for b in document_blocks(source, "PARAMETER_CASES.md", "text") if b.startswith("Parameter case number,")]
+    found = len(python) == 1 and len(sh) == 1 and len(sh[0]) == 3 and tasks is not None and len(shown) == 1
+    check(found, "the batch section no longer has its python block, its three shell lines and its count of tasks")
+    if not found:
+        return
+    count = ["one", "two", "three", "four", "five"].index(tasks.group(1)) + 1
+    for extra in ("", ", OUTPUT=MULTIPLE, CSV_OUTPUT=MULTIPLE"):
+        tag = "multiple" if extra else "single"
+        single, split = os.path.join(work, f"batch-one-run-{tag}"), os.path.join(work, f"batch-split-{tag}")
+        for folder in (single, split):
+            os.makedirs(folder)
+            subprocess.run([unit_files], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+            with open(os.path.join(folder, "UNIT.PAR")) as f:
+                lines = f.read().splitlines(keepends=True)
+            options = next(i for i, line in enumerate(lines) if line.startswith("$PARAMETERS"))
+            lines[options] = lines[options].rstrip("\n") + extra + "\n"
+            with open(os.path.join(folder, "UNIT.PAR"), "w") as f:
+                f.write("".join(lines))
+        listing(unit, None, single)
+        with open(os.path.join(split, "cases.py"), "w") as f:
+            f.write(python[0])
+        shutil.copy(unit, os.path.join(split, "unit"))
+        if not all(run(c.replace("python3 ", shlex.quote(sys.executable) + " "), split, os.environ) for c in sh[0]):
+            return
+        made = sorted(os.listdir(os.path.join(split, "tasks")))
+        check(made == [str(k) for k in range(1, count + 1)], f"the split made the tasks {made}, the guide {count}")
+        joined = os.path.join(split, "joined")
+        names = sorted(n for n in os.listdir(single) if n.startswith("UNIT_PAR"))
+        check(sorted(os.listdir(joined)) == names, f"joined: {sorted(os.listdir(joined))}, one run: {names}")
+        for name in names:
+            if not name.endswith(".csv"):
+                continue
+            with open(os.path.join(single, name)) as f:
+                want = f.read().splitlines()
+            with open(os.path.join(joined, name)) as f:
+                got = f.read().splitlines()
+            check(got[1:] == want[1:], f"the joined {name} is not that of one run:\n" + "\n".join(got))
+            if name == "UNIT_PAR.csv":
+                check(got[3:] == shown[0].splitlines()[1:], "the joined UNIT_PAR.csv has other rows than the guide")
+
+
 def main():
     if len(sys.argv) != 15:
         print(__doc__)
@@ -847,6 +908,7 @@ def main():
         check_database_blocks(source, [("PAIR", pair, pair_files), ("LOOP", loop, loop_files)], work)
         check_battery_blocks(source, work, battery, battery_files, pair, pair_files)
         check_parameter_blocks(source, work, unit, unit_files, plate, plate_files, loop, loop_files)
+        check_batch_split(source, work, unit, unit_files)
         os.chdir("/")
     if FAILURES:
         print("\n".join(FAILURES))
