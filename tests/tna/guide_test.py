@@ -51,6 +51,10 @@ docs/CASE_DATA.md and docs/HEATERS_AND_CYCLES.md:
     step keeps to the moving band as the guide says, with the hysteresis
     carried over and the plateau's energy in balance.
 
+docs/GENERATED_PROGRAM.md, "A loop run until it settles": LOOP's program
+  with the guide's EXECUTION block (and with FGENFI in it) prints the
+  guide's line and a settled loop whose box and radiator balance its power.
+
 docs/PARAMETER_CASES.md:
   - the plate's parameter file runs and writes the files the guide names;
   - the loop's file of fluid references is read and applied without an
@@ -60,6 +64,10 @@ docs/PARAMETER_CASES.md:
     is examples/unit/unit.cpp, and its CSV table is the one shown; in
     every row the tied foot has the box's base temperature, the box's two
     GL carry POWER and the mount what reaches the base.
+  - a study spread over a batch system: the guide's functions split
+    UNIT.PAR into tasks, its shell lines run them with xargs -P and join
+    their results, which are those of one run (also with every case's
+    listing and table in a file of its own).
 
 usage: guide_test.py SOURCE_DIR BUILD_DIR BUILD_TYPE SANITIZED PLATE PLATE_FILES PAIR PAIR_FILES LOOP LOOP_FILES
                      BATTERY BATTERY_FILES UNIT UNIT_FILES
