@@ -40,6 +40,21 @@ inline void explicit_fluid_constants() {
   GLOR.RLCOUR = 1.0;
 }
 
+// The tolerances, relaxation and pass limit of the example LOOP's EXECUTION
+// block (examples/loop/loop.cpp), which the guide's loops share; each test
+// sets its own times and steps.
+inline void loop_example_tolerances() {
+  GLOR.DTPMAX = 2.0;
+  GLOI.NLOOP = 100;
+  GLOR.RELXCA = 1.0e-3;
+  GLOR.FRLXCA = 1.0e-3;
+  GLOR.RELXMA = 1.0e-4;
+  GLOR.DAMPT = 1.0;
+  GLOR.DAMPM = 0.5;
+  GLOR.MINFLO = 1.0e-6;
+  GLOR.RLCOUR = 0.5;
+}
+
 class FluidTest : public tna_test::ListingTest {
  protected:
   FluidTest() : ListingTest("fluid") {}

@@ -60,15 +60,7 @@ class FluidGuide : public FluidTest {
     GLOR.DTIMEI = 5.0;
     GLOR.DTMIN = 0.5;
     GLOR.DTMAX = 30.0;
-    GLOR.DTPMAX = 2.0;
-    GLOI.NLOOP = 100;
-    GLOR.RELXCA = 1.0e-3;
-    GLOR.FRLXCA = 1.0e-3;
-    GLOR.RELXMA = 1.0e-4;
-    GLOR.DAMPT = 1.0;
-    GLOR.DAMPM = 0.5;
-    GLOR.MINFLO = 1.0e-6;
-    GLOR.RLCOUR = 0.5;
+    loop_example_tolerances();
     GLOI.FSTEPS = 1;
   }
   // A row of n water nodes of 1 m of 10 mm pipe at 20 C and 2 bar, link i

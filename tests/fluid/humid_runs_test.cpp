@@ -67,15 +67,7 @@ void run_loop(const Named& r, const char* fluid, tna_test::FluidModel& fm) {
   GLOR.DTIMEI = 20.0;
   GLOR.DTMIN = explicit_steps ? 1.0e-4 : 1.0;
   GLOR.DTMAX = 60.0;
-  GLOR.DTPMAX = 2.0;
-  GLOI.NLOOP = 100;
-  GLOR.RELXCA = 1.0e-3;
-  GLOR.FRLXCA = 1.0e-3;
-  GLOR.RELXMA = 1.0e-4;
-  GLOR.DAMPT = 1.0;
-  GLOR.DAMPM = 0.5;
-  GLOR.MINFLO = 1.0e-6;
-  GLOR.RLCOUR = 0.5;
+  loop_example_tolerances();
   r.run();
 }
 

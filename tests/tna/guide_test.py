@@ -475,6 +475,22 @@ def build_worked_example(source, work, section, name, example, replaced_function
     return ns, here, listing(os.path.join(here, program_name), None, here) if built else None
 
 
+def doc_section(source, name, heading):
+    """The section of docs/NAME from its heading line HEADING to the next
+    heading of its level or a higher one (the end of the file when there
+    is none); None, a failure recorded, when the guide has no such
+    section."""
+    with open(os.path.join(source, "docs", name)) as f:
+        text = f.read()
+    at = text.find(heading + "\n")
+    check(at >= 0, f"docs/{name} has no section \"{heading.lstrip('# ')}\"")
+    if at < 0:
+        return None
+    level = heading.index(" ")
+    end = re.search(r"^#{1,%d} " % level, text[at + len(heading):], re.M)
+    return text[at:] if end is None else text[at:at + len(heading) + end.start() - 1]
+
+
 def check_array_example(source, work, compile_line, env):
     """docs/MODEL_DATABASE.md, "Worked example: a heater's arrays": the
     database of the recipe and PAIR's program changed as the guide says,
@@ -525,13 +541,9 @@ def check_open_line(source, work, compile_line, env):
     power over the conductor above the node it heats, as the guide
     reckons."""
     doc = os.path.join(source, "docs", "MODEL_DATABASE.md")
-    with open(doc) as f:
-        text = f.read()
-    at = text.find("## Worked example: an open line")
-    check(at >= 0, "docs/MODEL_DATABASE.md has no worked example of an open line")
-    if at < 0:
+    section = doc_section(source, "MODEL_DATABASE.md", "## Worked example: an open line")
+    if section is None:
         return
-    section = text[at:text.index("\n## ", at + 1)]
     ns, here, lines = build_worked_example(source, work, section, "LINE", "loop",
                                            ["EXECTN", "IN0001", "MAIN__", "OUTPUT"], compile_line, env)
     if lines is None:
@@ -579,14 +591,9 @@ def check_settling_loop(source, work, compile_line, env):
     shows and the node table of a settled loop: the box gives its power to
     the coolant and the radiator as much to space. The same block with
     FGENFI settles in the spans the guide says."""
-    doc = os.path.join(source, "docs", "GENERATED_PROGRAM.md")
-    with open(doc) as f:
-        text = f.read()
-    at = text.find("### A loop run until it settles")
-    check(at >= 0, "docs/GENERATED_PROGRAM.md has no section \"A loop run until it settles\"")
-    if at < 0:
+    section = doc_section(source, "GENERATED_PROGRAM.md", "### A loop run until it settles")
+    if section is None:
         return
-    section = text[at:text.index("\n## ", at)]
     flat = " ".join(section.split())
     printed = re.findall(r"^```text\n(.*?)\n```", section, re.M | re.S)
     fgenfi = re.search(r"with `FGENFI` in place of `FLTNTS` settles as well, in (\d+) spans", flat)
@@ -843,14 +850,9 @@ def check_batch_split(source, work, unit, unit_files):
     CSV_OUTPUT=MULTIPLE added, the joined folder holds every listing and
     table of the cases under the names of the single run, each table with
     its rows."""
-    doc = os.path.join(source, "docs", "PARAMETER_CASES.md")
-    with open(doc) as f:
-        text = f.read()
-    at = text.find("## A study spread over a batch system")
-    check(at >= 0, "docs/PARAMETER_CASES.md has no section on a study spread over a batch system")
-    if at < 0:
+    section = doc_section(source, "PARAMETER_CASES.md", "## A study spread over a batch system")
+    if section is None:
         return
-    section = text[at:]
     python = re.findall(r"^```python\n(.*?)^```", section, re.M | re.S)
     sh = [commands(b) for b in re.findall(r"^```sh\n(.*?)^```", section, re.M | re.S)]
     tasks = re.search(r"the split makes (\w+) tasks", " ".join(section.split()))
