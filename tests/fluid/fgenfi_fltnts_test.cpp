@@ -61,15 +61,15 @@ class FgenfiAgainstFltnts : public FluidTest {
     }
     return s;
   }
-  // Runs `solve` from 0 to 2000 s in steps of at most 10 s, which must reach
-  // the end without a message.
+  // Runs `solve` from 0 to `end` seconds in steps of at most `step`, which
+  // must reach the end without a message.
   template <class Solve>
-  void run_to_steady(Solve solve) {
+  void run_to_steady(Solve solve, double end = 2000.0, double step = 10.0) {
     GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = 2000.0;
-    GLOR.OUTINT = 2000.0;
-    GLOR.DTIMEI = 10.0;
-    GLOR.DTMAX = 10.0;
+    GLOR.TIMEND = end;
+    GLOR.OUTINT = end;
+    GLOR.DTIMEI = step;
+    GLOR.DTMAX = step;
     GLOR.DTMIN = 1.0e-3;
     GLOI.NLOOP = 200;
     try {
@@ -78,7 +78,7 @@ class FgenfiAgainstFltnts : public FluidTest {
       ADD_FAILURE() << "the run ended:\n" << listing();
     }
     EXPECT_EQ(listing(), "");
-    EXPECT_EQ(GLOR.TIMEO, 2000.0);
+    EXPECT_EQ(GLOR.TIMEO, end);
   }
   double cp_of(int k) const {
     return XCP(net.p(k), net.tf(k), net.vq(k), FTYPEI(net.ftypes(k).view()), net.global(k));
@@ -294,18 +294,7 @@ TEST_F(FgenfiAgainstFltnts, HeldPressureInletKeepsItsState) {
     FINITS(" ", -1);
     Line r;
     r.h0 = net.fe(1);
-    GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = 600.0;
-    GLOR.OUTINT = 600.0;
-    GLOR.DTIMEI = GLOR.DTMAX = 1.0;
-    GLOR.DTMIN = 1.0e-3;
-    GLOI.NLOOP = 200;
-    try {
-      solve();
-    } catch (const plat::ProcessExit&) {
-      ADD_FAILURE() << "the run ended:\n" << listing();
-    }
-    EXPECT_EQ(listing(), "");
+    run_to_steady(solve, 600.0, 1.0);
     for (int n = 1; n <= 6; ++n) {
       r.t.push_back(net.tf(fm.findex(n)));
       r.h.push_back(net.fe(fm.findex(n)));
