@@ -85,8 +85,8 @@ constexpr std::size_t kStuckField = 600;
 // the largest ratio to its criterion (any, against a criterion not above
 // zero), the first on a tie; one that names no node or link does not count.
 struct Correction {
-  const char* name;
-  const char* criterion_name;
+  const char* name = nullptr;
+  const char* criterion_name = nullptr;
   double value = 0.0, criterion = 0.0;
   int node = 0;  // global node number, or 0
   int link = 0;  // link number, or 0
