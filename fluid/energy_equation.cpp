@@ -238,11 +238,17 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
     // Net outflow of the node (its continuity balance).
     const double fm = net.fm(i);
     double out = -fm;
+    // What leaves the node: its mass and the kinetic and potential energy
+    // it takes (per second), for the make-up of a held pressure below.
+    double out_mass = 0.0, out_mech = 0.0;
     if (fm > 0.0) {
       b += net.fh(i) * fm + 0.5 * fm * square(fm / (rho * a));
     } else if (fm < 0.0) {
       diag += std::fabs(fm);
-      b -= 0.5 * std::fabs(fm) * square(fm / (rho * a));
+      const double ke = 0.5 * std::fabs(fm) * square(fm / (rho * a));
+      b -= ke;
+      out_mass += std::fabs(fm);
+      out_mech += ke;
     }
     double g = 0.5 * std::fabs(fm), gold = 0.0;
 
@@ -303,7 +309,12 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
             net.lh(k) = hl + xs * (hv - hl);
             b -= net.lh(k) * qo;
           }
-          if (type == 1) b -= am * (dz + 0.5 * square(am / (rho * a)));
+          out_mass += qo;
+          if (type == 1) {
+            const double mech = am * (dz + 0.5 * square(am / (rho * a)));
+            b -= mech;
+            out_mech += mech;
+          }
         }
       } else if (kind == 2) {
         const int c = std::abs(cond);
@@ -322,7 +333,20 @@ void FCNGTK(const FlNetwork& net, const FgPass& w) {
     }
     // Kinetic energy stored over the step.
     gold += 0.5 * std::fabs(w.fmold(i));
-    b -= 0.5 * cs * (g * g / (rho * (a * a)) - gold * gold / (square(w.flaold(i)) * w.rhoold(i)));
+    const double stored = 0.5 * cs * (g * g / (rho * (a * a)) - gold * gold / (square(w.flaold(i)) * w.rhoold(i)));
+    b -= stored;
+
+    // A node that holds its pressure takes in the mass its flows do not
+    // balance, as from an accumulator outside the model. That make-up enters
+    // at the node's enthalpy, which the continuity subtraction below
+    // cancels, and brings, for its share of the outflow, the kinetic and
+    // potential energy per kilogram that the outflows take and the kinetic
+    // energy the node's fluid gains: the accumulator's pressure does that
+    // work. A node that only feeds its outflows then keeps its state, where
+    // it would otherwise lose that energy at every step and cool without
+    // end. A node that gives mass back (a net inflow) gets no make-up.
+    if (out > 0.0 && out_mass > 0.0 && net.pressure_held(i))
+      b += (out < out_mass ? out / out_mass : 1.0) * (out_mech + stored);
 
     const double dd = diag - out;
     if (std::fabs(dd) < kSingleTiny) {

@@ -54,8 +54,13 @@ struct FgPhases {
 //    conductors from its neighbours (thermal nodes, or the fluid nodes an
 //    inter-model conductor joins it to, at their current temperatures),
 //    and the change of kinetic
-//    energy stored over the step; then the continuity balance is taken from
-//    the diagonal, and a diagonal that is then zero holds the enthalpy.
+//    energy stored over the step; at a node that holds its pressure ("J")
+//    and has a net outflow, the make-up mass that holds it, that net
+//    outflow, brings for its share of the outflows (at most all) the kinetic
+//    and potential energy the outflows take and the stored kinetic energy's
+//    change, so that a held inlet keeps its state; then the continuity
+//    balance is taken from the diagonal, and a diagonal that is then zero
+//    holds the enthalpy.
 // The links' carried enthalpy and quality are written as their upstream node
 // is processed. Another link type ends the run: "Unrecognised mass flow link
 // type@Allowed types: momentum, evaporative." (severity 4, code 1,

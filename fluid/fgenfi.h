@@ -75,8 +75,17 @@ void FGFIIT(const FlNetwork& net, const FgPass& w, FgSaved sv, FgThermal th, FgL
 //  - a step longer than 1.000001 DTMIN is accepted when it converged, else
 //    rejected; a shorter one is accepted (minstep := 1), with the warning
 //    "Non-convergence in FGENFI@Timestep at minimum, solution cannot converge
-//    within NLOOP iterations" (severity 2, code 1, "FFITST") when it did not
-//    converge;
+//    within NLOOP iterations@Step to TIMEN = <G12.6>: largest correction
+//    <name> = <G12.6> against <criterion> = <G12.6>@<node or link>"
+//    (severity 2, code 1, "FFITST"; its repeats counted as one message,
+//    whatever their numbers) when it did not converge, naming of FRLXCC
+//    (node NFRLXC), RELXMC (link NRLXMC) and RELXCC (thermal node NRLXCC) the
+//    one of the largest ratio to its criterion (FRLXCA, RELXMA, RELXCA); after
+//    kFgStuckSteps steps in a row held at the minimum (not converged, or
+//    after a rejection), no longer step accepted between them, the call says
+//    once "Non-convergence in FGENFI@Timestep at minimum for 100 steps in a
+//    row: ...@Since TIMEO = <G12.6>: <G12.6> s of the run at the minimum
+//    step (said once)" (severity 2, code 2);
 //  - accepted: the state is saved as the start of the next step, DTCOUR
 //    (SFICOU, 0 without links), VARIABLES2 after a real step (the first call
 //    of a run sets DTIMEU := 1e38 instead), the next step h (DTIMEI when

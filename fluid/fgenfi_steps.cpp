@@ -1,6 +1,7 @@
 // The step loop of FGENFI and its step control.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,11 @@
 #include "fluid/continuity.h"
 #include "fluid/fgenfi.h"
 #include "fluid/fluid_constants.h"
+#include "fluid/input_checks.h"
 #include "fluid/thermal_update.h"
 #include "model/generated_program.h"
 #include "modeldata/entity_codes.h"
+#include "modeldata/submodel_refs.h"
 #include "platform/format.h"
 #include "properties/properties.h"
 #include "solution/clock.h"
@@ -70,6 +73,88 @@ void restore(const FlNetwork& net, const FgPass& w, const FgSaved& sv, const FgT
   for (int i = 1; i <= net.nt; ++i) net.t(i) = th.tthold(i);
 }
 
+// The message field of the minimum-step warnings: room for the context of
+// a node or link in the deepest submodel path.
+constexpr std::size_t kStuckField = 600;
+
+// The correction of the last pass of a step that did not converge that lies
+// farthest above its criterion: the fluid enthalpies as temperatures
+// (FRLXCC against FRLXCA, at fluid node NFRLXC), the link flows (RELXMC
+// against RELXMA, at link NRLXMC) and, with thermal nodes, their
+// temperatures (RELXCC against RELXCA, at thermal node NRLXCC); the one of
+// the largest ratio to its criterion (any, against a criterion not above
+// zero), the first on a tie; one that names no node or link does not count.
+struct Correction {
+  const char* name = nullptr;
+  const char* criterion_name = nullptr;
+  double value = 0.0, criterion = 0.0;
+  int node = 0;  // global node number, or 0
+  int link = 0;  // link number, or 0
+};
+
+Correction largest_correction(const FlNetwork& net) {
+  const Correction all[] = {
+      {"FRLXCC", "FRLXCA", GLOR.FRLXCC, GLOR.FRLXCA, GLOI.NFRLXC > 0 ? net.global(GLOI.NFRLXC) : 0, 0},
+      {"RELXMC", "RELXMA", GLOR.RELXMC, GLOR.RELXMA, 0, GLOI.NRLXMC},
+      {"RELXCC", "RELXCA", GLOR.RELXCC, GLOR.RELXCA, net.nt > 0 ? GLOI.NRLXCC : 0, 0},
+  };
+  auto ratio = [](const Correction& c) {
+    if (c.criterion > 0.0) return c.value / c.criterion;
+    return std::numeric_limits<double>::infinity();
+  };
+  Correction best;
+  double most = -1.0;
+  for (const Correction& c : all) {
+    const bool named = (c.node > 0 && c.node <= net.nt + net.nf) || (c.link > 0 && c.link <= net.nl);
+    if (!named || !(ratio(c) > most)) continue;
+    best = c;
+    most = ratio(c);
+  }
+  return best;
+}
+
+// The warning of a step at the minimum that did not converge, with the time
+// and the largest correction of its last pass (its node or link as the
+// context); its repeats, whatever their numbers, count as one message.
+void unconverged_at_minimum(const FlNetwork& net) {
+  std::string text = "Non-convergence in FGENFI@Timestep at minimum, solution cannot converge within NLOOP iterations@";
+  const Correction c = largest_correction(net);
+  text += "Step to TIMEN = " + fl_g12(GLOR.TIMEN) + ": ";
+  if (c.name == nullptr) {
+    text += "no node or link changed in the last iteration@";
+  } else {
+    text += "largest correction " + std::string(c.name) + " = " + fl_g12(c.value) + " against " +
+            c.criterion_name + " = " + fl_g12(c.criterion) + "@";
+    if (c.link > 0) text += fl_link_context(c.link);
+  }
+  text.resize(kStuckField, ' ');
+  if (c.node > 0) MESBLD(c.node, plat::TextRef(text));
+  SETERX(text, 2, 1, "FFITST", 0);
+}
+
+// An accepted step at the minimum: `held` when the step control held it
+// there (it did not converge, or a longer step was rejected before it and
+// the step may not yet grow freely), not when the user's steps are that
+// short. kFgStuckSteps held steps in a row, no other step accepted between
+// them, and the call says once how long the run has stayed there.
+void at_minimum(FgLoop& loop, bool held) {
+  if (!held) {
+    loop.stuck = 0;
+    return;
+  }
+  if (loop.stuck == 0) loop.stuck_since = GLOR.TIMEO;
+  ++loop.stuck;
+  if (loop.stuck < kFgStuckSteps || loop.stuck_said) return;
+  loop.stuck_said = true;
+  std::string text = "Non-convergence in FGENFI@Timestep at minimum for " + std::to_string(loop.stuck) +
+                     " steps in a row: no longer step converges within NLOOP iterations, and the run goes on at "
+                     "DTMIN = " +
+                     fl_g12(GLOR.DTMIN) + "@Since TIMEO = " + fl_g12(loop.stuck_since) + ": " +
+                     fl_g12(GLOR.TIMEN - loop.stuck_since) + " s of the run at the minimum step (said once)";
+  text.resize(kStuckField, ' ');
+  SETERX(text, 2, 2, "FFITST");
+}
+
 void zero_step() {
   plat::Text<12> when;
   plat::write_internal(when, "(G12.6)", GLOR.TIMEO);
@@ -111,15 +196,12 @@ void FFITST(const FlNetwork& net, const FgPass& w, const FgSaved& sv, const FgTh
   if (GLOR.DTIMEU > kFgMinStep * GLOR.DTMIN) {
     loop.minstep = 0;
     accept = loop.converged == 1;
+    if (accept) loop.stuck = 0;  // the run has left the minimum step
   } else {
     loop.minstep = 1;
     accept = true;
-    if (loop.converged != 1) {
-      std::string text =
-          "Non-convergence in FGENFI@Timestep at minimum, solution cannot converge within NLOOP iterations";
-      text.resize(250, ' ');
-      SETERX(text, 2, 1, "FFITST");
-    }
+    if (loop.converged != 1) unconverged_at_minimum(net);
+    at_minimum(loop, loop.converged != 1 || loop.rejected == 1);
   }
   if (accept) {
     save(net, w, sv, th);

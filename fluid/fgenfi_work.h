@@ -210,6 +210,12 @@ struct FgLoop {
   int rejected = 0;    // a step was rejected and the step may not yet grow freely
   double relxh = 0.5;  // relaxation factor of the enthalpies
   double relxp = 0.5;  // relaxation factor of the pressures
+  // The run at the minimum step: the accepted steps at the minimum that did
+  // not converge since a longer step was last accepted, the time the first
+  // of them started, and whether the call has said that it stays there.
+  int stuck = 0;
+  double stuck_since = 0.0;
+  bool stuck_said = false;
   SolClock clock;      // output times (next the next one, nominal the reference) and event arrays
   // The links made active while the routine runs (fluid/input_checks.h),
   // checked before the kernels of a pass read them; none when null.

@@ -223,7 +223,9 @@ void complete_mass_source(const FlNetwork& net, int k, Form form, int ifluid, bo
 
 }  // namespace
 
-std::string_view fl_uncompleted_value(const FlNetwork& net, int k) {
+bool fl_descriptor_known(const FlNetwork& net, int k) { return descriptor_form(net, k) != Form::kUnknown; }
+
+std::string_view fl_uncompleted_value(const FlNetwork& net, int k, bool volume) {
   struct Value {
     std::string_view name;
     double value;
@@ -245,7 +247,7 @@ std::string_view fl_uncompleted_value(const FlNetwork& net, int k) {
       break;
   }
   if (name.empty() && net.fluid_code(k) == kHumidAir) name = first_undefined({{"W", net.w(k)}});
-  if (name.empty()) name = first_undefined({{"VOL", net.vol(k)}});
+  if (name.empty() && volume) name = first_undefined({{"VOL", net.vol(k)}});
   return name;
 }
 

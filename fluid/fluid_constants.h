@@ -103,6 +103,9 @@ inline constexpr double kThMaxT = 1.0e10;
 inline constexpr double kFgMinStep = static_cast<double>(1.000001f);
 inline constexpr double kFgEndFraction = static_cast<double>(0.1f);
 inline constexpr double kFgFirstStep = static_cast<double>(1.0e38f);
+// Steps at the minimum in a row that did not converge, after which a run
+// says once that it stays at the minimum step.
+inline constexpr int kFgStuckSteps = 100;
 // Relaxation of the two-phase iteration; double-precision constants: the
 // floor of a factor, the weight of a change, the damping of an oscillating
 // correction and the ceiling of the proposed factor.

@@ -42,10 +42,15 @@ void FGEIND(const FlNetwork& net, int k);
 // there is none: the two state values its descriptor's pair does not give
 // (P&T: VQ, FE; P&FE: VQ, T; P&VQ: T, FE; T&VQ: P, FE; a descriptor FGEIND
 // does not recognise completes none of T, P, VQ, FE), for humid air its
-// humidity ratio "W", then its volume VOL. FGEIND leaves none of them
-// undefined, so a value named here tells a node whose state FINITS never
-// completed.
-std::string_view fl_uncompleted_value(const FlNetwork& net, int k);
+// humidity ratio "W", then, when `volume` (a solution uses the node's
+// geometry), its volume VOL. FGEIND leaves none of them undefined, so a
+// value named here tells a node whose state FINITS never completed.
+std::string_view fl_uncompleted_value(const FlNetwork& net, int k, bool volume);
+
+// Whether node k's state descriptor FST is one FGEIND recognises (STCHEK:
+// "P&T", "P&FE", "P&VQ", "T&VQ", their reversed forms, blanks and tabs
+// ignored).
+bool fl_descriptor_known(const FlNetwork& net, int k);
 
 // Vapour quality implied by pressure p and temperature t of fluid ifluid
 // (node: message context): 0 when t is at or below the saturation

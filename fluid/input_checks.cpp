@@ -160,13 +160,25 @@ bool geometry_used(std::string_view routine, const FlNetwork& net, int k, bool l
 
 // A node whose state FINITS never completed: the generated INITIAL frame
 // completes the main model's own fluid nodes only, so a submodel's need
-// their own call, which the box names.
-bool check_completed(std::string_view routine, const FlNetwork& net, int k) {
-  const std::string_view name = fl_uncompleted_value(net, k);
+// their own call, which the box names; a node whose descriptor FINITS does
+// not know has its state completed by no call, and the box names the
+// descriptor. Its volume counts only where the solution uses the node's
+// geometry (geometry_used), as for the checks of the geometry itself: a
+// spare node whose state the user's statements set needs none.
+bool check_completed(std::string_view routine, const FlNetwork& net, int k, bool geometry) {
+  const std::string_view name = fl_uncompleted_value(net, k, geometry);
   if (name.empty()) return true;
+  std::string info = std::string(name) + " is not defined: ";
+  if (name != "VOL" && !fl_descriptor_known(net, k)) {
+    info += "its state descriptor FST = '" + std::string(net.fst(k).view()) +
+            "' is none of P&T, P&FE, P&VQ and T&VQ (or their reversed forms), so FINITS completes nothing of "
+            "the node's state. Give FST the pair of values the node has, or set T, P, VQ and FE in the "
+            "INITIAL statements";
+    return refuse_node(routine, kFlCheckUninitialised, "Fluid node state not initialised", info, net.global(k));
+  }
   const int model = NDSSMD(net.global(k));
   const std::string call = "FINITS(\" \", " + std::to_string(-model) + ")";
-  std::string info = std::string(name) + " is not defined: FINITS has not completed the node's state. ";
+  info += "FINITS has not completed the node's state. ";
   if (model > 1) {
     info += "Call " + call +
             " for its model in the INITIAL statements (the INITIAL frame completes the main model's "
@@ -178,7 +190,8 @@ bool check_completed(std::string_view routine, const FlNetwork& net, int k) {
 }
 
 bool check_node(std::string_view routine, const FlNetwork& net, int k, bool linked) {
-  if (!check_completed(routine, net, k)) return false;
+  const bool geometry = geometry_used(routine, net, k, linked);
+  if (!check_completed(routine, net, k, geometry)) return false;
   fl_settle_undefined(net, k);
   if (!fl_require_finite_values(routine, net, k,
                                 {{"T", net.tf(k)},
@@ -203,7 +216,7 @@ bool check_node(std::string_view routine, const FlNetwork& net, int k, bool link
     return fl_refuse_range(routine, net, k, "P", net.p(k), "P + PABS must be above zero");
   if (!(net.tf(k) + net.tabs() > 0.0))
     return fl_refuse_range(routine, net, k, "T", net.tf(k), "T + TABS must be above zero");
-  if (!geometry_used(routine, net, k, linked)) return true;
+  if (!geometry) return true;
   if (!fl_require_finite_values(routine, net, k,
                                 {{"FD", net.fd(k)}, {"FL", net.fl(k)}, {"FLA", net.fla(k)}, {"VOL", net.vol(k)}}))
     return false;

@@ -33,7 +33,10 @@
 // boxes steps later (a link resistance that is not a number):
 //
 //   34  "Fluid node state not initialised", naming the value, and the call
-//       of FINITS for the node's model that completes it
+//       of FINITS for the node's model that completes it, or, for a node
+//       whose descriptor FST FINITS does not know, that descriptor (its
+//       volume VOL counts only where the solution uses the node's
+//       geometry, below)
 //
 // A node message reads "<problem>@<action>@<entity> = <value, G12.6>,
 // <requirement>@" with the node's context appended (MESBLD); a link message
@@ -122,7 +125,8 @@ void fl_settle_undefined(const FlNetwork& net, int k);
 bool fl_check_links(std::string_view routine, const FlNetwork& net, int first, int last);
 
 // The inputs a fluid-loop solution routine reads, for every fluid node: a
-// state FINITS completed (code 34), then (undefined values settled first,
+// state FINITS completed (code 34; VOL only for a node whose geometry is
+// used, as below), then (undefined values settled first,
 // fl_settle_undefined, and taken as they stand): T, P, FE, VQ, FM, FQ
 // finite, and with a mass source (FM > 0) FR, FH, FW; for "AIRW" nodes PHI
 // and W finite and not negative; P + PABS and T + TABS above zero; VQ in

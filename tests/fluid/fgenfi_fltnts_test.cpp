@@ -61,15 +61,15 @@ class FgenfiAgainstFltnts : public FluidTest {
     }
     return s;
   }
-  // Runs `solve` from 0 to 2000 s in steps of at most 10 s, which must reach
-  // the end without a message.
+  // Runs `solve` from 0 to `end` seconds in steps of at most `step`, which
+  // must reach the end without a message.
   template <class Solve>
-  void run_to_steady(Solve solve) {
+  void run_to_steady(Solve solve, double end = 2000.0, double step = 10.0) {
     GLOR.TIMEO = 0.0;
-    GLOR.TIMEND = 2000.0;
-    GLOR.OUTINT = 2000.0;
-    GLOR.DTIMEI = 10.0;
-    GLOR.DTMAX = 10.0;
+    GLOR.TIMEND = end;
+    GLOR.OUTINT = end;
+    GLOR.DTIMEI = step;
+    GLOR.DTMAX = step;
     GLOR.DTMIN = 1.0e-3;
     GLOI.NLOOP = 200;
     try {
@@ -78,7 +78,7 @@ class FgenfiAgainstFltnts : public FluidTest {
       ADD_FAILURE() << "the run ended:\n" << listing();
     }
     EXPECT_EQ(listing(), "");
-    EXPECT_EQ(GLOR.TIMEO, 2000.0);
+    EXPECT_EQ(GLOR.TIMEO, end);
   }
   double cp_of(int k) const {
     return XCP(net.p(k), net.tf(k), net.vq(k), FTYPEI(net.ftypes(k).view()), net.global(k));
@@ -251,6 +251,86 @@ TEST_F(FgenfiAgainstFltnts, ShutBranchLeavesItsNodeAsItWas) {
         EXPECT_NEAR(b.t[n - 1], a.t[n - 1], 2.0 * GLOR.FRLXCA) << "node " << n;
       }
     }
+  }
+}
+
+// A line fed from a held pressure: inlet node 1 (0.1 m, held 20 kPa above
+// the outlet) splits at node 2 into a branch of a 0.5 m node (3) and one of
+// a 1.5 m node (4), which join at node 5 and leave through node 6, held at
+// 2 bar ("J"); water at 20 C, nothing heated. Level, or rising: nodes 2 to
+// 6 a metre above the inlet under gravity. The make-up that holds the
+// inlet's pressure must bring what the inlet's outflow takes, its kinetic
+// energy (3.6 J/kg at 2.7 m/s on the level line) and its rise to the face
+// with node 2 (0.9 J/kg on the rising line), and the kinetic energy the
+// inlet's fluid gains as the flow starts (0.9 J/kg on the level line).
+// Without them an inlet of status "J" lost that energy at every step under
+// FGENFI and cooled without end (to -4.3 C after 1,200 s of the level
+// line), where the FLT routines keep it at 20 C and an inlet of status "R"
+// holds its enthalpy. So under FGENFI the "J" inlet keeps its enthalpy and
+// the whole line its state as the "R"-fed line has it, and the inlet's
+// temperature is that of the FLT routines; the level line's outlet gains
+// exactly the inlet's kinetic energy.
+TEST_F(FgenfiAgainstFltnts, HeldPressureInletKeepsItsState) {
+  struct Line {
+    std::vector<double> t, h, p, m;  // nodes 1..6, links 1..6 at [i - 1]
+    double h0 = 0.0;                 // the inlet's enthalpy after FINITS
+    double u1 = 0.0;                 // the inlet's outflow velocity m / (rho FLA)
+  };
+  auto run_line = [&](char inlet, bool rising, auto solve) {
+    fresh_listing();
+    tna_test::FluidModel fm = tna_test::branch();
+    fm.node(1).status = inlet;
+    fm.node(1).p = 2.0e5 + 2.0e4;
+    fm.node(1).fl = 0.1;
+    fm.node(3).fl = 0.5;
+    fm.node(4).fl = 1.5;
+    if (rising)
+      for (int n = 2; n <= 6; ++n) fm.node(n).fz = 1.0;
+    for (int h = 0; h < fm.nl(); ++h) fm.link_spec(h).gp = 1.0e20;
+    build(fm);
+    explicit_fluid_constants();
+    GLOR.GRAVZ = rising ? 9.81 : 0.0;
+    GLOI.FSTEPS = 2;
+    FINITS(" ", -1);
+    Line r;
+    r.h0 = net.fe(1);
+    run_to_steady(solve, 600.0, 1.0);
+    for (int n = 1; n <= 6; ++n) {
+      r.t.push_back(net.tf(fm.findex(n)));
+      r.h.push_back(net.fe(fm.findex(n)));
+      r.p.push_back(net.p(fm.findex(n)));
+    }
+    for (int h = 0; h < 6; ++h) r.m.push_back(net.m(fm.link_index(h)));
+    r.u1 = r.m[0] / (XRHO(r.p[0], r.t[0], 0.0, net.fluid_code(1), 0) * net.fla(1));
+    return r;
+  };
+  struct Flt {
+    const char* name;
+    void (*call)();
+  };
+  const Flt flt[] = {{"FLTNTS", [] { FLTNTS(); }}, {"FLTNTF", [] { FLTNTF(); }}, {"FLTMTS", [] { FLTMTS(); }}};
+  for (const bool rising : {false, true}) {
+    SCOPED_TRACE(rising ? "rising line" : "level line");
+    const Line j = run_line('J', rising, [] { FGENFI(); });
+    const Line r = run_line('R', rising, [] { FGENFI(); });
+    EXPECT_GT(j.m[0], rising ? 0.1 : 0.2);
+    EXPECT_NEAR(j.h[0], j.h0, 1.0e-6);
+    for (int n = 1; n <= 6; ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_NEAR(j.h[n - 1], r.h[n - 1], 1.0e-6);
+      EXPECT_NEAR(j.t[n - 1], r.t[n - 1], 1.0e-9);
+      EXPECT_NEAR(j.p[n - 1], r.p[n - 1], 1.0e-6);
+      EXPECT_NEAR(j.m[n - 1], r.m[n - 1], 1.0e-9 * r.m[0]);
+    }
+    for (const Flt& f : flt) {
+      SCOPED_TRACE(f.name);
+      const Line s = run_line('J', rising, f.call);
+      EXPECT_NEAR(j.t[0], s.t[0], 1.0e-4);
+    }
+    // Every kilogram leaves the outlet with the enthalpy it entered with and
+    // the kinetic energy it had leaving the inlet (the outlet takes it in and
+    // passes nothing on); what the flows carry balances.
+    if (!rising) EXPECT_NEAR(j.h[5] - j.h[0], 0.5 * j.u1 * j.u1, 1.0e-3 * 0.5 * j.u1 * j.u1);
   }
 }
 

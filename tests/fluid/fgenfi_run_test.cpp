@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "core/char_pool.h"
+#include "core/diagnostics.h"
 #include "fluid/fluid_services.h"
+#include "fluid/input_checks.h"
 #include "fluid_fixture.h"
 #include "platform/process.h"
 #include "properties/properties.h"
+#include "support/guide_text.h"
 #include "two_phase_pipe.h"
 
 namespace fluid_test {
@@ -453,6 +456,132 @@ TEST_F(FgenfiSteps, StepAtTheMinimumIsAcceptedWithAWarning) {
                           "NLOOP iterations"));
   EXPECT_TRUE(has_reference(listing(), "FFITST", 1));
   EXPECT_EQ(occurrences("Non-convergence in FGENFI"), 3);
+}
+
+// A pumped two-phase water loop that cannot settle: eight nodes in a ring at
+// 2 bar (node 1 holds the pressure), a pump of 2 kPa too weak for 15 kW
+// into each of nodes 3, 4 and 5, nodes 7 and 8 cooled to a sink at 20 C.
+// Its heated section dries out, its vapour runs far past the water tables,
+// and with steps of 0.1 s asked for, DTMIN 0.01 s and NLOOP 10 the run stays
+// at the minimum step nearly throughout. Each warning of a minimum step
+// that did not converge names its time and the largest correction of its
+// last pass, the one farthest above its criterion, with its node or link;
+// after 100 steps in a row held at the minimum the run says once since
+// when and for how long. A run whose own steps are the minimum, and
+// converge, says neither.
+TEST_F(FgenfiSteps, RunThatCannotSettleNamesItsLargestCorrection) {
+  tna_test::FluidModel fm = tna_test::drying_ring();
+  build(fm);
+  FINITS(" ", -1);
+  gar_massflowlinkpressuresources(1) = 2000.0;
+  GLOR.DTIMEI = 0.1;
+  GLOR.DTMIN = 0.01;
+  GLOI.NLOOP = 10;
+  GLOR.TIMEND = 2.5;
+  GLOR.OUTINT = 2.5;
+  // Every accepted step, as VARIABLES2 sees it right after the decision.
+  struct Step {
+    double timen, dtimeu, frlxcc, relxmc;
+    int nfrlxc, nrlxmc;
+  };
+  std::vector<Step> steps;
+  log.variables2 = [&] {
+    steps.push_back({GLOR.TIMEN, GLOR.DTIMEU, GLOR.FRLXCC, GLOR.RELXMC, GLOI.NFRLXC, GLOI.NRLXMC});
+  };
+  run();
+  const std::string l = listing();
+  ASSERT_GT(steps.size(), 200u);
+  const double minimum = 1.000001 * GLOR.DTMIN;
+
+  // The warnings: the steps at the minimum that did not converge, the first
+  // five printed, each with its time and largest correction (the fluid
+  // enthalpy as a temperature, FRLXCC, or the relative flow change, RELXMC,
+  // by their ratio to FRLXCA and RELXMA; the wall is a boundary), the rest
+  // counted.
+  int unconverged = 0;
+  for (const Step& s : steps) {
+    if (s.dtimeu > minimum || (s.frlxcc < GLOR.FRLXCA && s.relxmc < GLOR.RELXMA)) continue;
+    if (++unconverged > kRepeatedBoxes) continue;
+    const bool flow = s.relxmc / GLOR.RELXMA > s.frlxcc / GLOR.FRLXCA;
+    const std::string info =
+        "Step to TIMEN = " + fl_g12(s.timen) + ": largest correction " +
+        (flow ? "RELXMC = " + fl_g12(s.relxmc) + " against RELXMA = " + fl_g12(GLOR.RELXMA)
+              : "FRLXCC = " + fl_g12(s.frlxcc) + " against FRLXCA = " + fl_g12(GLOR.FRLXCA)) +
+        "@" + (flow ? "Link " + std::to_string(s.nrlxmc) : "Node " + std::to_string(s.nfrlxc)) + " in main model";
+    EXPECT_TRUE(has_message(l,
+                            "Non-convergence in FGENFI@Timestep at minimum, solution cannot converge within NLOOP "
+                            "iterations@" +
+                                info))
+        << info << "\n" << l;
+  }
+  EXPECT_GT(unconverged, kRepeatedBoxes);
+  EXPECT_TRUE(has_reference(l, "FFITST", 1));
+  EXPECT_EQ(tna_test::not_printed(l, "FFITST", 1), unconverged - kRepeatedBoxes);
+
+  // Said once: the 100th step in a row at the minimum (every one of them is
+  // held there: the steps asked for are ten times as long), counted from
+  // the start of the first.
+  int in_row = 0;
+  std::size_t first = 0, hundredth = 0;
+  for (std::size_t k = 0; k < steps.size() && hundredth == 0; ++k) {
+    if (steps[k].dtimeu > minimum) {
+      in_row = 0;
+      continue;
+    }
+    if (in_row++ == 0) first = k;
+    if (in_row == 100) hundredth = k;
+  }
+  ASSERT_GT(hundredth, 0u);
+  const double since = steps[first].timen - steps[first].dtimeu;
+  EXPECT_TRUE(has_message(l, "Non-convergence in FGENFI@Timestep at minimum for 100 steps in a row: no longer step "
+                             "converges within NLOOP iterations, and the run goes on at DTMIN = 0.100000E-01@Since "
+                             "TIMEO = " +
+                                 fl_g12(since) + ": " + fl_g12(steps[hundredth].timen - since) +
+                                 " s of the run at the minimum step (said once)"))
+      << l;
+  EXPECT_EQ(occurrences("(FFITST,   2)"), 1);
+
+  // The guide shows the first warning as the listing has it, and quotes the
+  // second.
+  const std::string guide = tna_test::guide::section(tna_test::guide::read("GENERATED_PROGRAM.md"), "## Fluid loops");
+  auto rows = [](const std::string& text) {  // the rows of a box, without blank rows and margins
+    std::vector<std::string> r;
+    for (std::string line : tna_test::split_lines(text)) {
+      const std::size_t at = line.find('@');
+      if (at == std::string::npos || line.find("MESSAGE") != std::string::npos || line.find("@---") != std::string::npos)
+        continue;
+      line = line.substr(at);
+      line.erase(line.find_last_not_of(' ') + 1);
+      if (line != "@" && line != "@@@@  WARNING") r.push_back(line);
+    }
+    return r;
+  };
+  const std::size_t shown = guide.find("```text\n", guide.find("A step of `DTMIN` that"));
+  ASSERT_NE(shown, std::string::npos);
+  const std::string block = guide.substr(shown + 8, guide.find("```", shown + 8) - shown - 8);
+  const std::size_t box_end = l.find("(FFITST,   1)");
+  const std::size_t box_start = l.rfind("| MESSAGE", box_end);
+  EXPECT_EQ(rows(block), rows(l.substr(box_start, box_end + 13 - box_start)));
+  EXPECT_NE(tna_test::guide::flat(guide).find(
+                "\"Non-convergence in FGENFI@Timestep at minimum for 100 steps in a row: no longer step converges "
+                "within NLOOP iterations, and the run goes on at DTMIN = 0.100000E-01@Since TIMEO = " +
+                fl_g12(since) + ": " + fl_g12(steps[hundredth].timen - since) +
+                " s of the run at the minimum step (said once)\""),
+            std::string::npos);
+
+  // The user's own steps at the minimum, every one converged: no word.
+  gar_deallocate_all();
+  fresh_listing();
+  setup(small_pipe());
+  GLOR.TIMEO = 0.0;
+  GLOR.DTIMEI = GLOR.DTMIN = 0.01;
+  GLOI.NLOOP = 100;
+  GLOR.TIMEND = 2.0;
+  GLOR.OUTINT = 2.0;
+  steps.clear();
+  run();
+  EXPECT_EQ(steps.size(), 200u);
+  EXPECT_EQ(listing(), "");
 }
 
 TEST_F(FgenfiSteps, PassCountsOfAStep) {

@@ -388,8 +388,10 @@ TEST_F(HostileInputs, NodeWhoseStateFinitsNeverCompletedIsRefused) {
        "FINITS(\" \", -2) in INITIAL"},
       {"main-model node of an unrecognised descriptor",
        false,
-       {"Fluid node state not initialised", "VQ is not defined",
-        "The INITIAL frame calls FINITS(\" \", -1), which completes it from the pair its descriptor FST names",
+       {"Fluid node state not initialised", "VQ is not defined: its state descriptor FST = 'P T '",
+        "is none of P&T, P&FE, P&VQ and T&VQ (or their reversed forms), so FINITS completes nothing of the "
+        "node's state",
+        "Give FST the pair of values the node has, or set T, P, VQ and FE in the INITIAL statements",
         "Node 3 in main model"},
        "FST of node 3 corrected"},
   };
@@ -450,6 +452,8 @@ TEST_F(HostileInputs, NodeWhoseStateFinitsNeverCompletedIsRefused) {
       EXPECT_EQ(count_boxes(out), 1u) << out;
       EXPECT_NE(out.find("@@@@  FATAL ERROR"), std::string::npos) << out;
       for (const std::string& part : c.box) EXPECT_TRUE(has_message(out, part)) << part << "\n" << out;
+      // A descriptor that no call of FINITS can complete is not sent there.
+      if (!c.in_submodel) EXPECT_FALSE(has_message(out, "FINITS(")) << out;
       EXPECT_TRUE(has_reference(out, r.routine, kFlCheckUninitialised)) << out;
       // The routine refuses before it changes any model array (SOLCYC has
       // set up its cycle by then).
@@ -527,7 +531,8 @@ TEST_F(HostileInputs, SaturatedVapourAtItsSaturationTemperatureStaysVapour) {
 
 // Values a node or link never uses, and undefined values, are no reason to
 // refuse a model: each row runs its routines on a model that holds them and
-// on its twin without them, and the two end with the same bits.
+// on its twin without them, and the two end with the same bits. (A spare
+// node's undefined volume was refused as a state FINITS never completed.)
 TEST_F(HostileInputs, UnusedAndUndefinedValuesRunAsTheirTwins) {
   struct Twin {
     const char* what;
@@ -552,12 +557,25 @@ TEST_F(HostileInputs, UnusedAndUndefinedValuesRunAsTheirTwins) {
     if (odd) r.fd = 0.0;
     fm.gl(100, 5, 2.0);
   };
+  static auto spare_volume = [](const FlNetwork& n, bool odd) {
+    if (odd) n.vol(5) = tna_test::undefined_real();
+  };
   // clang-format off
   const Twin twins[] = {
       {"held R node of FD 0 joined by a GL only", kFltnts | kFltmts | kFgenfi,
        [](tna_test::FluidModel& fm, bool odd) { held(fm, 'R', odd); }, nullptr},
       {"held K node of FD 0 joined by a GL only", kFltnts | kFltmts,
        [](tna_test::FluidModel& fm, bool odd) { held(fm, 'K', odd); }, nullptr},
+      // A spare node whose state the user's statements set, its volume
+      // left undefined (FINITS never completed it): a "K" node, which holds
+      // its enthalpy, and an "H" node, which stores nothing. (Not in FGENFI:
+      // its pressure row of a "K" node holds the volume, and so does the
+      // row that keeps the mass of a part no held pressure holds, under
+      // QTRSOL "YES" that of a lone "H" node.)
+      {"K node of VOL undefined joined by a GL only", kFlt,
+       [](tna_test::FluidModel& fm, bool) { held(fm, 'K', false); }, spare_volume},
+      {"H node of VOL undefined joined by a GL only", kFlt,
+       [](tna_test::FluidModel& fm, bool) { held(fm, 'H', false); }, spare_volume},
       // An inactive link across the ring: every kernel skips it.
       {"inactive link of GP -1", kAll,
        [](tna_test::FluidModel& fm, bool) { fm.link(1, 3, 0.0, 'I'); },

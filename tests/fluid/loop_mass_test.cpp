@@ -441,11 +441,15 @@ TEST_F(LoopMass, LoopThatStartsToBoilKeepsItsHeatInBoundedPasses) {
   // its evaporator boils within the run and its condenser takes the vapour
   // back. With "NO" its heat balance holds where the enthalpy row weighs
   // each node's storage with the mass of the step's start, and the
-  // iteration converges in a bounded number of passes over the run (4,058
-  // when measured). Weighed with the iterate's mass, the row gains heat
-  // with every step the mass of a node changes: the evaporator dries out
-  // and its vapour passes 1,000 K, with range warnings on the listing, in
-  // 9,061 passes.
+  // iteration converges in a bounded number of passes over the run. That
+  // count is a figure of the step control, which a change in the last bits
+  // of a pass can move by thousands (a step that misses NLOOP is halved and
+  // the steps after it grow back slowly): over pump heads of 4,980 to 5,050
+  // Pa it ranged from 577 to 6,091 passes, some 4,000 on average, 6,091 at
+  // 5,000 Pa. Weighed with the iterate's mass, the row gains heat with
+  // every step the mass of a node changes: the evaporator dries out and its
+  // vapour passes 1,000 K, with range warnings on the listing, in 9,061
+  // passes.
   int most_two_phase = 0;
   const auto pump = [](const FlNetwork&, const tna_test::FluidModel&) {
     gar_massflowlinkpressuresources(1) = 5000.0;
@@ -464,7 +468,7 @@ TEST_F(LoopMass, LoopThatStartsToBoilKeepsItsHeatInBoundedPasses) {
   EXPECT_LE(std::fabs(res.mass_miss), row.mass_tol * res.moved + 1e-9 * res.mass) << res.mass_miss;
   EXPECT_LE(std::fabs(res.heat_miss), row.heat_tol * std::max(res.heat, res.heat_1k))
       << res.heat_miss << " of " << res.heat;
-  EXPECT_LE(res.passes, 5000);
+  EXPECT_LE(res.passes, 7000);
 }
 
 TEST_F(LoopMass, PartsThatNoHeldPressureHolds) {

@@ -106,21 +106,7 @@ TEST_F(RepeatedWarnings, UserBlockOutOfRangeAtEveryPassIsCountedExactly) {
 // which was a box of its own. The listing keeps to the first boxes of each
 // and the counts.
 TEST_F(RepeatedWarnings, DriedOutTwoPhaseLoopWritesABoundedListing) {
-  tna_test::FluidModel fm = tna_test::ring(8, true);
-  for (int i = 1; i <= 8; ++i) {
-    fm.node(i).fst = "P&VQ";
-    fm.node(i).p = 2.0e5;
-    fm.node(i).vq = 0.0;
-    fm.node(i).fl = 0.1;
-  }
-  for (int k = 0; k < 8; ++k) {
-    fm.link_spec(k).gp = 1.0e20;
-    fm.link_spec(k).flow = 0.046;
-  }
-  for (const int i : {3, 4, 5}) fm.node(i).fq = 15000.0;
-  fm.thermal(100, 'B', 20.0);
-  fm.gl(100, 7, 500.0);
-  fm.gl(100, 8, 500.0);
+  tna_test::FluidModel fm = tna_test::drying_ring();
   build(fm);
   FINITS(" ", -1);
   GLOC.QTRSOL = "YES";

@@ -424,6 +424,25 @@ FluidModel branch() {
   return fm;
 }
 
+FluidModel drying_ring() {
+  FluidModel fm = ring(8, true);
+  for (int i = 1; i <= 8; ++i) {
+    fm.node(i).fst = "P&VQ";
+    fm.node(i).p = 2.0e5;
+    fm.node(i).vq = 0.0;
+    fm.node(i).fl = 0.1;
+  }
+  for (int k = 0; k < 8; ++k) {
+    fm.link_spec(k).gp = 1.0e20;
+    fm.link_spec(k).flow = 0.046;
+  }
+  for (const int i : {3, 4, 5}) fm.node(i).fq = 15000.0;
+  fm.thermal(100, 'B', 20.0);
+  fm.gl(100, 7, 500.0);
+  fm.gl(100, 8, 500.0);
+  return fm;
+}
+
 FluidModel evaporator(int n) {
   FluidModel fm;
   for (int i = 1; i <= n; ++i) {

@@ -149,11 +149,17 @@ class FluidModel {
 //   PHI 0.6, FD 0.1 m; node 1 "R", node n "J"; a cold wall, thermal node 100
 //   of status "B" at 5 C, joined to every fluid node by a GL of 2 W/K; links
 //   i -> i + 1 with 0.05 kg/s.
+// drying_ring(): ring(8, true) of saturated liquid ("P&VQ", VQ 0) at 2 bar,
+//   nodes of 0.1 m, links of no fitting loss (GP 1.0E20) with 0.046 kg/s;
+//   15 kW into each of nodes 3, 4 and 5; nodes 7 and 8 cooled by GL of 500
+//   W/K from thermal node 100, a boundary ("B") at 20 C. Behind a pump of
+//   2 kPa on link 1 its heated section dries out.
 FluidModel chain(int n);
 FluidModel ring(int n, bool j_node);
 FluidModel branch();
 FluidModel evaporator(int n);
 FluidModel humid_duct(int n);
+FluidModel drying_ring();
 
 // Sets every control constant the fluid-loop solution reads or writes, with
 // diagnostics on the listing (MLEVEL 0, MSHORT 0, TRACE 0):
