@@ -31,19 +31,19 @@
 // heaters switch some forty times); and SLCRNC over the same orbits in
 // steps of DTMAX. Two cases: RELXCA 1E-3, where DTMAX sets nearly every
 // step of every routine and of CVODE, so that the cost of a step is
-// compared; and RELXCA 1E-5, where the error control sets the steps. In
-// each case, in each of seven rounds SLGRDJ and SLCRNC run three times
-// each, the fastest of the three counting (the load of a shared machine
-// only ever slows a run down), and SLGEAR once next to them; the round's
-// ratio is SLGEAR's time over that SLGRDJ time. It prints the medians
-// over the rounds of the times and of the ratios, the steps, passes per
-// step and heater switches of each, the range of the rounds' ratios over
-// their median, and how far apart the final temperatures of SLGEAR and
-// SLGRDJ are. On a shared machine a whole
-// run may be slowed (a busy sibling thread of its processor): the point
+// compared; and RELXCA 1E-5, where the error control sets the steps of the
+// Gear routines and of CVODE. In each case, in each of seven rounds SLGRDJ
+// and SLCRNC run three times each, the fastest of the three counting (the
+// load of a shared machine only ever slows a run down), and SLGEAR once
+// next to them; the round's ratio is SLGEAR's time over that SLGRDJ time.
+// It prints the medians over the rounds of the times and of the ratios, the
+// steps, passes per step and heater switches of each, the range of the
+// rounds' ratios over their median, and how far apart the final
+// temperatures of SLGEAR and SLGRDJ are. On a shared machine a whole run
+// may be slowed (a busy sibling thread of its processor): the point
 // corrector, which walks the connection lists, then slows more than the
-// factorisation, and the ratio comes out lower; the printed times show
-// such a run.
+// factorisation, and the ratio comes out lower; the printed times show such
+// a run.
 //
 // Beside them, when SUNDIALS is installed, CVODE on the same equations
 // (bench/support/cvode_peer.h), read from the loaded model: BDF with KLU on
@@ -431,7 +431,8 @@ constexpr int kRounds = 7;
 // The cases of the comparison, by RELXCA, which is also CVODE's relative
 // tolerance. At 1E-3 the slow warming of the box lets every routine and
 // CVODE take steps of DTMAX nearly throughout, so that only the cost of a
-// step is compared; at 1E-5 the error control sets the steps. A larger
+// step is compared; at 1E-5 the error control sets the steps of the Gear
+// routines and of CVODE (SLCRNC, which has none, keeps DTMAX). A larger
 // DTMAX is no case here: in a step of more than about 100 s a heater's 10 W
 // carry its node across the whole band, the heater then flips at every
 // pass of SLGEAR's corrector, and SLGEAR ends with its NLOOP diagnostic.
@@ -439,7 +440,8 @@ struct StepCase {
   double relxca;
   const char* sets;  // what sets the steps
 };
-constexpr StepCase kCases[] = {{1e-3, "DTMAX sets the steps"}, {1e-5, "the error control sets the steps"}};
+constexpr StepCase kCases[] = {{1e-3, "DTMAX sets the steps"},
+                               {1e-5, "the error control sets the Gear routines' and CVODE's steps"}};
 double g_relxca = kCases[0].relxca;  // of the case running
 
 // The Gear routines' constants: the first step 1 s.
