@@ -24,45 +24,55 @@
 // corrector, on the same network over the same steps: the enclosure model
 // of spacecraft_enclosure.h (grid side 15: 2,139 nodes, 2,136 solved, an
 // inner enclosure of 216 nodes each radiating to 180 others), capacitances
-// as above, two orbits of 5,400 s with RELXCA 1E-3 and DTMAX 60 s, the
-// solar loads following the orbit and two thermostatic heaters switched in
-// VARIABLES1; and SLCRNC over the same orbits in steps of DTMAX. In each
-// of seven rounds SLGRDJ and SLCRNC run three times each, the fastest of
-// the three counting (the load of a shared machine only ever slows a run
-// down), and SLGEAR once next to them; the round's ratio is SLGEAR's time
-// over that SLGRDJ time. It prints the medians over the rounds of the
-// times and of the ratios, the steps and passes per step of each, the
-// range of the rounds' ratios over their median, and how far apart the
-// final temperatures of SLGEAR and SLGRDJ are. On a shared machine a whole
-// run may be slowed (a busy sibling thread of its processor): the point
+// as above, two orbits of 5,400 s from 20 C with DTMAX 60 s, the solar
+// loads following the orbit and two thermostatic heaters of 10 W switched
+// in VARIABLES1, each on a unit node, on below 30 C and off above 31 C
+// (the units warm into the band in the first orbit and stay near it: the
+// heaters switch some forty times); and SLCRNC over the same orbits in
+// steps of DTMAX. Two cases: RELXCA 1E-3, where DTMAX sets nearly every
+// step of every routine and of CVODE, so that the cost of a step is
+// compared; and RELXCA 1E-5, where the error control sets the steps of the
+// Gear routines and of CVODE. In each case, in each of seven rounds SLGRDJ
+// and SLCRNC run three times each, the fastest of the three counting (the
+// load of a shared machine only ever slows a run down), and SLGEAR once
+// next to them; the round's ratio is SLGEAR's time over that SLGRDJ time.
+// It prints the medians over the rounds of the times and of the ratios, the
+// steps, passes per step and heater switches of each, the range of the
+// rounds' ratios over their median, and how far apart the final
+// temperatures of SLGEAR and SLGRDJ are. On a shared machine a whole run
+// may be slowed (a busy sibling thread of its processor): the point
 // corrector, which walks the connection lists, then slows more than the
-// factorisation, and the ratio comes out lower; the printed times show
-// such a run.
+// factorisation, and the ratio comes out lower; the printed times show such
+// a run.
 //
 // Beside them, when SUNDIALS is installed, CVODE on the same equations
 // (bench/support/cvode_peer.h), read from the loaded model: BDF with KLU on
-// the sparse analytic Jacobian, and with GMRES. The heaters follow their
-// rule in CVODE's right-hand side, as the routines see it in the VARIABLES1
-// of their passes. The reference is CVODE+KLU at a tolerance of 1E-10 with
-// the heaters switched at the exact crossings of their limits (root
-// finding); every routine's and every CVODE run's final temperatures are
-// measured by their largest distance to it. CVODE runs with RELXCA as its
+// the sparse analytic Jacobian, and with GMRES on products of that
+// Jacobian with a vector. The heaters follow their rule in CVODE's
+// right-hand side, as the routines see it in the VARIABLES1 of their
+// passes; no linear solve evaluates the right-hand side, so the rule runs
+// only where the corrector evaluates the equations. The reference is
+// CVODE+KLU at a tolerance of 1E-10 with the heaters switched at the exact
+// crossings of their limits (root finding); every routine's and every
+// CVODE run's final temperatures are measured by their largest distance to
+// it. CVODE runs with RELXCA as its
 // relative tolerance and DTMAX as its largest step, and again at equal
 // accuracy: for each routine, the loosest tolerance of a ladder of quarter
 // decades from 10 RELXCA down at which (and at every tighter one tried)
 // CVODE lies no farther from the reference than the routine. Each CVODE
 // tolerance runs three times in every round beside the routines, the
 // fastest counting; it prints each run's time, steps, right-hand side
-// evaluations, Jacobians and factorisations (KLU) or GMRES iterations,
-// Newton iterations and failed error tests, the ladders, and for each
-// routine against each CVODE variant the median of the rounds' time
-// ratios, both ways, at RELXCA and at equal accuracy.
+// evaluations, Jacobians and factorisations (KLU) or Jacobian products and
+// GMRES iterations, Newton iterations, failed error tests and the heater
+// switches it saw (the reference's are the exact ones), the ladders, and
+// for each routine against each CVODE variant the median of the rounds'
+// time ratios, both ways, at RELXCA and at equal accuracy.
 //
 // The last line gives the Crank-Nicolson step in sweeps at the size
 // nearest 10,000 nodes (one step needs three sweeps: the start-of-step
 // sums and two passes; a step should cost no more than four) and SLGEAR's
-// time over SLGRDJ's on the same steps of the enclosure model, the median
-// of the rounds' ratios (at most 25).
+// time over SLGRDJ's on the same steps of the enclosure model in the first
+// case, the median of the rounds' ratios (at most 25).
 // "gear [side]" as the arguments runs only the Gear comparison, at that
 // grid side; sizes alone run only the steps of the first part.
 //
@@ -111,8 +121,8 @@ Orbit g_orbit;
 
 constexpr double kPeriod = 5400.0;  // orbit, s
 constexpr double kHeater = 10.0;    // W
-// Each heater switches on below 0 C and off above 5 C.
-constexpr bench::Thermostat kThermostat{0.0, 5.0};
+// Each heater switches on below 30 C and off above 31 C.
+constexpr bench::Thermostat kThermostat{30.0, 31.0};
 
 // The share of the solar loads at time t: the sunlit half of the orbit.
 double sun(double t) { return std::max(0.0, std::cos(2.0 * 3.141592653589793 * t / kPeriod)); }
@@ -414,15 +424,30 @@ double measure(int n) {
 
 // ---- The enclosure model: SLGEAR against SLGRDJ, the routines against CVODE
 
-constexpr double kRelxca = 1e-3;        // RELXCA, and CVODE's relative tolerance
 constexpr double kDtmax = 60.0;         // DTMAX, and CVODE's largest step, s
 constexpr double kEnd = 2.0 * kPeriod;  // two orbits
 constexpr int kRounds = 7;
 
+// The cases of the comparison, by RELXCA, which is also CVODE's relative
+// tolerance. At 1E-3 the slow warming of the box lets every routine and
+// CVODE take steps of DTMAX nearly throughout, so that only the cost of a
+// step is compared; at 1E-5 the error control sets the steps of the Gear
+// routines and of CVODE (SLCRNC, which has none, keeps DTMAX). A larger
+// DTMAX is no case here: in a step of more than about 100 s a heater's 10 W
+// carry its node across the whole band, the heater then flips at every
+// pass of SLGEAR's corrector, and SLGEAR ends with its NLOOP diagnostic.
+struct StepCase {
+  double relxca;
+  const char* sets;  // what sets the steps
+};
+constexpr StepCase kCases[] = {{1e-3, "DTMAX sets the steps"},
+                               {1e-5, "the error control sets the Gear routines' and CVODE's steps"}};
+double g_relxca = kCases[0].relxca;  // of the case running
+
 // The Gear routines' constants: the first step 1 s.
 void gear_constants() {
   set_constants(1.0, 1);
-  GLOR.RELXCA = kRelxca;
+  GLOR.RELXCA = g_relxca;
   GLOR.DTMIN = 1e-3;
   GLOR.DTMAX = kDtmax;
   GLOR.TIMEND = kEnd;
@@ -435,7 +460,7 @@ void gear_constants() {
 // RELXCA.
 void crnc_constants() {
   set_constants(kDtmax, 1);
-  GLOR.RELXCA = kRelxca;
+  GLOR.RELXCA = g_relxca;
   GLOR.DTMAX = kDtmax;
   GLOR.TIMEND = kEnd;
   GLOR.OUTINT = GLOR.TIMEND;
@@ -580,13 +605,12 @@ std::vector<double> by_row(const Peer& p, const std::vector<double>& t) {
 // far the reference itself may be off.
 constexpr double kReference = 1e-10;
 
-// Equal accuracy: CVODE's tolerance from kLadderTop down by quarter decades
-// until two tolerances in a row come within the routines' smallest distance
-// of the reference (or kLadderEnd); a routine's equal is the loosest
-// tolerance from which on every one tried lies within its distance. The
-// ladder starts above RELXCA, so that CVODE is loosened where it is more
-// accurate than a routine at RELXCA.
-constexpr double kLadderTop = 10.0 * kRelxca;
+// Equal accuracy: CVODE's tolerance from ten times RELXCA down by quarter
+// decades until two tolerances in a row come within the routines' smallest
+// distance of the reference (or kLadderEnd); a routine's equal is the
+// loosest tolerance from which on every one tried lies within its distance.
+// The ladder starts above RELXCA, so that CVODE is loosened where it is
+// more accurate than a routine at RELXCA.
 constexpr double kLadderEnd = 1e-9;
 
 struct Rung {
@@ -597,7 +621,7 @@ std::vector<Rung> ladder(Peer& p, bench::LinearSolver solver, const std::vector<
                          const std::vector<double>& ref, double target) {
   std::vector<Rung> out;
   for (int k = 0, within = 0; within < 2; ++k) {
-    const double rtol = kLadderTop * std::pow(10.0, -0.25 * k);
+    const double rtol = 10.0 * g_relxca * std::pow(10.0, -0.25 * k);
     if (rtol < 0.999 * kLadderEnd) break;
     const bench::CvodeFigures f =
         bench::cvode_run(p.ode, solver, bench::Switching::rule, rtol, kDtmax, 0.0, kEnd, y0);
@@ -643,9 +667,22 @@ struct GearFigures {
   double apart = 0.0;   // largest difference of the two routines' final temperatures
 };
 
-// SLGEAR, SLGRDJ and SLCRNC over the same two orbits of the enclosure model
-// of grid side `side`, and CVODE on the same equations.
-GearFigures gear_compare(int side) {
+// The enclosure model as loaded for the comparison: its start temperatures
+// (by node index from 0) and, with SUNDIALS, CVODE's form of it and the
+// reference, which all cases share (the equations are the same).
+struct Enclosure {
+  int nodes = 0;
+  std::vector<double> t0;
+#if TNA_HAVE_SUNDIALS
+  Peer p;
+  std::vector<double> y0;
+  bench::CvodeFigures ref, ref10;
+#endif
+};
+
+// Loads the enclosure model of grid side `side`, the heaters on the first
+// node of each of the first two units.
+Enclosure load_enclosure(int side) {
   const spacecraft::Enclosure box = spacecraft::enclosure(side, 4242u);
   spacecraft::fill_model(box.net);
   const int nt = FLAGS(fw_numthermalnodes);
@@ -669,23 +706,45 @@ GearFigures gear_compare(int side) {
   gar_dynamiccorereal.allocate(words);
   gar_dynamiccoreint.allocate(iwords);
   FLAGS(fw_dystor) = static_cast<int>(std::max<long long>(words, iwords));
-  std::vector<double> t0(static_cast<std::size_t>(nt));
-  for (int i = 1; i <= nt; ++i) t0[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
+  Enclosure e;
+  e.nodes = nt;
+  e.t0.resize(static_cast<std::size_t>(nt));
+  for (int i = 1; i <= nt; ++i) e.t0[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
+  std::printf(
+      "%8d nodes  GL %7d  GR %7d  (enclosure model, grid side %d; heaters of %.0f W on below %.0f C, off above "
+      "%.0f C)\n",
+      nt, FLAGS(fw_numlinearconds), FLAGS(fw_numradiativeconds), side, kHeater, kThermostat.on_below,
+      kThermostat.off_above);
+#if TNA_HAVE_SUNDIALS
+  gear_constants();  // STEFAN and TABS, as the routines run with them
+  e.p = network_ode();
+  e.y0 = by_row(e.p, e.t0);
+  e.ref = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, kReference, kDtmax, 0.0, kEnd,
+                           e.y0);
+  e.ref10 = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, 10.0 * kReference, kDtmax,
+                             0.0, kEnd, e.y0);
+  std::printf(
+      "          reference: CVODE+KLU at relative tolerance %.0e, heaters switched at their limits by root finding: "
+      "%.3f s, %ld steps, %lld heater switches; at %.0e it lies %.2g K from it\n",
+      kReference, e.ref.seconds, e.ref.steps, e.ref.switches, 10.0 * kReference, apart(e.ref10.y, e.ref.y));
+#endif
+  return e;
+}
 
+// SLGEAR, SLGRDJ and SLCRNC over the same two orbits of the enclosure model
+// in the case running, and CVODE on the same equations.
+GearFigures compare_case(Enclosure& e, const char* sets) {
+  const std::vector<double>& t0 = e.t0;
   Timed grdj{"SLGRDJ", SLGRDJ, gear_constants, 3, {}, {}, 0, {}, 0.0};
   Timed gear{"SLGEAR", SLGEAR, gear_constants, 1, {}, {}, 0, {}, 0.0};
   Timed crnc{"SLCRNC", SLCRNC, crnc_constants, 3, {}, {}, 0, {}, 0.0};
   Timed* routines[] = {&grdj, &gear, &crnc};
 #if TNA_HAVE_SUNDIALS
-  // The reference, the routines' distances to it (one run each: the runs
-  // are deterministic), CVODE's ladders and the tolerances to time.
-  gear_constants();  // STEFAN and TABS, as the routines run with them
-  Peer p = network_ode();
-  const std::vector<double> y0 = by_row(p, t0);
-  const bench::CvodeFigures ref =
-      bench::cvode_run(p.ode, bench::LinearSolver::klu, bench::Switching::roots, kReference, kDtmax, 0.0, kEnd, y0);
-  const bench::CvodeFigures ref10 = bench::cvode_run(p.ode, bench::LinearSolver::klu, bench::Switching::roots,
-                                                     10.0 * kReference, kDtmax, 0.0, kEnd, y0);
+  // The routines' distances to the reference (one run each: the runs are
+  // deterministic), CVODE's ladders and the tolerances to time.
+  Peer& p = e.p;
+  const std::vector<double>& y0 = e.y0;
+  const bench::CvodeFigures& ref = e.ref;
   double closest = 0.0;
   for (Timed* x : routines) {
     time_routine(*x, t0);
@@ -705,7 +764,7 @@ GearFigures gear_compare(int side) {
   };
   for (int s = 0; s < 2; ++s) {
     ladders[s] = ladder(p, kSolvers[s], y0, ref.y, closest);
-    same[s] = entry(kSolvers[s], kRelxca);
+    same[s] = entry(kSolvers[s], g_relxca);
     for (int r = 0; r < 3; ++r) {
       const double rtol = equal_accuracy(ladders[s], routines[r]->error);
       equal[s][r] = rtol > 0.0 ? entry(kSolvers[s], rtol) : -1;
@@ -720,7 +779,6 @@ GearFigures gear_compare(int side) {
   }
 
   GearFigures f;
-  f.nodes = nt;
   f.grdj = grdj.run;
   f.gear = gear.run;
   for (std::size_t i = 0; i < grdj.t.size(); ++i) f.apart = std::max(f.apart, std::fabs(grdj.t[i] - gear.t[i]));
@@ -731,8 +789,7 @@ GearFigures gear_compare(int side) {
   f.ratio = median(ratios);
   f.spread =
       (*std::max_element(ratios.begin(), ratios.end()) - *std::min_element(ratios.begin(), ratios.end())) / f.ratio;
-  std::printf("%8d nodes  GL %7d  GR %7d  (enclosure model, grid side %d)\n", nt, FLAGS(fw_numlinearconds),
-              FLAGS(fw_numradiativeconds), side);
+  std::printf("          RELXCA %.0e, DTMAX %.0f s (%s):\n", g_relxca, kDtmax, sets);
   for (const Timed* x : routines) {
     std::printf("          %s two orbits %9.4f s (median), %lld steps, %.2f passes per step, %lld heater switches",
                 x->name, median(x->seconds), x->run.steps,
@@ -748,18 +805,13 @@ GearFigures gear_compare(int side) {
       f.ratio, kRounds, 100.0 * f.spread, f.apart);
 #if TNA_HAVE_SUNDIALS
   std::printf(
-      "          reference: CVODE+KLU at relative tolerance %.0e, heaters switched at their limits by root finding: "
-      "%.3f s, %ld steps, %lld heater switches; at %.0e it lies %.2g K from it\n",
-      kReference, ref.seconds, ref.steps, ref.switches, 10.0 * kReference, apart(ref10.y, ref.y));
-  std::printf(
-      "          CVODE (BDF; KLU on the analytic sparse Jacobian, AMD order; GMRES unpreconditioned on difference "
-      "products), largest step DTMAX = %.0f s, the heaters following their rule in the right-hand side:\n",
-      kDtmax);
+      "          CVODE (BDF; KLU on the analytic sparse Jacobian, AMD order; GMRES unpreconditioned on analytic "
+      "Jacobian products), largest step DTMAX, the heaters following their rule in the right-hand side:\n");
   for (std::size_t k = 0; k < cvode.size(); ++k) {
     CvodeTimed& c = cvode[k];
     c.error = apart(c.f.y, ref.y);
     // What the tolerance is for: RELXCA, or equal accuracy with routines.
-    std::string use = c.rtol == kRelxca ? "RELXCA" : "", with;
+    std::string use = c.rtol == g_relxca ? "RELXCA" : "", with;
     for (int r = 0; r < 3; ++r)
       for (int s = 0; s < 2; ++s)
         if (equal[s][r] == static_cast<int>(k)) with += (with.empty() ? "" : ", ") + std::string(routines[r]->name);
@@ -769,9 +821,7 @@ GearFigures gear_compare(int side) {
                 c.f.rhs + c.f.rhs_products);
     if (c.solver == bench::LinearSolver::klu)
       std::printf(", %ld Jacobians, %ld factorisations", c.f.jacobians, c.f.setups);
-    else
-      std::printf(" (%ld of them in Jacobian products), %ld GMRES iterations", c.f.rhs_products,
-                  c.f.linear_iterations);
+    else std::printf(", %ld Jacobian products, %ld GMRES iterations", c.f.products, c.f.linear_iterations);
     std::printf(
         ", %ld Newton iterations, %ld failed error tests, %lld heater switches; final temperatures %.3g K "
         "from the reference\n",
@@ -792,11 +842,11 @@ GearFigures gear_compare(int side) {
       std::printf("          %s / %-11s %6.2f (%s / %s %6.2f) at relative tolerance %.0e", x.name,
                   bench::name(c.solver), q, bench::name(c.solver), x.name, 1.0 / q, c.rtol);
       if (equal[s][r] >= 0) {
-        const CvodeTimed& e = cvode[static_cast<std::size_t>(equal[s][r])];
-        const double qe = median_ratio(x.seconds, e.seconds);
-        std::printf(", %6.2f (%6.2f) at equal accuracy (relative tolerance %.2e)", qe, 1.0 / qe, e.rtol);
+        const CvodeTimed& q_e = cvode[static_cast<std::size_t>(equal[s][r])];
+        const double qe = median_ratio(x.seconds, q_e.seconds);
+        std::printf(", %6.2f (%6.2f) at equal accuracy (relative tolerance %.2e)", qe, 1.0 / qe, q_e.rtol);
         std::printf("; final temperatures from the reference %.3g K, CVODE's %.3g K and %.3g K\n", x.error, c.error,
-                    e.error);
+                    q_e.error);
       } else {
         std::printf(
             ", equal accuracy not reached down to %.0e; final temperatures from the reference %.3g K, "
@@ -808,6 +858,20 @@ GearFigures gear_compare(int side) {
   std::printf("          CVODE comparison not built (SUNDIALS not found)\n");
 #endif
   return f;
+}
+
+// The enclosure model at grid side `side` in every case; the figures of the
+// first, whose SLGEAR / SLGRDJ ratio compares steps of equal length.
+GearFigures gear_compare(int side) {
+  Enclosure e = load_enclosure(side);
+  GearFigures first;
+  for (const StepCase& c : kCases) {
+    g_relxca = c.relxca;
+    const GearFigures f = compare_case(e, c.sets);
+    if (&c == kCases) first = f;
+  }
+  first.nodes = e.nodes;
+  return first;
 }
 
 }  // namespace

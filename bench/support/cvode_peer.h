@@ -4,9 +4,11 @@
 // integrated by CVODE's variable-order BDF method, its Newton corrector
 // solving either with the sparse direct solver KLU on the analytic Jacobian
 // (the conductance matrix and the 4 sigma GR T^3 terms; ordered by AMD, as
-// the pattern is symmetric), or with GMRES, unpreconditioned, whose
-// Jacobian-vector products CVODE forms from differences of the right-hand
-// side.
+// the pattern is symmetric), or with GMRES, unpreconditioned, on products
+// of that same analytic Jacobian with a vector. Neither solver evaluates the
+// right-hand side to form its linear system, so the heaters' rule (below)
+// runs only where the corrector evaluates the equations, never at the
+// perturbed states of a difference quotient inside a linear solve.
 //
 // The state is the absolute temperature of each solved node, so that a
 // relative tolerance weighs a node by its absolute temperature, as the Gear
@@ -92,7 +94,7 @@ struct NetworkOde {
   std::vector<char> heating;
   bool rule_in_rhs = true;
   long long switches = 0;
-  std::vector<double> y4;  // scratch: y^4
+  std::vector<double> y4, y3;  // scratch: y^4 of the right-hand side, y^3 of the Jacobian products
 };
 
 enum class LinearSolver { klu, gmres };
@@ -102,8 +104,10 @@ inline const char* name(LinearSolver s) { return s == LinearSolver::klu ? "CVODE
 
 struct CvodeFigures {
   double seconds = 0.0;  // processor time of the whole run, set-up included
-  long steps = 0, setups = 0, rhs = 0, rhs_products = 0, jacobians = 0, linear_iterations = 0, newton_iterations = 0,
-       error_test_failures = 0;
+  // rhs_products: right-hand side evaluations of difference quotients (0
+  // with the analytic Jacobian); products: analytic Jacobian-vector products.
+  long steps = 0, setups = 0, rhs = 0, rhs_products = 0, products = 0, jacobians = 0, linear_iterations = 0,
+       newton_iterations = 0, error_test_failures = 0;
   long long switches = 0;
   std::vector<double> y;  // final absolute temperatures
 };
@@ -186,6 +190,29 @@ inline int jacobian(sunrealtype, N_Vector yv, N_Vector, SUNMatrix jac, void* dat
   return 0;
 }
 
+// The product Jv of the Jacobian at y with v, row by row as jacobian()
+// forms its entries: d/dTj of g (Tj - Ti) + r (Tj^4 - Ti^4) is g + 4 r Tj^3.
+// The heaters' power does not depend on the temperatures between switches,
+// so they add nothing.
+inline int jacobian_times(N_Vector vv, N_Vector jvv, sunrealtype, N_Vector yv, N_Vector, void* data, N_Vector) {
+  NetworkOde& s = *static_cast<NetworkOde*>(data);
+  const double* y = N_VGetArrayPointer_Serial(yv);
+  const double* v = N_VGetArrayPointer_Serial(vv);
+  double* jv = N_VGetArrayPointer_Serial(jvv);
+  double* y3 = s.y3.data();
+  for (int i = 0; i < s.n; ++i) y3[i] = (y[i] * y[i]) * y[i];
+  for (int i = 0; i < s.n; ++i) {
+    const double vi = v[i], y3vi = y3[i] * vi;
+    double q = -s.gb[i] * vi - 4.0 * s.rb[i] * y3vi;
+    for (int e = s.start[i]; e < s.start[i + 1]; ++e) {
+      const int j = s.col[e];
+      q += s.g[e] * (v[j] - vi) + 4.0 * s.r[e] * (y3[j] * v[j] - y3vi);
+    }
+    jv[i] = q / s.cap[i];
+  }
+  return 0;
+}
+
 // Root functions: each heater's distance to the limit that switches it.
 inline int limits(sunrealtype, N_Vector yv, sunrealtype* gout, void* data) {
   const NetworkOde& s = *static_cast<NetworkOde*>(data);
@@ -204,22 +231,24 @@ inline void set_directions(void* mem, const NetworkOde& s, std::vector<int>& dir
 
 // Adds the counters of the integration since the last (re)start.
 inline void add_counts(void* mem, LinearSolver ls, CvodeFigures& f) {
-  long steps = 0, setups = 0, rhs = 0, products = 0, jac = 0, lin = 0, newton = 0, fails = 0;
+  long steps = 0, setups = 0, rhs = 0, rhs_products = 0, products = 0, jac = 0, lin = 0, newton = 0, fails = 0;
   check(CVodeGetNumSteps(mem, &steps), "CVodeGetNumSteps");
   check(CVodeGetNumLinSolvSetups(mem, &setups), "CVodeGetNumLinSolvSetups");
   check(CVodeGetNumRhsEvals(mem, &rhs), "CVodeGetNumRhsEvals");
-  check(CVodeGetNumLinRhsEvals(mem, &products), "CVodeGetNumLinRhsEvals");
+  check(CVodeGetNumLinRhsEvals(mem, &rhs_products), "CVodeGetNumLinRhsEvals");
   check(CVodeGetNumNonlinSolvIters(mem, &newton), "CVodeGetNumNonlinSolvIters");
   check(CVodeGetNumErrTestFails(mem, &fails), "CVodeGetNumErrTestFails");
   if (ls == LinearSolver::klu) {
     check(CVodeGetNumJacEvals(mem, &jac), "CVodeGetNumJacEvals");
   } else {
     check(CVodeGetNumLinIters(mem, &lin), "CVodeGetNumLinIters");
+    check(CVodeGetNumJtimesEvals(mem, &products), "CVodeGetNumJtimesEvals");
   }
   f.steps += steps;
   f.setups += setups;
   f.rhs += rhs;
-  f.rhs_products += products;
+  f.rhs_products += rhs_products;
+  f.products += products;
   f.jacobians += jac;
   f.linear_iterations += lin;
   f.newton_iterations += newton;
@@ -246,6 +275,7 @@ inline CvodeFigures cvode_run(NetworkOde& ode, LinearSolver ls, Switching sw, do
     ode.heating[h] = on;
   }
   ode.y4.resize(static_cast<std::size_t>(n));
+  ode.y3.resize(static_cast<std::size_t>(n));
 
   SUNContext ctx = nullptr;
 #if SUNDIALS_VERSION_MAJOR >= 7
@@ -274,6 +304,7 @@ inline CvodeFigures cvode_run(NetworkOde& ode, LinearSolver ls, Switching sw, do
   } else {
     solver = SUNLinSol_SPGMR(y, SUN_PREC_NONE, 0, ctx);
     check(CVodeSetLinearSolver(mem, solver, nullptr), "CVodeSetLinearSolver");
+    check(CVodeSetJacTimes(mem, nullptr, jacobian_times), "CVodeSetJacTimes");
   }
   std::vector<int> dir(ode.heaters.size()), found(ode.heaters.size());
   if (sw == Switching::roots && !ode.heaters.empty()) {
