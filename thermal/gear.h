@@ -98,27 +98,43 @@ struct GearState {
   std::int64_t lenw = 0;
   ThReals w;
 
-  // The letters the step is solved with: the node letters read at the
-  // start and after each VARIABLES1 of the corrector, the activity letters
-  // at the start and when the status-changed flag is set.
+  // The letters the step is solved with (the record of letter_watch.h):
+  // read at the start of the call; a node letter changed without the
+  // status-changed flag is taken into it after the VARIABLES1 that shows
+  // it, a change with the flag once it is placed (s5_statuses).
   ThLetterWatch letters;
-  // From the first restart of a step to its acceptance (`restarted` set):
-  // the letters the step was solved with before it and the temperatures of
-  // the accepted solution it started from (by node index from 0; heap,
-  // sized once per call).
-  ThLetterWatch before;
-  std::vector<double> step_start;
-  bool restarted = false;
-  // A change of the letters located within a step: the step placed to end
-  // at switch_lo runs with the letters its history holds, the next one
-  // takes the change from its start (not a number when none is located).
-  // The letters a VARIABLES1 leaves while it is located.
+  // The change being placed: the positions whose class or activity a
+  // VARIABLES1 changed, the letters it left there and, by node index from
+  // 0, the temperatures to restart from should the change come in at the
+  // step's start (the accepted solution, with what the statements set) and
+  // the part of each solved node's temperature at the step's end that the
+  // step's own correction gave (0.0 for the others). Positions outside the
+  // change that a probe of the search moved go back through `extra`. Heap,
+  // sized once per call.
+  std::vector<int> changed, extra;
+  std::vector<char> changed_to;
+  std::vector<double> with_change, correction;
+  // A switch located within a step: that step was placed to end at
+  // switch_lo with the letters it started with, which it keeps against a
+  // VARIABLES1 that shows the switch at the `located` positions again; the
+  // next one takes the change from its start (not a number when none is
+  // located).
   double switch_lo = 0.0;
-  ThLetterWatch probe;
-  // While it is located: the temperatures the step restarts from if the
-  // change is taken from its start (by node index from 0; heap, sized once
-  // per call).
-  std::vector<double> with_change;
+  std::vector<int> located;
+  // A change taken from the start of the step at taken_at (the history
+  // restarted there): its positions, which the step keeps; a VARIABLES1 of
+  // the step that switches one back is overruled (overruled set). When the
+  // step is accepted they become kept_before, kept_since (taken_at) and
+  // kept_end (the next step's start): a change at that start that switches one of them back, after
+  // the step overruled it, is a switch that chatters.
+  double taken_at = 0.0, kept_since = 0.0, kept_end = 0.0;
+  std::vector<int> kept, kept_before;
+  bool overruled = false, overruled_before = false;
+  // The step the order and step choice last chose (the first step of the
+  // call before it), which placement towards outputs, events and switches
+  // leaves alone; accepted steps of the current history.
+  double nominal = 0.0;
+  int history_steps = 0;
 
   // The Newton corrector's matrix (gear_jacobian.h): the pattern and order
   // of its factorisation, the nodes they were made for (1 for a solved
@@ -197,17 +213,22 @@ void S5ORDR(GearState& g);
 // 1.0, differences 0.0, order 1, empty coefficient store (the history times
 // are set by the caller).
 void s5_start(GearState& g);
-// Right after each VARIABLES1 of a corrector: reads the solved nodes from
-// the status letters again. When the status-changed flag is set it clears
-// it and, if a node's class or a conductor's activity changed, takes back
-// the temperatures the step gave (all the attempt's, the statements' too,
-// when the letters are back to those the step was solved with before an
-// earlier restart of it); then either places the step to end where the
-// change was located within it (the history kept) or restarts the history
-// at TIMEO from the accepted solution and the step at no more than the
-// first step of a call, and returns true: the corrector then starts again
-// with VARIABLES1 for the new step.
+// Right after each VARIABLES1 of a corrector: compares the status letters
+// with the record (a node letter changed without the status-changed flag
+// is taken as it is) and, when the flag is set, the activity letters too
+// (the flag cleared). A change is placed: the step is placed to end at the
+// last instant without it, found by asking VARIABLES1 at instants of the
+// step (the history kept), or the change comes in at the step's start,
+// where the history restarts with it; true, and the corrector starts again
+// with VARIABLES1 for the new step. A VARIABLES1 that switches back a
+// letter the step took from its start is overruled (false); one that does
+// so at the start of the next step after it was overruled ends the run,
+// naming the node or conductor whose switch chatters.
 bool s5_statuses(GearState& g);
+// After an accepted step (its VARIABLES2 and outputs): a letter switched
+// with the status-changed flag comes in at the step's end, where the
+// history restarts with it.
+void s5_between_steps(GearState& g);
 // Passes of prediction, the given corrector and the error test until
 // TIMEND or a stop; after pass 2,000,000,001 the fatal message names the
 // routine in g.name and reports from `loop`.
