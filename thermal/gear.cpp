@@ -226,11 +226,13 @@ void S5OUTP(GearState& g) {
   if (g.moved2 && tout < g.TH(g.r) - kThGearEndFraction * last_step(g))
     for (int j = 1; j <= g.net.nt; ++j)
       if (g.solved(j)) g.net.t(j) = g.net.t(j) - newest * g.slab(9, j);
-  // The output shows the state of its own time: VARIABLES1 sees TIMEN and
-  // TIMEM at the output time (loads, boundary temperatures and the user's
-  // values of that time), and tied targets take their sources' values at
-  // it, the interpolated ones and those VARIABLES1 has just set (the copy
-  // made after the step stands for its end).
+  // The output shows the state of its own time: VARIABLES1 and OUTPUTS see
+  // TIMEN at the output time and TIMEM just below it, as the step that
+  // would end there (loads, boundary temperatures and the user's values of
+  // that time; a switch at the output time itself not yet in force), and
+  // tied targets take their sources' values at it, the interpolated ones
+  // and those VARIABLES1 has just set (the copy made after the step stands
+  // for its end). Both times are put back afterwards.
   const SolTimes kept = sol_times_before(tout);
   const auto copy_tied = [&g] {
     if (g.net.lencopy >= 2) SSNCNT(g.net.lenthermal, g.net.lencopy, g.net.nt, g.net.pcs, g.net.t);
@@ -474,27 +476,33 @@ void put_back_extra(GearState& g) {
   g.letters.put(g.net, g.extra);
 }
 
-// Where within the step from TIMEO to TIMEN the change lies. The search
-// (VARIABLES1 asked at instants of the step by `probe`; it reads the
-// record, the changed positions and the correction, and writes the
-// changed letters, the temperatures and the step times, all of which its
-// caller sets again):
-//   - first one resolution after TIMEO: a switch at TIMEO itself (where an
-//     event array ended the last step) is found at once;
-//   - then at the roundest time of the middle half of the span between the
-//     last instant without the change and the first with it, and, after
-//     an instant without it, one resolution later (a switch at a round
-//     time found in two probes; kThGearSwitchConfirms such tries in vain
-//     and the search only halves), down to the resolution: DTMIN, or a
-//     share of the step when DTMIN is smaller;
-//   - when no instant within the step showed the change, at TIMEN itself:
-//     a statement that keeps its memory outside the letters (a user
-//     constant) does not give the change again there, and it comes in at
-//     the step's start with the letters it was seen with.
-// Returns the last instant without the change, TIMEO when the change comes
-// in at the step's start; `probed` tells whether the letters the first
-// probe left stand for the step's start (otherwise those that showed the
-// change are put back).
+// Where within the step from TIMEO to TIMEN the change lies.
+//
+// Reads: the record (the letters the step started with), the changed
+// positions, the correction of note_change, the history, DTMIN. Writes
+// back: the letters at the changed positions, the temperatures, TIMEN and
+// DTIMEU (each probe's), and clears the status-changed flag; the caller
+// sets all of them again for the step it goes on with. Asks VARIABLES1 by
+// `probe`, at the instant just before each time tried:
+//   - while kThGearSwitchConfirms tries last, the roundest time of the span
+//     between the last instant without the change and the first with it
+//     (TIMEO itself included, tried one resolution after it: a switch at a
+//     time that ended the last step, an event's or a switch's); after a
+//     time without the change, the instant one resolution later, so that a
+//     switch at a time the statement names is found in two or three
+//     probes;
+//   - then the roundest time of the middle half of that span (the span at
+//     most three quarters as long each time), down to the resolution:
+//     DTMIN, or kThGearSwitchShare of the step when DTMIN is smaller;
+//   - when no instant showed the change, TIMEN itself: a statement whose
+//     memory lies outside the letters (a user constant) does not give the
+//     change again from the step's letters, and it comes in at the step's
+//     start with the letters it was seen with.
+// Returns the last instant without the change (the step ends there); TIMEO
+// when the change comes in at the step's start, `from_probe` then telling
+// whether a probe within one resolution of TIMEO left the letters and what
+// the statements set with them (otherwise the VARIABLES1 that showed the
+// change did).
 double search_switch(GearState& g, bool& from_probe) {
   const double t0 = GLOR.TIMEO, t1 = GLOR.TIMEN;
   const double res = std::fmax(GLOR.DTMIN, kThGearSwitchShare * (t1 - t0));
@@ -603,48 +611,132 @@ void chatter(GearState& g, int pos) {
   s5_failed(g, g.bynode ? "S6CONV" : "S5CONV", node, cause);
 }
 
+// The thermal nodes a conductor joins, by the conductor's position (two
+// words each, 0 for a fluid end), from the linked list, made once per call
+// when a conductor first switches.
+void conductor_ends(GearState& g) {
+  if (!g.ends.empty()) return;
+  const int nt = g.net.nt;
+  const std::size_t nc = static_cast<std::size_t>(g.net.ngl) + static_cast<std::size_t>(g.net.ngr) +
+                         static_cast<std::size_t>(g.net.ngf);
+  try {
+    g.ends.assign(2 * nc + 2, 0);
+  } catch (const std::bad_alloc&) {
+    th_allocation_failed();
+  } catch (const std::length_error&) {
+    th_allocation_failed();
+  }
+  for (int i = 1; i <= nt; ++i) {
+    int sublist = 0, p = 0, cond = 0, j = 0;
+    for (;;) {
+      sunpak_next(1, nt, i, g.net.tstat, g.net.pcs, g.net.ptrs, sublist, p, cond, j);
+      if (p == 0) break;
+      std::size_t c = static_cast<std::size_t>(cond < 0 ? -cond : cond) - 1;
+      if (sublist >= 2) c += static_cast<std::size_t>(g.net.ngl);
+      if (sublist == 3) c += static_cast<std::size_t>(g.net.ngr);
+      g.ends[2 * c] = i;
+      if (j <= nt) g.ends[2 * c + 1] = j;
+    }
+  }
+}
+
+// Marks node i (once) and lists it.
+void mark(GearState& g, int i) {
+  unsigned char& m = g.marks[static_cast<std::size_t>(i - 1)];
+  if (m != 0) return;
+  m = 1;
+  g.near.push_back(i);
+}
+
+// Marks the thermal neighbours of the listed nodes from `from` on.
+void mark_neighbours(GearState& g, std::size_t from) {
+  const std::size_t to = g.near.size();
+  for (std::size_t k = from; k < to; ++k) {
+    const int i = g.near[k];
+    int sublist = 0, p = 0, cond = 0, j = 0;
+    for (;;) {
+      sunpak_next(0, g.net.nt, i, g.net.tstat, g.net.pcs, g.net.ptrs, sublist, p, cond, j);
+      if (p == 0) break;
+      if (j <= g.net.nt) mark(g, j);
+    }
+  }
+}
+
 // The first step of a history that restarts with a change, as stiff
 // integrators start again after a root: the order-1 step whose error,
 // half the step squared times the second derivative of the temperatures,
 // meets RELXCA in the norm of the order and step choice (the weights of
 // the history that ends), never longer than the step that choice last
-// made, within [DTMIN, DTMAX]. The second derivative is that of the
-// network as the change leaves it, from the rates of change at the
-// temperatures to restart from and a little way along them (two sweeps of
-// the heat balances, no VARIABLES1). A network without a solved node, or
-// rates that do not change, gives the last chosen step.
+// made, within [DTMIN, DTMAX]. A switch changes the second derivative only
+// near it: at the nodes it moves and their neighbours, it is taken from
+// the rates of change under the new letters at the temperatures to restart
+// from and a little way along them (the heat balances of those nodes and
+// of the neighbours' neighbours, no VARIABLES1); elsewhere from the second
+// difference of the history that ends. A history of fewer than two steps
+// takes every node's from the rates. The nodes so taken are marked, their
+// rates left in `correction`; a network whose rates do not change gives
+// the last chosen step.
 double restart_step(GearState& g) {
   const int nt = g.net.nt;
+  const bool local = g.hist != 0 && g.history_steps >= 2;
   // The heat balances without the history term (alpha 0; slab 9, which a
   // node not solved before holds as a NaN, cleared).
   g.alpha = 0.0;
-  for (int i = 1; i <= nt; ++i) g.slab(9, i) = 0.0;
+  double a = 0.0;  // the largest weighted second derivative
+  g.near.clear();
+  if (local) {
+    for (const int pos : g.changed) {
+      if (pos < nt) {
+        mark(g, pos + 1);
+        continue;
+      }
+      conductor_ends(g);
+      for (int e = 0; e < 2; ++e) {
+        const int i = g.ends[2 * static_cast<std::size_t>(pos - nt) + static_cast<std::size_t>(e)];
+        if (i != 0) mark(g, i);
+      }
+    }
+    mark_neighbours(g, 0);
+    // Elsewhere: y'' = 2 D2 / ((t_n - t_n-1) (t_n - t_n-2)).
+    const int r = g.r;
+    const double span = (g.TH(r) - g.TH(GearState::ring(r - 1))) * (g.TH(r) - g.TH(GearState::ring(r - 2)));
+    const int d2 = GearState::ring(r - 2);
+    for (int i = 1; i <= nt; ++i)
+      if (g.solved(i) && g.marks[static_cast<std::size_t>(i - 1)] == 0)
+        a = std::fmax(a, std::fabs(2.0 * g.slab(d2, i) / span) / g.slab(11, i));
+  } else {
+    for (int i = 1; i <= nt; ++i) mark(g, i);
+  }
+  const std::size_t inner = g.near.size();
+  if (local) mark_neighbours(g, 0);
+  for (const int i : g.near) g.slab(9, i) = 0.0;
   auto rate = [&g](int i) {
     const double c = g.net.cap(i);
-    if (!(std::fabs(c) >= kThZero)) return 0.0;
+    if (!g.solved(i) || !(std::fabs(c) >= kThZero)) return 0.0;
     return s5_residual(s5_row(g, i, [](int, int, double) {})) / c;
   };
   double vmax = 0.0;
-  for (int i = 1; i <= nt; ++i) {
+  for (const int i : g.near) {
     const std::size_t u = static_cast<std::size_t>(i - 1);
-    g.correction[u] = g.solved(i) ? rate(i) : 0.0;
+    g.correction[u] = rate(i);
     vmax = std::fmax(vmax, std::fabs(g.correction[u]));
   }
   double h = g.nominal;
   if (vmax > 0.0 && std::isfinite(vmax)) {
     // Along the rates by a tenth of a kelvin at the most.
     const double delta = std::fmin(1.0e-3 * g.nominal, 0.1 / vmax);
-    for (int i = 1; i <= nt; ++i)
-      if (g.solved(i)) g.net.t(i) += delta * g.correction[static_cast<std::size_t>(i - 1)];
-    double a = 0.0;
-    for (int i = 1; i <= nt; ++i)
-      if (g.solved(i)) a = std::fmax(a, std::fabs(rate(i) - g.correction[static_cast<std::size_t>(i - 1)]) / g.slab(11, i));
-    a /= delta;
-    for (int i = 1; i <= nt; ++i) g.net.t(i) = g.with_change[static_cast<std::size_t>(i - 1)];
-    if (a > 0.0 && std::isfinite(a)) {
-      const double est = std::sqrt(2.0 * GLOR.RELXCA / a);
-      if (est < h) h = est;
+    for (const int i : g.near) g.net.t(i) += delta * g.correction[static_cast<std::size_t>(i - 1)];
+    double b = 0.0;
+    for (std::size_t k = 0; k < inner; ++k) {
+      const int i = g.near[k];
+      if (g.solved(i)) b = std::fmax(b, std::fabs(rate(i) - g.correction[static_cast<std::size_t>(i - 1)]) / g.slab(11, i));
     }
+    a = std::fmax(a, b / delta);
+    for (const int i : g.near) g.net.t(i) = g.with_change[static_cast<std::size_t>(i - 1)];
+  }
+  if (a > 0.0 && std::isfinite(a)) {
+    const double est = std::sqrt(2.0 * GLOR.RELXCA / a);
+    if (est < h) h = est;
   }
   return sol_clamp_step(h, kSolStepGearChoice);
 }
@@ -653,20 +745,39 @@ double restart_step(GearState& g) {
 // letters at the changed positions, and the temperatures to restart from):
 // the record takes the change, the first step is restart_step's, and the
 // first iterate of each solved node is the step's end along its rate of
-// change under the new letters, so that the step's first VARIABLES1 sees
-// the change under way, not the start it came from, and the corrector
-// starts within the step's own error.
+// change under the new letters (near the switch) or as the history that
+// ends predicts it (elsewhere, where the switch leaves the rates as they
+// were), so that the step's first VARIABLES1 sees the change under way,
+// not the start it came from, and the corrector starts within the step's
+// own error.
 void restart_history(GearState& g) {
-  for (int i = 1; i <= g.net.nt; ++i) g.with_change[static_cast<std::size_t>(i - 1)] = g.net.t(i);
+  const int nt = g.net.nt;
+  for (int i = 1; i <= nt; ++i) g.with_change[static_cast<std::size_t>(i - 1)] = g.net.t(i);
   g.letters.take(g.net, g.changed);
   g.nd = g.letters.solved;
-  // (restart_step leaves the rates in `correction`.)
   next_step_end(g, GLOR.TIMEND, restart_step(g));
-  start_history(g);
-  g.nominal = GLOR.DTIMEU;
   const double h = GLOR.DTIMEU;
-  for (int i = 1; i <= g.net.nt; ++i)
-    if (g.solved(i)) g.net.t(i) += h * g.correction[static_cast<std::size_t>(i - 1)];
+  // The prediction of the history that ends, for the nodes not marked.
+  const bool predicted = g.hist != 0;
+  if (predicted) {
+    restore_temperatures(g, "S5PRED");
+    S5PRED(g);
+    for (int i = 1; i <= nt; ++i) g.first[static_cast<std::size_t>(i - 1)] = g.net.t(i);
+  }
+  for (int i = 1; i <= nt; ++i) g.net.t(i) = g.with_change[static_cast<std::size_t>(i - 1)];
+  start_history(g);
+  g.nominal = h;
+  for (int i = 1; i <= nt; ++i) {
+    if (!g.solved(i)) continue;
+    const std::size_t u = static_cast<std::size_t>(i - 1);
+    if (g.marks[u] != 0) {
+      g.net.t(i) += h * g.correction[u];
+    } else if (predicted && g.with_change[u] == g.slab(1, i) - GLOR.TABS) {
+      g.net.t(i) = g.first[u];
+    }
+  }
+  for (const int i : g.near) g.marks[static_cast<std::size_t>(i - 1)] = 0;
+  g.near.clear();
   // (A history one level deep predicts nothing: the coefficient store is
   // set up, the first iterate noted.)
   S5PRED(g);
@@ -849,12 +960,15 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   }
   th_take_scratch(g.with_change, g.net.nt);
   th_take_scratch(g.correction, g.net.nt);
+  th_take_scratch(g.first, g.net.nt);
+  th_take_scratch(g.marks, g.net.nt);
   {
     // The lists of letter positions never outgrow every letter.
     const std::size_t letters = static_cast<std::size_t>(g.net.nt) + static_cast<std::size_t>(g.net.ngl) +
                                 static_cast<std::size_t>(g.net.ngr) + static_cast<std::size_t>(g.net.ngf);
     try {
       for (std::vector<int>* v : {&g.changed, &g.extra, &g.located, &g.kept, &g.kept_before}) v->reserve(letters);
+      g.near.reserve(static_cast<std::size_t>(g.net.nt));
       g.changed_to.reserve(letters);
     } catch (const std::bad_alloc&) {
       th_allocation_failed();
