@@ -648,16 +648,19 @@ void mark(GearState& g, int i) {
   g.near.push_back(i);
 }
 
-// Marks the thermal neighbours of the listed nodes from `from` on.
+// Marks the solved neighbours of the listed nodes from `from` on that are
+// solved or switched themselves (a boundary whose class stays has no rate
+// of its own and passes none on).
 void mark_neighbours(GearState& g, std::size_t from) {
   const std::size_t to = g.near.size();
   for (std::size_t k = from; k < to; ++k) {
     const int i = g.near[k];
+    if (!g.solved(i) && !holds(g.changed, i - 1)) continue;
     int sublist = 0, p = 0, cond = 0, j = 0;
     for (;;) {
       sunpak_next(0, g.net.nt, i, g.net.tstat, g.net.pcs, g.net.ptrs, sublist, p, cond, j);
       if (p == 0) break;
-      if (j <= g.net.nt) mark(g, j);
+      if (j <= g.net.nt && g.solved(j)) mark(g, j);
     }
   }
 }
@@ -684,6 +687,7 @@ double restart_step(GearState& g) {
   g.alpha = 0.0;
   double a = 0.0;  // the largest weighted second derivative
   g.near.clear();
+  std::size_t switched = 0;  // the nodes the switch moves come first in `near`
   if (local) {
     for (const int pos : g.changed) {
       if (pos < nt) {
@@ -696,6 +700,7 @@ double restart_step(GearState& g) {
         if (i != 0) mark(g, i);
       }
     }
+    switched = g.near.size();
     mark_neighbours(g, 0);
     // Elsewhere: y'' = 2 D2 / ((t_n - t_n-1) (t_n - t_n-2)).
     const int r = g.r;
@@ -708,7 +713,7 @@ double restart_step(GearState& g) {
     for (int i = 1; i <= nt; ++i) mark(g, i);
   }
   const std::size_t inner = g.near.size();
-  if (local) mark_neighbours(g, 0);
+  if (local) mark_neighbours(g, switched);
   for (const int i : g.near) g.slab(9, i) = 0.0;
   auto rate = [&g](int i) {
     const double c = g.net.cap(i);
