@@ -1,7 +1,10 @@
 #include "thermal/gear.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "casedata/status_flag.h"
@@ -11,6 +14,7 @@
 #include "core/global_records.h"
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/list_walks.h"
 #include "modeldata/node_copies.h"
 #include "solution/clock.h"
 #include "solution/solution_constants.h"
@@ -157,6 +161,9 @@ void S5CHCK(GearState& g) {
     note_variables2_moves(g);
     S5STUP(g);
     g.stop = 0;
+    // A letter that VARIABLES2 or an output's VARIABLES1 switched is in
+    // force from the end of the step just accepted.
+    s5_between_steps(g);
   } else {
     S5TSET(g, (GLOR.RELXCA / e) * GLOR.DTIMEU * (1.0 / (g.k + 1)));
   }
@@ -187,6 +194,7 @@ void S5STAK(GearState& g) {
     g.slab(g.r, i) = g.net.t(i) + tabs;
   }
   g.hist = 1;
+  ++g.history_steps;
   const int m = g.evalcount > g.k ? (g.k + 2 < 7 ? g.k + 2 : 7) : g.k + 1;
   for (int i = 1; i <= m; ++i) {
     const int lo = GearState::ring(g.r - i), hi = GearState::ring(g.r - i + 1);
@@ -218,11 +226,13 @@ void S5OUTP(GearState& g) {
   if (g.moved2 && tout < g.TH(g.r) - kThGearEndFraction * last_step(g))
     for (int j = 1; j <= g.net.nt; ++j)
       if (g.solved(j)) g.net.t(j) = g.net.t(j) - newest * g.slab(9, j);
-  // The output shows the state of its own time: VARIABLES1 sees TIMEN and
-  // TIMEM at the output time (loads, boundary temperatures and the user's
-  // values of that time), and tied targets take their sources' values at
-  // it, the interpolated ones and those VARIABLES1 has just set (the copy
-  // made after the step stands for its end).
+  // The output shows the state of its own time: VARIABLES1 and OUTPUTS see
+  // TIMEN at the output time and TIMEM just below it, as the step that
+  // would end there (loads, boundary temperatures and the user's values of
+  // that time; a switch at the output time itself not yet in force), and
+  // tied targets take their sources' values at it, the interpolated ones
+  // and those VARIABLES1 has just set (the copy made after the step stands
+  // for its end). Both times are put back afterwards.
   const SolTimes kept = sol_times_before(tout);
   const auto copy_tied = [&g] {
     if (g.net.lencopy >= 2) SSNCNT(g.net.lenthermal, g.net.lencopy, g.net.nt, g.net.pcs, g.net.t);
@@ -266,10 +276,25 @@ void S5ORDR(GearState& g) {
     // The Gear routines' own step change: the step the next ones are placed with.
     GLOR.DTIMEU = sol_clamp_step(best * GLOR.DTIMEU, kSolStepGearChoice);
   }
+  g.nominal = GLOR.DTIMEU;
 }
 
 void S5STUP(GearState& g) {
-  g.restarted = false;
+  // The change this step took from its start, and whether it had to keep
+  // it against its statements, for the next step's start.
+  if (GLOR.TIMEO == g.taken_at) {
+    g.kept_before.swap(g.kept);
+    g.overruled_before = g.overruled;
+    g.kept_since = g.taken_at;
+    g.kept_end = GLOR.TIMEN;
+  } else {
+    g.kept_before.clear();
+    g.overruled_before = false;
+    g.kept_end = std::numeric_limits<double>::quiet_NaN();
+  }
+  g.kept.clear();
+  g.overruled = false;
+  g.taken_at = std::numeric_limits<double>::quiet_NaN();
   S5STAK(g);
   {
     // Outputs fall due when TIMEN reaches them, or comes within a
@@ -300,159 +325,593 @@ void S5STUP(GearState& g) {
   next_step_end(g, before_switch ? g.switch_lo : GLOR.TIMEND, GLOR.DTIMEU);
 }
 
-void s5_start(GearState& g) {
-  // The letters as they stand now are the ones the history starts with
-  // (at the start of a call, also the record of them before a restart,
-  // which takes its size).
-  g.letters.start(g.net);
-  if (!g.restarted) g.before = g.letters;
-  g.nd = g.letters.solved;
-  if (stat_getstatst() != 0) stat_setstatst(0);
+namespace {
+
+// The history from the accepted solution at TIMEO, one level deep: slab 1
+// from the temperatures, weights 1.0, differences 0.0, order 1, an empty
+// coefficient store. The letters are left as the record holds them.
+void start_history(GearState& g) {
+  g.TH(1) = GLOR.TIMEO;
+  for (int i = 2; i <= 8; ++i) g.TH(i) = 0.0;
   const double tabs = GLOR.TABS;
   for (int i = 1; i <= g.net.nt; ++i) {
     g.slab(1, i) = g.net.t(i) + tabs;
     g.slab(11, i) = 1.0;
     for (int s = 2; s <= 8; ++s) g.slab(s, i) = 0.0;
   }
-  g.probe = g.letters;
   g.switch_lo = std::numeric_limits<double>::quiet_NaN();
   g.k = 1;
   g.r = 1;
   g.hist = g.evalcount = g.converged = g.stop = 0;
+  g.history_steps = 0;
   g.alpha = 0.0;
   for (double& c : g.c) c = 0.0;
 }
 
+}  // namespace
+
+void s5_start(GearState& g) {
+  // The letters as they stand now are the ones the history starts with.
+  g.letters.start(g.net);
+  g.nd = g.letters.solved;
+  if (stat_getstatst() != 0) stat_setstatst(0);
+  start_history(g);
+  g.taken_at = g.kept_end = std::numeric_limits<double>::quiet_NaN();
+  g.kept.clear();
+  g.kept_before.clear();
+  g.overruled = g.overruled_before = false;
+}
+
 namespace {
 
-// The time in the middle half of (a, b) with the fewest significant bits:
-// zero, or a multiple of the largest power of two that has one there, so
-// that a switch at a round time (100 s, 0.25 s) is tried at that time
-// itself. The midpoint when there is none (a or b not finite).
+bool holds(const std::vector<int>& list, int pos) {
+  for (const int p : list)
+    if (p == pos) return true;
+  return false;
+}
+
+// The time in the middle half of (a, b) that a person would most likely
+// have written: zero, else a multiple of the largest unit 5, 2 or 1 times
+// a power of ten that has one there (the double nearest that decimal), so
+// that a switch at a time such as 100 s, 100.3 s or 0.25 s is tried at
+// that time itself. The midpoint when there is none (a or b not finite).
 double roundest_between(double a, double b) {
   const double w = b - a, x = a + 0.25 * w, y = b - 0.25 * w;
   if (!(std::isfinite(x) && std::isfinite(y) && x <= y)) return 0.5 * (a + b);
   if (x <= 0.0 && 0.0 <= y) return 0.0;
-  // A multiple of 2^e lies in [x, y] at the latest once 2^e <= y - x; no
-  // multiple but zero does while 2^e exceeds both ends.
-  for (int e = std::ilogb(std::fmax(std::fabs(x), std::fabs(y))) + 1;; --e) {
-    const double unit = std::ldexp(1.0, e);
-    const double t = std::ceil(x / unit) * unit;
-    if (t <= y || !(unit > 0.0)) return t <= y ? t : 0.5 * (a + b);
+  if (x == y) return x;
+  const int top = static_cast<int>(std::floor(std::log10(std::fmax(std::fabs(x), std::fabs(y))))) + 1;
+  const int last = static_cast<int>(std::floor(std::log10(y - x))) - 1;
+  for (int e = top; e >= last; --e) {
+    // A power of ten is exact as a double up to 1E22: a multiple of a unit
+    // below one is the quotient of two exact integers, rounded once.
+    const int k = e < 0 ? -e : e;
+    if (k > 22) continue;
+    const double p = std::pow(10.0, k);
+    for (const double d : {5.0, 2.0, 1.0}) {
+      const double m0 = e < 0 ? std::ceil(x * p / d) : std::ceil(x / (d * p));
+      for (double m = m0 - 1.0; m <= m0 + 1.0; m += 1.0) {
+        const double t = e < 0 ? (m * d) / p : m * (d * p);
+        if (x <= t && t <= y) return t;
+      }
+    }
   }
+  return 0.5 * (a + b);
 }
 
-// VARIABLES1 for the instant just before t within the step, with the
-// temperatures the history predicts at t: whether the letters it leaves
-// differ from those the step is solved with. The status-changed flag is
-// cleared: the letters are compared whether or not the statements set it.
-bool letters_differ_at(GearState& g, double t) {
+// The roundest time of [a, b) in the sense of roundest_between: a itself
+// when it is as round as any time of the span (the time of a switch that
+// ended the last step, or zero), else that of (a, b), else the midpoint.
+double roundest_within(double a, double b) {
+  const double w = b - a;
+  // The span widened on each side so that the middle half of the widened
+  // span is [a, b].
+  const double t = roundest_between(a - 0.5 * w, b + 0.5 * w);
+  if (t == a || (a < t && t < b)) return t;
+  return roundest_between(a, b);
+}
+
+// The instant one resolution after t (the next double when the resolution
+// lies below t's last digit, far from time zero).
+double one_after(double t, double res) {
+  return t + res > t ? t + res : std::nextafter(t, std::numeric_limits<double>::infinity());
+}
+
+// The change being placed, seen by a VARIABLES1 of the step from t0 to t1:
+// the letters it left at the changed positions, the temperatures to
+// restart from if it comes in at the step's start (those the step gave go
+// back to the accepted solution; what the statements set stays) and, for
+// the probes, the correction the step gave each solved node at its end
+// over the prediction there.
+void note_change(GearState& g) {
+  const double tabs = GLOR.TABS;
+  g.changed_to.clear();
+  for (const int pos : g.changed) g.changed_to.push_back(ThLetterWatch::letter_at(g.net, pos));
+  for (int i = 1; i <= g.net.nt; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i - 1);
+    // Slab 9 holds the temperature the step last gave each solved node.
+    g.correction[u] = g.solved(i) ? g.slab(9, i) : 0.0;
+    g.with_change[u] = g.slab(9, i) == g.net.t(i) ? g.slab(g.r, i) - tabs : g.net.t(i);
+  }
+  restore_temperatures(g, "S5PRED");
+  S5PRED(g);
+  for (int i = 1; i <= g.net.nt; ++i)
+    if (g.solved(i)) g.correction[static_cast<std::size_t>(i - 1)] -= g.net.t(i);
+}
+
+// One probe of the search within the step from t0 to t1: VARIABLES1 asked
+// for the instant just before t (TIMEO, TIMEN and TIMEM all there, DTIMEU
+// kept) from the letters the step started with at the changed positions
+// and the temperatures of the step's start moved on to t: the prediction
+// at t and the share (t - t0) / (t1 - t0) of the step's own correction at
+// its end, so that the probe at t1 sees what the VARIABLES1 that showed
+// the change saw. Whether the letters it leaves there differ from the
+// record. The status-changed flag is cleared.
+bool probe(GearState& g, double t, double t0, double t1) {
+  g.letters.put(g.net, g.changed);
   restore_temperatures(g, "S5PRED");
   sol_step_to(t);
   S5PRED(g);
+  const double share = (t - t0) / (t1 - t0);
+  for (int i = 1; i <= g.net.nt; ++i)
+    if (g.solved(i)) g.net.t(i) += share * g.correction[static_cast<std::size_t>(i - 1)];
+  note_step_temperatures(g);
   const SolInstant kept = sol_instant_before(t);
   V10001();
   sol_instant_back(kept);
   stat_setstatst(0);
-  g.probe = g.letters;
-  bool moved = g.probe.read_nodes(g.net);
-  if (g.probe.read_conductors(g.net)) moved = true;
-  return moved;
+  return g.letters.differs_at(g.net, g.changed);
 }
 
-// A change of the letters seen by a step that has a history to keep is
-// located within the step before the history restarts: VARIABLES1 is
-// asked for the state at instants within it (sol_instant_before), first
-// one resolution after TIMEO (a switch at TIMEO, where an event array or
-// an earlier location ended the last step), then halving the span between
-// the last instant without the change and the first with it, each time at
-// the roundest time of the span's middle half, down to the resolution:
-// DTMIN, or a share of the step when DTMIN is smaller. When the change lies
-// within the resolution of TIMEO, false: it is taken from TIMEO on (the
-// letters VARIABLES1 left). Otherwise the step is placed to end at the
-// last instant without the change, with the letters and the history it
-// was solved with, and true; the next step, from there, sees the change
-// and takes it from its start.
-bool located_switch(GearState& g) {
-  const double start = GLOR.TIMEO, end = GLOR.TIMEN;
-  const double res = std::fmax(GLOR.DTMIN, kThGearSwitchShare * (end - start));
-  if (g.hist == 0 || start == g.switch_lo || !(end - start > res)) return false;
-  double lo = start, hi = end;
-  // The temperatures to restart from when the change is taken from TIMEO:
-  // the accepted solution with what the statements set with the change.
-  for (int i = 1; i <= g.net.nt; ++i) g.with_change[static_cast<std::size_t>(i - 1)] = g.net.t(i);
-  g.letters = g.before;
-  // (Far from time zero the resolution may lie below the time's last digit:
-  // the first instant is then the next time a double holds.)
-  const double first = start + res > start ? start + res : std::nextafter(start, end);
-  for (double t = first; hi - lo > res; t = roundest_between(lo, hi)) {
+// The letters a probe moved outside the change go back to the record: only
+// the changed positions are placed.
+void put_back_extra(GearState& g) {
+  g.extra.clear();
+  g.letters.differing_nodes(g.net, g.extra);
+  g.letters.differing_conductors(g.net, g.extra);
+  std::size_t kept = 0;
+  for (const int pos : g.extra)
+    if (!holds(g.changed, pos)) g.extra[kept++] = pos;
+  g.extra.resize(kept);
+  g.letters.put(g.net, g.extra);
+}
+
+// Where within the step from TIMEO to TIMEN the change lies.
+//
+// Reads: the record (the letters the step started with), the changed
+// positions, the correction of note_change, the history, DTMIN. Writes
+// back: the letters at the changed positions, the temperatures, TIMEN and
+// DTIMEU (each probe's), and clears the status-changed flag; the caller
+// sets all of them again for the step it goes on with. Asks VARIABLES1 by
+// `probe`, at the instant just before each time tried:
+//   - while kThGearSwitchConfirms tries last, the roundest time of the span
+//     between the last instant without the change and the first with it
+//     (TIMEO itself included, tried one resolution after it: a switch at a
+//     time that ended the last step, an event's or a switch's); after a
+//     time without the change, the instant one resolution later, so that a
+//     switch at a time the statement names is found in two or three
+//     probes;
+//   - then the roundest time of the middle half of that span (the span at
+//     most three quarters as long each time), down to the resolution:
+//     DTMIN, or kThGearSwitchShare of the step when DTMIN is smaller;
+//   - when no instant showed the change, TIMEN itself: a statement whose
+//     memory lies outside the letters (a user constant) does not give the
+//     change again from the step's letters, and it comes in at the step's
+//     start with the letters it was seen with.
+// Returns the last instant without the change (the step ends there); TIMEO
+// when the change comes in at the step's start, `from_probe` then telling
+// whether a probe within one resolution of TIMEO left the letters and what
+// the statements set with them (otherwise the VARIABLES1 that showed the
+// change did).
+double search_switch(GearState& g, bool& from_probe) {
+  const double t0 = GLOR.TIMEO, t1 = GLOR.TIMEN;
+  const double res = std::fmax(GLOR.DTMIN, kThGearSwitchShare * (t1 - t0));
+  from_probe = false;
+  double lo = t0, hi = t1;
+  bool seen = false;
+  if (!(one_after(t0, res) < t1)) return t0;
+  int confirms = kThGearSwitchConfirms;
+  LoopGuard guard("S5SRCH");
+  while (hi - lo > res) {
+    guard.pass();
+    // While the tries of a round time last, the roundest time of the whole
+    // span, TIMEO itself included (its try is the instant one resolution
+    // later: a switch at an event time that ended the last step); then
+    // that of the span's middle half.
+    double t = confirms > 0 ? roundest_within(lo, hi) : roundest_between(lo, hi);
+    if (t == lo) {
+      const double next = one_after(lo, res);
+      if (!(next < hi)) break;
+      --confirms;
+      if (probe(g, next, t0, t1)) {
+        hi = next;
+        seen = true;
+        break;
+      }
+      lo = next;
+      continue;
+    }
+    if (!(lo < t && t < hi)) t = 0.5 * (lo + hi);
     if (!(lo < t && t < hi)) break;
-    if (letters_differ_at(g, t)) {
+    if (probe(g, t, t0, t1)) {
       hi = t;
-    } else {
-      lo = t;
+      seen = true;
+      continue;
+    }
+    lo = t;
+    if (confirms == 0) continue;
+    const double next = one_after(t, res);
+    if (!(next < hi)) continue;
+    if (probe(g, next, t0, t1)) {
+      hi = next;
+      seen = true;
+      break;
+    }
+    lo = next;
+    --confirms;
+  }
+  if (!seen && !probe(g, t1, t0, t1)) return t0;
+  // A change one resolution after TIMEO comes in at TIMEO, with what the
+  // statements set there.
+  from_probe = lo == t0;
+  return lo;
+}
+
+// The report of a switch that chatters: the statements switch the letter at
+// `pos` back at the start of the step after the one that took the switch
+// from its start and had to keep it against them. Names the node, or the
+// conductor and the nodes it joins, and the time of the switch.
+void chatter(GearState& g, int pos) {
+  const double at = g.kept_since;
+  char when[64];
+  std::snprintf(when, sizeof when, "%.9g", at);
+  int node = pos + 1;
+  std::string cause;
+  if (pos < g.net.nt) {
+    cause = "The statements switch the node's status back and forth at TIMEM = ";
+    cause.append(when).append(" (a rule without a band that its own switch undoes)");
+  } else {
+    int m = pos - g.net.nt + 1;
+    int sub = 1;
+    const char* kind = "GL";
+    if (m > g.net.ngl) {
+      m -= g.net.ngl;
+      sub = 2;
+      kind = "GR";
+      if (m > g.net.ngr) {
+        m -= g.net.ngr;
+        sub = 3;
+        kind = "GF";
+      }
+    }
+    // The nodes the conductor joins, from the connection list.
+    int other = 0;
+    node = 0;
+    for (int i = 1; i <= g.net.nt && other == 0; ++i) {
+      int sublist = 0, p = 0, cond = 0, j = 0;
+      for (;;) {
+        sunpak_next(1, g.net.nt, i, g.net.tstat, g.net.pcs, g.net.ptrs, sublist, p, cond, j);
+        if (p == 0) break;
+        if (sublist == sub && (cond < 0 ? -cond : cond) == m) {
+          node = i;
+          other = j;
+          break;
+        }
+      }
+    }
+    cause = std::string("The statements switch the activity of the ") + kind + " conductor";
+    if (node != 0 && other <= g.net.nt) {
+      cause.append(" between nodes ")
+          .append(std::to_string(g.net.nums(node)))
+          .append(" and ")
+          .append(std::to_string(g.net.nums(other)));
+    }
+    cause.append(" back and forth at TIMEM = ").append(when).append(" (a rule without a band that its own switch undoes)");
+  }
+  s5_failed(g, g.bynode ? "S6CONV" : "S5CONV", node, cause);
+}
+
+// The thermal nodes a conductor joins, by the conductor's position (two
+// words each, 0 for a fluid end), from the linked list, made once per call
+// when a conductor first switches.
+void conductor_ends(GearState& g) {
+  if (!g.ends.empty()) return;
+  const int nt = g.net.nt;
+  const std::size_t nc = static_cast<std::size_t>(g.net.ngl) + static_cast<std::size_t>(g.net.ngr) +
+                         static_cast<std::size_t>(g.net.ngf);
+  try {
+    g.ends.assign(2 * nc + 2, 0);
+  } catch (const std::bad_alloc&) {
+    th_allocation_failed();
+  } catch (const std::length_error&) {
+    th_allocation_failed();
+  }
+  for (int i = 1; i <= nt; ++i) {
+    int sublist = 0, p = 0, cond = 0, j = 0;
+    for (;;) {
+      sunpak_next(1, nt, i, g.net.tstat, g.net.pcs, g.net.ptrs, sublist, p, cond, j);
+      if (p == 0) break;
+      std::size_t c = static_cast<std::size_t>(cond < 0 ? -cond : cond) - 1;
+      if (sublist >= 2) c += static_cast<std::size_t>(g.net.ngl);
+      if (sublist == 3) c += static_cast<std::size_t>(g.net.ngr);
+      g.ends[2 * c] = i;
+      if (j <= nt) g.ends[2 * c + 1] = j;
     }
   }
-  if (lo == start) {
-    // The restart reads the letters VARIABLES1 left (those of the change),
-    // and takes the step that saw the change as the one it shortens.
-    for (int i = 1; i <= g.net.nt; ++i) g.net.t(i) = g.with_change[static_cast<std::size_t>(i - 1)];
-    sol_step_to(end);
-    return false;
+}
+
+// Marks node i (once) and lists it.
+void mark(GearState& g, int i) {
+  unsigned char& m = g.marks[static_cast<std::size_t>(i - 1)];
+  if (m != 0) return;
+  m = 1;
+  g.near.push_back(i);
+}
+
+// Marks the solved neighbours of the listed nodes from `from` on that are
+// solved or switched themselves (a boundary whose class stays has no rate
+// of its own and passes none on).
+void mark_neighbours(GearState& g, std::size_t from) {
+  const std::size_t to = g.near.size();
+  for (std::size_t k = from; k < to; ++k) {
+    const int i = g.near[k];
+    if (!g.solved(i) && !holds(g.changed, i - 1)) continue;
+    int sublist = 0, p = 0, cond = 0, j = 0;
+    for (;;) {
+      sunpak_next(0, g.net.nt, i, g.net.tstat, g.net.pcs, g.net.ptrs, sublist, p, cond, j);
+      if (p == 0) break;
+      if (j <= g.net.nt && g.solved(j)) mark(g, j);
+    }
   }
+}
+
+// The first step of a history that restarts with a change, as stiff
+// integrators start again after a root: the order-1 step whose error,
+// half the step squared times the second derivative of the temperatures,
+// meets RELXCA in the norm of the order and step choice (the weights of
+// the history that ends), never longer than the step that choice last
+// made, within [DTMIN, DTMAX]. A switch changes the second derivative only
+// near it: at the nodes it moves and their neighbours, it is taken from
+// the rates of change under the new letters at the temperatures to restart
+// from and a little way along them (the heat balances of those nodes and
+// of the neighbours' neighbours, no VARIABLES1); elsewhere from the second
+// difference of the history that ends. A history of fewer than two steps
+// takes every node's from the rates. The nodes so taken are marked, their
+// rates left in `correction`; a network whose rates do not change gives
+// the last chosen step.
+double restart_step(GearState& g) {
+  const int nt = g.net.nt;
+  const bool local = g.hist != 0 && g.history_steps >= 2;
+  // The heat balances without the history term (alpha 0; slab 9, which a
+  // node not solved before holds as a NaN, cleared).
+  g.alpha = 0.0;
+  double a = 0.0;  // the largest weighted second derivative
+  g.near.clear();
+  std::size_t switched = 0;  // the nodes the switch moves come first in `near`
+  if (local) {
+    for (const int pos : g.changed) {
+      if (pos < nt) {
+        mark(g, pos + 1);
+        continue;
+      }
+      conductor_ends(g);
+      for (int e = 0; e < 2; ++e) {
+        const int i = g.ends[2 * static_cast<std::size_t>(pos - nt) + static_cast<std::size_t>(e)];
+        if (i != 0) mark(g, i);
+      }
+    }
+    switched = g.near.size();
+    mark_neighbours(g, 0);
+    // Elsewhere: y'' = 2 D2 / ((t_n - t_n-1) (t_n - t_n-2)).
+    const int r = g.r;
+    const double span = (g.TH(r) - g.TH(GearState::ring(r - 1))) * (g.TH(r) - g.TH(GearState::ring(r - 2)));
+    const int d2 = GearState::ring(r - 2);
+    for (int i = 1; i <= nt; ++i)
+      if (g.solved(i) && g.marks[static_cast<std::size_t>(i - 1)] == 0)
+        a = std::fmax(a, std::fabs(2.0 * g.slab(d2, i) / span) / g.slab(11, i));
+  } else {
+    for (int i = 1; i <= nt; ++i) mark(g, i);
+  }
+  const std::size_t inner = g.near.size();
+  if (local) mark_neighbours(g, switched);
+  for (const int i : g.near) g.slab(9, i) = 0.0;
+  auto rate = [&g](int i) {
+    const double c = g.net.cap(i);
+    if (!g.solved(i) || !(std::fabs(c) >= kThZero)) return 0.0;
+    return s5_residual(s5_row(g, i, [](int, int, double) {})) / c;
+  };
+  double vmax = 0.0;
+  for (const int i : g.near) {
+    const std::size_t u = static_cast<std::size_t>(i - 1);
+    g.correction[u] = rate(i);
+    vmax = std::fmax(vmax, std::fabs(g.correction[u]));
+  }
+  double h = g.nominal;
+  if (vmax > 0.0 && std::isfinite(vmax)) {
+    // Along the rates by a tenth of a kelvin at the most.
+    const double delta = std::fmin(1.0e-3 * g.nominal, 0.1 / vmax);
+    for (const int i : g.near) g.net.t(i) += delta * g.correction[static_cast<std::size_t>(i - 1)];
+    double b = 0.0;
+    for (std::size_t k = 0; k < inner; ++k) {
+      const int i = g.near[k];
+      if (g.solved(i)) b = std::fmax(b, std::fabs(rate(i) - g.correction[static_cast<std::size_t>(i - 1)]) / g.slab(11, i));
+    }
+    a = std::fmax(a, b / delta);
+    for (const int i : g.near) g.net.t(i) = g.with_change[static_cast<std::size_t>(i - 1)];
+  }
+  if (a > 0.0 && std::isfinite(a)) {
+    const double est = std::sqrt(2.0 * GLOR.RELXCA / a);
+    if (est < h) h = est;
+  }
+  return sol_clamp_step(h, kSolStepGearChoice);
+}
+
+// The history restarted at TIMEO with the change (the network holds its
+// letters at the changed positions, and the temperatures to restart from):
+// the record takes the change, the first step is restart_step's, and the
+// first iterate of each solved node is the step's end along its rate of
+// change under the new letters (near the switch) or as the history that
+// ends predicts it (elsewhere, where the switch leaves the rates as they
+// were), so that the step's first VARIABLES1 sees the change under way,
+// not the start it came from, and the corrector starts within the step's
+// own error.
+void restart_history(GearState& g) {
+  const int nt = g.net.nt;
+  for (int i = 1; i <= nt; ++i) g.with_change[static_cast<std::size_t>(i - 1)] = g.net.t(i);
+  g.letters.take(g.net, g.changed);
   g.nd = g.letters.solved;
-  g.switch_lo = lo;
-  restore_temperatures(g, "S5PRED");
-  sol_step_to(lo);
-  sol_before_end_time();
+  next_step_end(g, GLOR.TIMEND, restart_step(g));
+  const double h = GLOR.DTIMEU;
+  // The prediction of the history that ends, for the nodes not marked.
+  const bool predicted = g.hist != 0;
+  if (predicted) {
+    restore_temperatures(g, "S5PRED");
+    S5PRED(g);
+    for (int i = 1; i <= nt; ++i) g.first[static_cast<std::size_t>(i - 1)] = g.net.t(i);
+  }
+  for (int i = 1; i <= nt; ++i) g.net.t(i) = g.with_change[static_cast<std::size_t>(i - 1)];
+  start_history(g);
+  g.nominal = h;
+  for (int i = 1; i <= nt; ++i) {
+    if (!g.solved(i)) continue;
+    const std::size_t u = static_cast<std::size_t>(i - 1);
+    if (g.marks[u] != 0) {
+      g.net.t(i) += h * g.correction[u];
+    } else if (predicted && g.with_change[u] == g.slab(1, i) - GLOR.TABS) {
+      g.net.t(i) = g.first[u];
+    }
+  }
+  for (const int i : g.near) g.marks[static_cast<std::size_t>(i - 1)] = 0;
+  g.near.clear();
+  // (A history one level deep predicts nothing: the coefficient store is
+  // set up, the first iterate noted.)
   S5PRED(g);
+}
+
+// The change comes in at the step's start and the history restarts with
+// it. A change seen by the corrector (`keep`) is kept by the step; one that
+// switches back a letter which the step before took from its start and had
+// to keep against its statements is a chatter (the run ends).
+void take_from_start(GearState& g, bool keep) {
+  const double t0 = GLOR.TIMEO;
+  if (keep && t0 == g.kept_end && g.overruled_before)
+    for (const int pos : g.changed)
+      if (holds(g.kept_before, pos)) {
+        chatter(g, pos);
+        return;
+      }
+  if (t0 != g.taken_at) {
+    g.taken_at = t0;
+    g.kept.clear();
+    g.overruled = false;
+  }
+  if (keep)
+    for (const int pos : g.changed)
+      if (!holds(g.kept, pos)) g.kept.push_back(pos);
+  restart_history(g);
+}
+
+// A change seen by a VARIABLES1 of the corrector, placed: the step is
+// placed to end at the last instant without it (with the letters and the
+// history it started with; true), or the change comes in at the step's
+// start (the history restarts; true), or the step keeps a change it took
+// from its start against a VARIABLES1 that switches it back (false: the
+// corrector goes on).
+bool place_change(GearState& g) {
+  const double t0 = GLOR.TIMEO, t1 = GLOR.TIMEN;
+  // A letter the step took from its start switched back: the step keeps it.
+  if (t0 == g.taken_at && !g.kept.empty()) {
+    std::vector<int>& back = g.extra;
+    back.clear();
+    std::size_t others = 0;
+    for (const int pos : g.changed) {
+      if (holds(g.kept, pos)) {
+        back.push_back(pos);
+      } else {
+        g.changed[others++] = pos;
+      }
+    }
+    if (!back.empty()) {
+      g.letters.put(g.net, back);
+      g.overruled = true;
+      g.changed.resize(others);
+      if (g.changed.empty()) return false;
+    }
+  }
+  // The step placed to end at a located switch: a VARIABLES1 of it that
+  // shows that switch again (its corrected temperatures a little off those
+  // the search predicted) leaves it to the next step.
+  if (t1 == g.switch_lo) {
+    bool same = true;
+    for (const int pos : g.changed) same = same && holds(g.located, pos);
+    if (same) {
+      g.letters.put(g.net, g.changed);
+      return false;
+    }
+  }
+  note_change(g);
+  bool from_probe = false;
+  double lo = t0;
+  const bool searched = t0 != g.switch_lo;
+  if (searched) lo = search_switch(g, from_probe);
+  const double tabs = GLOR.TABS;
+  if (lo > t0) {
+    // Located: the step ends just before the change, as it started.
+    g.letters.put(g.net, g.changed);
+    put_back_extra(g);
+    g.switch_lo = lo;
+    g.located.assign(g.changed.begin(), g.changed.end());
+    restore_temperatures(g, "S5PRED");
+    sol_step_to(lo);
+    sol_before_end_time();
+    S5PRED(g);
+    return true;
+  }
+  sol_step_to(t1);
+  if (from_probe) {
+    // The letters and what the statements set at the first instant of the
+    // step; the temperatures the probe gave go back.
+    for (int i = 1; i <= g.net.nt; ++i)
+      if (g.slab(9, i) == g.net.t(i)) g.net.t(i) = g.slab(g.r, i) - tabs;
+  } else {
+    // The letters and the temperatures that the VARIABLES1 which showed
+    // the change left.
+    for (std::size_t k = 0; k < g.changed.size(); ++k) ThLetterWatch::put_letter(g.net, g.changed[k], g.changed_to[k]);
+    for (int i = 1; i <= g.net.nt; ++i) g.net.t(i) = g.with_change[static_cast<std::size_t>(i - 1)];
+  }
+  if (searched) put_back_extra(g);
+  take_from_start(g, true);
   return true;
 }
 
 }  // namespace
 
 bool s5_statuses(GearState& g) {
-  // Node letters changed without the flag are taken as they are, without a
-  // restart; a flag that changed no letter costs nothing.
   const bool flagged = stat_getstatst() != 0;
-  if (flagged && !g.restarted) g.before = g.letters;
-  bool moved = g.letters.read_nodes(g.net);
-  g.nd = g.letters.solved;
-  if (!flagged) return false;
-  stat_setstatst(0);
-  if (g.letters.read_conductors(g.net)) moved = true;
-  if (!moved) return false;
-  const double tabs = GLOR.TABS;
-  if (g.restarted && g.letters.same(g.before)) {
-    // The change that a step saw is not in force at the end of the
-    // shorter one it restarted with: the attempt that saw it is taken back
-    // as a whole, as a retried step is, so that nothing the statements did
-    // with the change (a held node set to its hold value) stays on a node
-    // solved again.
-    for (int i = 1; i <= g.net.nt; ++i) g.net.t(i) = g.step_start[static_cast<std::size_t>(i - 1)];
-  } else {
-    // Take back what the step gave: a temperature the user's statements set
-    // since (a held node set to its hold value) differs from it and stays.
-    for (int i = 1; i <= g.net.nt; ++i)
-      if (g.slab(9, i) == g.net.t(i)) g.net.t(i) = g.slab(g.r, i) - tabs;
-    if (!g.restarted) {
-      if (located_switch(g)) return true;
-      for (int i = 1; i <= g.net.nt; ++i) g.step_start[static_cast<std::size_t>(i - 1)] = g.slab(g.r, i) - tabs;
-      g.restarted = true;
+  g.changed.clear();
+  g.letters.differing_nodes(g.net, g.changed);
+  if (!flagged) {
+    // Node letters changed without the flag are taken as they are, without
+    // a restart; a flag that changed no letter costs nothing.
+    if (!g.changed.empty()) {
+      g.letters.take(g.net, g.changed);
+      g.nd = g.letters.solved;
     }
+    return false;
   }
-  // The history starts again from the accepted solution at TIMEO (with the
-  // temperatures the user's statements set), with the new statuses.
-  g.TH(1) = GLOR.TIMEO;
-  for (int i = 2; i <= 8; ++i) g.TH(i) = 0.0;
-  s5_start(g);
-  // The new step: as the first step of a call, never longer than the step
-  // that was being taken; taken from the accepted solution (the prediction
-  // of a history one level deep).
-  const double first = first_step_length();
-  next_step_end(g, GLOR.TIMEND, first < GLOR.DTIMEU ? first : GLOR.DTIMEU);
-  S5PRED(g);
-  return true;
+  stat_setstatst(0);
+  g.letters.differing_conductors(g.net, g.changed);
+  if (g.changed.empty()) return false;
+  return place_change(g);
+}
+
+void s5_between_steps(GearState& g) {
+  if (stat_getstatst() == 0) return;
+  stat_setstatst(0);
+  g.changed.clear();
+  g.letters.differing_nodes(g.net, g.changed);
+  g.letters.differing_conductors(g.net, g.changed);
+  if (!g.changed.empty()) take_from_start(g, false);
 }
 
 void s5_passes(GearState& g, void (*corrector)(GearState&), std::string_view loop) {
@@ -504,8 +963,24 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
     sol_finish(f);
     return;
   }
-  th_take_scratch(g.step_start, g.net.nt);
   th_take_scratch(g.with_change, g.net.nt);
+  th_take_scratch(g.correction, g.net.nt);
+  th_take_scratch(g.first, g.net.nt);
+  th_take_scratch(g.marks, g.net.nt);
+  {
+    // The lists of letter positions never outgrow every letter.
+    const std::size_t letters = static_cast<std::size_t>(g.net.nt) + static_cast<std::size_t>(g.net.ngl) +
+                                static_cast<std::size_t>(g.net.ngr) + static_cast<std::size_t>(g.net.ngf);
+    try {
+      for (std::vector<int>* v : {&g.changed, &g.extra, &g.located, &g.kept, &g.kept_before}) v->reserve(letters);
+      g.near.reserve(static_cast<std::size_t>(g.net.nt));
+      g.changed_to.reserve(letters);
+    } catch (const std::bad_alloc&) {
+      th_allocation_failed();
+    } catch (const std::length_error&) {
+      th_allocation_failed();
+    }
+  }
   g.lenw = dystor - top + 1;
   g.w = gar_dynamiccorereal.from(top, g.lenw);
   g.clock = &f.clock;
@@ -528,7 +1003,8 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   sol_aim_output(f.clock, GLOR.TIMEO);
 
   // First step.
-  next_step_end(g, f.clock.next, first_step_length());
+  g.nominal = first_step_length();
+  next_step_end(g, f.clock.next, g.nominal);
 
   loop(g);
   sol_finish(f);

@@ -28,34 +28,33 @@
 // after each VARIABLES1 of the corrector and kept for the rest of the step:
 // the history update, the outputs interpolated in the step, the order and
 // step choice and the next prediction work on the nodes the step was solved
-// for, also when VARIABLES2 or the outputs' VARIABLES1 changed a letter.
-// The history of a node that was not solved holds its past temperatures,
-// not differences, and a history that spans a change of the network holds
-// the kink of the change; so when the status-changed flag is set and a
-// node's status class (solved, boundary, absent) or a conductor's activity
-// did change, the corrector that sees it first locates the change within
-// the step when the step has a history to keep: VARIABLES1 is asked for
-// the state at instants within the step (TIMEO, TIMEN and TIMEM all just
-// below the instant, the temperatures the history predicts there), by
-// halving at round times down to DTMIN, and the step is placed to end at
-// the last instant without the change, solved with the letters and the
-// history it started with; the next step, from there, sees the change. A
-// change at the step's start (within DTMIN), or one the first step of a
-// history sees, restarts the history from the last accepted solution, as
-// at the start of a call: order 1, one level, no prediction, and a step no
-// longer than the first step of a call. The temperatures the step itself
-// gave the nodes (prediction, corrector passes) go back to the accepted
-// solution; a temperature the user's statements set with the change
-// stays, while what they set in the VARIABLES1 of a location that placed
-// the step before the change goes back. The restarted step's corrector
-// passes count from the first again. A restart whose shorter step takes
-// the change back (its VARIABLES1 gives the letters the step started with
-// again, as letters that follow the temperatures may) takes back the whole
-// attempt that saw the change, as a retried step does: every node goes
-// back to the accepted solution the step started from, a temperature the
-// statements set with the change included. A flag that changed no letter is cleared and costs nothing;
-// letters that change at every pass end the run with the corrector's
-// failure once one step has restarted more than NLOOP times.
+// for. The history of a node that was not solved holds its past
+// temperatures, not differences, and a history that spans a change of the
+// network holds the kink of the change; so when the status-changed flag is
+// set and a node's status class (solved, boundary, absent) or a
+// conductor's activity did change, the corrector that sees it first places
+// the switch within the step (s5_statuses of gear.cpp: the search there
+// states what it reads and writes back): VARIABLES1 is asked for the state
+// at instants within the step, each from the letters the step started with
+// and the temperatures of the step moved on to the instant, and the step
+// is placed to end at the last instant without the switch, solved with the
+// letters and the history it started with; the next step, from there,
+// takes the switch from its start and keeps it. A switch at the step's
+// start (within the resolution of the search), or one made in VARIABLES2
+// or in an output's VARIABLES1 (in force from the end of the step just
+// accepted), restarts the history from the last accepted solution: order
+// 1, one level, the first step the network as the switch leaves it
+// suggests. The temperatures the step itself gave the nodes (prediction,
+// corrector passes, probes) go back to the accepted solution; a
+// temperature the user's statements set with the switch stays, while what
+// they set in the probes of a search that placed the step before it goes
+// back. The restarted step's corrector passes count from the first again;
+// a VARIABLES1 of it that switches back a letter it took from its start is
+// overruled, and the start of the next step that switches it back again
+// ends the run with the corrector's failure naming the node or conductor
+// whose switch chatters. A flag that changed no letter is cleared and
+// costs nothing; more than NLOOP restarts of one step end the run with the
+// corrector's failure.
 // A temperature the user's statements set in the VARIABLES2 of an
 // accepted step (a node held at a value from then on) stands from the
 // step's end: the outputs interpolated within the step show the node as
@@ -98,27 +97,51 @@ struct GearState {
   std::int64_t lenw = 0;
   ThReals w;
 
-  // The letters the step is solved with: the node letters read at the
-  // start and after each VARIABLES1 of the corrector, the activity letters
-  // at the start and when the status-changed flag is set.
+  // The letters the step is solved with (the record of letter_watch.h):
+  // read at the start of the call; a node letter changed without the
+  // status-changed flag is taken into it after the VARIABLES1 that shows
+  // it, a change with the flag once it is placed (s5_statuses).
   ThLetterWatch letters;
-  // From the first restart of a step to its acceptance (`restarted` set):
-  // the letters the step was solved with before it and the temperatures of
-  // the accepted solution it started from (by node index from 0; heap,
-  // sized once per call).
-  ThLetterWatch before;
-  std::vector<double> step_start;
-  bool restarted = false;
-  // A change of the letters located within a step: the step placed to end
-  // at switch_lo runs with the letters its history holds, the next one
-  // takes the change from its start (not a number when none is located).
-  // The letters a VARIABLES1 leaves while it is located.
+  // The change being placed: the positions whose class or activity a
+  // VARIABLES1 changed, the letters it left there and, by node index from
+  // 0, the temperatures to restart from should the change come in at the
+  // step's start (the accepted solution, with what the statements set) and
+  // the part of each solved node's temperature at the step's end that the
+  // step's own correction gave (0.0 for the others). Positions outside the
+  // change that a probe of the search moved go back through `extra`. Heap,
+  // sized once per call.
+  std::vector<int> changed, extra;
+  std::vector<char> changed_to;
+  std::vector<double> with_change, correction;
+  // A switch located within a step: that step was placed to end at
+  // switch_lo with the letters it started with, which it keeps against a
+  // VARIABLES1 that shows the switch at the `located` positions again; the
+  // next one takes the change from its start (not a number when none is
+  // located).
   double switch_lo = 0.0;
-  ThLetterWatch probe;
-  // While it is located: the temperatures the step restarts from if the
-  // change is taken from its start (by node index from 0; heap, sized once
-  // per call).
-  std::vector<double> with_change;
+  std::vector<int> located;
+  // A change taken from the start of the step at taken_at (the history
+  // restarted there): its positions, which the step keeps; a VARIABLES1 of
+  // the step that switches one back is overruled (overruled set). When the
+  // step is accepted they become kept_before, kept_since (taken_at) and
+  // kept_end (the next step's start): a change at that start that switches one of them back, after
+  // the step overruled it, is a switch that chatters.
+  double taken_at = 0.0, kept_since = 0.0, kept_end = 0.0;
+  std::vector<int> kept, kept_before;
+  bool overruled = false, overruled_before = false;
+  // The restart of a history after a switch (restart_step of gear.cpp):
+  // the nodes near the switch, marked (1) and listed; the prediction of the
+  // history that ends, by node index from 0; the thermal nodes each
+  // conductor joins (two words by conductor position, made when one first
+  // switches). Heap, sized once per call.
+  std::vector<unsigned char> marks;
+  std::vector<int> near, ends;
+  std::vector<double> first;
+  // The step the order and step choice last chose (the first step of the
+  // call before it), which placement towards outputs, events and switches
+  // leaves alone; accepted steps of the current history.
+  double nominal = 0.0;
+  int history_steps = 0;
 
   // The Newton corrector's matrix (gear_jacobian.h): the pattern and order
   // of its factorisation, the nodes they were made for (1 for a solved
@@ -183,8 +206,9 @@ void S5TSET(GearState& g, double h);
 void S5STUP(GearState& g);
 // History update with the accepted solution at TIMEN.
 void S5STAK(GearState& g);
-// Interpolated output at the next output time, its VARIABLES1 with TIMEN
-// and TIMEM at that time; tied targets take their sources' temperatures at
+// Interpolated output at the next output time, its VARIABLES1 and OUTPUTS
+// with TIMEN at that time and TIMEM just below it (as a step that ends
+// there sees them); tied targets take their sources' temperatures at
 // it (interpolated, or set by that VARIABLES1). A temperature that the step's
 // VARIABLES2 set on a node the step solved stands from the step's end on:
 // the node is interpolated through the value the step gave it.
@@ -197,17 +221,22 @@ void S5ORDR(GearState& g);
 // 1.0, differences 0.0, order 1, empty coefficient store (the history times
 // are set by the caller).
 void s5_start(GearState& g);
-// Right after each VARIABLES1 of a corrector: reads the solved nodes from
-// the status letters again. When the status-changed flag is set it clears
-// it and, if a node's class or a conductor's activity changed, takes back
-// the temperatures the step gave (all the attempt's, the statements' too,
-// when the letters are back to those the step was solved with before an
-// earlier restart of it); then either places the step to end where the
-// change was located within it (the history kept) or restarts the history
-// at TIMEO from the accepted solution and the step at no more than the
-// first step of a call, and returns true: the corrector then starts again
-// with VARIABLES1 for the new step.
+// Right after each VARIABLES1 of a corrector: compares the status letters
+// with the record (a node letter changed without the status-changed flag
+// is taken as it is) and, when the flag is set, the activity letters too
+// (the flag cleared). A change is placed: the step is placed to end at the
+// last instant without it, found by asking VARIABLES1 at instants of the
+// step (the history kept), or the change comes in at the step's start,
+// where the history restarts with it; true, and the corrector starts again
+// with VARIABLES1 for the new step. A VARIABLES1 that switches back a
+// letter the step took from its start is overruled (false); one that does
+// so at the start of the next step after it was overruled ends the run,
+// naming the node or conductor whose switch chatters.
 bool s5_statuses(GearState& g);
+// After an accepted step (its VARIABLES2 and outputs): a letter switched
+// with the status-changed flag comes in at the step's end, where the
+// history restarts with it.
+void s5_between_steps(GearState& g);
 // Passes of prediction, the given corrector and the error test until
 // TIMEND or a stop; after pass 2,000,000,001 the fatal message names the
 // routine in g.name and reports from `loop`.

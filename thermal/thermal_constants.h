@@ -110,6 +110,10 @@ inline constexpr double kThGearEndFraction = 1.0e-4;
 // A change of the status or activity letters seen within a step is located
 // to DTMIN, or to this share of the step when DTMIN is smaller.
 inline constexpr double kThGearSwitchShare = 1.0e-9;
+// The search for a switch tries the instant one resolution after a probe
+// that did not show the change (a switch at a round time found at once) at
+// most this many times in vain before it only halves.
+inline constexpr int kThGearSwitchConfirms = 2;
 // Largest increment of the "previous pass" before the first pass of the
 // SLGRDJ corrector: only a larger increment stops the first pass for growth.
 inline constexpr double kThGrdjFirstIncrement = 1.0e11;

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exact_switching.h"
 #include "support/guide_text.h"
 #include "thermal/crank_nicolson.h"
 #include "thermal/cyclic.h"
@@ -40,58 +41,13 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // The exact solution: x = (T1, T2, 1) follows x' = M x, M constant in each
-// phase, so x(t) = exp(M t) x(0), taken by scaling and squaring of the
-// Taylor series (to rounding for these 3 x 3 matrices).
+// phase (exact_switching.h).
 
-using Mat = std::array<std::array<double, 3>, 3>;
-
-Mat multiply(const Mat& a, const Mat& b) {
-  Mat c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
-  return c;
-}
-
-Mat identity() {
-  Mat m{};
-  for (int i = 0; i < 3; ++i) m[i][i] = 1.0;
-  return m;
-}
-
-Mat expm(Mat m, double t) {
-  double norm = 0.0;
-  for (auto& row : m)
-    for (double& v : row) {
-      v *= t;
-      norm = std::max(norm, std::fabs(v));
-    }
-  int squarings = 0;
-  while (norm > 0.05) {
-    norm /= 2.0;
-    ++squarings;
-  }
-  const double scale = std::ldexp(1.0, -squarings);
-  for (auto& row : m)
-    for (double& v : row) v *= scale;
-  Mat sum = identity(), term = identity();
-  for (int n = 1; n <= 20; ++n) {
-    term = multiply(term, m);
-    for (auto& row : term)
-      for (double& v : row) v /= n;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) sum[i][j] += term[i][j];
-  }
-  for (int s = 0; s < squarings; ++s) sum = multiply(sum, sum);
-  return sum;
-}
-
-std::array<double, 3> apply(const Mat& m, const std::array<double, 3>& x) {
-  std::array<double, 3> y{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) y[i] += m[i][j] * x[j];
-  return y;
-}
+using exact_switching::advance;
+using exact_switching::expm;
+using exact_switching::identity;
+using exact_switching::Mat;
+using exact_switching::multiply;
 
 enum class Change { Hold, HoldAt50, HoldBoth, Inactive, ConductorOff, HeaterAtRelease };
 
@@ -158,11 +114,11 @@ Mat exact_map(Change c, const Window& w, double t, bool shown_at_from = false) {
 }
 
 std::array<double, 3> exact(Change c, const Window& w, double t, bool shown_at_from) {
-  return apply(exact_map(c, w, t, shown_at_from), {0.0, 0.0, 1.0});
+  return advance(exact_map(c, w, t, shown_at_from), {0.0, 0.0, 1.0});
 }
 
 // The solution without a change.
-std::array<double, 3> unchanged(double t) { return apply(expm(rates(Change::Hold, false), t), {0.0, 0.0, 1.0}); }
+std::array<double, 3> unchanged(double t) { return advance(expm(rates(Change::Hold, false), t), {0.0, 0.0, 1.0}); }
 
 // The solution without a change whose 20 W into node 1 stop at time `at`.
 std::array<double, 3> load_stopped(double t, double at) {
@@ -171,7 +127,7 @@ std::array<double, 3> load_stopped(double t, double at) {
   off[0][2] = 0.0;
   Mat m = expm(on, std::min(t, at));
   if (t > at) m = multiply(expm(off, t - at), m);
-  return apply(m, {0.0, 0.0, 1.0});
+  return advance(m, {0.0, 0.0, 1.0});
 }
 
 // The periodic state at the start of a period of `period` seconds: x = P x.
@@ -600,9 +556,11 @@ TEST_F(StatusChange, GearMeetsASwitchFarFromTimeZero) {
 // the bit. A restarted step counts its corrector passes from the first: the
 // least NLOOP that carries the run without a change (two passes of the
 // Newton corrector, three of the point iteration) carries it through the
-// hold and the release too. Letters that change at every pass (node 1 held
-// and released in turn) never let a step converge: NLOOP restarts of one
-// step pass, the next ends the run with the corrector's own message.
+// hold and the release too. Letters that change at every call (node 1 held
+// and released in turn) never let a step converge: the first step takes
+// the hold from its start and keeps it, the next one's start switches it
+// back, and the run ends there with the corrector's own message naming
+// node 1, after a few calls, not after NLOOP restarts of a step.
 TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
   struct Case {
     const char* name;
@@ -675,8 +633,9 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
     const std::string l = listing();
     EXPECT_TRUE(cn_test::has_message(l, c.failure)) << l;
     EXPECT_TRUE(cn_test::has_reference(l, c.routine, 1)) << l;
-    // The start's VARIABLES1, then one per restart of the first step.
-    EXPECT_EQ(calls, 1 + kNloop + 1);
+    EXPECT_NE(cn_test::box_text(l).find("switch the node's status back and forth"), std::string::npos) << l;
+    EXPECT_NE(cn_test::box_text(l).find("Node 1 in main model"), std::string::npos) << l;
+    EXPECT_LT(calls, 10);
     TearDown();
   }
 }
@@ -876,7 +835,7 @@ TEST_F(StatusChange, GearStatusSwitchFiguresAreThoseOfRuns) {
   const std::string text = guide_section(kGearSection);
   const auto f = claim(
       text,
-      R"re(node 1 held from 50 s to 100 s \(`RELXCA` (\S+), `DTMAX` (\S+) s\), the temperatures are up to (\S+) K, (\S+) K and (\S+) K off at the outputs with `DTIMEI` (\S+) s, (\S+) s and (\S+) s, in (\S+), (\S+) and (\S+) steps under `SLGEAR`, with event arrays at both times, deciding by the middle or by `TIMEM` alike; without the event arrays (\S+) K, (\S+) K and (\S+) K, in (\S+), (\S+) and (\S+) steps; `SLGRDJ` the same within a step)re");
+      R"re(node 1 held from 50 s to 100 s \(`RELXCA` (\S+), `DTMAX` (\S+) s\), the temperatures are up to (\S+) K, (\S+) K and (\S+) K off at the outputs with `DTIMEI` (\S+) s, (\S+) s and (\S+) s, in (\S+), (\S+) and (\S+) steps under `SLGEAR`, with event arrays at both times, deciding by the middle or by `TIMEM` alike; without the event arrays (\S+) K, (\S+) K and (\S+) K, in (\S+), (\S+) and (\S+) steps; `SLGRDJ` the same within two steps)re");
   ASSERT_EQ(f.size(), 17u);
   const double relxca = f[0].value, dtmax = f[1].value;
   for (void (*routine)() : {SLGEAR, SLGRDJ}) {
@@ -885,13 +844,13 @@ TEST_F(StatusChange, GearStatusSwitchFiguresAreThoseOfRuns) {
     for (int k = 0; k < 3; ++k) {
       const double dtimei = f[5 + k].value;
       SCOPED_TRACE("DTIMEI " + std::to_string(dtimei));
-      // The steps as printed under SLGEAR, within one under SLGRDJ.
+      // The steps as printed under SLGEAR, within two under SLGRDJ.
       auto steps_as_printed = [gear](int steps, const tna_test::guide::Figure& printed) {
         const int p = static_cast<int>(printed.value);
         if (gear) {
           EXPECT_EQ(steps, p);
         } else {
-          EXPECT_LE(std::abs(steps - p), 1) << steps << " against " << p;
+          EXPECT_LE(std::abs(steps - p), 2) << steps << " against " << p;
         }
       };
       const RunResult middle = held(routine, Made::ByMiddle, relxca, dtimei, dtmax);
@@ -914,10 +873,11 @@ TEST_F(StatusChange, GearStatusSwitchFiguresAreThoseOfRuns) {
   // the exact periodic state within the figure printed.
   const auto cyc = claim(
       text,
-      R"re(decided by `TIMEM`, `DTIMEI` (\S+) s\), the periods meet a convergence limit of (\S+) K \(the rates not checked\) in (\S+) cycles, the periodic state within (\S+) K of the exact one)re");
-  ASSERT_EQ(cyc.size(), 4u);
+      R"re(decided by `TIMEM`, `DTIMEI` (\S+) s\), the periods meet a convergence limit of (\S+) K \(the rates not checked\) in (\S+) cycles under `SLGEAR` and (\S+) under `SLGRDJ`, the periodic state within (\S+) K of the exact one)re");
+  ASSERT_EQ(cyc.size(), 5u);
   constexpr int kCycles = 80;
   for (const char* routine : {"SLGEAR", "SLGRDJ"}) {
+    const bool gear = std::string_view(routine) == "SLGEAR";
     SCOPED_TRACE(std::string("SOLCYC over ") + routine);
     SetUp();
     model(Change::ConductorOff, Made::ByTimem);
@@ -928,10 +888,10 @@ TEST_F(StatusChange, GearStatusSwitchFiguresAreThoseOfRuns) {
     times(relxca, cyc[0].value, dtmax);
     SOLCYC(routine, cyc[1].value, 1e10, kPeriodOfCycle, kCycles, " ", "NONE");
     EXPECT_EQ(box_count(), 0) << "not converged: " << listing();
-    EXPECT_EQ(cycles, static_cast<int>(cyc[2].value));
+    EXPECT_EQ(cycles, static_cast<int>(cyc[gear ? 2 : 3].value));
     const auto x = periodic(Change::ConductorOff, kOnOutputs, kPeriodOfCycle);
-    EXPECT_LE(std::fabs(gar_thermalnodetemps(1) - x[0]), cyc[3].value);
-    EXPECT_LE(std::fabs(gar_thermalnodetemps(2) - x[1]), cyc[3].value);
+    EXPECT_LE(std::fabs(gar_thermalnodetemps(1) - x[0]), cyc[4].value);
+    EXPECT_LE(std::fabs(gar_thermalnodetemps(2) - x[1]), cyc[4].value);
     TearDown();
   }
 
