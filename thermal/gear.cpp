@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "casedata/heaters.h"
 #include "casedata/status_flag.h"
 #include "core/char_pool.h"
 #include "core/control_constants.h"
@@ -16,6 +17,7 @@
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
 #include "modeldata/node_copies.h"
+#include "platform/text.h"
 #include "solution/clock.h"
 #include "solution/solution_constants.h"
 #include "thermal/gear_jacobian.h"
@@ -239,6 +241,10 @@ void S5OUTP(GearState& g) {
   };
   copy_tied();
   V10001();
+  // The output shows the heaters as the step solved it: a thermostat that
+  // its VARIABLES1 alone would switch, at an instant within an accepted
+  // step whose end did not, keeps its state.
+  g.letters.put_heaters();
   copy_tied();
   smallest_time_constant(g);
   OUTPUT();
@@ -354,6 +360,8 @@ void s5_start(GearState& g) {
   // The letters as they stand now are the ones the history starts with.
   g.letters.start(g.net);
   g.nd = g.letters.solved;
+  // The on/off heaters switch as the letters do: where the step places it.
+  g.letters.hold_heaters(true);
   if (stat_getstatst() != 0) stat_setstatst(0);
   start_history(g);
   g.taken_at = g.kept_end = std::numeric_limits<double>::quiet_NaN();
@@ -426,7 +434,7 @@ double one_after(double t, double res) {
 void note_change(GearState& g) {
   const double tabs = GLOR.TABS;
   g.changed_to.clear();
-  for (const int pos : g.changed) g.changed_to.push_back(ThLetterWatch::letter_at(g.net, pos));
+  for (const int pos : g.changed) g.changed_to.push_back(g.letters.letter_at(g.net, pos));
   for (int i = 1; i <= g.net.nt; ++i) {
     const std::size_t u = static_cast<std::size_t>(i - 1);
     // Slab 9 holds the temperature the step last gave each solved node.
@@ -469,6 +477,7 @@ void put_back_extra(GearState& g) {
   g.extra.clear();
   g.letters.differing_nodes(g.net, g.extra);
   g.letters.differing_conductors(g.net, g.extra);
+  g.letters.differing_heaters(g.net, g.extra);
   std::size_t kept = 0;
   for (const int pos : g.extra)
     if (!holds(g.changed, pos)) g.extra[kept++] = pos;
@@ -570,6 +579,14 @@ void chatter(GearState& g, int pos) {
   if (pos < g.net.nt) {
     cause = "The statements switch the node's status back and forth at TIMEM = ";
     cause.append(when).append(" (a rule without a band that its own switch undoes)");
+  } else if (const htr_HeaterRecord* h = g.letters.heater_at(g.net, pos)) {
+    // Named by the heater, in the context of its first measured node.
+    node = h->measuredNodes(1);
+    cause = "The thermostat of heater ";
+    cause.append(plat::trimmed(h->heaterName.view()))
+        .append(" switches back and forth at TIMEM = ")
+        .append(when)
+        .append(" (its own power carries the measured temperature across its band at once)");
   } else {
     int m = pos - g.net.nt + 1;
     int sub = 1;
@@ -694,6 +711,11 @@ double restart_step(GearState& g) {
         mark(g, pos + 1);
         continue;
       }
+      if (const htr_HeaterRecord* h = g.letters.heater_at(g.net, pos)) {
+        // A heater's switch moves the nodes it heats.
+        for (int k = 1; k <= h->numPowerNodes; ++k) mark(g, h->powerNodes(k));
+        continue;
+      }
       conductor_ends(g);
       for (int e = 0; e < 2; ++e) {
         const int i = g.ends[2 * static_cast<std::size_t>(pos - nt) + static_cast<std::size_t>(e)];
@@ -758,6 +780,10 @@ double restart_step(GearState& g) {
 void restart_history(GearState& g) {
   const int nt = g.net.nt;
   for (int i = 1; i <= nt; ++i) g.with_change[static_cast<std::size_t>(i - 1)] = g.net.t(i);
+  // The heat sources hold the power of the heaters as the record has them
+  // (the last VARIABLES1 heated by those states): the rates of the new
+  // history take the power of the switched ones.
+  g.letters.switch_heater_power(g.net, g.changed);
   g.letters.take(g.net, g.changed);
   g.nd = g.letters.solved;
   next_step_end(g, GLOR.TIMEND, restart_step(g));
@@ -876,7 +902,7 @@ bool place_change(GearState& g) {
   } else {
     // The letters and the temperatures that the VARIABLES1 which showed
     // the change left.
-    for (std::size_t k = 0; k < g.changed.size(); ++k) ThLetterWatch::put_letter(g.net, g.changed[k], g.changed_to[k]);
+    for (std::size_t k = 0; k < g.changed.size(); ++k) g.letters.put_letter(g.net, g.changed[k], g.changed_to[k]);
     for (int i = 1; i <= g.net.nt; ++i) g.net.t(i) = g.with_change[static_cast<std::size_t>(i - 1)];
   }
   if (searched) put_back_extra(g);
@@ -890,27 +916,30 @@ bool s5_statuses(GearState& g) {
   const bool flagged = stat_getstatst() != 0;
   g.changed.clear();
   g.letters.differing_nodes(g.net, g.changed);
-  if (!flagged) {
+  if (flagged) {
+    stat_setstatst(0);
+    g.letters.differing_conductors(g.net, g.changed);
+  } else if (!g.changed.empty()) {
     // Node letters changed without the flag are taken as they are, without
     // a restart; a flag that changed no letter costs nothing.
-    if (!g.changed.empty()) {
-      g.letters.take(g.net, g.changed);
-      g.nd = g.letters.solved;
-    }
-    return false;
+    g.letters.take(g.net, g.changed);
+    g.nd = g.letters.solved;
+    g.changed.clear();
   }
-  stat_setstatst(0);
-  g.letters.differing_conductors(g.net, g.changed);
+  // A heater's thermostat switches its power without the flag.
+  g.letters.differing_heaters(g.net, g.changed);
   if (g.changed.empty()) return false;
   return place_change(g);
 }
 
 void s5_between_steps(GearState& g) {
-  if (stat_getstatst() == 0) return;
-  stat_setstatst(0);
   g.changed.clear();
-  g.letters.differing_nodes(g.net, g.changed);
-  g.letters.differing_conductors(g.net, g.changed);
+  if (stat_getstatst() != 0) {
+    stat_setstatst(0);
+    g.letters.differing_nodes(g.net, g.changed);
+    g.letters.differing_conductors(g.net, g.changed);
+  }
+  g.letters.differing_heaters(g.net, g.changed);
   if (!g.changed.empty()) take_from_start(g, false);
 }
 
@@ -937,6 +966,12 @@ void S5SLVE(GearState& g) {
 void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   const SolutionRoutineSummary summary(name);
   GearState g;
+  // The heaters the step loop holds are let go on every return, a fatal
+  // one included.
+  struct Release {
+    GearState& g;
+    ~Release() { g.letters.hold_heaters(false); }
+  } release{g};
   g.name = name;
   g.net = th_network();
   for (double& th : g.th) th = 0.0;
@@ -968,9 +1003,12 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   th_take_scratch(g.first, g.net.nt);
   th_take_scratch(g.marks, g.net.nt);
   {
-    // The lists of letter positions never outgrow every letter.
+    // The lists of letter positions never outgrow every letter, the heaters'
+    // thermostats included.
+    std::size_t heaters = 0;
+    for (const htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater) ++heaters;
     const std::size_t letters = static_cast<std::size_t>(g.net.nt) + static_cast<std::size_t>(g.net.ngl) +
-                                static_cast<std::size_t>(g.net.ngr) + static_cast<std::size_t>(g.net.ngf);
+                                static_cast<std::size_t>(g.net.ngr) + static_cast<std::size_t>(g.net.ngf) + heaters;
     try {
       for (std::vector<int>* v : {&g.changed, &g.extra, &g.located, &g.kept, &g.kept_before}) v->reserve(letters);
       g.near.reserve(static_cast<std::size_t>(g.net.nt));

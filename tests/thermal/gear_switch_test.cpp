@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "casedata/heaters.h"
 #include "exact_switching.h"
+#include "model/generated_program.h"
 #include "thermal/cyclic.h"
 #include "thermal/gear.h"
 #include "thermal/slgrdj.h"
@@ -211,6 +213,133 @@ TEST_F(GearSwitch, EveryKindFollowsTheExactSolution) {
       EXPECT_LE(calls_ - plain, k.calls * switches) << switches << " switches, " << calls_ << " calls against " << plain;
       TearDown();
     }
+  }
+}
+
+// An on/off heater of the heater manager on node 1 in place of the 20 W
+// (its update sets the node's QI), measured on node 1: 40 W, on at 25 C and
+// below, off at 30 C and above, off before the first update. Its thermostat
+// state is its memory; each step of DTMAX carries node 1 across the band
+// several times over (it heats at up to 0.4 K/s).
+constexpr double kHeaterPower = 40.0;
+
+struct Heating {
+  bool on = false;
+  bool operator==(const Heating&) const = default;
+};
+
+exact_switching::Switched<Heating> exact_heater(double on_at, double off_at) {
+  return {[](const Heating& h) {
+            Mat m = rates(Letters{});
+            m[0][2] = h.on ? kHeaterPower / kCap : 0.0;
+            return m;
+          },
+          [on_at, off_at](double, const State& x, const Heating& h) {
+            Heating n = h;
+            if (x[0] <= on_at) n.on = true;
+            else if (x[0] >= off_at) n.on = false;
+            return n;
+          }};
+}
+
+class GearHeater : public GearSwitch {
+ protected:
+  void heater_model(double on_at, double off_at) {
+    model(nullptr);
+    gar_thermalnodeheatsourcesinternal(1) = 0.0;
+    GLOI.MODEL = 1;
+    htr_clear_for_tests();
+    htr_define("H1", "#1", on_at, off_at, 1, "#1", 0, 0, kHeaterPower, 0, 0.0, 1.0, 1, 0, 1, 1.0, 1.0, 0.0);
+  }
+  static const htr_HeaterRecord& heater() { return *mfirstheater; }
+  // Whether the heater follows its rule in a plain VARIABLES1 update (no
+  // routine holds it): node 1 at 100 C switches it off.
+  static bool follows_its_rule() {
+    GLOC.SOLVER = "TRTH";
+    gar_thermalnodetemps(1) = 100.0;
+    V10001();
+    GLOC.SOLVER = "";
+    return heater().thermostatState == 0 && gar_thermalnodeheatsourcesinternal(1) == 0.0;
+  }
+};
+
+// The heater under SLGEAR and SLGRDJ with steps up to 100 s, against the
+// exact solution: status 0, every output within 0.01 K, the heater's state
+// and its count of switches on at the end those of the exact solution. Each
+// switch is placed where the temperature crosses the band, not flipped at
+// every corrector pass; with a band of 0.5 K, which the first step after a
+// switch may cross again, too. That band cycles 49 times in the run, each
+// cycle carrying the phase error of the last on: RELXCA 1E-8 there (the
+// steps' error, 1E-7 of the 303 K weights, would take it 0.018 K off). After
+// the call the heater follows its rule again.
+TEST_F(GearHeater, SwitchesWhereTheTemperatureCrossesItsBand) {
+  struct Band {
+    double on_at, off_at, relxca;
+  };
+  for (const Routine& r : kRoutines) {
+    if (r.cyclic) continue;
+    for (const Band b : {Band{25.0, 30.0, 1e-7}, Band{29.5, 30.0, 1e-8}}) {
+      SCOPED_TRACE(std::string(r.name) + ", band " + std::to_string(b.on_at) + " to " + std::to_string(b.off_at));
+      SetUp();
+      heater_model(b.on_at, b.off_at);
+      GLOR.DTMAX = 100.0;
+      GLOR.RELXCA = b.relxca;
+      try {
+        r.run();
+      } catch (const plat::ProcessExit&) {
+        ADD_FAILURE() << listing();
+        TearDown();
+        continue;
+      }
+      EXPECT_EQ(box_count(), 0) << listing();
+      ASSERT_EQ(outs_.size(), 51u);
+      const auto exact = exact_heater(b.on_at, b.off_at);
+      Heating h;
+      int switches = 0;
+      State x{0.0, 0.0, 1.0};
+      double from = 0.0;
+      for (const Out& o : outs_) {
+        x = exact_switching::run(exact, x, h, from, o.time, &switches);
+        from = o.time;
+        EXPECT_NEAR(o.t1, x[0], 0.01) << "at " << o.time;
+        EXPECT_NEAR(o.t2, x[1], 0.01) << "at " << o.time;
+      }
+      EXPECT_EQ(heater().thermostatState, h.on ? 1 : 0);
+      // Switched on at the start, then once every second switch.
+      EXPECT_EQ(heater().numSwitches, 1 + switches / 2) << switches << " switches";
+      EXPECT_TRUE(follows_its_rule());
+      TearDown();
+    }
+  }
+}
+
+// A heater whose band cannot be held: node 1 without capacitance, whose
+// temperature the heater's power sets at once (60 W take it to 40 C, above
+// the band; off, it falls to 0 C, below). The run ends with the
+// corrector's failure, whose box names the heater, within a few calls of
+// VARIABLES1, not after NLOOP passes; the heater is let go.
+TEST_F(GearHeater, AHeaterThatCannotHoldItsBandIsNamed) {
+  struct Case {
+    void (*run)();
+    const char* failure;
+  };
+  for (const Case& c : {Case{SLGEAR, "SLGEAR: Failed to converge within NLOOP iterations"},
+                        Case{SLGRDJ, "SLGRDJ: Failed to converge within NLOOP iterations"}}) {
+    SCOPED_TRACE(c.failure);
+    SetUp();
+    model(nullptr);
+    gar_thermalnodeheatsourcesinternal(1) = 0.0;
+    gar_thermalnodecapacitances(1) = 0.0;
+    GLOI.MODEL = 1;
+    htr_define("H1", "#1", 25.0, 30.0, 1, "#1", 0, 0, 60.0, 0, 0.0, 1.0, 1, 0, 1, 1.0, 1.0, 0.0);
+    GLOR.DTMAX = 100.0;
+    EXPECT_THROW(c.run(), plat::ProcessExit);
+    const std::string l = listing();
+    EXPECT_TRUE(cn_test::has_message(l, c.failure)) << l;
+    EXPECT_NE(cn_test::box_text(l).find("thermostat of heater H1 switches back and forth"), std::string::npos) << l;
+    EXPECT_LE(calls_, 40);
+    EXPECT_TRUE(follows_its_rule());
+    TearDown();
   }
 }
 
