@@ -222,6 +222,14 @@ void update_transient_v1() {
 
 }  // namespace
 
+int htr_thermostat_decision(const htr_HeaterRecord& h, int state) {
+  double t = 0.0;
+  calcmeasuredtemp(h.measurementMethod, h.numMeasuredNodes, h.measuredNodes.view(), t);
+  if (t <= h.onTemperature) return 1;
+  if (t >= h.offTemperature) return 0;
+  return state;
+}
+
 void htr_switch_power(const htr_HeaterRecord& h, int from, int to) {
   if (from == to) return;
   const double sign = to > from ? 1.0 : -1.0;

@@ -105,6 +105,10 @@ void HEATER_UPDATE();
 // needs them before that update. The record is not changed.
 void htr_switch_power(const htr_HeaterRecord& h, int from, int to);
 
+// The state the on/off thermostat of heater h decides from `state` (0 off,
+// 1 on) at the present temperatures; nothing is changed.
+int htr_thermostat_decision(const htr_HeaterRecord& h, int state);
+
 // Measured temperature over nodes(1..count): method 1 mean, 2 minimum,
 // 3 maximum; any other method is a consistency stop.
 void calcmeasuredtemp(int measurementMethod, int count, plat::Vec1<const std::int32_t> nodes, double& result);
