@@ -18,6 +18,7 @@
 // conductor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -310,6 +311,41 @@ TEST_F(GearHeater, SwitchesWhereTheTemperatureCrossesItsBand) {
       EXPECT_TRUE(follows_its_rule());
       TearDown();
     }
+  }
+}
+
+// With RELXCA 1E-3 the first step after a switch is long enough to carry
+// node 1 across the band of 0.5 K again: that switch back is placed as a
+// switch of its own, not kept against the heater as a rule that undoes
+// itself at once (which would end the run with the box of a heater that
+// cannot hold its band). The run ends with status 0 and node 1 holds its
+// band at every output once it has reached it (to 1E-3 K: a step placed
+// at a switch ends within its error of the band's edge).
+TEST_F(GearHeater, ASwitchBackWithinTheNextStepIsPlaced) {
+  for (const Routine& r : kRoutines) {
+    if (r.cyclic) continue;
+    SCOPED_TRACE(r.name);
+    SetUp();
+    heater_model(29.5, 30.0);
+    GLOR.DTMAX = 100.0;
+    GLOR.RELXCA = 1e-3;
+    try {
+      r.run();
+    } catch (const plat::ProcessExit&) {
+      ADD_FAILURE() << listing();
+      TearDown();
+      continue;
+    }
+    EXPECT_EQ(box_count(), 0) << listing();
+    double strays = 0.0;
+    bool reached = false;
+    for (const Out& o : outs_) {
+      reached = reached || o.t1 >= 29.5;
+      if (reached) strays = std::max({strays, 29.5 - o.t1, o.t1 - 30.0});
+    }
+    EXPECT_TRUE(reached);
+    EXPECT_LE(strays, 1e-3);
+    TearDown();
   }
 }
 
