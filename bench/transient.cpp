@@ -73,8 +73,9 @@
 // sums and two passes; a step should cost no more than four) and SLGEAR's
 // time over SLGRDJ's on the same steps of the enclosure model in the first
 // case, the median of the rounds' ratios (at most 25).
-// "gear [side]" as the arguments runs only the Gear comparison, at that
-// grid side; sizes alone run only the steps of the first part.
+// "gear [side [dtmax]]" as the arguments runs only the Gear comparison, at
+// that grid side (and with that DTMAX); sizes alone run only the steps of
+// the first part.
 //
 // This program is its own model program: it supplies the blocks (it does not
 // take the empty ones of bench/support).
@@ -87,6 +88,7 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/spacecraft_enclosure.h"
@@ -119,18 +121,14 @@ struct Orbit {
 };
 Orbit g_orbit;
 
-constexpr double kPeriod = 5400.0;  // orbit, s
 constexpr double kHeater = 10.0;    // W
 // Each heater switches on below 30 C and off above 31 C.
 constexpr bench::Thermostat kThermostat{30.0, 31.0};
 
-// The share of the solar loads at time t: the sunlit half of the orbit.
-double sun(double t) { return std::max(0.0, std::cos(2.0 * 3.141592653589793 * t / kPeriod)); }
-
 // VARIABLES1 of the enclosure model: the solar loads follow the orbit, and
 // each heater follows its thermostat.
 void orbit_loads() {
-  const double f = sun(GLOR.TIMEM);
+  const double f = spacecraft::sun(GLOR.TIMEM);
   for (const int i : g_orbit.sunlit)
     gar_thermalnodeheatsourcessolar(i) = f * g_orbit.solar[static_cast<std::size_t>(i)];
   for (std::size_t h = 0; h < g_orbit.heated.size(); ++h) {
@@ -424,8 +422,10 @@ double measure(int n) {
 
 // ---- The enclosure model: SLGEAR against SLGRDJ, the routines against CVODE
 
-constexpr double kDtmax = 60.0;         // DTMAX, and CVODE's largest step, s
-constexpr double kEnd = 2.0 * kPeriod;  // two orbits
+// DTMAX, and CVODE's largest step, s (60 s unless the command line gives
+// another).
+double g_dtmax = 60.0;
+constexpr double kEnd = 2.0 * spacecraft::kOrbit;  // two orbits
 constexpr int kRounds = 7;
 
 // The cases of the comparison, by RELXCA, which is also CVODE's relative
@@ -449,7 +449,7 @@ void gear_constants() {
   set_constants(1.0, 1);
   GLOR.RELXCA = g_relxca;
   GLOR.DTMIN = 1e-3;
-  GLOR.DTMAX = kDtmax;
+  GLOR.DTMAX = g_dtmax;
   GLOR.TIMEND = kEnd;
   GLOR.OUTINT = GLOR.TIMEND;
   GLOI.NLOOP = 1000;
@@ -459,9 +459,9 @@ void gear_constants() {
 // shortened), each iterated until a pass changes no node by more than
 // RELXCA.
 void crnc_constants() {
-  set_constants(kDtmax, 1);
+  set_constants(g_dtmax, 1);
   GLOR.RELXCA = g_relxca;
-  GLOR.DTMAX = kDtmax;
+  GLOR.DTMAX = g_dtmax;
   GLOR.TIMEND = kEnd;
   GLOR.OUTINT = GLOR.TIMEND;
   GLOI.NLOOP = 1000;
@@ -532,7 +532,7 @@ Peer network_ode() {
       p.nodes.push_back(i);
     }
   s.tabs = GLOR.TABS;
-  s.sun = sun;
+  s.sun = spacecraft::sun;
   s.thermostat = kThermostat;
   const double sigma = GLOR.STEFAN;
   s.start.push_back(0);
@@ -624,7 +624,7 @@ std::vector<Rung> ladder(Peer& p, bench::LinearSolver solver, const std::vector<
     const double rtol = 10.0 * g_relxca * std::pow(10.0, -0.25 * k);
     if (rtol < 0.999 * kLadderEnd) break;
     const bench::CvodeFigures f =
-        bench::cvode_run(p.ode, solver, bench::Switching::rule, rtol, kDtmax, 0.0, kEnd, y0);
+        bench::cvode_run(p.ode, solver, bench::Switching::rule, rtol, g_dtmax, 0.0, kEnd, y0);
     out.push_back({rtol, apart(f.y, ref)});
     within = out.back().error <= target ? within + 1 : 0;
   }
@@ -652,7 +652,7 @@ struct CvodeTimed {
 void time_cvode(Peer& p, CvodeTimed& c, const std::vector<double>& y0) {
   double fastest = 0.0;
   for (int k = 0; k < 3; ++k) {
-    c.f = bench::cvode_run(p.ode, c.solver, bench::Switching::rule, c.rtol, kDtmax, 0.0, kEnd, y0);
+    c.f = bench::cvode_run(p.ode, c.solver, bench::Switching::rule, c.rtol, g_dtmax, 0.0, kEnd, y0);
     if (k == 0 || c.f.seconds < fastest) fastest = c.f.seconds;
   }
   c.seconds.push_back(fastest);
@@ -683,33 +683,17 @@ struct Enclosure {
 // Loads the enclosure model of grid side `side`, the heaters on the first
 // node of each of the first two units.
 Enclosure load_enclosure(int side) {
-  const spacecraft::Enclosure box = spacecraft::enclosure(side, 4242u);
-  spacecraft::fill_model(box.net);
+  spacecraft::LoadedEnclosure m = spacecraft::load_enclosure_model(side);
   const int nt = FLAGS(fw_numthermalnodes);
-  std::mt19937_64 rng(778u);
-  std::uniform_real_distribution<double> uni(0.0, 1.0);
-  for (int i = 1; i <= nt; ++i)
-    if (gar_thermalnodestatuses(i).c[0] == 'D') gar_thermalnodecapacitances(i) = 200.0 + 800.0 * uni(rng);
-  g_orbit.sunlit = box.sunlit;
-  g_orbit.heated = {box.units[0], box.units[1]};
+  g_orbit.sunlit = m.box.sunlit;
+  g_orbit.heated = {m.box.units[0], m.box.units[1]};
   g_orbit.heating.assign(g_orbit.heated.size(), false);
-  g_orbit.solar.assign(static_cast<std::size_t>(nt) + 1, 0.0);
+  g_orbit.solar = std::move(m.solar);
   g_orbit.internal.assign(static_cast<std::size_t>(nt) + 1, 0.0);
-  for (int i = 1; i <= nt; ++i) {
-    g_orbit.solar[static_cast<std::size_t>(i)] = gar_thermalnodeheatsourcessolar(i);
-    g_orbit.internal[static_cast<std::size_t>(i)] = gar_thermalnodeheatsourcesinternal(i);
-  }
-  // SLGEAR's work space: 13 NT words and ND (ND - 1) for its corrector;
-  // SLCRNC's integer words: NT and one per conductor.
-  const long long words = 13LL * nt + static_cast<long long>(nt) * nt + 64;
-  const int iwords = nt + FLAGS(fw_numlinearconds) + FLAGS(fw_numradiativeconds) + 64;
-  gar_dynamiccorereal.allocate(words);
-  gar_dynamiccoreint.allocate(iwords);
-  FLAGS(fw_dystor) = static_cast<int>(std::max<long long>(words, iwords));
+  for (int i = 1; i <= nt; ++i) g_orbit.internal[static_cast<std::size_t>(i)] = gar_thermalnodeheatsourcesinternal(i);
   Enclosure e;
   e.nodes = nt;
-  e.t0.resize(static_cast<std::size_t>(nt));
-  for (int i = 1; i <= nt; ++i) e.t0[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
+  e.t0 = std::move(m.t0);
   std::printf(
       "%8d nodes  GL %7d  GR %7d  (enclosure model, grid side %d; heaters of %.0f W on below %.0f C, off above "
       "%.0f C)\n",
@@ -719,9 +703,9 @@ Enclosure load_enclosure(int side) {
   gear_constants();  // STEFAN and TABS, as the routines run with them
   e.p = network_ode();
   e.y0 = by_row(e.p, e.t0);
-  e.ref = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, kReference, kDtmax, 0.0, kEnd,
+  e.ref = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, kReference, g_dtmax, 0.0, kEnd,
                            e.y0);
-  e.ref10 = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, 10.0 * kReference, kDtmax,
+  e.ref10 = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, 10.0 * kReference, g_dtmax,
                              0.0, kEnd, e.y0);
   std::printf(
       "          reference: CVODE+KLU at relative tolerance %.0e, heaters switched at their limits by root finding: "
@@ -789,7 +773,7 @@ GearFigures compare_case(Enclosure& e, const char* sets) {
   f.ratio = median(ratios);
   f.spread =
       (*std::max_element(ratios.begin(), ratios.end()) - *std::min_element(ratios.begin(), ratios.end())) / f.ratio;
-  std::printf("          RELXCA %.0e, DTMAX %.0f s (%s):\n", g_relxca, kDtmax, sets);
+  std::printf("          RELXCA %.0e, DTMAX %.0f s (%s):\n", g_relxca, g_dtmax, sets);
   for (const Timed* x : routines) {
     std::printf("          %s two orbits %9.4f s (median), %lld steps, %.2f passes per step, %lld heater switches",
                 x->name, median(x->seconds), x->run.steps,
@@ -883,6 +867,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "gear") == 0) {
     sizes.clear();
     if (argc > 2) side = std::atoi(argv[2]);
+    if (argc > 3) g_dtmax = std::atof(argv[3]);
   } else if (argc > 1) {
     gear = false;
     sizes.clear();
