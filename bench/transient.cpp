@@ -25,19 +25,22 @@
 // of spacecraft_enclosure.h (grid side 15: 2,139 nodes, 2,136 solved, an
 // inner enclosure of 216 nodes each radiating to 180 others), capacitances
 // as above, two orbits of 5,400 s from 20 C with DTMAX 60 s, the solar
-// loads following the orbit and two thermostatic heaters of 10 W switched
-// in VARIABLES1, each on a unit node, on below 30 C and off above 31 C
-// (the units warm into the band in the first orbit and stay near it: the
-// heaters switch some forty times); and SLCRNC over the same orbits in
-// steps of DTMAX. Two cases: RELXCA 1E-3, where DTMAX sets nearly every
-// step of every routine and of CVODE, so that the cost of a step is
-// compared; and RELXCA 1E-5, where the error control sets the steps of the
-// Gear routines and of CVODE. In each case, in each of seven rounds SLGRDJ
+// loads following the orbit and two thermostatic heaters of 10 W (the heater
+// manager's, htr_define, on/off), each on a unit node and measuring it, on
+// at 30 C and below and off at 31 C and above (the units warm into the band
+// in the first orbit and stay near it: the heaters switch some forty
+// times); and SLCRNC over the same orbits in steps of DTMAX. Two cases:
+// RELXCA 1E-3, where DTMAX sets nearly every step of SLCRNC and CVODE and
+// the Gear routines' steps between the heaters' switches (each switch,
+// placed within a step, starts their history again with short steps), so
+// that mostly the cost of a step is compared; and RELXCA 1E-5, where the
+// error control sets the steps of the Gear routines and of CVODE. In each case, in each of seven rounds SLGRDJ
 // and SLCRNC run three times each, the fastest of the three counting (the
 // load of a shared machine only ever slows a run down), and SLGEAR once
 // next to them; the round's ratio is SLGEAR's time over that SLGRDJ time.
 // It prints the medians over the rounds of the times and of the ratios, the
-// steps, passes per step and heater switches of each, the range of the
+// steps, passes per step and heater switches (between accepted steps) of
+// each, the range of the
 // rounds' ratios over their median, and how far apart the final
 // temperatures of SLGEAR and SLGRDJ are. On a shared machine a whole run
 // may be slowed (a busy sibling thread of its processor): the point
@@ -49,9 +52,10 @@
 // (bench/support/cvode_peer.h), read from the loaded model: BDF with KLU on
 // the sparse analytic Jacobian, and with GMRES on products of that
 // Jacobian with a vector. The heaters follow their rule in CVODE's
-// right-hand side, as the routines see it in the VARIABLES1 of their
-// passes; no linear solve evaluates the right-hand side, so the rule runs
-// only where the corrector evaluates the equations. The reference is
+// right-hand side, as SLCRNC's heaters do in the VARIABLES1 of its passes
+// (the Gear routines place each switch within their steps); no linear
+// solve evaluates the right-hand side, so the rule runs only where the
+// corrector evaluates the equations. The reference is
 // CVODE+KLU at a tolerance of 1E-10 with the heaters switched at the exact
 // crossings of their limits (root finding); every routine's and every
 // CVODE run's final temperatures are measured by their largest distance to
@@ -71,11 +75,13 @@
 // The last line gives the Crank-Nicolson step in sweeps at the size
 // nearest 10,000 nodes (one step needs three sweeps: the start-of-step
 // sums and two passes; a step should cost no more than four) and SLGEAR's
-// time over SLGRDJ's on the same steps of the enclosure model in the first
-// case, the median of the rounds' ratios (at most 25).
+// time over SLGRDJ's over the same orbits of the enclosure model in the
+// first case, each in its own steps (their counts printed), the median of
+// the rounds' ratios (at most 25).
 // "gear [side [dtmax]]" as the arguments runs only the Gear comparison, at
-// that grid side (and with that DTMAX); sizes alone run only the steps of
-// the first part.
+// that grid side (and with that DTMAX: 120 s and more carry a heater's node
+// across its whole band in a step); sizes alone run only the steps of the
+// first part.
 //
 // This program is its own model program: it supplies the blocks (it does not
 // take the empty ones of bench/support).
@@ -94,6 +100,7 @@
 #include "bench/spacecraft_enclosure.h"
 #include "bench/spacecraft_network.h"
 #include "bench/support/cvode_peer.h"
+#include "casedata/heaters.h"
 #include "core/control_constants.h"
 #include "core/global_records.h"
 #include "model/generated_program.h"
@@ -116,29 +123,47 @@ struct Orbit {
   bool on = false;
   std::vector<int> sunlit, heated;
   std::vector<double> solar, internal;  // the nodes' own loads, by node index from 1
-  std::vector<bool> heating;
-  long long switches = 0;  // of the heaters, in the current run
+  long long switches = 0;  // of the heaters between accepted steps, in the current run
 };
 Orbit g_orbit;
 
 constexpr double kHeater = 10.0;    // W
-// Each heater switches on below 30 C and off above 31 C.
+// Each heater switches on at 30 C and below, off at 31 C and above.
 constexpr bench::Thermostat kThermostat{30.0, 31.0};
 
-// VARIABLES1 of the enclosure model: the solar loads follow the orbit, and
-// each heater follows its thermostat.
+// Defines the heaters (again): off, on each heated node, measuring it.
+void define_heaters() {
+  GLOI.MODEL = 1;
+  for (std::size_t h = 0; h < g_orbit.heated.size(); ++h) {
+    const std::string node = "#" + std::to_string(g_orbit.heated[h]);
+    htr_define("UNIT " + std::to_string(h + 1), node, kThermostat.on_below, kThermostat.off_above, 1, node, 0, 0,
+               kHeater, 0, 0.0, 1.0, 1, 0, 1, 1.0, 1.0, 0.0);
+  }
+}
+
+// VARIABLES1 of the enclosure model, as the generated block runs it: the
+// heater update, then the statements: the solar loads follow the orbit,
+// and each heated node's own dissipation is added to the heater's power
+// (the heater owns its QI).
 void orbit_loads() {
+  GLOC.OPBLOK = "VARIABLES1";
+  HEATER_UPDATE();
   const double f = spacecraft::sun(GLOR.TIMEM);
   for (const int i : g_orbit.sunlit)
     gar_thermalnodeheatsourcessolar(i) = f * g_orbit.solar[static_cast<std::size_t>(i)];
-  for (std::size_t h = 0; h < g_orbit.heated.size(); ++h) {
-    const int i = g_orbit.heated[h];
-    bool heating = g_orbit.heating[h];
-    if (kThermostat.apply(heating, gar_thermalnodetemps(i))) ++g_orbit.switches;
-    g_orbit.heating[h] = heating;
-    gar_thermalnodeheatsourcesinternal(i) =
-        g_orbit.internal[static_cast<std::size_t>(i)] + (g_orbit.heating[h] ? kHeater : 0.0);
-  }
+  for (const int i : g_orbit.heated)
+    gar_thermalnodeheatsourcesinternal(i) += g_orbit.internal[static_cast<std::size_t>(i)];
+  GLOC.OPBLOK = "";
+}
+
+// VARIABLES2: the heaters that switched since the last accepted step, and
+// the heater update.
+void orbit_step() {
+  for (const htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater)
+    if (h->isOn != h->wasOn) ++g_orbit.switches;
+  GLOC.OPBLOK = "VARIABLES2";
+  HEATER_UPDATE();
+  GLOC.OPBLOK = "";
 }
 
 }  // namespace
@@ -154,6 +179,7 @@ void V10001() {
 void V20001() {
   ++g_steps;
   g_passes += GLOI.LOOPCT;
+  if (g_orbit.on) orbit_step();
 }
 void OUTPUT() {}
 void GM0001(bool&) {}
@@ -430,12 +456,15 @@ constexpr int kRounds = 7;
 
 // The cases of the comparison, by RELXCA, which is also CVODE's relative
 // tolerance. At 1E-3 the slow warming of the box lets every routine and
-// CVODE take steps of DTMAX nearly throughout, so that only the cost of a
-// step is compared; at 1E-5 the error control sets the steps of the Gear
-// routines and of CVODE (SLCRNC, which has none, keeps DTMAX). A larger
-// DTMAX is no case here: in a step of more than about 100 s a heater's 10 W
-// carry its node across the whole band, the heater then flips at every
-// pass of SLGEAR's corrector, and SLGEAR ends with its NLOOP diagnostic.
+// CVODE take steps of DTMAX nearly throughout, but for the Gear routines'
+// short steps after each heater switch, so that mostly the cost of a step
+// is compared; at 1E-5 the error control sets the steps of the Gear
+// routines and of CVODE (SLCRNC, which has none, keeps DTMAX). With a DTMAX
+// of about 100 s or more (the command line's) a heater's 10 W carry its
+// node across the whole band in a step: the Gear routines place the switch
+// within the step, as they place every heater's (a thermostat written as a
+// statement, its state out of their sight, would flip at every pass of
+// SLGEAR's corrector and end the run with its NLOOP diagnostic).
 struct StepCase {
   double relxca;
   const char* sets;  // what sets the steps
@@ -486,7 +515,7 @@ struct Timed {
 void time_routine(Timed& x, const std::vector<double>& t0) {
   double fastest = 0.0;
   for (int k = 0; k < x.reps; ++k) {
-    std::fill(g_orbit.heating.begin(), g_orbit.heating.end(), false);
+    define_heaters();
     g_orbit.switches = 0;
     g_orbit.on = true;
     x.run = run(x.routine, t0, x.constants);
@@ -687,15 +716,15 @@ Enclosure load_enclosure(int side) {
   const int nt = FLAGS(fw_numthermalnodes);
   g_orbit.sunlit = m.box.sunlit;
   g_orbit.heated = {m.box.units[0], m.box.units[1]};
-  g_orbit.heating.assign(g_orbit.heated.size(), false);
   g_orbit.solar = std::move(m.solar);
   g_orbit.internal.assign(static_cast<std::size_t>(nt) + 1, 0.0);
   for (int i = 1; i <= nt; ++i) g_orbit.internal[static_cast<std::size_t>(i)] = gar_thermalnodeheatsourcesinternal(i);
+  define_heaters();
   Enclosure e;
   e.nodes = nt;
   e.t0 = std::move(m.t0);
   std::printf(
-      "%8d nodes  GL %7d  GR %7d  (enclosure model, grid side %d; heaters of %.0f W on below %.0f C, off above "
+      "%8d nodes  GL %7d  GR %7d  (enclosure model, grid side %d; heaters of %.0f W on at %.0f C, off at "
       "%.0f C)\n",
       nt, FLAGS(fw_numlinearconds), FLAGS(fw_numradiativeconds), side, kHeater, kThermostat.on_below,
       kThermostat.off_above);
