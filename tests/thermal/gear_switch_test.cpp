@@ -108,6 +108,14 @@ struct Routine {
 };
 const Routine kRoutines[] = {{"SLGEAR", SLGEAR, false}, {"SLGRDJ", SLGRDJ, false}, {"SOLCYC over SLGRDJ", gear_cycles, true}};
 
+// The Gear routines with the Problem row of their corrector's failure.
+struct Failing {
+  void (*run)();
+  const char* failure;
+};
+const Failing kFailing[] = {{SLGEAR, "SLGEAR: Failed to converge within NLOOP iterations"},
+                            {SLGRDJ, "SLGRDJ: Failed to converge within NLOOP iterations"}};
+
 class GearSwitch : public cn_test::Transient {
  protected:
   // The model with `rule` in VARIABLES1 (none: the letters never change);
@@ -153,10 +161,36 @@ class GearSwitch : public cn_test::Transient {
     return {gar_linearcondacts(g12_).c[0] == 'A', gar_thermalnodestatuses(1).c[0] == 'B',
             gar_linearcondacts(latch_).c[0] == 'A'};
   }
+  // Every output within 0.01 K of the exact solution from 0 C, `at_end`
+  // set to its letters at the last output; the switches it makes after its
+  // start.
+  template <class L>
+  int near_exact(const exact_switching::Switched<L>& exact, L& at_end) {
+    EXPECT_EQ(outs_.size(), 51u);
+    int switches = 0;
+    State x{0.0, 0.0, 1.0};
+    double from = 0.0;
+    for (const Out& o : outs_) {
+      x = exact_switching::run(exact, x, at_end, from, o.time, &switches);
+      from = o.time;
+      EXPECT_NEAR(o.t1, x[0], 0.01) << "at " << o.time;
+      EXPECT_NEAR(o.t2, x[1], 0.01) << "at " << o.time;
+    }
+    return switches;
+  }
 
   struct Out {
     double time, t1, t2;
   };
+  // Runs a routine that should end with its corrector's failure, whose box
+  // holds `cause`.
+  void ends_naming(const Failing& c, const std::string& cause) {
+    EXPECT_THROW(c.run(), plat::ProcessExit);
+    const std::string l = listing();
+    EXPECT_TRUE(cn_test::has_message(l, c.failure)) << l;
+    EXPECT_NE(cn_test::box_text(l).find(cause), std::string::npos) << l;
+  }
+
   tna_test::Network net_;
   int g12_ = 0, latch_ = 0;
   int calls_ = 0;
@@ -183,14 +217,10 @@ TEST_F(GearSwitch, EveryKindFollowsTheExactSolution) {
       SCOPED_TRACE(std::string(r.name) + ", " + k.name);
       SetUp();
       model(k.rule);
-      try {
-        r.run();
-      } catch (const plat::ProcessExit&) {
-        ADD_FAILURE() << listing();
+      if (!runs(r.run)) {
         TearDown();
         continue;
       }
-      EXPECT_EQ(box_count(), 0) << listing();
       const auto exact = exact_model(k.rule);
       if (r.cyclic) {
         const State x = exact_switching::periodic(exact, Letters{}, kEnd);
@@ -199,17 +229,8 @@ TEST_F(GearSwitch, EveryKindFollowsTheExactSolution) {
         TearDown();
         continue;
       }
-      ASSERT_EQ(outs_.size(), 51u);
       Letters l;
-      int switches = 0;
-      State x{0.0, 0.0, 1.0};
-      double from = 0.0;
-      for (const Out& o : outs_) {
-        x = exact_switching::run(exact, x, l, from, o.time, &switches);
-        from = o.time;
-        EXPECT_NEAR(o.t1, x[0], 0.01) << "at " << o.time;
-        EXPECT_NEAR(o.t2, x[1], 0.01) << "at " << o.time;
-      }
+      const int switches = near_exact(exact, l);
       EXPECT_TRUE(letters() == l);
       EXPECT_LE(calls_ - plain, k.calls * switches) << switches << " switches, " << calls_ << " calls against " << plain;
       TearDown();
@@ -285,26 +306,12 @@ TEST_F(GearHeater, SwitchesWhereTheTemperatureCrossesItsBand) {
       heater_model(b.on_at, b.off_at);
       GLOR.DTMAX = 100.0;
       GLOR.RELXCA = b.relxca;
-      try {
-        r.run();
-      } catch (const plat::ProcessExit&) {
-        ADD_FAILURE() << listing();
+      if (!runs(r.run)) {
         TearDown();
         continue;
       }
-      EXPECT_EQ(box_count(), 0) << listing();
-      ASSERT_EQ(outs_.size(), 51u);
-      const auto exact = exact_heater(b.on_at, b.off_at);
       Heating h;
-      int switches = 0;
-      State x{0.0, 0.0, 1.0};
-      double from = 0.0;
-      for (const Out& o : outs_) {
-        x = exact_switching::run(exact, x, h, from, o.time, &switches);
-        from = o.time;
-        EXPECT_NEAR(o.t1, x[0], 0.01) << "at " << o.time;
-        EXPECT_NEAR(o.t2, x[1], 0.01) << "at " << o.time;
-      }
+      const int switches = near_exact(exact_heater(b.on_at, b.off_at), h);
       EXPECT_EQ(heater().thermostatState, h.on ? 1 : 0);
       // Switched on at the start, then once every second switch.
       EXPECT_EQ(heater().numSwitches, 1 + switches / 2) << switches << " switches";
@@ -329,14 +336,10 @@ TEST_F(GearHeater, ASwitchBackWithinTheNextStepIsPlaced) {
     heater_model(29.5, 30.0);
     GLOR.DTMAX = 100.0;
     GLOR.RELXCA = 1e-3;
-    try {
-      r.run();
-    } catch (const plat::ProcessExit&) {
-      ADD_FAILURE() << listing();
+    if (!runs(r.run)) {
       TearDown();
       continue;
     }
-    EXPECT_EQ(box_count(), 0) << listing();
     double strays = 0.0;
     bool reached = false;
     for (const Out& o : outs_) {
@@ -355,12 +358,7 @@ TEST_F(GearHeater, ASwitchBackWithinTheNextStepIsPlaced) {
 // corrector's failure, whose box names the heater, within a few calls of
 // VARIABLES1, not after NLOOP passes; the heater is let go.
 TEST_F(GearHeater, AHeaterThatCannotHoldItsBandIsNamed) {
-  struct Case {
-    void (*run)();
-    const char* failure;
-  };
-  for (const Case& c : {Case{SLGEAR, "SLGEAR: Failed to converge within NLOOP iterations"},
-                        Case{SLGRDJ, "SLGRDJ: Failed to converge within NLOOP iterations"}}) {
+  for (const Failing& c : kFailing) {
     SCOPED_TRACE(c.failure);
     SetUp();
     model(nullptr);
@@ -369,10 +367,7 @@ TEST_F(GearHeater, AHeaterThatCannotHoldItsBandIsNamed) {
     GLOI.MODEL = 1;
     htr_define("H1", "#1", 25.0, 30.0, 1, "#1", 0, 0, 60.0, 0, 0.0, 1.0, 1, 0, 1, 1.0, 1.0, 0.0);
     GLOR.DTMAX = 100.0;
-    EXPECT_THROW(c.run(), plat::ProcessExit);
-    const std::string l = listing();
-    EXPECT_TRUE(cn_test::has_message(l, c.failure)) << l;
-    EXPECT_NE(cn_test::box_text(l).find("thermostat of heater H1 switches back and forth"), std::string::npos) << l;
+    ends_naming(c, "thermostat of heater H1 switches back and forth");
     EXPECT_LE(calls_, 40);
     EXPECT_TRUE(follows_its_rule());
     TearDown();
@@ -391,12 +386,7 @@ TEST_F(GearSwitch, ASwitchThatChattersNamesItsConductor) {
     n.on = x[0] >= 15.0;
     return n;
   };
-  struct Case {
-    void (*run)();
-    const char* failure;
-  };
-  for (const Case& c : {Case{SLGEAR, "SLGEAR: Failed to converge within NLOOP iterations"},
-                        Case{SLGRDJ, "SLGRDJ: Failed to converge within NLOOP iterations"}}) {
+  for (const Failing& c : kFailing) {
     SCOPED_TRACE(c.failure);
     SetUp();
     model(chatters);
@@ -406,12 +396,7 @@ TEST_F(GearSwitch, ASwitchThatChattersNamesItsConductor) {
       statement();
       if (first == 0.0 && letters().on) first = calls_;
     };
-    EXPECT_THROW(c.run(), plat::ProcessExit);
-    const std::string l = listing();
-    EXPECT_TRUE(cn_test::has_message(l, c.failure)) << l;
-    EXPECT_NE(cn_test::box_text(l).find("GL conductor between nodes 1 and 2 back and forth at TIMEM = 94.0"),
-              std::string::npos)
-        << l;
+    ends_naming(c, "GL conductor between nodes 1 and 2 back and forth at TIMEM = 94.0");
     EXPECT_NE(first, 0.0);
     EXPECT_LE(calls_ - first, 60);
     TearDown();
