@@ -46,6 +46,10 @@ struct AcdArrayInfo {
 
 hid_t mfileid = -1;
 std::string mfilename;
+// The file whose failed open was last reported. The set-up opens the file
+// twice (for the sizes, then for the load): a file that is not there is told
+// once.
+std::string mreported;
 // The group stack: element 0 the main model, the back the current submodel.
 std::vector<AcdArrayModel> mstack;
 bool mcurrent_set = false;
@@ -344,7 +348,11 @@ void acda_open(std::string_view name, int length) {
   mfileid = regular ? H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT) : -1;
   if (mfileid < 0) {
     mfileid = -1;
-    ERRNEW("Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: " + file + "@", 1, 2, "(acda)OpenFile");
+    if (file != mreported)
+      ERRNEW("Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: " + file + "@", 1, 2, "(acda)OpenFile");
+    mreported = file;
+  } else {
+    mreported.clear();
   }
   AcdArrayModel main;
   main.submodel_name = std::string(plat::Text<24>(name.substr(0, n)).view());
@@ -564,6 +572,7 @@ namespace {
 void reset_acda_arrays() {
   acda_close();
   mfilename.clear();
+  mreported.clear();
 }
 }  // namespace
 TNA_PROCESS_STATE("modeldata/acda_arrays_load", reset_acda_arrays)

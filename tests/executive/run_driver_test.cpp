@@ -154,8 +154,8 @@ TEST_F(RunTest, ParameterFileGivesASnapshotThatTheCloseDownDeletes) {
 
 // A case file that is missing, or that is no regular file (a pipe, whose
 // open would wait for a writer for ever; a device, whose reading never ends;
-// a folder), cannot be opened: the arrays load says so, and the set-up ends
-// the run with its fatal box once the monitor is open.
+// a folder), cannot be opened: the arrays load says so once, and the set-up
+// ends the run with its fatal box once the monitor is open.
 TEST_F(RunTest, CaseFileThatIsMissingOrNoRegularFileIsFatalAfterTheMonitorOpened) {
   struct Case {
     const char* what;
@@ -180,6 +180,9 @@ TEST_F(RunTest, CaseFileThatIsMissingOrNoRegularFileIsFatalAfterTheMonitorOpened
     ASSERT_NE(arrays, std::string::npos) << o.out;
     ASSERT_NE(manager, std::string::npos) << o.out;
     EXPECT_LT(arrays, manager);
+    // The set-up opens the file twice, for the sizes and for the load: its
+    // box is printed once.
+    EXPECT_EQ(o.out.find("Initialising ACD Arrays Load", arrays + 1), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("ACD file name: RUNMOD.acd", manager), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("PROGRAM FAILS"), std::string::npos);
     EXPECT_FALSE(dir.exists("RUNMOD.DMP"));
