@@ -17,6 +17,7 @@
 
 #include "core/diagnostics.h"
 #include "modeldata/quiet_hdf5_errors.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/units.h"
@@ -345,6 +346,7 @@ void acda_open(std::string_view name, int length) {
   // cut to end in one goes to HDF5 as it is.)
   bool regular = true;
   if (!file.empty() && file.back() != ' ') plat::io::inquire_regular(file, regular);
+  if (regular) plat::require_address_space(plat::kHdf5Room);
   mfileid = regular ? H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT) : -1;
   if (mfileid < 0) {
     mfileid = -1;

@@ -23,6 +23,7 @@
 #include "modeldata/submodel_refs.h"
 #include "output/tmd_conductors.h"
 #include "output/tmd_selection.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 
 namespace tmv = TmvThermalModelVariables;
@@ -870,8 +871,10 @@ bool reached_file(const std::string& name) {
 // file's size and four of its blocks (for its own), and the process may
 // write a file that large. HDF5 does not survive a copy that runs out of
 // room (it crashes in the copy or in its close-down), so a copy is only
-// begun when it fits.
+// begun when it fits, and when HDF5 has the address space it takes for the
+// two files.
 bool copy_fits(const std::string& name) {
+  if (!plat::address_space_free(2 * plat::kHdf5Room)) return false;
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0) return false;
   const std::size_t slash = name.rfind('/');
@@ -969,6 +972,12 @@ void tmdcreatefile(std::string_view filename, int fileindex, int& hdferr) {
     close_slot(s, ignored);
   }
   s = TmdSlot{};
+  // HDF5 does not survive an allocation that fails: without the room it
+  // takes, the file is not begun (a failed creation).
+  if (!plat::address_space_free(plat::kHdf5Room)) {
+    hdferr = -1;
+    return;
+  }
   if (!ok(H5open(), hdferr)) return;
   const QuietHdf5Errors quiet;
 
