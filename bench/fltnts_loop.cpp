@@ -214,8 +214,7 @@ int main(int argc, char** argv) {
   }
   if (sizes.empty()) sizes.push_back(1000);
   std::vector<SizeResult> results;
-  if (!bench::run_sizes(sizes, results, [steps](int n, SizeResult& r) { return run_size(n, steps, r); }))
-    return 1;
+  if (!bench::run_sizes(sizes, results, [steps](int n, SizeResult& r) { return run_size(n, steps, r); })) return 1;
   if (results.size() > 1) {
     std::printf("\n%12s %14s %12s %12s %12s %10s\n", "fluid nodes", "thermal nodes", "step ms", "sweep ms",
                 "step/sweep", "exponent");

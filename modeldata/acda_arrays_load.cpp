@@ -351,7 +351,8 @@ void acda_open(std::string_view name, int length) {
   if (mfileid < 0) {
     mfileid = -1;
     if (file != mreported)
-      ERRNEW("Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: " + file + "@", 1, 2, "(acda)OpenFile");
+      ERRNEW("Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: " + file + "@", 1, 2,
+             "(acda)OpenFile");
     mreported = file;
   } else {
     mreported.clear();

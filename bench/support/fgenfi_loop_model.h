@@ -76,11 +76,11 @@ inline void write_fgenfi_loop(const char* model, int n) {
   m.reals(14, gl).texts(18, 1, std::vector<std::string>(ngl, "A"));
   m.id_card({n, 0, 0});
   m.control_constants(control_constants(
-      nt + n, {{"MODEL", 1},          {"NLOOP", 100},     {"LENGTH", 60},   {"WIDTH", 132},   {"MLEVEL", 3},
-               {"METHOD", 0},         {"FSTEPS", 1},      {"NLOOPH", 0},    {"NLOOPT", 0},    {"DAMPT", 1.0},
-               {"STEFAN", 5.6704e-8}, {"TABS", 273.15},   {"PABS", 0.0},    {"DAMPM", 0.5},   {"GRAVX", 0.0},
-               {"GRAVY", 0.0},        {"GRAVZ", 0.0},     {"MINFLO", 1.0e-6}, {"MINDP", 0.0}, {"RLCOUR", 0.5},
-               {"ENBNDM", 0.0},       {"INBNDM", 0.0}}));
+      nt + n,
+      {{"MODEL", 1},   {"NLOOP", 100},  {"LENGTH", 60},  {"WIDTH", 132}, {"MLEVEL", 3},         {"METHOD", 0},
+       {"FSTEPS", 1},  {"NLOOPH", 0},   {"NLOOPT", 0},   {"DAMPT", 1.0}, {"STEFAN", 5.6704e-8}, {"TABS", 273.15},
+       {"PABS", 0.0},  {"DAMPM", 0.5},  {"GRAVX", 0.0},  {"GRAVY", 0.0}, {"GRAVZ", 0.0},        {"MINFLO", 1.0e-6},
+       {"MINDP", 0.0}, {"RLCOUR", 0.5}, {"ENBNDM", 0.0}, {"INBNDM", 0.0}}));
   m.ints(69, glpairs);
   m.reals(72, zt).reals(73, zt).reals(74, zt).reals(96, zt).reals(97, zt).reals(98, zt);
   m.ints(201, fnum).reals(202, all(0.0)).reals(203, all(0.02)).reals(204, all(1.0)).reals(205, all(2.0e5));

@@ -58,6 +58,11 @@ void GoldenLines::add(const char* key, std::int32_t v) {
   fields_.push_back(std::string(key) + "=" + std::to_string(v));
 }
 
+void GoldenLines::add_text(const char* key, const std::string& text) {
+  if (!fields_.empty()) folded_.add(text.data(), text.size());
+  fields_.push_back(std::string(key) + "=" + text);
+}
+
 std::string result_bits_path(const std::string& name) { return data_path("result_bits/" + name + ".txt"); }
 
 namespace {

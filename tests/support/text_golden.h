@@ -56,6 +56,8 @@ class GoldenLines {
   void add(const char* key, double v);
   void add(const char* key, std::int32_t v);
   void add(const std::string& key, double v) { add(key.c_str(), v); }
+  // A figure that is a text of its own (without blanks), as it stands.
+  void add_text(const char* key, const std::string& text);
   void clear() { text_.clear(); }
   const std::string& text() const { return text_; }
 
