@@ -66,8 +66,6 @@ inline void write_fgenfi_loop(const char* model, int n) {
   }
   fstat[0] = "J";
   const int ngl = static_cast<int>(gl.size());
-  auto all = [n](double v) { return std::vector<double>(n, v); };
-  auto texts = [n](const char* v) { return std::vector<std::string>(n, v); };
   mdbw::Database db;
   db.name = model;
   auto& m = db.add_model(model, 0);
@@ -82,15 +80,7 @@ inline void write_fgenfi_loop(const char* model, int n) {
        {"PABS", 0.0},  {"DAMPM", 0.5},  {"GRAVX", 0.0},  {"GRAVY", 0.0}, {"GRAVZ", 0.0},        {"MINFLO", 1.0e-6},
        {"MINDP", 0.0}, {"RLCOUR", 0.5}, {"ENBNDM", 0.0}, {"INBNDM", 0.0}}));
   m.ints(69, glpairs);
-  m.reals(72, zt).reals(73, zt).reals(74, zt).reals(96, zt).reals(97, zt).reals(98, zt);
-  m.ints(201, fnum).reals(202, all(0.0)).reals(203, all(0.02)).reals(204, all(1.0)).reals(205, all(2.0e5));
-  m.reals(206, all(0.0)).reals(207, all(118.0)).reals(208, all(1.0e-5));
-  for (int k = 209; k <= 215; ++k) m.reals(k, all(0.0));
-  m.texts(216, 24, texts("WATER")).texts(217, 24, flab).texts(218, 1, fstat);
-  m.ints(219, links).reals(220, all(0.05)).reals(222, all(1.0e20)).texts(223, 1, texts("A"));
-  m.reals(231, all(0.0)).texts(232, 4, texts("LIQ")).reals(233, all(undefined_real()));
-  for (int k = 234; k <= 238; ++k) m.reals(k, all(0.0));
-  m.texts(239, 4, texts("P&T"));
+  write_water_ring(m, nt, fnum, flab, fstat, links, 118.0);
   db.write(std::string(model) + ".MDB");
   acdw::write_empty_case(std::string(model) + ".acd");
   // Conductor ends: 2 per wall-to-wall and boundary GL, 1 per wall-to-fluid GL.

@@ -131,28 +131,14 @@ void fgenfi_bench_loop(FluidBits&) {
 
 // ---- A compliant loop and a boiling section -----------------------------
 
-// The controls of the two rings: to `timend` in steps of at most dt.
-void ring_controls(double timend, double dt) {
-  GLOR.TIMEND = timend;
-  GLOR.OUTINT = timend / 4;
-  GLOR.DTIMEI = dt;
-  GLOR.DTMAX = dt;
-  GLOR.DTMIN = 1.0e-3;
-  GLOR.RLCOUR = 1.0;
-  GLOR.DTCOUR = 1.0e38;
-  GLOR.DAMPM = 0.5;
-  GLOR.FRLXCA = 1.0e-6;
-  GLOR.RELXMA = 1.0e-6;
-  GLOR.MINFLO = 1.0e-9;
-}
-
 // The compliant ring held at node 1, a pump of 2 kPa, 200 s in steps of 2 s.
 void compliant_loop(FluidBits& t) {
   tna_test::FluidModel fm = tna_test::compliant_ring(true);
   t.build(fm);
   FINITS(" ", -1);
   gar_massflowlinkpressuresources(1) = 2000.0;
-  ring_controls(200.0, 2.0);
+  small_loop_controls(200.0, 2.0);
+  GLOR.OUTINT = 50.0;
 }
 
 // A ring of two-phase water at 1 bar (qualities 0.05 to 0.2), 300 W into
@@ -167,7 +153,8 @@ void boiling_section(FluidBits& t) {
   for (int i = 1; i <= 4; ++i) two_phase(net, fm, i, 1.0e5, 0.05 * i);
   gar_massflowlinkpressuresources(1) = 50.0;
   GLOC.QTRSOL = "NO";
-  ring_controls(20.0, 1.0);
+  small_loop_controls(20.0, 1.0);
+  GLOR.OUTINT = 5.0;
 }
 
 TEST_P(FluidBits, MatchesItsGolden) {

@@ -253,17 +253,8 @@ class LoopMass : public FluidTest {
     FINITS(" ", -1);
     if (row.after) row.after(net, fm);
     GLOC.QTRSOL = qtrsol;
-    GLOR.TIMEND = row.timend;
+    small_loop_controls(row.timend, row.dt);
     GLOR.OUTINT = row.timend;
-    GLOR.DTIMEI = row.dt;
-    GLOR.DTMAX = row.dt;
-    GLOR.DTMIN = 1.0e-3;
-    GLOR.RLCOUR = 1.0;
-    GLOR.DTCOUR = 1.0e38;
-    GLOR.DAMPM = 0.5;
-    GLOR.FRLXCA = 1.0e-6;
-    GLOR.RELXMA = 1.0e-6;
-    GLOR.MINFLO = 1.0e-9;
   }
 
   // Runs `r` on the row's model, checking every accepted step.
