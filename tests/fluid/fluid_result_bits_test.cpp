@@ -112,7 +112,10 @@ void fltnts_bench_loop(FluidBits&) {
   ASSERT_TRUE(bench::write_and_load("BLOOP", [] { bench::write_fltnts_loop("BLOOP", 10); }));
   bench::start_loop_run(20, 2.0e4);
   GLOI.MLEVEL = 0;
-  GLOI.PRGFBK = 0;  // no progress monitor (the benchmark's blocks have none)
+  // No progress monitor, and a step count from 0 (the benchmark's blocks
+  // have neither; its database leaves STEPCT undefined).
+  GLOI.PRGFBK = 0;
+  GLOI.STEPCT = 0;
   GLOR.OUTINT = 50.0;
   GLOC.OUTIME = "ALL";
 }
@@ -124,6 +127,7 @@ void fgenfi_bench_loop(FluidBits&) {
   bench::start_loop_run(20, 5.0e4);
   GLOI.MLEVEL = 0;
   GLOI.PRGFBK = 0;
+  GLOI.STEPCT = 0;
   GLOC.QTRSOL = "NO";
   GLOR.OUTINT = 50.0;
   GLOC.OUTIME = "ALL";
