@@ -18,6 +18,7 @@
 #include "fluid/thermal_update.h"
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/list_walks.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -149,7 +150,7 @@ void fg_fault_box(const FlNetwork& net, const FgFault& f) {
       break;
     case FaultForm::kNode:
       text += "@";
-      context = net.global(f.where);
+      context = nonfinite_origin(net.global(f.where));
       break;
     case FaultForm::kNodeValue:
     case FaultForm::kLinkValue:

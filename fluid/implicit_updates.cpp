@@ -13,6 +13,7 @@
 #include "fluid/thermal_entries.h"
 #include "model/generated_program.h"
 #include "modeldata/entity_codes.h"
+#include "modeldata/list_walks.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ double fl_arithmetic_step(const FlNetwork& net, int i, FlReals t, FlCReals tf, c
 }
 
 void fl_temperature_fatal(int node, const char* routine) {
-  fl_node_fatal("Temperature > 1.0D10 detected", node, 1, routine);
+  fl_node_fatal("Temperature > 1.0D10 detected", nonfinite_origin(node), 1, routine);
 }
 
 bool fl_temperature_out_of_range(double t) { return fl_not_finite(t) || t > kFlTempLimit; }

@@ -15,6 +15,7 @@
 #include "model/generated_program.h"
 #include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/list_walks.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "solution/solution_constants.h"
@@ -37,7 +38,7 @@ plat::Vec1<T> core_block(plat::Array1<T>& core, int first, std::int64_t n) {
 void fatal_temperature(int node, const char* routine) {
   std::string msg = "SLCRNC: Temperature > 1.0D10 detected";
   msg.resize(255, ' ');
-  MESBLD(node, plat::TextRef(msg));
+  MESBLD(nonfinite_origin(node), plat::TextRef(msg));
   SETERX(msg, 4, 1, routine);
 }
 

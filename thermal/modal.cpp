@@ -43,7 +43,7 @@ inline double neighbour_t(const ThNetwork& net, int j, double tabs) {
 void hot_node(int node, std::string_view routine) {
   std::string msg = "SLMODE: Temperature > 1.0D10 detected@";
   msg.resize(kMessageLength, ' ');
-  MESBLD(node, plat::TextRef(msg));
+  MESBLD(nonfinite_origin(node), plat::TextRef(msg));
   SETERX(msg, 4, 1, routine);
 }
 
@@ -326,11 +326,11 @@ void S8CTMP(int n, ThCInts node_of, ThCReals lambda, ThCReals p, double dt, doub
     const double* col = &P(1, m);
     for (int k = 1; k <= n; ++k) acc(k) += col[k - 1] * am;
   }
-  for (int k = 1; k <= n; ++k) {
-    const int j = node_of(k);
-    t(j) = acc(k) - tabs;
-    if (!std::isfinite(t(j))) hot_node(j, "S8CTMP");
-  }
+  for (int k = 1; k <= n; ++k) t(node_of(k)) = acc(k) - tabs;
+  // Checked once every node has its value: a boundary that is not a finite
+  // number reaches every mode, and is found over the nodes it reached.
+  for (int k = 1; k <= n; ++k)
+    if (!std::isfinite(t(node_of(k)))) hot_node(node_of(k), "S8CTMP");
 }
 
 void S8GSUM(const ThNetwork& net, int node, double& gs, double& gt, double& rs, double& rt) {

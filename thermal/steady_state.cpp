@@ -13,6 +13,7 @@
 #include "core/global_records.h"
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/list_walks.h"
 #include "modeldata/node_copies.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
@@ -103,7 +104,7 @@ void S3SLVE(S3SlveWork& w, int& status) {
     const double dampt = *w.dampt, tabs = net.tabs();
     const int p = *w.loopct;
     const int r = p % 10;
-    int hot = 0;
+    int hot = 0, first_hot = 0;
     *w.relxcc = 0.0;
     for (int i = 1; i <= net.nt; ++i) {
       const int n = w.nodeorder(i);
@@ -116,6 +117,7 @@ void S3SLVE(S3SlveWork& w, int& status) {
       if (bad || y > kThMaxTemperature) {
         PRTWAR(n);
         hot = 3;
+        if (first_hot == 0) first_hot = n;
       }
       if (r == 6) {
         w.store6(n) = y;
@@ -152,7 +154,16 @@ void S3SLVE(S3SlveWork& w, int& status) {
     }
     if (hot != 0) {
       status = hot;
-      SETERX(padded("SOLVFM: Temperature > 1.0D10 detected", 170), 4, 2, "S3slve");
+      // A boundary whose temperature is not a finite number is named: the
+      // blocks above name the solved nodes it reached.
+      const int origin = nonfinite_origin(first_hot);
+      if (origin == first_hot) {
+        SETERX(padded("SOLVFM: Temperature > 1.0D10 detected", 170), 4, 2, "S3slve");
+      } else {
+        std::string msg = padded("SOLVFM: Temperature > 1.0D10 detected@", 170);
+        MESBLD(origin, plat::TextRef(msg));
+        SETERX(msg, 4, 2, "S3slve");
+      }
       return;
     }
     copy_tied_nodes(w);

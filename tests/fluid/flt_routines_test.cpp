@@ -299,7 +299,9 @@ TEST_F(FltRoutines, ConductanceOrBoundaryNotANumberEndsEveryRoutine) {
   // 0.25 m2 to deep space (boundary 999 at -270 C). A GL or a space
   // temperature that is not a number must not run on into the results or
   // leave the radiator frozen: every routine ends the run with the
-  // temperature box of the first update that meets it, naming the node.
+  // temperature box of the first update that meets it, naming the node
+  // that update solved for a GL, and for the space temperature deep space
+  // itself, the boundary that holds it (not the radiator it reached).
   // The value turns into a non-number in the user's VARIABLES1 block, after
   // the routine's check of its inputs (which refuses it when it is one
   // already, fluid/input_checks.h).
@@ -312,11 +314,11 @@ TEST_F(FltRoutines, ConductanceOrBoundaryNotANumberEndsEveryRoutine) {
   };
   const Case cases[] = {
       {kRoutines[0], true, "SFSTAB", "Node 2 in main model"},
-      {kRoutines[0], false, "SFSTAB", "Node 3 in main model"},
+      {kRoutines[0], false, "SFSTAB", "Node 999 in main model"},
       {kRoutines[1], true, "FSTDIF", "Node 100 in main model"},
-      {kRoutines[1], false, "FSFDIF", "Node 3 in main model"},
+      {kRoutines[1], false, "FSFDIF", "Node 999 in main model"},
       {kRoutines[2], true, "S4TCLC", "Node 100 in main model"},
-      {kRoutines[2], false, "SFSTAB", "Node 3 in main model"},
+      {kRoutines[2], false, "SFSTAB", "Node 999 in main model"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.routine.name) + (c.gl ? ", GL" : ", space temperature"));

@@ -55,6 +55,23 @@ inline void loop_example_tolerances() {
   GLOR.RLCOUR = 0.5;
 }
 
+// The controls of the runs of the small loops (tests/fluid/loop_mass_test.cpp
+// and the goldens of fluid_result_bits_test.cpp): to `timend` in steps of
+// at most dt, limited by the stability ratio alone, flows relaxed by half,
+// tight tolerances of the fluid iterations. OUTINT is the caller's.
+inline void small_loop_controls(double timend, double dt) {
+  GLOR.TIMEND = timend;
+  GLOR.DTIMEI = dt;
+  GLOR.DTMAX = dt;
+  GLOR.DTMIN = 1.0e-3;
+  GLOR.RLCOUR = 1.0;
+  GLOR.DTCOUR = 1.0e38;
+  GLOR.DAMPM = 0.5;
+  GLOR.FRLXCA = 1.0e-6;
+  GLOR.RELXMA = 1.0e-6;
+  GLOR.MINFLO = 1.0e-9;
+}
+
 class FluidTest : public tna_test::ListingTest {
  protected:
   FluidTest() : ListingTest("fluid") {}

@@ -410,6 +410,20 @@ FluidModel ring(int n, bool j_node) {
   return fm;
 }
 
+FluidModel compliant_ring(bool held) {
+  FluidModel fm = ring(4, held);
+  const double lengths[] = {0.5, 0.3, 0.7, 0.4};
+  for (int i = 1; i <= 4; ++i) {
+    fm.node(i).fd = 0.02;
+    fm.node(i).fl = lengths[i - 1];
+    fm.node(i).p = 2.0e5;
+  }
+  fm.node(2).cmp = 1.0e-7;
+  fm.node(3).fq = 200.0;
+  for (int h = 0; h < 4; ++h) fm.link_spec(h).gp = 1.0e20;
+  return fm;
+}
+
 FluidModel branch() {
   FluidModel fm;
   for (int i = 1; i <= 6; ++i) fm.fluid(i);
