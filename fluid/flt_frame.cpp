@@ -21,6 +21,7 @@
 #include "model/generated_program.h"
 #include "modeldata/entity_codes.h"
 #include "modeldata/node_copies.h"
+#include "modeldata/status_letters.h"
 
 namespace {
 
@@ -212,6 +213,7 @@ void flt_pass_start(FltFrame& f, FlReals x) {
   fl_watch_phases(f.net, x, f.phases);
   STSOLT("");
   V10001();
+  require_known_letters_after_change(f.routine);
 }
 
 void flt_substep_start(FltFrame& f, const FlSubstepArrays& a, FlReals x) {

@@ -13,6 +13,7 @@
 #include "fluid/non_finite.h"
 #include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/status_letters.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/format.h"
 #include "properties/properties.h"
@@ -272,6 +273,7 @@ void fl_settle_undefined(const FlNetwork& net, int k) {
 }
 
 bool fl_check_solution_inputs(std::string_view routine, const FlNetwork& net) {
+  require_known_letters(routine);
   // The ends of the active links: their geometry is used whatever their status.
   std::vector<char> linked(static_cast<std::size_t>(std::max(net.nf, 0)) + 1, 0);
   for (int l = 1; l <= net.nl; ++l) {
@@ -300,6 +302,7 @@ void fl_run_checks_start(FlRunChecks& checks, std::string_view routine, const Fl
 }
 
 bool fl_check_activated_links(FlRunChecks& checks, const FlNetwork& net) {
+  require_known_letters_after_change(checks.routine);
   // The count, the statuses and the flags through locals: a flag's store
   // would otherwise have each of them read again at every link.
   const int nl = net.nl;

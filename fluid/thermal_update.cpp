@@ -10,6 +10,7 @@
 #include "fluid/fluid_constants.h"
 #include "fluid/non_finite.h"
 #include "model/generated_program.h"
+#include "modeldata/status_letters.h"
 #include "modeldata/submodel_refs.h"
 
 namespace {
@@ -52,6 +53,7 @@ void activity_mask(FlCLetters letters, FlInts mask, int n) {
 }  // namespace
 
 void SLOGST(const FlNetwork& net, const FgThermal& th) {
+  require_known_letters_after_change("FGENFI");
   activity_mask(net.gfacts, th.gfmask, net.ngf);
   activity_mask(net.glacts, th.glmask, net.ngl);
   activity_mask(net.gracts, th.grmask, net.ngr);

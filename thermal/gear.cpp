@@ -12,6 +12,7 @@
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/node_copies.h"
+#include "modeldata/status_letters.h"
 #include "solution/clock.h"
 #include "solution/solution_constants.h"
 #include "thermal/gear_jacobian.h"
@@ -304,6 +305,7 @@ void s5_start(GearState& g) {
   // The letters as they stand now are the ones the history starts with
   // (at the start of a call, also the record of them before a restart,
   // which takes its size).
+  require_known_letters(g.name);
   g.letters.start(g.net);
   if (!g.restarted) g.before = g.letters;
   g.nd = g.letters.solved;
@@ -415,6 +417,7 @@ bool s5_statuses(GearState& g) {
   // Node letters changed without the flag are taken as they are, without a
   // restart; a flag that changed no letter costs nothing.
   const bool flagged = stat_getstatst() != 0;
+  if (flagged) require_known_letters(g.name);
   if (flagged && !g.restarted) g.before = g.letters;
   bool moved = g.letters.read_nodes(g.net);
   g.nd = g.letters.solved;

@@ -523,7 +523,7 @@ TEST_F(Load, FluidNodesAndAMassFlowLinkLoad) {
   m.ints(69, {1, 2, 2, 101});
   m.ints(201, {101, 102});
   for (int k = 202; k <= 215; ++k) m.reals(k, {k + 0.25, k + 0.5});
-  m.texts(216, 24, {"WATER", "WATER"}).texts(217, 24, {"F1", "F2"}).texts(218, 1, {"D", "D"});
+  m.texts(216, 24, {"WATER", "WATER"}).texts(217, 24, {"F1", "F2"}).texts(218, 1, {"F", "F"});
   m.ints(219, {101, 102}).reals(220, {0.2}).reals(222, {0.7}).texts(223, 1, {"A"});
   for (int k : {231, 233, 234, 235, 236, 237, 238}) m.reals(k, {k + 0.125, k + 0.375});
   m.texts(232, 4, {"SP", "SP"}).texts(239, 4, {"PH", "PT"});
@@ -574,7 +574,7 @@ mdbw::Database fluid_link_database(int far_model, int far_node) {
   m.control_constants(ControlValues().v);
   m.ints(201, {101, 102});
   for (int k = 202; k <= 215; ++k) m.reals(k, {1.0, 2.0});
-  m.texts(216, 24, {"WATER", "WATER"}).texts(217, 24, {"F1", "F2"}).texts(218, 1, {"D", "D"});
+  m.texts(216, 24, {"WATER", "WATER"}).texts(217, 24, {"F1", "F2"}).texts(218, 1, {"F", "F"});
   m.ints(219, {101, 102}).reals(220, {0.2}).texts(223, 1, {"A"});
   m.ints(224, {0, 102, far_model, far_node}).reals(225, {0.3}).texts(228, 1, {"A"});
   for (int k : {231, 233, 234, 235, 236, 237, 238}) m.reals(k, {0.5, 0.5});
@@ -584,7 +584,7 @@ mdbw::Database fluid_link_database(int far_model, int far_node) {
   b.control_constants({1.0, 1.0});
   b.ints(201, {5});
   for (int k = 202; k <= 215; ++k) b.reals(k, {9.0});
-  b.texts(216, 24, {"WATER"}).texts(217, 24, {"S5"}).texts(218, 1, {"D"});
+  b.texts(216, 24, {"WATER"}).texts(217, 24, {"S5"}).texts(218, 1, {"F"});
   for (int k : {231, 233, 234, 235, 236, 237, 238}) b.reals(k, {0.5});
   b.texts(232, 4, {"SP"}).texts(239, 4, {"PH"});
   return db;
