@@ -524,7 +524,7 @@ int check_tied_letters(Load& load) {
     load.s.set_info(letter_fault_info(LetterKind::kThermalNode,
                                       "Node " + std::to_string(gar_thermalnodenums(g)) + " of the model",
                                       "thermal node", 'C', "list 13") +
-                    ": no group of the same-node list (list 35 of the main model) ties it");
+                    ", and no group of list 35 (the main model's same-node list) ties this one");
     return 1;
   }
   return 0;

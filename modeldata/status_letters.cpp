@@ -27,8 +27,8 @@ constexpr std::string_view kFluidLetters = "FJRHUIOQSVK";
 std::string_view set_text(LetterKind kind) {
   switch (kind) {
     case LetterKind::kThermalNode:
-      return "\"D\" (solved), \"B\" (boundary) or \"X\" (inactive), and \"C\" (tied) to a node the same-node list "
-             "ties";
+      return "\"D\" (solved), \"B\" (boundary) or \"X\" (inactive); \"C\" (tied) is the load's, for the nodes "
+             "the same-node list ties";
     case LetterKind::kFluidNode:
       return "\"F\", \"J\", \"R\", \"H\", \"U\", \"I\", \"O\", \"Q\", \"S\", \"V\" or \"K\"";
     case LetterKind::kActivity: return "\"A\" (active) or \"I\" (inactive)";
@@ -36,11 +36,13 @@ std::string_view set_text(LetterKind kind) {
   return "";
 }
 
-// The letter as the box shows it: quoted when printable, else its code.
-std::string shown(char c) {
+// "has the status letter "Z"": the letter quoted when printable, a blank
+// said in words (a box breaks its lines at blanks), any other by its code.
+std::string has_letter(char c, std::string_view word) {
   const auto u = static_cast<unsigned char>(c);
-  if (u >= 0x20 && u < 0x7f) return "\"" + std::string(1, c) + "\"";
-  return "of character code " + std::to_string(u);
+  if (u == ' ') return "has a blank " + std::string(word) + " letter";
+  if (u > 0x20 && u < 0x7f) return "has the " + std::string(word) + " letter \"" + std::string(1, c) + "\"";
+  return "has the " + std::string(word) + " letter of character code " + std::to_string(u);
 }
 
 int count(int word) { return FLAGS(word) > 0 ? FLAGS(word) : 0; }
@@ -93,7 +95,7 @@ std::string letter_fault_info(LetterKind kind, std::string_view entity, std::str
   // Links carry status letters, conductors activity letters, though both
   // take "A" and "I".
   const bool activity = kind == LetterKind::kActivity && what != "link";
-  return std::string(entity) + " has the " + (activity ? "activity" : "status") + " letter " + shown(letter) + "; " +
+  return std::string(entity) + " " + has_letter(letter, activity ? "activity" : "status") + "; " +
          std::string(source) + " gives each " + std::string(what) + " " + std::string(set_text(kind));
 }
 

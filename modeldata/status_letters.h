@@ -19,8 +19,8 @@
 // entity, its model, the list or array and the letter:
 //
 //   <entity> has the status letter "Z"; list 13 gives each thermal node
-//   "D" (solved), "B" (boundary) or "X" (inactive), and "C" (tied) to a
-//   node the same-node list ties
+//   "D" (solved), "B" (boundary) or "X" (inactive); "C" (tied) is the
+//   load's, for the nodes the same-node list ties
 //
 // (at load the entity is "Node 7 of the model", the box the load's own;
 // while a routine runs it is "Node 7 in main model", the array
@@ -44,8 +44,9 @@ bool letter_known(LetterKind kind, char c, bool tied = false);
 
 // The info of a refused letter: "<entity> has the status letter "Z";
 // <source> gives each <what> <the set>" ("activity letter" for conductors,
-// whose `what` is "GL conductor" and the like). A letter that is no
-// printable character is named by its code.
+// whose `what` is "GL conductor" and the like). A blank is said in words
+// ("has a blank status letter"), a letter that is no printable character
+// is named by its code.
 std::string letter_fault_info(LetterKind kind, std::string_view entity, std::string_view what, char letter,
                               std::string_view source);
 

@@ -715,7 +715,8 @@ TEST_F(Load, LettersOutsideTheirSetsAreRefused) {
   const std::string sub24 = "SUB" + std::string(21, ' ');
   const std::string mflink24 = "MFLINK" + std::string(18, ' ');
   const std::string thermal_set =
-      "\"D\" (solved), \"B\" (boundary) or \"X\" (inactive), and \"C\" (tied) to a node the same-node list ties";
+      "\"D\" (solved), \"B\" (boundary) or \"X\" (inactive); \"C\" (tied) is the load's, for the nodes the "
+      "same-node list ties";
   const std::string fluid_set = R"("F", "J", "R", "H", "U", "I", "O", "Q", "S", "V" or "K")";
   const std::string activity_set = "\"A\" (active) or \"I\" (inactive)";
   struct Case {
@@ -735,8 +736,8 @@ TEST_F(Load, LettersOutsideTheirSetsAreRefused) {
        "Error in reading model " + sub24 + "(  2)@NODAL PROPERTIES  Zerror =  1@Node 20 of the model has the status "
        "letter \"d\"; list 13 gives each thermal node " + thermal_set},
       {"a blank", false, [](mdbw::Database& db) { db.models[0].texts(13, 1, {" ", "D", "B"}); },
-       "Error in reading model " + main24 + "(  1)@NODAL PROPERTIES  Zerror =  1@Node 1 of the model has the status "
-       "letter \" \"; list 13 gives each thermal node " + thermal_set},
+       "Error in reading model " + main24 + "(  1)@NODAL PROPERTIES  Zerror =  1@Node 1 of the model has a blank status "
+       "letter; list 13 gives each thermal node " + thermal_set},
       {"a letter of no set", false, [](mdbw::Database& db) { db.models[0].texts(13, 1, {"D", "D", "Z"}); },
        "Error in reading model " + main24 + "(  1)@NODAL PROPERTIES  Zerror =  1@Node 3 of the model has the status "
        "letter \"Z\"; list 13 gives each thermal node " + thermal_set},
@@ -748,7 +749,7 @@ TEST_F(Load, LettersOutsideTheirSetsAreRefused) {
        [](mdbw::Database& db) { db.models[1].texts(13, 1, {"C", "D"}); },
        "Error in reading model " + sub24 + "(  2)@NODAL PROPERTIES  Zerror =  1@Node 10 of the model has the status "
        "letter \"C\"; list 13 gives each thermal node " + thermal_set +
-       ": no group of the same-node list (list 35 of the main model) ties it"},
+       ", and no group of list 35 (the main model's same-node list) ties this one"},
       {"a GL activity of no set", false, [](mdbw::Database& db) { db.models[0].texts(18, 1, {"Z"}); },
        "Error in reading model " + main24 + "(  1)@SIMPLE CONDUCTORS  Zerror =  1@GL conductor 1 of the model has "
        "the activity letter \"Z\"; list 18 gives each GL conductor " + activity_set},
@@ -757,7 +758,7 @@ TEST_F(Load, LettersOutsideTheirSetsAreRefused) {
        "the activity letter \"a\"; list 19 gives each GR conductor " + activity_set},
       {"a blank activity between models", false, [](mdbw::Database& db) { db.models[0].texts(26, 1, {" "}); },
        "Error in reading model " + main24 + "(  1)@INTER-MODEL COND FLAGS  Zerror =  1@GL conductor 1 between "
-       "models (record 1 of list 30) has the activity letter \" \"; list 26 gives each GL conductor " + activity_set},
+       "models (record 1 of list 30) has a blank activity letter; list 26 gives each GL conductor " + activity_set},
       {"a thermal letter on a fluid node", true,
        [](mdbw::Database& db) { db.models[0].texts(218, 1, {"F", "X"}); },
        "Error in reading model " + mflink24 + "(  1)@FLUID NODE PROPS  Zerror =  1@Node 102 of the model has the "

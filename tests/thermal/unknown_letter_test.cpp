@@ -110,50 +110,50 @@ struct Letter {
   const char* name;
   Entity entity;
   const char* letter;
-  // The Info row of the box ("" for a letter inside its set).
+  // The Info row of the box (for a thermal node what it has; "" for a
+  // letter inside its set).
   std::string info;
 };
 
 const std::string kThermalSet =
-    "\"D\" (solved), \"B\" (boundary) or \"X\" (inactive), and \"C\" (tied) to a node the same-node list ties";
+    "\"D\" (solved), \"B\" (boundary) or \"X\" (inactive); \"C\" (tied) is the load's, for the nodes the "
+    "same-node list ties";
 const std::string kFluidSet = R"("F", "J", "R", "H", "U", "I", "O", "Q", "S", "V" or "K")";
 const std::string kActivitySet = "\"A\" (active) or \"I\" (inactive)";
 
-// The entity each model gives a letter: thermal node 1 or 100, GL 1, fluid
-// node 1, link 1.
-std::string thermal_node_info(bool fluid, const char* shown) {
-  return std::string("Node ") + (fluid ? "100" : "1") + " in main model has the status letter " + shown +
+// The entity each model gives a letter (thermal node 1 or 100, GL 1, fluid
+// node 1, link 1) and what the box says it has.
+std::string thermal_node_info(bool fluid, const std::string& has) {
+  return std::string("Node ") + (fluid ? "100" : "1") + " in main model " + has +
          "; gar_thermalnodestatuses gives each thermal node " + kThermalSet;
 }
-std::string conductor_info(const char* shown) {
-  return std::string("GL conductor 1 in main model has the activity letter ") + shown +
-         "; gar_linearcondacts gives each GL conductor " + kActivitySet;
+std::string conductor_info(const std::string& has) {
+  return "GL conductor 1 in main model " + has + "; gar_linearcondacts gives each GL conductor " + kActivitySet;
 }
-std::string fluid_node_info(const char* shown) {
-  return std::string("Node 1 in main model has the status letter ") + shown +
-         "; gar_fluidnodestatuses gives each fluid node " + kFluidSet;
+std::string fluid_node_info(const std::string& has) {
+  return "Node 1 in main model " + has + "; gar_fluidnodestatuses gives each fluid node " + kFluidSet;
 }
-std::string link_info(const char* shown) {
-  return std::string("Link 1 in main model has the status letter ") + shown +
-         "; gar_massflowlinkstatuses gives each link " + kActivitySet;
+std::string link_info(const std::string& has) {
+  return "Link 1 in main model " + has + "; gar_massflowlinkstatuses gives each link " + kActivitySet;
 }
 
 // What users write by mistake: a letter of the other kind of node, a
 // lower-case letter, a blank, a letter of no set; and a "C" on a node no
-// group ties. Info "thermal" marks the rows whose text depends on the model.
+// group ties. For a thermal node, whose number differs between the models,
+// `info` holds what the box says the node has.
 const Letter kBad[] = {
-    {"fluid letter on a thermal node", Entity::kThermalNode, "Q", "thermal"},
-    {"lower-case on a thermal node", Entity::kThermalNode, "d", "thermal"},
-    {"blank on a thermal node", Entity::kThermalNode, " ", "thermal"},
-    {"no letter's on a thermal node", Entity::kThermalNode, "Z", "thermal"},
-    {"tied on a node no group ties", Entity::kThermalNode, "C", "thermal"},
-    {"no letter's on a conductor", Entity::kConductor, "Z", conductor_info("\"Z\"")},
-    {"lower-case on a conductor", Entity::kConductor, "a", conductor_info("\"a\"")},
-    {"lower-case on a fluid node", Entity::kFluidNode, "r", fluid_node_info("\"r\"")},
-    {"thermal letter on a fluid node", Entity::kFluidNode, "X", fluid_node_info("\"X\"")},
-    {"blank on a fluid node", Entity::kFluidNode, " ", fluid_node_info("\" \"")},
-    {"node letter on a link", Entity::kLink, "B", link_info("\"B\"")},
-    {"lower-case on a link", Entity::kLink, "i", link_info("\"i\"")},
+    {"fluid letter on a thermal node", Entity::kThermalNode, "Q", "has the status letter \"Q\""},
+    {"lower-case on a thermal node", Entity::kThermalNode, "d", "has the status letter \"d\""},
+    {"blank on a thermal node", Entity::kThermalNode, " ", "has a blank status letter"},
+    {"no letter's on a thermal node", Entity::kThermalNode, "Z", "has the status letter \"Z\""},
+    {"tied on a node no group ties", Entity::kThermalNode, "C", "has the status letter \"C\""},
+    {"no letter's on a conductor", Entity::kConductor, "Z", conductor_info("has the activity letter \"Z\"")},
+    {"lower-case on a conductor", Entity::kConductor, "a", conductor_info("has the activity letter \"a\"")},
+    {"lower-case on a fluid node", Entity::kFluidNode, "r", fluid_node_info("has the status letter \"r\"")},
+    {"thermal letter on a fluid node", Entity::kFluidNode, "X", fluid_node_info("has the status letter \"X\"")},
+    {"blank on a fluid node", Entity::kFluidNode, " ", fluid_node_info("has a blank status letter")},
+    {"node letter on a link", Entity::kLink, "B", link_info("has the status letter \"B\"")},
+    {"lower-case on a link", Entity::kLink, "i", link_info("has the status letter \"i\"")},
 };
 
 // Letters inside their sets, set the same way: the routine runs to its end.
@@ -242,8 +242,7 @@ bool applies(const Routine& r, const Letter& l) {
 }
 
 std::string expected_info(const Routine& r, const Letter& l) {
-  if (l.info != "thermal") return l.info;
-  return thermal_node_info(r.fluid, (std::string("\"") + l.letter + "\"").c_str());
+  return l.entity == Entity::kThermalNode ? thermal_node_info(r.fluid, l.info) : l.info;
 }
 
 TEST_P(UnknownLetter, EndsTheRunWithTheSameBoxInEveryRoutine) {
