@@ -51,15 +51,7 @@ std::string fl_g12(double v) {
   return std::string(s);
 }
 
-std::string fl_link_context(int l) {
-  const int m = CDSSMD(l, 5);
-  std::string text = "Link " + std::to_string(l - md_massflowlinkbase(m));
-  if (m <= 1) return text + " in main model";
-  plat::Text<256> path;
-  int len = 0, ierr = 0;
-  LSUBMD("ALL", m, len, plat::TextRef(path), ierr);
-  return text + " in model " + std::string(gar_modelnames(m).trimmed()) + " (" + std::string(path.trimmed()) + ")";
-}
+std::string fl_link_context(int l) { return conductor_context(l, 5); }
 
 namespace {
 

@@ -58,21 +58,6 @@ struct Routine {
   const char* reference;  // the routine the box names
 };
 
-void steady_constants() {
-  SLDINC();
-  GLOR.DAMPT = 1.0;
-  GLOR.RELXCA = 1e-6;
-  GLOR.INBALA = 1e-3;
-  GLOR.INBALR = 1e-3;
-  GLOI.NLOOP = 200;
-}
-void run_solvfm() { SOLVFM(); }
-void run_slcrnc() { SLCRNC(); }
-void run_slfwbk() { SLFWBK(); }
-void run_slfrwd() { SLFRWD(); }
-void run_slgear() { SLGEAR(); }
-void run_slgrdj() { SLGRDJ(); }
-void run_slmode() { SLMODE(); }
 void run_solcyc() { SOLCYC("SLCRNC", 1e-3, 1e10, 10.0, 3, " ", "NONE"); }
 void run_solcyc_fltnts() { SOLCYC("FLTNTS", 1e-3, 1e10, 10.0, 3, " ", "NONE"); }
 void fluid_constants() {
@@ -87,13 +72,13 @@ void explicit_fluid_constants() {
 }
 
 const Routine kRoutines[] = {
-    {"SOLVFM", run_solvfm, steady_constants, false, "SOLVFM"},
-    {"SLCRNC", run_slcrnc, cn_test::transient_constants, false, "SLCRNC"},
-    {"SLFWBK", run_slfwbk, cn_test::stepping_constants, false, "SLFWBK"},
-    {"SLFRWD", run_slfrwd, cn_test::stepping_constants, false, "SLFRWD"},
-    {"SLGEAR", run_slgear, cn_test::gear_constants, false, "SLGEAR"},
-    {"SLGRDJ", run_slgrdj, cn_test::slgrdj_constants, false, "SLGRDJ"},
-    {"SLMODE", run_slmode, cn_test::modal_constants, false, "SLMODE"},
+    {"SOLVFM", SOLVFM, cn_test::steady_constants, false, "SOLVFM"},
+    {"SLCRNC", SLCRNC, cn_test::transient_constants, false, "SLCRNC"},
+    {"SLFWBK", SLFWBK, cn_test::stepping_constants, false, "SLFWBK"},
+    {"SLFRWD", SLFRWD, cn_test::stepping_constants, false, "SLFRWD"},
+    {"SLGEAR", SLGEAR, cn_test::gear_constants, false, "SLGEAR"},
+    {"SLGRDJ", SLGRDJ, cn_test::slgrdj_constants, false, "SLGRDJ"},
+    {"SLMODE", SLMODE, cn_test::modal_constants, false, "SLMODE"},
     {"SOLCYC_SLCRNC", run_solcyc, cn_test::cyclic_constants, false, "SLCRNC"},
     {"FLTNTS", FLTNTS, fluid_constants, true, "FLTNTS"},
     {"FLTNTF", FLTNTF, explicit_fluid_constants, true, "FLTNTF"},
