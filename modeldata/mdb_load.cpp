@@ -494,9 +494,9 @@ int place_node_copies(Load& load) {
 }
 
 // The letter "C" (tied) belongs to the targets of the node-copy list, to
-// which the load has just given it: a node of another that holds it came so
-// from list 13 of its model, where it is refused as any letter outside the
-// set is, naming the node's own model.
+// which the load has just given it: any other node that holds it has it
+// from list 13 of its model, and is refused as a letter outside the set
+// is, naming the node's own model.
 int check_tied_letters(Load& load) {
   const int nt = load.nt, l = flag(fw_lennodecopylist);
   const std::int64_t lenold = gar_pcsthermalold.size();

@@ -84,7 +84,7 @@ void refuse(std::string_view routine, const Letters& l, int k) {
 bool letter_known(LetterKind kind, char c, bool tied) {
   switch (kind) {
     case LetterKind::kThermalNode: return c == 'D' || c == 'B' || c == 'X' || (c == 'C' && tied);
-    case LetterKind::kFluidNode: return c != '\0' && kFluidLetters.find(c) != std::string_view::npos;
+    case LetterKind::kFluidNode: return kFluidLetters.find(c) != std::string_view::npos;
     case LetterKind::kActivity: return c == 'A' || c == 'I';
   }
   return false;
