@@ -294,7 +294,6 @@ void fl_run_checks_start(FlRunChecks& checks, std::string_view routine, const Fl
 }
 
 bool fl_check_activated_links(FlRunChecks& checks, const FlNetwork& net) {
-  require_known_letters_after_change(checks.routine);
   // The count, the statuses and the flags through locals: a flag's store
   // would otherwise have each of them read again at every link.
   const int nl = net.nl;

@@ -10,7 +10,6 @@
 #include "fluid/fluid_constants.h"
 #include "fluid/non_finite.h"
 #include "model/generated_program.h"
-#include "modeldata/status_letters.h"
 #include "modeldata/submodel_refs.h"
 
 namespace {
@@ -53,7 +52,6 @@ void activity_mask(FlCLetters letters, FlInts mask, int n) {
 }  // namespace
 
 void SLOGST(const FlNetwork& net, const FgThermal& th) {
-  require_known_letters_after_change("FGENFI");
   activity_mask(net.gfacts, th.gfmask, net.ngf);
   activity_mask(net.glacts, th.glmask, net.ngl);
   activity_mask(net.gracts, th.grmask, net.ngr);
@@ -227,7 +225,7 @@ void FWBKT3(const FlNetwork& net, const FgThermal& th, int start, int& converged
     passes = p;
     GLOR.RELXCC = 0.0;
     const int flag = p == 1 ? start : 1;
-    V10001();
+    fl_variables1();
     SLOGST(net, th);
     for (int i = 1; i <= net.nt; ++i) {
       if (is_d(net, i)) {

@@ -230,6 +230,7 @@ void S5OUTP(GearState& g) {
   };
   copy_tied();
   V10001();
+  if (stat_getstatst() != 0) require_known_letters(g.name);
   copy_tied();
   smallest_time_constant(g);
   OUTPUT();
@@ -355,6 +356,7 @@ bool letters_differ_at(GearState& g, double t) {
   const SolInstant kept = sol_instant_before(t);
   V10001();
   sol_instant_back(kept);
+  if (stat_getstatst() != 0) require_known_letters(g.name);
   stat_setstatst(0);
   g.probe = g.letters;
   bool moved = g.probe.read_nodes(g.net);

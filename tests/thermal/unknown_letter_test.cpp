@@ -7,9 +7,11 @@
 // its model, the array and the letter, its own name in the Reference row
 // (code 40), and exit status 1: SOLVFM, the six transient routines,
 // SOLCYC through the routine it repeats, and the four fluid-loop routines.
-// A statement's letter is refused at the rebuild of the masks that follows
-// it, before the step that saw it is accepted. Letters inside their sets
-// (a tied node's "C" among them) pass.
+// A statement's letter is refused right after the VARIABLES1 that set it
+// (at the rebuild of the masks it calls for, in the first evaluations of a
+// run, in a thermal iteration of a fluid step), before any step is accepted
+// or any output written with it. Letters inside their sets (a tied node's
+// "C" among them) pass.
 //
 // The models: three thermal nodes, 1 ("D", 100 J/K, 20 W) joined by GL 1 to
 // 2 ("D", 100 J/K), joined by GL 2 to boundary 3 at 0 C, and node 4 tied to
@@ -56,6 +58,9 @@ struct Routine {
   void (*constants)();
   bool fluid;
   const char* reference;  // the routine the box names
+  // A VARIABLES1 call well into the run (a thermal iteration of a fluid
+  // step, a pass of a later step), besides the first calls.
+  int late;
 };
 
 void run_solcyc() { SOLCYC("SLCRNC", 1e-3, 1e10, 10.0, 3, " ", "NONE"); }
@@ -72,19 +77,19 @@ void explicit_fluid_constants() {
 }
 
 const Routine kRoutines[] = {
-    {"SOLVFM", SOLVFM, cn_test::steady_constants, false, "SOLVFM"},
-    {"SLCRNC", SLCRNC, cn_test::transient_constants, false, "SLCRNC"},
-    {"SLFWBK", SLFWBK, cn_test::stepping_constants, false, "SLFWBK"},
-    {"SLFRWD", SLFRWD, cn_test::stepping_constants, false, "SLFRWD"},
-    {"SLGEAR", SLGEAR, cn_test::gear_constants, false, "SLGEAR"},
-    {"SLGRDJ", SLGRDJ, cn_test::slgrdj_constants, false, "SLGRDJ"},
-    {"SLMODE", SLMODE, cn_test::modal_constants, false, "SLMODE"},
-    {"SOLCYC_SLCRNC", run_solcyc, cn_test::cyclic_constants, false, "SLCRNC"},
-    {"FLTNTS", FLTNTS, fluid_constants, true, "FLTNTS"},
-    {"FLTNTF", FLTNTF, explicit_fluid_constants, true, "FLTNTF"},
-    {"FLTMTS", FLTMTS, explicit_fluid_constants, true, "FLTMTS"},
-    {"FGENFI", FGENFI, fluid_constants, true, "FGENFI"},
-    {"SOLCYC_FLTNTS", run_solcyc_fltnts, fluid_constants, true, "FLTNTS"},
+    {"SOLVFM", SOLVFM, cn_test::steady_constants, false, "SOLVFM", 4},
+    {"SLCRNC", SLCRNC, cn_test::transient_constants, false, "SLCRNC", 15},
+    {"SLFWBK", SLFWBK, cn_test::stepping_constants, false, "SLFWBK", 15},
+    {"SLFRWD", SLFRWD, cn_test::stepping_constants, false, "SLFRWD", 6},
+    {"SLGEAR", SLGEAR, cn_test::gear_constants, false, "SLGEAR", 20},
+    {"SLGRDJ", SLGRDJ, cn_test::slgrdj_constants, false, "SLGRDJ", 15},
+    {"SLMODE", SLMODE, cn_test::modal_constants, false, "SLMODE", 6},
+    {"SOLCYC_SLCRNC", run_solcyc, cn_test::cyclic_constants, false, "SLCRNC", 15},
+    {"FLTNTS", FLTNTS, fluid_constants, true, "FLTNTS", 9},
+    {"FLTNTF", FLTNTF, explicit_fluid_constants, true, "FLTNTF", 9},
+    {"FLTMTS", FLTMTS, explicit_fluid_constants, true, "FLTMTS", 12},
+    {"FGENFI", FGENFI, fluid_constants, true, "FGENFI", 15},
+    {"SOLCYC_FLTNTS", run_solcyc_fltnts, fluid_constants, true, "FLTNTS", 9},
 };
 
 // ---- The letters ------------------------------------------------------------
@@ -160,6 +165,7 @@ class UnknownLetter : public tna_test::ListingTest, public ::testing::WithParamI
     reset_run();
     r.constants();
     fresh_listing();
+    log = tna_test::BlockLog();
     log.install();
     if (r.fluid) {
       tna_test::FluidModel fm = tna_test::chain(2);
@@ -194,22 +200,23 @@ class UnknownLetter : public tna_test::ListingTest, public ::testing::WithParamI
     return gar_thermalnodestatuses(1);
   }
 
-  // The letter set by a statement in the third VARIABLES1 call (the
-  // flag raised), or before the call (`at_start`, no flag).
-  void set_letter(const Letter& l, bool at_start) {
-    if (at_start) {
+  // The letter set by a statement in VARIABLES1 call number `call` (the
+  // flag raised), or before the routine (`call` 0, no flag).
+  void set_letter(const Letter& l, int call) {
+    if (call == 0) {
       target(l.entity) = l.letter;
       return;
     }
-    log.variables1 = [this, l] {
-      if (++v1_ != 3) return;
+    log.variables1 = [this, l, call] {
+      if (++v1_ != call) return;
       target(l.entity) = l.letter;
       stat_setstatst(1);
       set_at_ = static_cast<int>(log.calls.size());
     };
   }
 
-  // Blocks of `name` logged after the statement.
+  // Blocks of `name` logged after the statement (all of them for a letter
+  // set before the call).
   int after_statement(const std::string& name) const {
     int n = 0;
     for (std::size_t k = static_cast<std::size_t>(set_at_); k < log.calls.size(); ++k)
@@ -234,11 +241,14 @@ TEST_P(UnknownLetter, EndsTheRunWithTheSameBoxInEveryRoutine) {
   const Routine& r = GetParam();
   for (const Letter& l : kBad) {
     if (!applies(r, l)) continue;
-    for (const bool at_start : {true, false}) {
-      SCOPED_TRACE(std::string(l.name) + (at_start ? ", before the call" : ", by a statement"));
+    // Before the call; by a statement in the first evaluations, and well
+    // into the run.
+    for (const int call : {0, 1, 2, 3, r.late}) {
+      SCOPED_TRACE(std::string(l.name) + ", " +
+                   (call == 0 ? "before the call" : "by a statement in VARIABLES1 call " + std::to_string(call)));
       v1_ = set_at_ = 0;
       start(r);
-      set_letter(l, at_start);
+      set_letter(l, call);
       int status = -1;
       try {
         r.run();
@@ -254,13 +264,13 @@ TEST_P(UnknownLetter, EndsTheRunWithTheSameBoxInEveryRoutine) {
           << got;
       EXPECT_TRUE(has_reference(got, r.reference, 40)) << got;
       EXPECT_EQ(tna_test::count_boxes(got), 1u) << got;
-      if (!at_start) {
-        // Refused at the rebuild after the statement: no step accepted
-        // with the letter.
+      // Refused before any step is accepted or any output written with the
+      // letter (for a letter left before the call, at all).
+      if (call != 0) {
         EXPECT_GT(set_at_, 0);
-        EXPECT_EQ(after_statement("VARIABLES2"), 0);
-        EXPECT_EQ(after_statement("OUTPUTS"), 0);
       }
+      EXPECT_EQ(after_statement("VARIABLES2"), 0);
+      EXPECT_EQ(after_statement("OUTPUTS"), 0);
       TearDown();
     }
   }
@@ -273,7 +283,7 @@ TEST_P(UnknownLetter, LettersOfTheSetsPass) {
     SCOPED_TRACE(l.name);
     v1_ = set_at_ = 0;
     start(r);
-    set_letter(l, false);
+    set_letter(l, r.late);
     r.run();
     EXPECT_GT(set_at_, 0);
     const std::string got = listing();
