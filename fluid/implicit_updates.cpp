@@ -384,7 +384,7 @@ void FLTNIM(const FlNetwork& net, double dt, const FlStepArrays& s, FlThermalEnt
       guard.pass();
       inner = true;
       ++iterations;
-      V10001();
+      fl_variables1();
       if (nt >= 1) SFBKTS(net, dt, s, entries, tmarks, outer, inner);
       if (nf >= 1) SFBKFS(net, dt, rho, cp, vrate, perm, s, fmarks, outer, inner);
       stop = iterations >= GLOI.NLOOPT;
@@ -454,7 +454,7 @@ int SFWBKT(const FlNetwork& net, const FlSubstepArrays& a) {
     guard.pass();
     GLOR.RELXCC = 0.0;
     ++count;
-    V10001();
+    fl_variables1();
     for (int i = 1; i <= net.nt; ++i) {
       if (net.tstat(i).c[0] != 'D') continue;
       const FlSums sums = SFGSUM(net, 0, i, a.tte, a.tfold);
@@ -492,7 +492,7 @@ void SFWBKF(const FlNetwork& net, const FlSubstepArrays& a, int& count) {
     guard.pass();
     GLOR.FRLXCC = 0.0;
     ++count;
-    V10001();
+    fl_variables1();
     for (int i = 1; i <= net.nf; ++i) {
       const char st = net.fstat(i).c[0];
       if (st == 'K' || st == 'R') continue;

@@ -226,7 +226,7 @@ void FWBKT3(const FlNetwork& net, const FgThermal& th, int start, int& converged
     passes = p;
     GLOR.RELXCC = 0.0;
     const int flag = p == 1 ? start : 1;
-    V10001();
+    fl_variables1();
     SLOGST(net, th);
     for (int i = 1; i <= net.nt; ++i) {
       if (is_d(net, i)) {

@@ -16,6 +16,7 @@
 #include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
+#include "modeldata/status_letters.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "solution/solution_constants.h"
@@ -44,6 +45,7 @@ void fatal_temperature(int node, const char* routine) {
 
 // The masks from the letters, and the counting list that follows them.
 void build_masks(S9SlveWork& w) {
+  require_known_letters("SLCRNC");
   const ThNetwork& n = w.net;
   SLOGST2(n.ngf, n.ngl, n.ngr, n.nt, n.gfacts, n.glacts, n.gracts, n.tstat, w.dnodemask, w.gfmask, w.glmask,
           w.grmask, w.dbnodemask);

@@ -14,6 +14,7 @@
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
+#include "modeldata/status_letters.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -38,6 +39,7 @@ void temperature_fatal(std::string_view text, int i, std::string_view routine) {
 }
 
 void build_masks(S7SlveWork& w) {
+  require_known_letters("SLFRWD");
   const ThNetwork& n = w.net;
   SLOGST2(n.ngf, n.ngl, n.ngr, n.nt, n.gfacts, n.glacts, n.gracts, n.tstat, w.dnodemask, w.gfmask, w.glmask,
           w.grmask, w.dbnodemask);

@@ -16,6 +16,7 @@
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
 #include "modeldata/node_copies.h"
+#include "modeldata/status_letters.h"
 #include "solution/clock.h"
 #include "solution/solution_constants.h"
 #include "thermal/gear_jacobian.h"
@@ -239,6 +240,7 @@ void S5OUTP(GearState& g) {
   };
   copy_tied();
   V10001();
+  if (stat_getstatst() != 0) require_known_letters(g.name);
   copy_tied();
   smallest_time_constant(g);
   OUTPUT();
@@ -352,6 +354,7 @@ void start_history(GearState& g) {
 
 void s5_start(GearState& g) {
   // The letters as they stand now are the ones the history starts with.
+  require_known_letters(g.name);
   g.letters.start(g.net);
   g.nd = g.letters.solved;
   if (stat_getstatst() != 0) stat_setstatst(0);
@@ -459,6 +462,7 @@ bool probe(GearState& g, double t, double t0, double t1) {
   const SolInstant kept = sol_instant_before(t);
   V10001();
   sol_instant_back(kept);
+  if (stat_getstatst() != 0) require_known_letters(g.name);
   stat_setstatst(0);
   return g.letters.differs_at(g.net, g.changed);
 }
@@ -890,6 +894,9 @@ bool s5_statuses(GearState& g) {
   const bool flagged = stat_getstatst() != 0;
   g.changed.clear();
   g.letters.differing_nodes(g.net, g.changed);
+  // A letter outside its set ends the run here, whether or not the
+  // statement that set it raised the flag.
+  if (flagged || !g.changed.empty()) require_known_letters(g.name);
   if (!flagged) {
     // Node letters changed without the flag are taken as they are, without
     // a restart; a flag that changed no letter costs nothing.
@@ -907,6 +914,7 @@ bool s5_statuses(GearState& g) {
 
 void s5_between_steps(GearState& g) {
   if (stat_getstatst() == 0) return;
+  require_known_letters(g.name);
   stat_setstatst(0);
   g.changed.clear();
   g.letters.differing_nodes(g.net, g.changed);

@@ -18,6 +18,7 @@
 #include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
+#include "modeldata/status_letters.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "thermal/eigen.h"
@@ -131,6 +132,7 @@ void S8SLVE(TrfFrame& frame, const ThNetwork& net, ThReals real_area, ThInts ix)
   // The letters as they stand after this VARIABLES1 are the ones the
   // decomposition is made with.
   if (stat_getstatst() != 0) stat_setstatst(0);
+  require_known_letters("SLMODE");
   w.letters.start(net);
   if (!s8_decompose(w, true)) return;
 
@@ -457,6 +459,7 @@ void S8RHSV(S8Work& w) {
   // that changed no letter costs nothing.
   if (stat_getstatst() != 0) {
     stat_setstatst(0);
+    require_known_letters("SLMODE");
     const bool nodes = w.letters.read_nodes(w.net);
     const bool conductors = w.letters.read_conductors(w.net);
     if (nodes || conductors) {

@@ -15,6 +15,7 @@
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
 #include "modeldata/node_copies.h"
+#include "modeldata/status_letters.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -43,6 +44,7 @@ void release(std::vector<T>& v) {
 }
 
 void rebuild_masks(S3SlveWork& w) {
+  require_known_letters("SOLVFM");
   const ThNetwork& n = w.net;
   SLOGST2(n.ngf, n.ngl, n.ngr, n.nt, n.gfacts, n.glacts, n.gracts, n.tstat, w.dnodemask, w.gfmask, w.glmask,
           w.grmask, w.dbnodemask);

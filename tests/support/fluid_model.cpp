@@ -387,6 +387,8 @@ void FluidModel::build(int dystor) {
   ASSERT_EQ(status, 0) << "SREDSP";
   LPCSCN(lpcsold, nt, gar_thermalnodestatuses.view(), gar_pcsthermalold.view(), gar_pcsptrsthermalold.view(),
          gar_pcsthermal.view(), gar_pcsptrsthermal.view());
+  // The statuses as loaded, a tied node's "C" included, as the load keeps them.
+  for (int i = 1; i <= nt; ++i) gar_thermalnodestatusescopy(i) = gar_thermalnodestatuses(i);
 
   std::fill(gar_dynamiccorereal.begin(), gar_dynamiccorereal.end(), 0.0);
   std::fill(gar_dynamiccoreint.begin(), gar_dynamiccoreint.end(), 0);
