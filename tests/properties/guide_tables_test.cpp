@@ -194,6 +194,14 @@ TEST_F(PropertiesGuideValues, LiquidSpecificHeatsAreAsShown) {
   EXPECT_EQ(listing().find("WARNING"), std::string::npos);
 }
 
+// The README of the table data, which the table generator writes.
+std::string table_data_readme() {
+  std::ifstream in(tna_test::data_path("../../properties/data/README.md"));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // Liquid ammonia's viscosity and conductivity against iapws (µPa s and
 // mW/(m K)), and the table of how far each transport table of water and
 // ammonia lies from iapws: the rows the table generator wrote into
@@ -202,16 +210,14 @@ TEST_F(PropertiesGuideValues, TransportPropertiesAreAsShown) {
   check_liquid_property("Liquid ammonia viscosity, T (C)", "AMMONIA", XVISC, 1e6, 0.05, 0.05);
   check_liquid_property("Liquid ammonia conductivity, T (C)", "AMMONIA", XCOND, 1e3, 0.05, 0.05);
   EXPECT_EQ(listing().find("WARNING"), std::string::npos);
-  std::ifstream in(tna_test::data_path("../../properties/data/README.md"));
-  std::ostringstream readme;
-  readme << in.rdbuf();
+  const std::string readme = table_data_readme();
   const auto rows = table_rows("Transport table");
   ASSERT_EQ(rows.size(), 8u) << kGuide;
   for (const auto& [name, cells] : rows) {
     SCOPED_TRACE(name);
     ASSERT_EQ(cells.size(), 3u);
     const std::string row = "| " + name + " | " + cells[0] + " | " + cells[1] + " | " + cells[2] + " |";
-    EXPECT_NE(readme.str().find(row), std::string::npos) << row;
+    EXPECT_NE(readme.find(row), std::string::npos) << row;
   }
 }
 
@@ -343,9 +349,7 @@ TEST_F(PropertiesGuideValues, GivenSpecificHeatsKeptAreAsShown) {
       {"R502 liquid", {"R502", 0.0, prop_data::kPCP13, "| PCP13 | R502 liquid |"}},
       {"AMMONIA liquid", {"AMMONIA", 0.0, prop_data::kPCP15, "| PCP15 | ammonia liquid |"}},
   };
-  std::ifstream in(tna_test::data_path("../../properties/data/README.md"));
-  std::ostringstream readme;
-  readme << in.rdbuf();
+  const std::string readme = table_data_readme();
   const auto rows = table_rows("Given value kept");
   ASSERT_EQ(rows.size(), 7u) << kGuide;
   for (const auto& [name, cells] : rows) {
@@ -369,9 +373,9 @@ TEST_F(PropertiesGuideValues, GivenSpecificHeatsKeptAreAsShown) {
     }
     EXPECT_GT(band[1], t);
     // The generator's row of the table lists the band.
-    const std::size_t row = readme.str().find(k.generated);
+    const std::size_t row = readme.find(k.generated);
     ASSERT_NE(row, std::string::npos) << k.generated;
-    const std::string line = readme.str().substr(row, readme.str().find('\n', row) - row);
+    const std::string line = readme.substr(row, readme.find('\n', row) - row);
     EXPECT_NE(line.find(cells[2]), std::string::npos) << line;
     // Read on its own side of the saturation line, at the decimal
     // temperature.
@@ -387,15 +391,13 @@ TEST_F(PropertiesGuideValues, GivenSpecificHeatsKeptAreAsShown) {
 // into properties/data/README.md: as written, but the latent heat below the
 // near-critical band without its limit.
 TEST(PropertiesGuide, ConsistencyFiguresAreThoseOfTheTableData) {
-  std::ifstream in(tna_test::data_path("../../properties/data/README.md"));
-  std::ostringstream readme;
-  readme << in.rdbuf();
+  const std::string readme = table_data_readme();
   auto upper = [](std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
   };
   std::map<std::string, std::vector<std::string>> generated;
-  for (const auto& [name, cells] : tna_test::guide::table_rows(readme.str(), "substance"))
+  for (const auto& [name, cells] : tna_test::guide::table_rows(readme, "substance"))
     generated[upper(name)] = cells;
   ASSERT_EQ(generated.size(), 8u) << "properties/data/README.md, Consistency";
   const auto rows = table_rows("Fluid, largest differences");

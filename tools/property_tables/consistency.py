@@ -70,13 +70,17 @@ THROTTLE_BELOW = 2.0  # K below Ts(P2)
 THROTTLE_STEPS = 4
 
 
-class HeatReading:
-    """A temperature table as the library reads it (common.temperature_reading),
-    with its exact integral."""
+class _Reading:
+    """A table's points as the library holds them (single precision)."""
 
     def __init__(self, table, values):
         self.t = table
         self.points = common.f32s(values)
+
+
+class HeatReading(_Reading):
+    """A temperature table as the library reads it (common.temperature_reading),
+    with its exact integral."""
 
     def __call__(self, tk):
         return common.temperature_reading(self.t.f32_ends, self.t.f32_steps, self.points, tk)
@@ -93,37 +97,36 @@ class HeatReading:
         return sum(0.5 * (self(a) + self(b)) * (b - a) for a, b in zip(cuts, cuts[1:]))
 
 
-class EnthalpyReading:
-    """A saturation-enthalpy table as the library reads it."""
-
-    def __init__(self, table, values):
-        self.t = table
-        self.points = common.f32s(values)
-
-    def __call__(self, p):
-        if p < self.t.ranges[0]["lower"]:
-            return self.points[0][0]
-        for r, pts in zip(self.t.ranges, self.points):
-            if p < r["upper"]:
-                return common.quadratic_reading(r["lower"], r["upper"], r["origin"], r["step"], pts, p)
-        return self.points[-1][-1]
-
-
-class DensityReading:
-    """A saturated-density table as the library reads it (the end values
-    beyond its ends)."""
-
-    def __init__(self, table, values):
-        self.t = table
-        self.points = common.f32s(values)
+class _RangesReading(_Reading):
+    """A table of consecutive ranges: below the first the first point, at or
+    beyond the last's upper end the last point, else read(range, points, x)
+    in the first range whose upper end exceeds x."""
 
     def __call__(self, x):
-        if x < self.t.ranges[0]["x0"]:
+        if x < self.lower(self.t.ranges[0]):
             return self.points[0][0]
         for r, pts in zip(self.t.ranges, self.points):
-            if x < r["x1"]:
-                return common.density_reading(r["x0"], r["x1"], r["step"], pts, x, self.t.linear)
+            if x < self.upper(r):
+                return self.read(r, pts, x)
         return self.points[-1][-1]
+
+
+class EnthalpyReading(_RangesReading):
+    """A saturation-enthalpy table as the library reads it."""
+
+    lower, upper = staticmethod(lambda r: r["lower"]), staticmethod(lambda r: r["upper"])
+
+    def read(self, r, pts, p):
+        return common.quadratic_reading(r["lower"], r["upper"], r["origin"], r["step"], pts, p)
+
+
+class DensityReading(_RangesReading):
+    """A saturated-density table as the library reads it."""
+
+    lower, upper = staticmethod(lambda r: r["x0"]), staticmethod(lambda r: r["x1"])
+
+    def read(self, r, pts, x):
+        return common.density_reading(r["x0"], r["x1"], r["step"], pts, x, self.t.linear)
 
 
 def _log_space(a, b, n):
