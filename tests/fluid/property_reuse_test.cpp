@@ -119,11 +119,14 @@ FluidGolden ring_run(ReuseRun& t, FlNetwork& net, double pabs, std::size_t& boxe
 
 TEST_F(ReuseRun, RingThroughTheRangeWarningsKeepsItsResultsAndListing) {
   // The messages are those of the solution before it held any value, which
-  // printed each as a box: 1376 and 1393 of them. With repeats held back the
+  // printed each as a box: 1514 of them (1376 and 1393 before the integral
+  // of the specific heat took a level more to confirm its estimates; most
+  // are warnings of the specific heat below 0 C). With repeats held back the
   // listing holds the first boxes of each message and the summary of the
   // rest, one count per routine, code and node; the goldens of that listing
   // and the states were taken when repeats came to be held back (as
-  // digests, made goldens of every step since). With PABS 1.0E5 most
+  // digests, made goldens of every step since), and again when the integral
+  // of the specific heat came to confirm its estimates. With PABS 1.0E5 most
   // pressures do not pass unchanged through the absolute scale, and the
   // derived properties are evaluated as before.
   struct Row {
@@ -132,8 +135,8 @@ TEST_F(ReuseRun, RingThroughTheRangeWarningsKeepsItsResultsAndListing) {
     std::size_t boxes;
     long long messages;
   };
-  const Row rows[] = {{0.0, "FgenfiRingThroughTheRangeWarnings", 15, 1376},
-                      {1.0e5, "FgenfiRingThroughTheRangeWarningsAbsolute", 15, 1393}};
+  const Row rows[] = {{0.0, "FgenfiRingThroughTheRangeWarnings", 15, 1514},
+                      {1.0e5, "FgenfiRingThroughTheRangeWarningsAbsolute", 15, 1514}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.pabs);
     gar_deallocate_all();
