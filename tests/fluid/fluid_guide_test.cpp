@@ -186,7 +186,7 @@ TEST_F(FluidGuide, SinglePhaseRoutinesBalanceAHeatedLinkWithTheMeanCp) {
             R"((\S+) K under `FGENFI`; the enthalpy it carries off, M \(h2 - h1\) at those temperatures, is (\S+) W, )"
             R"((\S+) % short of the heat, under the single-phase routines and the heat itself under `FGENFI`\. At )"
             R"((\S+) W \(a rise of (\S+) K\) the single-phase routines miss (\S+) %, and the (\S+) W spread over )"
-            R"(four nodes in a row, (\S+) K a link, (\S+) %)");
+            R"(four nodes in a row, (\S+) K a link, (\S+) % (short|over))");
   ASSERT_FALSE(m.empty());
   auto figure = [&](int k) { return tna_test::guide::figures(m[k].str())[0]; };
   const double p = 1.0e5 * figure(1).value, flow = figure(2).value, t_in = figure(3).value;
@@ -241,7 +241,8 @@ TEST_F(FluidGuide, SinglePhaseRoutinesBalanceAHeatedLinkWithTheMeanCp) {
     EXPECT_TRUE(figure(10).matches(low.rise)) << "at " << q_low << " W the node rises by " << low.rise << " K";
     EXPECT_TRUE(figure(11).matches(-100.0 * low.miss)) << "at " << q_low << " W short by " << -100.0 * low.miss << " %";
     EXPECT_TRUE(figure(13).matches(four.rise / 4.0)) << "four nodes rise by " << four.rise / 4.0 << " K a link";
-    EXPECT_TRUE(figure(14).matches(-100.0 * four.miss)) << "four nodes short by " << -100.0 * four.miss << " %";
+    const double four_short = m[15].str() == "short" ? -100.0 * four.miss : 100.0 * four.miss;
+    EXPECT_TRUE(figure(14).matches(four_short)) << "four nodes short by " << -100.0 * four.miss << " %";
   }
 }
 
