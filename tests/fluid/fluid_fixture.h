@@ -41,18 +41,17 @@ inline void explicit_fluid_constants() {
 }
 
 // The tolerances, relaxation and pass limit of the example LOOP's EXECUTION
-// block (examples/loop/loop.cpp), which the guide's loops share; each test
-// sets its own times and steps.
+// block (examples/loop/loop.cpp), as its statements set them; each test sets
+// its own times and steps.
 inline void loop_example_tolerances() {
-  GLOR.DTPMAX = 2.0;
+  GLOR.DTPMAX = 2.0f;
   GLOI.NLOOP = 100;
-  GLOR.RELXCA = 1.0e-3;
-  GLOR.FRLXCA = 1.0e-3;
-  GLOR.RELXMA = 1.0e-4;
-  GLOR.DAMPT = 1.0;
-  GLOR.DAMPM = 0.5;
-  GLOR.MINFLO = 1.0e-6;
-  GLOR.RLCOUR = 0.5;
+  GLOR.RELXCA = 1.0e-3f;
+  GLOR.FRLXCA = 1.0e-3f;
+  GLOR.RELXMA = 1.0e-4f;
+  GLOR.DAMPT = 1.0f;
+  GLOR.DAMPM = 0.5f;
+  GLOR.MINFLO = 1.0e-6f;
 }
 
 // The controls of the runs of the small loops (tests/fluid/loop_mass_test.cpp

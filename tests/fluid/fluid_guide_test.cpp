@@ -61,6 +61,7 @@ class FluidGuide : public FluidTest {
     GLOR.DTMIN = 0.5;
     GLOR.DTMAX = 30.0;
     loop_example_tolerances();
+    GLOR.RLCOUR = 0.5;
     GLOI.FSTEPS = 1;
   }
   // A row of n water nodes of 1 m of 10 mm pipe at 20 C and 2 bar, link i

@@ -93,14 +93,7 @@ void example_loop(FluidBits&) {
   GLOR.DTIMEI = 20.0f;
   GLOR.DTMIN = 1.0f;
   GLOR.DTMAX = 60.0f;
-  GLOR.DTPMAX = 2.0f;
-  GLOI.NLOOP = 100;
-  GLOR.RELXCA = 1.0e-3f;
-  GLOR.FRLXCA = 1.0e-3f;
-  GLOR.RELXMA = 1.0e-4f;
-  GLOR.DAMPT = 1.0f;
-  GLOR.DAMPM = 0.5f;
-  GLOR.MINFLO = 1.0e-6f;
+  loop_example_tolerances();
   GLOC.OUTIME = "ALL";
 }
 

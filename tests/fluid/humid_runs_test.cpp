@@ -68,6 +68,7 @@ void run_loop(const Named& r, const char* fluid, tna_test::FluidModel& fm) {
   GLOR.DTMIN = explicit_steps ? 1.0e-4 : 1.0;
   GLOR.DTMAX = 60.0;
   loop_example_tolerances();
+  GLOR.RLCOUR = 0.5;
   r.run();
 }
 
