@@ -12,6 +12,7 @@
 #include "core/control_constants.h"
 #include "core/global_records.h"
 #include "fluid/fluid_network.h"
+#include "fluid/fluid_services.h"
 #include "modeldata/global_arrays.h"
 #include "support/fluid_model.h"
 #include "support/listing.h"
@@ -19,6 +20,17 @@
 #include "support/test_model.h"
 
 namespace fluid_test {
+
+// The fluid-loop routines by name, for tables of cases that run each: the
+// three single-phase ones, and all four.
+using Routine = void (*)();
+struct FluidRoutine {
+  const char* name;
+  Routine run;
+};
+inline const FluidRoutine kFltRoutines[] = {{"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS}};
+inline const FluidRoutine kFluidRoutines[] = {
+    {"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS}, {"FGENFI", FGENFI}};
 
 using tna_test::count_boxes;
 using tna_test::has_message;

@@ -25,12 +25,6 @@
 namespace fluid_test {
 namespace {
 
-using Routine = void (*)();
-struct Named {
-  const char* name;
-  Routine run;
-};
-const Named kAllRoutines[] = {{"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS}, {"FGENFI", FGENFI}};
 
 // The flat text of the guide's section "## Fluid loops".
 std::string fluid_loops() {
@@ -98,7 +92,7 @@ TEST_F(FluidGuide, LinkFrictionTakesHalfOfEachEndNode) {
   const double hagen_poiseuille = 128.0 * mu * 1.0 * flow / (std::numbers::pi * rho * std::pow(d, 4));
   EXPECT_TRUE(drop.matches(hagen_poiseuille)) << "Hagen-Poiseuille gives " << hagen_poiseuille << " Pa";
 
-  for (const Named& r : kAllRoutines) {
+  for (const FluidRoutine& r : kFluidRoutines) {
     SCOPED_TRACE(r.name);
     fresh_listing();
     open_line(5, flow);
@@ -127,9 +121,9 @@ TEST_F(FluidGuide, ContinuedSolutionWritesASecondTmdFile) {
                           R"(`PLATE.TMD`\), the continuation too: every routine, thermal or fluid, writes an )"
                           R"(output at its start)")
                    .empty());
-  const Named routines[] = {{"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS},
+  const FluidRoutine routines[] = {{"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS},
                             {"FGENFI", FGENFI}, {"SLCRNC", SLCRNC}, {"SLGEAR", SLGEAR}};
-  for (const Named& r : routines) {
+  for (const FluidRoutine& r : routines) {
     for (const bool skip_repeats : {false, true}) {
       SCOPED_TRACE(std::string(r.name) + (skip_repeats ? ", repeated time skipped" : ""));
       SetUp();
@@ -232,7 +226,7 @@ TEST_F(FluidGuide, SinglePhaseRoutinesBalanceAHeatedLinkWithTheMeanCp) {
   const Result fgenfi = run(FGENFI, q, 1);
   EXPECT_TRUE(figure(6).matches(fgenfi.rise)) << "FGENFI: the node rises by " << fgenfi.rise << " K";
   EXPECT_NEAR(fgenfi.miss, 0.0, 1e-5) << "FGENFI carries off " << fgenfi.carried << " W of " << q << " W";
-  for (const Named& r : kAllRoutines) {
+  for (const FluidRoutine& r : kFluidRoutines) {
     if (r.run == FGENFI) continue;
     SCOPED_TRACE(r.name);
     const Result one = run(r.run, q, 1), low = run(r.run, q_low, 1), four = run(r.run, q, 4);
@@ -261,7 +255,7 @@ TEST_F(FluidGuide, ShutLinkKeepsItsFlow) {
   const double at = std::stod(m[1].str());
   const tna_test::guide::Figure kept[] = {tna_test::guide::figures(m[2].str())[0],
                                           tna_test::guide::figures(m[3].str())[0]};
-  for (const Named& r : kAllRoutines) {
+  for (const FluidRoutine& r : kFluidRoutines) {
     SCOPED_TRACE(r.name);
     SetUp();
     // branch(): links 1 to 6 join 1-2, 2-3, 2-4, 3-5, 4-5 and 5-6.
