@@ -72,6 +72,7 @@
 #include <unistd.h>
 
 #include "bench/support/clock.h"
+#include "bench/support/fgenfi_loop_model.h"
 #include "bench/support/loop_model.h"
 #include "bench/support/state_hash.h"
 #include "core/control_constants.h"
@@ -85,8 +86,6 @@
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
 #include "properties/properties.h"
-#include "tools/acd_writer.h"
-#include "tools/mdb_writer.h"
 
 namespace {
 
@@ -194,80 +193,6 @@ int two_phase_nodes() {
   for (int k = 1; k <= FLAGS(fw_numfluidnodes); ++k)
     if (gar_fluidnodevapourqualities(k) > 0.0 && gar_fluidnodevapourqualities(k) < 1.0) ++n;
   return n;
-}
-
-// Writes the model database of the loop at n fluid nodes and sets the sizes
-// its generated program would have.
-void write_model(int n) {
-  // Thermal nodes: walls 1..n, the heater n + 1, the sink n + 2.
-  const int nt = n + 2, heater = n + 1, sink = n + 2;
-  const int evap_end = n / 2, cond_end = n - 1;
-  const int fluid_base = 10 * nt;  // fluid node numbers fluid_base + k
-  std::vector<std::int32_t> tnum(nt), fnum(n), links, glpairs;
-  std::vector<double> t(nt, 118.0), c(nt, 5.0e5 / n), zt(nt, 0.0), gl;
-  std::vector<std::string> tlab(nt), tstat(nt, "D"), flab(n), fstat(n, "F");
-  for (int i = 1; i <= nt; ++i) {
-    tnum[i - 1] = i;
-    tlab[i - 1] = "WALL " + std::to_string(i);
-  }
-  for (int i = 2; i <= cond_end; ++i) t[i - 1] = i <= evap_end ? 130.0 : 100.0;
-  t[heater - 1] = 180.0;
-  t[sink - 1] = 40.0;
-  for (int b : {heater, sink}) {
-    c[b - 1] = 0.0;
-    tstat[b - 1] = "B";
-  }
-  tlab[heater - 1] = "HEATER";
-  tlab[sink - 1] = "SINK";
-  // About 10 kW through each half at 60 K between boundary and wall.
-  const double g_side = 10000.0 / 60.0 / std::max(1, evap_end - 1);
-  for (int i = 1; i < n; ++i) {
-    glpairs.insert(glpairs.end(), {i, i + 1});
-    gl.push_back(n / 200.0);
-  }
-  for (int i = 2; i <= cond_end; ++i) {
-    glpairs.insert(glpairs.end(), {i, i <= evap_end ? heater : sink});
-    gl.push_back(g_side);
-  }
-  for (int k = 1; k <= n; ++k) {
-    fnum[k - 1] = fluid_base + k;
-    flab[k - 1] = "LOOP " + std::to_string(k);
-    links.insert(links.end(), {fnum[k - 1], k == n ? fnum[0] : fnum[k - 1] + 1});
-    glpairs.insert(glpairs.end(), {k, fnum[k - 1]});
-    gl.push_back(5000.0 / n);
-  }
-  fstat[0] = "J";
-  const int ngl = static_cast<int>(gl.size());
-  auto all = [n](double v) { return std::vector<double>(n, v); };
-  auto texts = [n](const char* v) { return std::vector<std::string>(n, v); };
-  mdbw::Database db;
-  db.name = kModel;
-  auto& m = db.add_model(kModel, 0);
-  m.ints(1, tnum).reals(2, t).reals(3, c).reals(4, zt).reals(5, zt).reals(6, zt).reals(7, zt).reals(8, zt);
-  m.reals(9, zt).reals(10, zt).reals(11, zt).texts(12, 24, tlab).texts(13, 1, tstat);
-  m.reals(14, gl).texts(18, 1, std::vector<std::string>(ngl, "A"));
-  m.id_card({n, 0, 0});
-  m.control_constants(bench::control_constants(
-      nt + n, {{"MODEL", 1},          {"NLOOP", 100},     {"LENGTH", 60},   {"WIDTH", 132},   {"MLEVEL", 3},
-               {"METHOD", 0},         {"FSTEPS", 1},      {"NLOOPH", 0},    {"NLOOPT", 0},    {"DAMPT", 1.0},
-               {"STEFAN", 5.6704e-8}, {"TABS", 273.15},   {"PABS", 0.0},    {"DAMPM", 0.5},   {"GRAVX", 0.0},
-               {"GRAVY", 0.0},        {"GRAVZ", 0.0},     {"MINFLO", 1.0e-6}, {"MINDP", 0.0}, {"RLCOUR", 0.5},
-               {"ENBNDM", 0.0},       {"INBNDM", 0.0}}));
-  m.ints(69, glpairs);
-  m.reals(72, zt).reals(73, zt).reals(74, zt).reals(96, zt).reals(97, zt).reals(98, zt);
-  m.ints(201, fnum).reals(202, all(0.0)).reals(203, all(0.02)).reals(204, all(1.0)).reals(205, all(2.0e5));
-  m.reals(206, all(0.0)).reals(207, all(118.0)).reals(208, all(1.0e-5));
-  for (int k = 209; k <= 215; ++k) m.reals(k, all(0.0));
-  m.texts(216, 24, texts("WATER")).texts(217, 24, flab).texts(218, 1, fstat);
-  m.ints(219, links).reals(220, all(0.05)).reals(222, all(1.0e20)).texts(223, 1, texts("A"));
-  m.reals(231, all(0.0)).texts(232, 4, texts("LIQ")).reals(233, all(bench::undefined_real()));
-  for (int k = 234; k <= 238; ++k) m.reals(k, all(0.0));
-  m.texts(239, 4, texts("P&T"));
-  db.write(std::string(kModel) + ".MDB");
-  acdw::write_empty_case(std::string(kModel) + ".acd");
-  // Conductor ends: 2 per wall-to-wall and boundary GL, 1 per wall-to-fluid GL.
-  const int ends_f = n, ends_t = 2 * (ngl - n) + n;
-  bench::set_loop_sizes(nt, ngl, 0, n, n, ends_t, ends_f);
 }
 
 // What one size's runs hand back to the parent process, per window: steps,
@@ -378,7 +303,7 @@ double time_profile_solve(const FlNetwork& net) {
 // after the step that ends at `stop` s or later (none when 0): fills
 // marks. False when the model did not load or the run ended.
 bool run_model(int n, int steps, double stop) {
-  const bool loaded = bench::write_and_load(kModel, [&] { write_model(n); });
+  const bool loaded = bench::write_and_load(kModel, [&] { bench::write_fgenfi_loop(kModel, n); });
   if (!loaded) {
     std::printf("the model database did not load (%d fluid nodes)\n", n);
     return false;

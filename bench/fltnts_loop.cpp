@@ -46,6 +46,7 @@
 #include <unistd.h>
 
 #include "bench/support/clock.h"
+#include "bench/support/fltnts_loop_model.h"
 #include "bench/support/loop_model.h"
 #include "bench/support/state_hash.h"
 #include "core/control_constants.h"
@@ -59,8 +60,6 @@
 #include "modeldata/mdb_load.h"
 #include "platform/process.h"
 #include "properties/properties.h"
-#include "tools/acd_writer.h"
-#include "tools/mdb_writer.h"
 
 namespace {
 
@@ -68,20 +67,6 @@ using Clock = bench::ThreadClock;
 using bench::seconds_since;
 
 constexpr const char* kModel = "BLOOP";  // at most 8 characters: the file name
-constexpr int kColumns = 100;
-// The sizes of the model being run (set from the fluid node count N).
-int kFluid = 1000;       // fluid nodes, user numbers kGrid + 2..
-int kGrid = 9999;        // panel nodes 10 N - 1; node kGrid + 1 is deep space
-int kPlateEnd = 500;     // fluid nodes 2..N/2 cool the panel
-int kRadiatorEnd = 999;  // fluid nodes N/2 + 1..N - 1 radiate
-
-void set_sizes(int n) {
-  kFluid = n;
-  kGrid = 10 * n - 1;
-  kPlateEnd = n / 2;
-  kRadiatorEnd = n - 1;
-}
-
 // The clock at the blocks: per pass the first and second VARIABLES1 with
 // SOLTYP blank (the hydraulic solution calls it with "FLUID", the sweeps
 // with "THERMAL"), and VARIABLES2 at the end of an accepted step.
@@ -93,84 +78,6 @@ struct Marks {
   double hydraulics = 0, iteration = 0, rest = 0;
   long long sweeps = 0, passes = 0;
 } marks;
-
-std::vector<double> control_constants() {
-  return bench::control_constants(
-      kGrid + 1 + kFluid,
-      {{"MODEL", 1},   {"NLOOP", 100},  {"LENGTH", 60},  {"WIDTH", 132}, {"MLEVEL", 3},         {"METHOD", 0},
-       {"FSTEPS", 1},  {"NLOOPH", 0},   {"NLOOPT", 0},   {"DAMPT", 1.0}, {"STEFAN", 5.6704e-8}, {"TABS", 273.15},
-       {"PABS", 0.0},  {"DAMPM", 0.5},  {"GRAVX", 0.0},  {"GRAVY", 0.0}, {"GRAVZ", 0.0},        {"MINFLO", 1.0e-6},
-       {"MINDP", 0.0}, {"RLCOUR", 0.5}, {"ENBNDM", 0.0}, {"INBNDM", 0.0}});
-}
-
-// Writes the model database and sets the sizes its generated program would
-// have.
-void write_model() {
-  const int nt = kGrid + 1, space = kGrid + 1;
-  std::vector<std::int32_t> tnum(nt), fnum(kFluid), links, glpairs, grpairs;
-  std::vector<double> t(nt, 20.0), c(nt, 50.0), qi(nt, 0.2), zt(nt, 0.0), gl, gr;
-  std::vector<std::string> tlab(nt), tstat(nt, "D"), flab(kFluid), fstat(kFluid, "F");
-  for (int i = 1; i <= nt; ++i) {
-    tnum[i - 1] = i;
-    tlab[i - 1] = "PANEL " + std::to_string(i);
-  }
-  t[space - 1] = -270.0;
-  c[space - 1] = 0.0;
-  qi[space - 1] = 0.0;
-  tstat[space - 1] = "B";
-  tlab[space - 1] = "DEEP SPACE";
-  for (int i = 1; i <= kGrid; ++i) {
-    if (i % kColumns != 0 && i + 1 <= kGrid) {
-      glpairs.insert(glpairs.end(), {i, i + 1});
-      gl.push_back(1.0);
-    }
-    if (i + kColumns <= kGrid) {
-      glpairs.insert(glpairs.end(), {i, i + kColumns});
-      gl.push_back(1.0);
-    }
-  }
-  for (int k = 1; k <= kFluid; ++k) {
-    fnum[k - 1] = kGrid + 1 + k;
-    flab[k - 1] = "LOOP " + std::to_string(k);
-    links.insert(links.end(), {fnum[k - 1], k == kFluid ? fnum[0] : fnum[k - 1] + 1});
-    if (k >= 2 && k <= kPlateEnd) {
-      glpairs.insert(glpairs.end(), {1 + (k - 2) * 20, fnum[k - 1]});
-      gl.push_back(10.0);
-    } else if (k > kPlateEnd && k <= kRadiatorEnd) {
-      grpairs.insert(grpairs.end(), {space, fnum[k - 1]});
-      gr.push_back(0.009);
-    }
-  }
-  fstat[0] = "J";
-  const int ngl = static_cast<int>(gl.size()), ngr = static_cast<int>(gr.size());
-  auto all = [](double v) { return std::vector<double>(kFluid, v); };
-  auto texts = [](const char* v) { return std::vector<std::string>(kFluid, v); };
-  mdbw::Database db;
-  db.name = kModel;
-  auto& m = db.add_model(kModel, 0);
-  m.ints(1, tnum).reals(2, t).reals(3, c).reals(4, zt).reals(5, zt).reals(6, qi).reals(7, zt).reals(8, zt);
-  m.reals(9, zt).reals(10, zt).reals(11, zt).texts(12, 24, tlab).texts(13, 1, tstat);
-  m.reals(14, gl).reals(15, gr).texts(18, 1, std::vector<std::string>(ngl, "A"));
-  m.texts(19, 1, std::vector<std::string>(ngr, "A"));
-  m.id_card({kPlateEnd - 1, kRadiatorEnd - kPlateEnd, 0}).control_constants(control_constants());
-  m.ints(69, glpairs).ints(70, grpairs);
-  m.reals(72, zt).reals(73, zt).reals(74, zt).reals(96, zt).reals(97, zt).reals(98, zt);
-  m.ints(201, fnum).reals(202, all(0.0)).reals(203, all(0.02)).reals(204, all(1.0)).reals(205, all(2.0e5));
-  m.reals(206, all(0.0)).reals(207, all(20.0)).reals(208, all(1.0e-5));
-  for (int k = 209; k <= 215; ++k) m.reals(k, all(0.0));
-  m.texts(216, 24, texts("WATER")).texts(217, 24, flab).texts(218, 1, fstat);
-  m.ints(219, links).reals(220, all(0.05)).reals(222, all(1.0e20)).texts(223, 1, texts("A"));
-  m.reals(231, all(0.0)).texts(232, 4, texts("LIQ")).reals(233, all(bench::undefined_real()));
-  for (int k = 234; k <= 238; ++k) m.reals(k, all(0.0));
-  m.texts(239, 4, texts("P&T"));
-  db.write(std::string(kModel) + ".MDB");
-  acdw::write_empty_case(std::string(kModel) + ".acd");
-
-  // Sizes: thermal ends of the conductors 2 per grid GL, 1 per fluid GL and GR.
-  const int ends_t = 2 * (ngl - (kPlateEnd - 1)) + (kPlateEnd - 1) + ngr;
-  const int ends_f = (kPlateEnd - 1) + ngr;
-  bench::set_loop_sizes(nt, ngl, ngr, kFluid, kFluid, ends_t, ends_f);
-}
 
 }  // namespace
 
@@ -212,12 +119,12 @@ struct SizeResult {
   double step = 0.0, sweep = 0.0;
 };
 
-// Runs the model at the sizes set; prints its rows and fills r. Non-zero when
+// Runs the model at n fluid nodes; prints its rows and fills r. Non-zero when
 // the model did not load.
-int run_size(int steps, SizeResult& r) {
-  const bool loaded = bench::write_and_load(kModel, [&] { write_model(); });
+int run_size(int n, int steps, SizeResult& r) {
+  const bool loaded = bench::write_and_load(kModel, [&] { bench::write_fltnts_loop(kModel, n); });
   if (!loaded) {
-    std::printf("the model database did not load (%d fluid nodes)\n", kFluid);
+    std::printf("the model database did not load (%d fluid nodes)\n", n);
     return 1;
   }
   bench::start_loop_run(steps, 2.0e4);  // the pump, Pa
@@ -307,11 +214,7 @@ int main(int argc, char** argv) {
   }
   if (sizes.empty()) sizes.push_back(1000);
   std::vector<SizeResult> results;
-  if (!bench::run_sizes(sizes, results, [steps](int n, SizeResult& r) {
-        set_sizes(n);
-        return run_size(steps, r);
-      }))
-    return 1;
+  if (!bench::run_sizes(sizes, results, [steps](int n, SizeResult& r) { return run_size(n, steps, r); })) return 1;
   if (results.size() > 1) {
     std::printf("\n%12s %14s %12s %12s %12s %10s\n", "fluid nodes", "thermal nodes", "step ms", "sweep ms",
                 "step/sweep", "exponent");

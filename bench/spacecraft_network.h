@@ -79,6 +79,8 @@ inline void fill_model(const Network& net) {
   gar_thermalnodetemps(space) = -270.0;
   // Tied nodes (sensor points without conductors of their own) copy node 1.
   for (int j = 0; j < ntied; ++j) gar_thermalnodestatuses(nsolved + 1 + j) = "C";
+  // The statuses as loaded, the tied nodes' "C" included, as the load keeps them.
+  for (int i = 1; i <= nt; ++i) gar_thermalnodestatusescopy(i) = gar_thermalnodestatuses(i);
 
   // Linked form, then the compact form.
   int w = 1, c = 1;

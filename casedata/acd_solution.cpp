@@ -32,6 +32,7 @@
 #include "modeldata/global_arrays.h"
 #include "modeldata/quiet_hdf5_errors.h"
 #include "modeldata/submodel_refs.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/units.h"
@@ -746,6 +747,7 @@ void acds_open(std::string_view name) {
   // writes to it, and a device may never end.
   bool regular = false;
   plat::io::inquire_regular(file, regular);
+  if (regular) plat::require_address_space(plat::kHdf5Room);
   mfileid = regular ? H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT) : -1;
   if (mfileid < 0) {
     mfileid = -1;

@@ -16,6 +16,7 @@
 #include "modeldata/mdb_load.h"
 #include "modeldata/snapshot.h"
 #include "parameters/parameter_cases.h"
+#include "platform/memory.h"
 #include "platform/process_state.h"
 #include "platform/stop_signals.h"
 #include "platform/text.h"
@@ -169,6 +170,9 @@ void MAINA(std::string_view name, int length) {
   // In place since the program was loaded; taken again for a program that
   // changed them before it called MAINA.
   take_over_signals();
+  // HDF5 does not survive an allocation that fails: a run short of the
+  // address space (`ulimit -v`) ends here as one short of its arrays does.
+  plat::require_address_space(plat::kHdf5Room);
   H5open();
 
   // Arrays the analysis-case file adds to those of the model database.

@@ -66,7 +66,7 @@ void FSTNEW(const FlNetwork& net, double dt, const FlStepArrays& s, FlCReals vra
     int reps = 0;
     do {
       guard.pass();
-      V10001();
+      fl_variables1();
       FSTARH(net, s.tnew, s.tfnew);
       ++reps;
     } while (reps < GLOI.NLOOPT && GLOR.RELXCC > GLOR.RELXCA);
@@ -76,7 +76,7 @@ void FSTNEW(const FlNetwork& net, double dt, const FlStepArrays& s, FlCReals vra
     int reps = 0;
     do {
       guard.pass();
-      V10001();
+      fl_variables1();
       FSTARF(net, s);
       ++reps;
     } while (reps < GLOI.NLOOPT && GLOR.FRLXCC > GLOR.FRLXCA);

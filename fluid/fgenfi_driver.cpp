@@ -194,9 +194,9 @@ bool start(FgFrame& f) {
     if (nl > 0) MHXINI(net);
   }
   STSOLT("");
-  V10001();
+  fl_variables1();
   STSOLT("THERMAL");
-  V10001();
+  fl_variables1();
   if (!sol_require_max_step(f, 9, true, not_specified)) return false;
   SSNCNT(net.lenthermal, net.lencopy, nt, net.pcs, net.t);
   if (nt > 0) SCKCSG(net);

@@ -18,6 +18,7 @@
 #include "fluid/thermal_update.h"
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/list_walks.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -149,7 +150,7 @@ void fg_fault_box(const FlNetwork& net, const FgFault& f) {
       break;
     case FaultForm::kNode:
       text += "@";
-      context = net.global(f.where);
+      context = nonfinite_origin(net.global(f.where));
       break;
     case FaultForm::kNodeValue:
     case FaultForm::kLinkValue:
@@ -199,7 +200,7 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
     int thermal_passes = 0;
     double dmaxh = 0.0, dmaxp = 0.0;
     STSOLT("");
-    V10001();
+    fl_variables1();
     GLOR.FRLXCC = 0.0;
     GLOI.NFRLXC = 0;
     GLOR.RELXMC = 0.0;
@@ -208,7 +209,7 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
       ++GLOI.SUMFLL;
       ++GLOI.SUMTHL;
       STSOLT("THERMAL");
-      V10001();
+      fl_variables1();
       // A link a statement has made active is checked before a kernel
       // reads it.
       if (loop.checks != nullptr && !fl_check_activated_links(*loop.checks, net)) return;
@@ -222,7 +223,7 @@ void FGFITR(const FlNetwork& net, const FgPass& wc, const FgThermal& th, FgLoop&
       if (const int k = first_not_finite(ro(w.hnew), nf))
         return fg_give_up(net, w, {FgFault::Kind::kEnthalpyNotFinite, k, w.hnew(k)});
       STSOLT("FLUID");
-      V10001();
+      fl_variables1();
       if (loop.checks != nullptr && !fl_check_activated_links(*loop.checks, net)) return;
       // Momentum and pressure.
       if (net.nl > 0) FCMOMK(net, w);

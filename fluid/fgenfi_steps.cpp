@@ -275,7 +275,7 @@ void FGFIIT(const FlNetwork& net, const FgPass& w, FgSaved sv, FgThermal th, FgL
       if (GLOR.DTIMEU > 0.0) {
         if (net.nt > 0) {
           STSOLT("THERMAL");
-          V10001();
+          fl_variables1();
           SLOGST(net, th);
           const double tabs = GLOR.TABS;
           for (int i = 1; i <= net.nt; ++i) {

@@ -143,9 +143,9 @@ void flt_first_step(FltFrame& f) {
 void flt_first_evaluations(const FltFrame& f) {
   const FlNetwork& n = f.net;
   STSOLT("");
-  V10001();
+  fl_variables1();
   STSOLT("THERMAL");
-  V10001();
+  fl_variables1();
   if (n.nl >= 1) SGMCAL(n);
   if (n.lencopy >= 2) SSNCNT(n.lenthermal, n.lencopy, n.nt, n.pcs, n.t);
 }
@@ -211,14 +211,14 @@ void flt_pass_start(FltFrame& f, FlReals x) {
   SNFE(f.net, x);
   fl_watch_phases(f.net, x, f.phases);
   STSOLT("");
-  V10001();
+  fl_variables1();
 }
 
 void flt_substep_start(FltFrame& f, const FlSubstepArrays& a, FlReals x) {
   const FlNetwork& net = f.net;
   if (net.nt >= 1) {
     STSOLT("");
-    V10001();
+    fl_variables1();
     SETTMP(net, a);
     FSTARH(net, a.tse, net.tf);
   }

@@ -172,7 +172,7 @@ void FLSITM(FltFrame& f, int fsteps) {
       // the sub-steps then the middle of their own again.
       const double substep_middle = sol_thermal_mid_time();
       STSOLT("");
-      V10001();
+      fl_variables1();
       thermal_count = FLTNMT(net, a, f.r2);
       sol_mid_time_back(substep_middle);
     }
@@ -189,7 +189,7 @@ void FLSITM(FltFrame& f, int fsteps) {
         SCPRHO(net, a.rho, a.cp);
         SNFE(net, a.scratch);
         STSOLT("");
-        V10001();
+        fl_variables1();
         SGMCIM(net, a.cp);
         SGCOIM(net, a.rho, GLOR.DTCOUR);
       } else if (nf >= 1) {

@@ -126,7 +126,7 @@ void FLTFIT(FltFrame& f) {
       hydraulic = flt_hydraulics(f, w);
       SNFE(net, work.scratch);
       STSOLT("");
-      V10001();
+      fl_variables1();
       SGMCAL(net);
       GLOR.DTCOUR = kFlHuge;
       SGCOUR(net, GLOR.DTCOUR);

@@ -109,7 +109,7 @@ void FLTSIT(FltFrame& f) {
       SNFE(net, scratch);
       SCPRHO(net, w.hrho, scratch);
       STSOLT("");
-      V10001();
+      fl_variables1();
       SGMCIM(net, scratch);
       SGCOIM(net, w.hrho, GLOR.DTCOUR);
     } else if (nf >= 1) {

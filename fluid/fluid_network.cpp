@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "core/global_records.h"
+#include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/status_letters.h"
 #include "modeldata/submodel_refs.h"
 #include "properties/properties.h"
 
@@ -143,4 +146,9 @@ bool FTAIRW(FlCNames names, int n) {
     if (names(k) == "AIRW") return true;
   }
   return false;
+}
+
+void fl_variables1() {
+  V10001();
+  require_known_letters_after_change(GLOC.MODULE.trimmed());
 }

@@ -214,6 +214,14 @@ struct FlNetwork {
 // The view of the model as it is now.
 FlNetwork fl_network();
 
+// VARIABLES1 as the fluid-loop routines run it: the generated block, then
+// the refusal of a status or activity letter outside its set that one of
+// the user's statements set with the status-changed flag (the fatal box of
+// modeldata/status_letters.h naming the running routine, MODULE), before
+// any kernel reads the letter. Without a change of the status generation
+// since the letters were last found known it costs one comparison.
+void fl_variables1();
+
 // One entry of a fluid node's connection list.
 struct FlEntry {
   int kind = 0;       // sub-list: 1 mass-flow links, 2 GL, 3 GR, 4 GF

@@ -102,7 +102,7 @@ void HMDIPT(const FlNetwork& net, double g, double dt, FlCReals vdot, FlCReals r
   LoopGuard guard("HMDIPT");
   for (;;) {
     guard.pass();
-    V10001();
+    fl_variables1();
     WVMCON(net, dt, vdot, r1, rho, 1, qold, qnew);
     HUMFSP(nf, 1, qnew, net.w);
     HUMRSP(net, 0, tf);
@@ -125,7 +125,7 @@ void HMDNTF(const FlNetwork& net, double dt, FlCReals vdot, FlCReals rho, FlCRea
   const int nf = net.nf;
   HUMFSP(nf, 0, qold, net.w);
   STSOLT("HUMID");
-  V10001();
+  fl_variables1();
   WVMCON(net, dt, vdot, r1, rho, 0, qold, qnew);
   HUMFSP(nf, 1, qnew, net.w);
   HUMRSP(net, 0, tf);

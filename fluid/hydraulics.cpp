@@ -66,7 +66,7 @@ void FLHYAS(const FlNetwork& net, const FlHydraulics& w, int rate_flag, int& ier
     guard.pass();
     ++passes;
     double dmax = 0.0;
-    V10001();
+    fl_variables1();
     if (w.checks != nullptr) {
       if (!fl_check_activated_links(*w.checks, net)) break;
       if (const int k = fl_unheld_part(*w.checks, net, w.ord.pos)) {

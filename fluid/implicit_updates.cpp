@@ -13,6 +13,7 @@
 #include "fluid/thermal_entries.h"
 #include "model/generated_program.h"
 #include "modeldata/entity_codes.h"
+#include "modeldata/list_walks.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ double fl_arithmetic_step(const FlNetwork& net, int i, FlReals t, FlCReals tf, c
 }
 
 void fl_temperature_fatal(int node, const char* routine) {
-  fl_node_fatal("Temperature > 1.0D10 detected", node, 1, routine);
+  fl_node_fatal("Temperature > 1.0D10 detected", nonfinite_origin(node), 1, routine);
 }
 
 bool fl_temperature_out_of_range(double t) { return fl_not_finite(t) || t > kFlTempLimit; }
@@ -383,7 +384,7 @@ void FLTNIM(const FlNetwork& net, double dt, const FlStepArrays& s, FlThermalEnt
       guard.pass();
       inner = true;
       ++iterations;
-      V10001();
+      fl_variables1();
       if (nt >= 1) SFBKTS(net, dt, s, entries, tmarks, outer, inner);
       if (nf >= 1) SFBKFS(net, dt, rho, cp, vrate, perm, s, fmarks, outer, inner);
       stop = iterations >= GLOI.NLOOPT;
@@ -453,7 +454,7 @@ int SFWBKT(const FlNetwork& net, const FlSubstepArrays& a) {
     guard.pass();
     GLOR.RELXCC = 0.0;
     ++count;
-    V10001();
+    fl_variables1();
     for (int i = 1; i <= net.nt; ++i) {
       if (net.tstat(i).c[0] != 'D') continue;
       const FlSums sums = SFGSUM(net, 0, i, a.tte, a.tfold);
@@ -491,7 +492,7 @@ void SFWBKF(const FlNetwork& net, const FlSubstepArrays& a, int& count) {
     guard.pass();
     GLOR.FRLXCC = 0.0;
     ++count;
-    V10001();
+    fl_variables1();
     for (int i = 1; i <= net.nf; ++i) {
       const char st = net.fstat(i).c[0];
       if (st == 'K' || st == 'R') continue;

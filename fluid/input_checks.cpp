@@ -13,6 +13,7 @@
 #include "fluid/non_finite.h"
 #include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/status_letters.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/format.h"
 #include "properties/properties.h"
@@ -50,15 +51,7 @@ std::string fl_g12(double v) {
   return std::string(s);
 }
 
-std::string fl_link_context(int l) {
-  const int m = CDSSMD(l, 5);
-  std::string text = "Link " + std::to_string(l - md_massflowlinkbase(m));
-  if (m <= 1) return text + " in main model";
-  plat::Text<256> path;
-  int len = 0, ierr = 0;
-  LSUBMD("ALL", m, len, plat::TextRef(path), ierr);
-  return text + " in model " + std::string(gar_modelnames(m).trimmed()) + " (" + std::string(path.trimmed()) + ")";
-}
+std::string fl_link_context(int l) { return conductor_context(l, 5); }
 
 namespace {
 
@@ -285,6 +278,7 @@ void fl_settle_undefined(const FlNetwork& net, int k) {
 }
 
 bool fl_check_solution_inputs(std::string_view routine, const FlNetwork& net) {
+  require_known_letters(routine);
   // The ends of the active links: their geometry is used whatever their status.
   std::vector<char> linked(static_cast<std::size_t>(std::max(net.nf, 0)) + 1, 0);
   for (int l = 1; l <= net.nl; ++l) {

@@ -10,6 +10,7 @@
 #include "fluid/fluid_constants.h"
 #include "fluid/non_finite.h"
 #include "model/generated_program.h"
+#include "modeldata/list_walks.h"
 #include "modeldata/submodel_refs.h"
 
 namespace {
@@ -25,7 +26,7 @@ double fourth(double x) { return ((x * x) * x) * x; }
 void temperature_fatal(int i, const char* routine) {
   std::string msg = "FGENFI: Temperature > 1.0D10 detected@";
   msg.resize(255, ' ');
-  MESBLD(i, plat::TextRef(msg));
+  MESBLD(nonfinite_origin(i), plat::TextRef(msg));
   SETERX(msg, 4, 1, routine);
 }
 
@@ -225,7 +226,7 @@ void FWBKT3(const FlNetwork& net, const FgThermal& th, int start, int& converged
     passes = p;
     GLOR.RELXCC = 0.0;
     const int flag = p == 1 ? start : 1;
-    V10001();
+    fl_variables1();
     SLOGST(net, th);
     for (int i = 1; i <= net.nt; ++i) {
       if (is_d(net, i)) {

@@ -17,6 +17,7 @@
 
 #include "core/diagnostics.h"
 #include "modeldata/quiet_hdf5_errors.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/units.h"
@@ -46,6 +47,10 @@ struct AcdArrayInfo {
 
 hid_t mfileid = -1;
 std::string mfilename;
+// The file whose failed open was last reported. The set-up opens the file
+// twice (for the sizes, then for the load): a file that is not there is told
+// once.
+std::string mreported;
 // The group stack: element 0 the main model, the back the current submodel.
 std::vector<AcdArrayModel> mstack;
 bool mcurrent_set = false;
@@ -341,10 +346,16 @@ void acda_open(std::string_view name, int length) {
   // cut to end in one goes to HDF5 as it is.)
   bool regular = true;
   if (!file.empty() && file.back() != ' ') plat::io::inquire_regular(file, regular);
+  if (regular) plat::require_address_space(plat::kHdf5Room);
   mfileid = regular ? H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT) : -1;
   if (mfileid < 0) {
     mfileid = -1;
-    ERRNEW("Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: " + file + "@", 1, 2, "(acda)OpenFile");
+    if (file != mreported)
+      ERRNEW("Cannot open ACD file@Initialising ACD Arrays Load@ACD file name: " + file + "@", 1, 2,
+             "(acda)OpenFile");
+    mreported = file;
+  } else {
+    mreported.clear();
   }
   AcdArrayModel main;
   main.submodel_name = std::string(plat::Text<24>(name.substr(0, n)).view());
@@ -564,6 +575,7 @@ namespace {
 void reset_acda_arrays() {
   acda_close();
   mfilename.clear();
+  mreported.clear();
 }
 }  // namespace
 TNA_PROCESS_STATE("modeldata/acda_arrays_load", reset_acda_arrays)

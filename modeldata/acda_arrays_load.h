@@ -3,8 +3,8 @@
 // The file is named after the main model: the name, trailing blanks
 // removed, plus ".acd" (a name over 500 characters is reported and cut). It
 // is opened read-only; when it cannot be opened the file-error box is printed
-// and the layer carries on without a file, so that every later query finds no
-// data.
+// (once for a file that failed before: the set-up opens it twice) and the
+// layer carries on without a file, so that every later query finds no data.
 //
 // A walker over the submodel groups of the file follows the depth-first order
 // of the model directory: acda_movenextsubmodel moves it to the next model,

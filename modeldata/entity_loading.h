@@ -13,6 +13,7 @@
 #include "modeldata/entity_loaders.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/mdb_readers.h"
+#include "modeldata/status_letters.h"
 #include "platform/array.h"
 #include "platform/text.h"
 
@@ -67,6 +68,24 @@ struct NodeList {
 
 // `why` says what the count n is ("one for each node of list 1").
 int read_node_list(LoadSection& s, const NodeList& l, int base, int cap, int n, std::string_view why);
+
+// Status 1, with the info that names the entity, the list and the letter,
+// at the first of the n letters a(base + 1 .. base + n) of list `key`
+// outside the set of `kind` (`what` the kind of entity, "thermal node");
+// entity(k) names item k ("Node 7 of the model"). A thermal node's "C" is
+// taken here: whether the load ties the node is known only after the last
+// model (the check of the tied nodes in LOADB).
+template <class Entity>
+int letters_known(LoadSection& s, int key, LetterKind kind, std::string_view what,
+                  const plat::Array1<plat::Text<1>>& a, int base, int n, Entity entity) {
+  for (int k = 1; k <= n; ++k) {
+    const char c = a(base + k).c[0];
+    if (letter_known(kind, c, true)) continue;
+    s.set_info(letter_fault_info(kind, entity(k), what, c, "list " + std::to_string(key)));
+    return 1;
+  }
+  return 0;
+}
 
 // A view of `room` words of the integer core from word `first`, cut at the
 // core's end; empty when `first` lies outside the core.

@@ -52,6 +52,10 @@ void LOADEF(LoadSection& s, int& status) {
     status = read_node_list(s, l, base, nf_all, nf, "one for each node of list 201");
     if (status != 0) return;
   }
+  status = letters_known(s, 218, LetterKind::kFluidNode, "fluid node", gar_fluidnodestatuses, base, nf, [&](int k) {
+    return "Node " + std::to_string(gar_fluidnodenums(base + k)) + " of the model";
+  });
+  if (status != 0) return;
   md_fluidnodebase(m + 1) = base + nf;
 }
 
@@ -61,18 +65,19 @@ void LOADEF(LoadSection& s, int& status) {
 // knows no other letter, so a link left without either (the list missing,
 // or a wrong letter) fails the load, the info naming the link and the list.
 static bool link_statuses_known(LoadSection& s, int key, int base, int links) {
+  auto link = [&](int l) {
+    return key == 223
+               ? "Link " + std::to_string(l) + " of the model (nodes " +
+                     std::to_string(gar_massflowlinkcondnodepairs(2 * (base + l) - 1)) + " to " +
+                     std::to_string(gar_massflowlinkcondnodepairs(2 * (base + l))) + ")"
+               : "Link " + std::to_string(l) + " between models (record " + std::to_string(l) + " of list 224)";
+  };
+  if (s.present(key))
+    return letters_known(s, key, LetterKind::kActivity, "link", gar_massflowlinkstatuses, base, links, link) == 0;
   for (int l = 1; l <= links; ++l) {
-    const std::string_view letter = gar_massflowlinkstatuses(base + l).view();
-    if (letter == "A" || letter == "I") continue;
-    const std::string link =
-        key == 223 ? "Link " + std::to_string(l) + " of the model (nodes " +
-                         std::to_string(gar_massflowlinkcondnodepairs(2 * (base + l) - 1)) + " to " +
-                         std::to_string(gar_massflowlinkcondnodepairs(2 * (base + l))) + ")"
-                   : "Link " + std::to_string(l) + " between models (record " + std::to_string(l) + " of list 224)";
-    const std::string found = s.present(key) ? "has the status letter \"" + std::string(letter) + "\""
-                                             : "has no status letter: list " + std::to_string(key) + " is missing";
-    s.set_info(link + " " + found + "; list " + std::to_string(key) +
-               " gives each link \"A\" (active) or \"I\" (inactive)");
+    if (letter_known(LetterKind::kActivity, gar_massflowlinkstatuses(base + l).c[0])) continue;
+    s.set_info(link(l) + " has no status letter: list " + std::to_string(key) + " is missing; list " +
+               std::to_string(key) + " gives each link \"A\" (active) or \"I\" (inactive)");
     return false;
   }
   return true;

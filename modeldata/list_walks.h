@@ -159,3 +159,15 @@ inline void sfunpk_next(int incl, int node, plat::Vec1<const plat::Text<1>> stat
   neighbour = 0;
   pos = 0;
 }
+
+// The node to name when a temperature is not a finite number at global node
+// `node` (thermal 1..NT, fluid NT + fluid index): a boundary node (thermal
+// status "B"), whose temperature the user's statements hold, that is not a
+// finite number itself, reached from `node` over neighbours (both
+// connection lists, every entry) whose temperatures are not finite numbers
+// either, the way such a value spreads through the network; `node` itself
+// when there is none. So a NaN that a statement puts into a boundary's
+// temperature is named at that boundary, not at the solved node it reached
+// first. For the fatal ends only: it takes work space of the size of the
+// network.
+int nonfinite_origin(int node);

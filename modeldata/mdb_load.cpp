@@ -24,6 +24,7 @@
 #include "modeldata/load_work.h"
 #include "modeldata/mdb_readers.h"
 #include "modeldata/node_index.h"
+#include "modeldata/status_letters.h"
 #include "platform/text.h"
 #include "platform/units.h"
 
@@ -492,6 +493,43 @@ int place_node_copies(Load& load) {
   return status;
 }
 
+// The letter "C" (tied) belongs to the targets of the node-copy list, to
+// which the load has just given it: any other node that holds it has it
+// from list 13 of its model, and is refused as a letter outside the set
+// is, naming the node's own model.
+int check_tied_letters(Load& load) {
+  const int nt = load.nt, l = flag(fw_lennodecopylist);
+  const std::int64_t lenold = gar_pcsthermalold.size();
+  std::vector<unsigned char> target(static_cast<std::size_t>(std::max(nt, 0)) + 1, 0);
+  if (l > 2 && l <= lenold) {
+    const plat::Vec1<std::int32_t> list = gar_pcsthermalold.view().from(lenold - l + 1, l);
+    // Per group: the source, the count k and the k targets.
+    for (std::int64_t i = 3; i + 1 <= l;) {
+      const std::int64_t k = list(i + 1);
+      if (k < 0 || i + 1 + k > l) break;
+      for (std::int64_t t = 1; t <= k; ++t) {
+        const int g = list(i + 1 + t);
+        if (g >= 1 && g <= nt) target[static_cast<std::size_t>(g)] = 1;
+      }
+      i += 2 + k;
+    }
+  }
+  for (int g = 1; g <= nt; ++g) {
+    if (gar_thermalnodestatuses(g).c[0] != 'C' || target[static_cast<std::size_t>(g)] != 0) continue;
+    int m = 1;
+    while (m < load.nm && md_thermalnodebase(m + 1) < g) ++m;
+    load.failed_model = m;
+    load.failed_name = gar_modelnames(m).view();
+    load.fail("NODAL PROPERTIES");
+    load.s.set_info(letter_fault_info(LetterKind::kThermalNode,
+                                      "Node " + std::to_string(gar_thermalnodenums(g)) + " of the model",
+                                      "thermal node", 'C', "list 13") +
+                    ", and no group of list 35 (the main model's same-node list) ties this one");
+    return 1;
+  }
+  return 0;
+}
+
 // The compact thermal list (when the lists are whole), then the end of the
 // load's work space: the look-up tables and the builders' scratch live in
 // the arrays that the compaction fills, so the work space clears what the
@@ -570,6 +608,7 @@ void LOADB(plat::TextRef model_name, int md_dim1, int unit, int& status) {
     status = insert_links(load);
     const bool lists_whole = status == 0;
     if (status == 0) status = place_node_copies(load);
+    if (status == 0) status = check_tied_letters(load);
     compact_lists(load, lists_whole, node_indexes, work);
   }
   init_fluid_bookkeeping(load);

@@ -52,6 +52,10 @@ void LOADE(LoadSection& s, int& status) {
     status = read_node_list(s, l, base, nt, s.tn, "one for each node of list 1");
     if (status != 0) return;
   }
+  status = letters_known(
+      s, 13, LetterKind::kThermalNode, "thermal node", gar_thermalnodestatuses, base, s.tn,
+      [&](int k) { return "Node " + std::to_string(gar_thermalnodenums(base + k)) + " of the model"; });
+  if (status != 0) return;
   md_thermalnodebase(m + 1) = base + s.tn;
 }
 
@@ -64,12 +68,15 @@ void LOADF(LoadSection& s, int& status) {
     plat::Array1<double>* values;
     plat::Array1<plat::Text<1>>* acts;
     int cap;
+    const char* what;
   };
   const Kind kinds[] = {
-      {14, 18, md_linearcondbase, &gar_linearconds, &gar_linearcondacts, flag(fw_numlinearconds)},
-      {15, 19, md_radiativecondbase, &gar_radiativeconds, &gar_radiativecondacts, flag(fw_numradiativeconds)},
-      {16, 20, md_fluidiccondbase, &gar_fluidicconds, &gar_fluidiccondacts, flag(fw_numfluidicconds)},
-      {17, 21, md_vfaccondbase, &gar_vfacconds, &gar_vfaccondacts, flag(fw_numvfacconds)},
+      {14, 18, md_linearcondbase, &gar_linearconds, &gar_linearcondacts, flag(fw_numlinearconds), "GL conductor"},
+      {15, 19, md_radiativecondbase, &gar_radiativeconds, &gar_radiativecondacts, flag(fw_numradiativeconds),
+       "GR conductor"},
+      {16, 20, md_fluidiccondbase, &gar_fluidicconds, &gar_fluidiccondacts, flag(fw_numfluidicconds),
+       "GF conductor"},
+      {17, 21, md_vfaccondbase, &gar_vfacconds, &gar_vfaccondacts, flag(fw_numvfacconds), "GV conductor"},
   };
   for (const auto& k : kinds) {
     const int base = k.slot(m);
@@ -91,6 +98,9 @@ void LOADF(LoadSection& s, int& status) {
                            "one for each value of list " + std::to_string(k.value_key));
       return;
     }
+    status = letters_known(s, k.act_key, LetterKind::kActivity, k.what, *k.acts, k.slot(m), count,
+                           [&](int c) { return std::string(k.what) + " " + std::to_string(c) + " of the model"; });
+    if (status != 0) return;
   }
 }
 
@@ -127,11 +137,12 @@ void LOADH(LoadSection& s, int& status) {
     plat::Array1<plat::Text<1>>* acts;
     int cap;
     int expected;
+    const char* what;
   };
   const Kind kinds[] = {
-      {26, md_linearcondbase, &gar_linearcondacts, flag(fw_numlinearconds), s.gl},
-      {27, md_radiativecondbase, &gar_radiativecondacts, flag(fw_numradiativeconds), s.gr},
-      {28, md_fluidiccondbase, &gar_fluidiccondacts, flag(fw_numfluidicconds), s.gf},
+      {26, md_linearcondbase, &gar_linearcondacts, flag(fw_numlinearconds), s.gl, "GL conductor"},
+      {27, md_radiativecondbase, &gar_radiativecondacts, flag(fw_numradiativeconds), s.gr, "GR conductor"},
+      {28, md_fluidiccondbase, &gar_fluidiccondacts, flag(fw_numfluidicconds), s.gf, "GF conductor"},
   };
   // A count mismatch does not stop the three lists (the file is still in
   // step); a failed read does, since the data record was left unread.
@@ -144,8 +155,15 @@ void LOADH(LoadSection& s, int& status) {
         return;
       }
     }
-    if (count != k.expected)
+    if (count != k.expected) {
       status = count_fault(s, k.key, count, k.expected, "one for each value of list " + std::to_string(k.key - 4));
+    } else if (status == 0) {
+      status = letters_known(s, k.key, LetterKind::kActivity, k.what, *k.acts, k.slot(m + 1) - k.expected, count,
+                             [&](int c) {
+                               return std::string(k.what) + " " + std::to_string(c) + " between models (record " +
+                                      std::to_string(c) + " of list " + std::to_string(k.key + 4) + ")";
+                             });
+    }
   }
 }
 

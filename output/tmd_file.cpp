@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,7 @@
 #include "modeldata/submodel_refs.h"
 #include "output/tmd_conductors.h"
 #include "output/tmd_selection.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 
 namespace tmv = TmvThermalModelVariables;
@@ -48,7 +50,8 @@ struct TmdSlot {
   // Numbers of user constants of the data sets, to check later requests against.
   int numuserreal = 0, numuserint = 0, numuserchar = 0;
   // The file's name, and whether it is in single-writer mode (its data sets
-  // exist), so that its close compacts it.
+  // exist), so that its close compacts it. A file whose creation did not
+  // come that far is left empty when it is closed (leave_empty).
   std::string name;
   bool swmr = false;
   // An operation on the file failed: it is closed as it stands, never
@@ -864,14 +867,24 @@ bool reached_file(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A file whose creation failed holds no slice, and whatever HDF5 had
+// written of it opens in no reader: it is left empty (0 bytes), a plain mark
+// of a creation that failed. Cutting a file needs no room, so this holds on
+// a full disk too. Only a regular file is cut.
+void leave_empty(const std::string& name) {
+  if (reached_file(name)) ::truncate(name.c_str(), 0);
+}
+
 // Whether a copy of the closed file `name` fits beside it. The copy holds
 // the same objects without the earlier versions of their chunks, so it is
 // never larger than the file: the file system must have room for the
 // file's size and four of its blocks (for its own), and the process may
 // write a file that large. HDF5 does not survive a copy that runs out of
 // room (it crashes in the copy or in its close-down), so a copy is only
-// begun when it fits.
+// begun when it fits, and when HDF5 has the address space it takes for the
+// two files.
 bool copy_fits(const std::string& name) {
+  if (!plat::address_space_free(2 * plat::kHdf5Room)) return false;
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0) return false;
   const std::size_t slash = name.rfind('/');
@@ -951,7 +964,10 @@ void close_slot(TmdSlot& s, int& hdferr) {
   const herr_t status = H5Fclose(s.fileid);
   hdferr = status < 0 ? static_cast<int>(status) : 0;
   if (status < 0) hdf5_unclosable = true;
-  if (status >= 0 && s.swmr && !s.failed) compact_closed_file(s.name);
+  // (What HDF5 still holds of a file it failed to close is never written
+  // again: the run leaves the library to the end of the process then.)
+  if (!s.swmr) leave_empty(s.name);
+  else if (status >= 0 && !s.failed) compact_closed_file(s.name);
   s = TmdSlot{};
 }
 
@@ -969,6 +985,12 @@ void tmdcreatefile(std::string_view filename, int fileindex, int& hdferr) {
     close_slot(s, ignored);
   }
   s = TmdSlot{};
+  // HDF5 does not survive an allocation that fails: without the room it
+  // takes, the file is not begun (a failed creation).
+  if (!plat::address_space_free(plat::kHdf5Room)) {
+    hdferr = -1;
+    return;
+  }
   if (!ok(H5open(), hdferr)) return;
   const QuietHdf5Errors quiet;
 
@@ -992,6 +1014,7 @@ void tmdcreatefile(std::string_view filename, int fileindex, int& hdferr) {
         // The failure ends the run, which leaves the library to the end of
         // the process.
         hdf5_unclosable = true;
+        leave_empty(name);
       }
     }
     if (fcpl >= 0) H5Pclose(fcpl);

@@ -43,7 +43,8 @@ inline constexpr int tmd_numslots = 100;
 // Creates (truncating) the file `filename` (trailing blanks are not part of
 // the name) in slot `fileindex` with the groups "AnalysisSet1" and
 // "DataGroup1" and the attributes "PAbs", "StefanBoltzmann", "TAbs". A file
-// still open in the slot is closed first.
+// still open in the slot is closed first. A file that HDF5 began but could
+// not create (its first block met a full disk) is left empty (0 bytes).
 void tmdcreatefile(std::string_view filename, int fileindex, int& hdferr);
 
 // Writes the attributes and static data sets of the slot's file and creates
@@ -64,7 +65,10 @@ void tmdwritedata(int& hdferr);
 // left alone and hdferr keeps the caller's value. hdferr is the status of
 // the close: a compaction that fails leaves the file whole as written. A
 // file whose last slice did not reach the disk is not closed (hdferr -1): it
-// stays as written, with its whole slices, marked as being written.
+// stays as written, with its whole slices, marked as being written. A file
+// whose creation failed (tmdcreatefile or tmdcreatedatasets) is left empty
+// (0 bytes) once closed: it holds no slice, and what HDF5 had written of it
+// opens in no reader.
 void tmdclosefile(int fileindex, int& hdferr);
 
 // Closes every open file (the close-down, before it closes HDF5). Returns

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/process.h"
+
 namespace plat {
 namespace {
 
@@ -49,6 +51,19 @@ void* map_large_pages(std::size_t bytes) {
 
 void unmap_large_pages(void* p, std::size_t bytes) noexcept {
   if (p) ::munmap(p, rounded_up(bytes, small_page()));
+}
+
+bool address_space_free(std::size_t bytes) {
+  const std::size_t size = rounded_up(bytes, small_page());
+  if (size == 0) return bytes == 0;
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return false;
+  ::munmap(p, size);
+  return true;
+}
+
+void require_address_space(std::size_t bytes) {
+  if (!address_space_free(bytes)) consistency_stop("Allocation would exceed memory limit", 1);
 }
 
 }  // namespace plat

@@ -47,6 +47,25 @@ void* map_large_pages(std::size_t bytes);
 // Gives back what map_large_pages(bytes) returned.
 void unmap_large_pages(void* p, std::size_t bytes) noexcept;
 
+// What HDF5 takes of the address space to start, to open or create a file
+// and to read or write its first objects: about 0.6 MiB for a file, 1 MiB
+// for each data set's chunk cache, with room to spare. HDF5 does not survive
+// running out of memory (it follows the null pointer of an allocation that
+// failed and ends by SIGSEGV), so the callers ask for this room first.
+inline constexpr std::size_t kHdf5Room = std::size_t{4} << 20;
+
+// Whether `bytes` more of the address space can be taken now: writable
+// pages of that size are mapped (not touched) and given back at once. Under
+// a limit of the address space (`ulimit -v`) or a system that commits no
+// more memory than it has, the answer is the one a library's allocation
+// would meet.
+bool address_space_free(std::size_t bytes);
+
+// Ends the process as an allocation beyond the memory does ("STOP
+// Allocation would exceed memory limit" on standard error, status 1,
+// consistency_stop) unless `bytes` more of the address space can be taken.
+void require_address_space(std::size_t bytes);
+
 // The allocator of the owning arrays (plat::Array1, plat::Array2).
 template <class T>
 struct ArrayAllocator {

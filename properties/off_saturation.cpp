@@ -15,6 +15,7 @@
 #include "properties/library_constants.h"
 #include "properties/properties.h"
 #include "properties/reuse.h"
+#include "properties/simpson.h"
 
 namespace {
 
@@ -88,29 +89,7 @@ struct HeldCp {
   const PropQuiet end_call;
   const double c2 = cp(t2);
   if (c != nullptr) *c = HeldCp{c2, end_call.quiet()};
-  double s = d * 0.5 * (c1 + c2);  // trapezoid
-  double q = 0.0;                  // Simpson, previous level
-  // n is a power of two: 1 / n is exact, and d / n is d (1 / n) bit for bit
-  // (the same number, rounded once), taken without a division.
-  int n = 1;
-  double inv_n = 1.0;
-  double result = 0.0;
-  for (int level = 1;; ++level) {
-    // The n midpoints of the present intervals, each one interval on.
-    const double step = d * inv_n;
-    const double sum = cp.sum(t1 + step / 2, step, n);
-    evaluations += n;
-    const double s1 = (sum * d * inv_n + s) * 0.5;
-    const double q1 = (4.0 * s1 - s) * (1.0 / 3.0);
-    if (std::fabs(q) * kIntegralTolerance >= std::fabs(q1 - q) || level == kIntegralLevels) {
-      result = q1;
-      break;
-    }
-    n *= 2;
-    inv_n *= 0.5;
-    s = s1;
-    q = q1;
-  }
+  const double result = prop_simpson_halving(cp, t1, d, c1, c2, evaluations);
   if (work != nullptr) work->evaluations += evaluations;
   return result;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/diagnostics.h"
+#include "modeldata/list_walks.h"
 #include "modeldata/submodel_refs.h"
 #include "thermal/steady_kernel.h"
 #include "thermal/thermal_constants.h"
@@ -141,7 +142,7 @@ void S9ARTH(const CnStep& s, ThCInts arith, double dampt, double dtimeu, int nlo
       if (t(i) > kThMaxTemperature || !std::isfinite(t(i))) {
         std::string msg = "SLCRNC: Temperature > 1.0D10 detected";
         msg.resize(255, ' ');
-        MESBLD(i, plat::TextRef(msg));
+        MESBLD(nonfinite_origin(i), plat::TextRef(msg));
         SETERX(msg, 4, 1, "S9Arth");
         return;
       }

@@ -15,6 +15,8 @@
 #include "model/generated_program.h"
 #include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/list_walks.h"
+#include "modeldata/status_letters.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "solution/solution_constants.h"
@@ -37,12 +39,13 @@ plat::Vec1<T> core_block(plat::Array1<T>& core, int first, std::int64_t n) {
 void fatal_temperature(int node, const char* routine) {
   std::string msg = "SLCRNC: Temperature > 1.0D10 detected";
   msg.resize(255, ' ');
-  MESBLD(node, plat::TextRef(msg));
+  MESBLD(nonfinite_origin(node), plat::TextRef(msg));
   SETERX(msg, 4, 1, routine);
 }
 
 // The masks from the letters, and the counting list that follows them.
 void build_masks(S9SlveWork& w) {
+  require_known_letters("SLCRNC");
   const ThNetwork& n = w.net;
   SLOGST2(n.ngf, n.ngl, n.ngr, n.nt, n.gfacts, n.glacts, n.gracts, n.tstat, w.dnodemask, w.gfmask, w.glmask,
           w.grmask, w.dbnodemask);

@@ -12,6 +12,8 @@
 #include "core/global_records.h"
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/list_walks.h"
+#include "modeldata/status_letters.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -33,11 +35,12 @@ inline bool overheated(double t) { return !(t <= kThMaxTemperature) || !std::isf
 // "<text>" followed by the identity of node i, in the 170-character field.
 void temperature_fatal(std::string_view text, int i, int code, std::string_view routine) {
   plat::Text<170> msg(text);
-  MESBLD(i, msg);
+  MESBLD(nonfinite_origin(i), msg);
   SETERX(msg.view(), 4, code, routine);
 }
 
 void build_masks(S4SlveWork& w) {
+  require_known_letters("SLFWBK");
   const ThNetwork& n = w.net;
   SLOGST2(n.ngf, n.ngl, n.ngr, n.nt, n.gfacts, n.glacts, n.gracts, n.tstat, w.dnodemask, w.gfmask, w.glmask,
           w.grmask, w.dbnodemask);

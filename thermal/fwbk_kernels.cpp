@@ -7,6 +7,7 @@
 
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
+#include "modeldata/list_walks.h"
 #include "modeldata/submodel_refs.h"
 #include "thermal/thermal_constants.h"
 
@@ -65,7 +66,7 @@ void S4TCLC2(const FbPass& p, int i, double g, double gt, double r, double rt, d
   if (t(i) > kThMaxTemperature || !std::isfinite(t(i))) {
     std::string msg = "Temperature > 1.0D10 detected@";
     msg.resize(255, ' ');
-    MESBLD(i, plat::TextRef(msg));
+    MESBLD(nonfinite_origin(i), plat::TextRef(msg));
     SETERX(msg, 4, 1, "S4TCLC2");
   }
 }

@@ -17,6 +17,7 @@
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
 #include "modeldata/node_copies.h"
+#include "modeldata/status_letters.h"
 #include "platform/text.h"
 #include "solution/clock.h"
 #include "solution/solution_constants.h"
@@ -241,6 +242,7 @@ void S5OUTP(GearState& g) {
   };
   copy_tied();
   V10001();
+  if (stat_getstatst() != 0) require_known_letters(g.name);
   // The output shows the heaters as the step solved it: a thermostat that
   // its VARIABLES1 alone would switch, at an instant within an accepted
   // step whose end did not, keeps its state.
@@ -358,6 +360,7 @@ void start_history(GearState& g) {
 
 void s5_start(GearState& g) {
   // The letters as they stand now are the ones the history starts with.
+  require_known_letters(g.name);
   g.letters.start(g.net);
   g.nd = g.letters.solved;
   // The on/off heaters switch as the letters do: where the step places it.
@@ -481,6 +484,7 @@ bool probe(GearState& g, double t, double t0, double t1) {
   const SolInstant kept = sol_instant_before(t);
   V10001();
   sol_instant_back(kept);
+  if (stat_getstatst() != 0) require_known_letters(g.name);
   stat_setstatst(0);
   return g.letters.differs_at(g.net, g.changed);
 }
@@ -1015,6 +1019,9 @@ bool s5_statuses(GearState& g) {
   const bool flagged = stat_getstatst() != 0;
   g.changed.clear();
   g.letters.differing_nodes(g.net, g.changed);
+  // A letter outside its set ends the run here, whether or not the
+  // statement that set it raised the flag.
+  if (flagged || !g.changed.empty()) require_known_letters(g.name);
   if (flagged) {
     stat_setstatst(0);
     g.letters.differing_conductors(g.net, g.changed);
@@ -1034,6 +1041,7 @@ bool s5_statuses(GearState& g) {
 void s5_between_steps(GearState& g) {
   g.changed.clear();
   if (stat_getstatst() != 0) {
+    require_known_letters(g.name);
     stat_setstatst(0);
     g.letters.differing_nodes(g.net, g.changed);
     g.letters.differing_conductors(g.net, g.changed);

@@ -199,11 +199,16 @@ void s5_conv(GearState& g, int& done, std::string_view routine, double prev) {
     return;
   }
   const S5Fault f = s5_fault(g);
-  s5_failed(g, routine, f.node,
+  // A boundary whose temperature is not a finite number is named itself.
+  const int origin = f.zero_pivot ? f.node : nonfinite_origin(f.node);
+  s5_failed(g, routine, origin,
             f.zero_pivot ? "Zero pivot: nothing in the balance of the solved nodes fixes the node's temperature "
                            "(no capacitance and no conductor to a fixed temperature, or radiation alone at 0 K)"
-                         : "A value in the node's balance is not a finite number (a heat load, the capacitance, "
-                           "a conductor or a temperature)");
+            : origin != f.node
+                ? "The temperature of this boundary node is not a finite number: the balances of the solved "
+                  "nodes joined to it take it in"
+                : "A value in the node's balance is not a finite number (a heat load, the capacitance, "
+                  "a conductor or a temperature)");
 }
 
 S5Fault s5_fault(GearState& g) {

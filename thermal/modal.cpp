@@ -18,6 +18,7 @@
 #include "modeldata/entity_codes.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
+#include "modeldata/status_letters.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "thermal/eigen.h"
@@ -43,7 +44,7 @@ inline double neighbour_t(const ThNetwork& net, int j, double tabs) {
 void hot_node(int node, std::string_view routine) {
   std::string msg = "SLMODE: Temperature > 1.0D10 detected@";
   msg.resize(kMessageLength, ' ');
-  MESBLD(node, plat::TextRef(msg));
+  MESBLD(nonfinite_origin(node), plat::TextRef(msg));
   SETERX(msg, 4, 1, routine);
 }
 
@@ -131,6 +132,7 @@ void S8SLVE(TrfFrame& frame, const ThNetwork& net, ThReals real_area, ThInts ix)
   // The letters as they stand after this VARIABLES1 are the ones the
   // decomposition is made with.
   if (stat_getstatst() != 0) stat_setstatst(0);
+  require_known_letters("SLMODE");
   w.letters.start(net);
   if (!s8_decompose(w, true)) return;
 
@@ -326,11 +328,11 @@ void S8CTMP(int n, ThCInts node_of, ThCReals lambda, ThCReals p, double dt, doub
     const double* col = &P(1, m);
     for (int k = 1; k <= n; ++k) acc(k) += col[k - 1] * am;
   }
-  for (int k = 1; k <= n; ++k) {
-    const int j = node_of(k);
-    t(j) = acc(k) - tabs;
-    if (!std::isfinite(t(j))) hot_node(j, "S8CTMP");
-  }
+  for (int k = 1; k <= n; ++k) t(node_of(k)) = acc(k) - tabs;
+  // Checked once every node has its value: a boundary that is not a finite
+  // number reaches every mode, and is found over the nodes it reached.
+  for (int k = 1; k <= n; ++k)
+    if (!std::isfinite(t(node_of(k)))) hot_node(node_of(k), "S8CTMP");
 }
 
 void S8GSUM(const ThNetwork& net, int node, double& gs, double& gt, double& rs, double& rt) {
@@ -457,6 +459,7 @@ void S8RHSV(S8Work& w) {
   // that changed no letter costs nothing.
   if (stat_getstatst() != 0) {
     stat_setstatst(0);
+    require_known_letters("SLMODE");
     const bool nodes = w.letters.read_nodes(w.net);
     const bool conductors = w.letters.read_conductors(w.net);
     if (nodes || conductors) {

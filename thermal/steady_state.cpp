@@ -13,7 +13,9 @@
 #include "core/global_records.h"
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
+#include "modeldata/list_walks.h"
 #include "modeldata/node_copies.h"
+#include "modeldata/status_letters.h"
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -42,6 +44,7 @@ void release(std::vector<T>& v) {
 }
 
 void rebuild_masks(S3SlveWork& w) {
+  require_known_letters("SOLVFM");
   const ThNetwork& n = w.net;
   SLOGST2(n.ngf, n.ngl, n.ngr, n.nt, n.gfacts, n.glacts, n.gracts, n.tstat, w.dnodemask, w.gfmask, w.glmask,
           w.grmask, w.dbnodemask);
@@ -103,7 +106,7 @@ void S3SLVE(S3SlveWork& w, int& status) {
     const double dampt = *w.dampt, tabs = net.tabs();
     const int p = *w.loopct;
     const int r = p % 10;
-    int hot = 0;
+    int hot = 0, first_hot = 0;
     *w.relxcc = 0.0;
     for (int i = 1; i <= net.nt; ++i) {
       const int n = w.nodeorder(i);
@@ -116,6 +119,7 @@ void S3SLVE(S3SlveWork& w, int& status) {
       if (bad || y > kThMaxTemperature) {
         PRTWAR(n);
         hot = 3;
+        if (first_hot == 0) first_hot = n;
       }
       if (r == 6) {
         w.store6(n) = y;
@@ -152,7 +156,16 @@ void S3SLVE(S3SlveWork& w, int& status) {
     }
     if (hot != 0) {
       status = hot;
-      SETERX(padded("SOLVFM: Temperature > 1.0D10 detected", 170), 4, 2, "S3slve");
+      // A boundary whose temperature is not a finite number is named: the
+      // blocks above name the solved nodes it reached.
+      const int origin = nonfinite_origin(first_hot);
+      if (origin == first_hot) {
+        SETERX(padded("SOLVFM: Temperature > 1.0D10 detected", 170), 4, 2, "S3slve");
+      } else {
+        std::string msg = padded("SOLVFM: Temperature > 1.0D10 detected@", 170);
+        MESBLD(origin, plat::TextRef(msg));
+        SETERX(msg, 4, 2, "S3slve");
+      }
       return;
     }
     copy_tied_nodes(w);

@@ -11,6 +11,7 @@
 #include "model/generated_program.h"
 #include "modeldata/interpolation.h"
 #include "modeldata/node_copies.h"
+#include "modeldata/status_letters.h"
 #include "platform/text.h"
 #include "thermal/steady_kernel.h"
 
@@ -67,6 +68,10 @@ bool trf_open(TrfFrame& f, std::string_view routine, bool crnc_wording, std::spa
 
 void trf_start_services() {
   V10001();
+  // The stability figure below reads the statuses: a letter outside its
+  // set, left before the call or set by this VARIABLES1, ends the run here,
+  // before the output at the start.
+  require_known_letters(GLOC.MODULE.trimmed());
   const ThNetwork net = th_network();
   if (net.lencopy >= 2) SSNCNT(net.lenthermal, net.lencopy, net.nt, net.pcs, net.t);
   S5CSGM(net, net.t, GLOR.CSGMIN, GLOI.NCSGMN);

@@ -26,6 +26,7 @@
 #include "modeldata/global_arrays.h"
 #include "modeldata/mdb_load.h"
 #include "platform/process.h"
+#include "tools/mdb_writer.h"
 
 namespace bench {
 
@@ -185,6 +186,29 @@ bool run_sizes(const std::vector<int>& sizes, std::vector<R>& results, Run run) 
     results.push_back(r);
   }
   return true;
+}
+
+// The fluid side of a loop benchmark's model, and the thermal lists it
+// leaves at zero (72 to 74, 96 to 98 of nt nodes): the fluid nodes `fnum`
+// with their labels and statuses, each 1 m of 20 mm pipe of water at 2 bar
+// and `t` C ("P&T", liquid), the links of `links` (node pairs) with a first
+// flow of 0.05 kg/s and no fitting loss.
+inline void write_water_ring(mdbw::Model& m, int nt, const std::vector<std::int32_t>& fnum,
+                             const std::vector<std::string>& flab, const std::vector<std::string>& fstat,
+                             const std::vector<std::int32_t>& links, double t) {
+  const std::size_t n = fnum.size();
+  const std::vector<double> zt(static_cast<std::size_t>(nt), 0.0);
+  auto all = [n](double v) { return std::vector<double>(n, v); };
+  auto texts = [n](const char* v) { return std::vector<std::string>(n, v); };
+  m.reals(72, zt).reals(73, zt).reals(74, zt).reals(96, zt).reals(97, zt).reals(98, zt);
+  m.ints(201, fnum).reals(202, all(0.0)).reals(203, all(0.02)).reals(204, all(1.0)).reals(205, all(2.0e5));
+  m.reals(206, all(0.0)).reals(207, all(t)).reals(208, all(1.0e-5));
+  for (int k = 209; k <= 215; ++k) m.reals(k, all(0.0));
+  m.texts(216, 24, texts("WATER")).texts(217, 24, flab).texts(218, 1, fstat);
+  m.ints(219, links).reals(220, all(0.05)).reals(222, all(1.0e20)).texts(223, 1, texts("A"));
+  m.reals(231, all(0.0)).texts(232, 4, texts("LIQ")).reals(233, all(undefined_real()));
+  for (int k = 234; k <= 238; ++k) m.reals(k, all(0.0));
+  m.texts(239, 4, texts("P&T"));
 }
 
 // Growth exponent of y between sizes n0 and n1 (y ~ n^exponent).

@@ -3,6 +3,7 @@
 // stop request and both ends of a run. Every run ends its process, so each
 // runs in a child process whose standard output goes to a file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,8 +155,8 @@ TEST_F(RunTest, ParameterFileGivesASnapshotThatTheCloseDownDeletes) {
 
 // A case file that is missing, or that is no regular file (a pipe, whose
 // open would wait for a writer for ever; a device, whose reading never ends;
-// a folder), cannot be opened: the arrays load says so, and the set-up ends
-// the run with its fatal box once the monitor is open.
+// a folder), cannot be opened: the arrays load says so once, and the set-up
+// ends the run with its fatal box once the monitor is open.
 TEST_F(RunTest, CaseFileThatIsMissingOrNoRegularFileIsFatalAfterTheMonitorOpened) {
   struct Case {
     const char* what;
@@ -180,6 +181,9 @@ TEST_F(RunTest, CaseFileThatIsMissingOrNoRegularFileIsFatalAfterTheMonitorOpened
     ASSERT_NE(arrays, std::string::npos) << o.out;
     ASSERT_NE(manager, std::string::npos) << o.out;
     EXPECT_LT(arrays, manager);
+    // The set-up opens the file twice, for the sizes and for the load: its
+    // box is printed once.
+    EXPECT_EQ(o.out.find("Initialising ACD Arrays Load", arrays + 1), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("ACD file name: RUNMOD.acd", manager), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("PROGRAM FAILS"), std::string::npos);
     EXPECT_FALSE(dir.exists("RUNMOD.DMP"));
@@ -279,6 +283,51 @@ TEST_F(RunTest, ArrayCountsPastTheLongestArrayEndTheRunWithABox) {
     EXPECT_FALSE(dir.exists("RUNMOD.MON"));  // nothing set up
     std::filesystem::remove("RUNMOD.acd");
   }
+}
+
+// The address space this process holds now (VmSize), bytes.
+std::size_t address_space_held() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+// Under a limit of the address space (`ulimit -v`) a little above what the
+// process holds as the run starts, the run completes, or it ends with the
+// report of an allocation beyond the memory (status 1, its listing kept):
+// never by a signal. HDF5 follows the null pointer of an allocation that
+// failed (SIGSEGV, nothing on standard error) as it starts and as it opens
+// the analysis-case file, for the sizes and for the load, at limits between
+// those where the global arrays do not fit and those where the run
+// completes; the run asks for the room HDF5 takes before each.
+TEST_F(RunTest, LimitOfTheAddressSpaceEndsTheRunWithItsReportNeverBySignal) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves its shadow memory beyond any such limit";
+#endif
+  write_database();
+  acdw::write_empty_case("RUNMOD.acd");
+  int stopped = 0, completed = 0;
+  for (std::size_t kib = 0; kib <= 5120; kib += 128) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB above the start");
+    const Outcome o = in_child([kib] {
+      const rlim_t limit = address_space_held() + kib * 1024;
+      const rlimit r{limit, limit};
+      if (::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(97);
+      run_model();
+    });
+    ASSERT_EQ(o.signal, 0) << o.out << o.err;
+    if (o.status == 0) {
+      ++completed;
+      continue;
+    }
+    ++stopped;
+    EXPECT_EQ(o.status, 1) << o.out << o.err;
+    EXPECT_EQ(o.err, "STOP Allocation would exceed memory limit\n") << o.out;
+    EXPECT_TRUE(tna_test::boxes_of(o.out).empty()) << o.out;
+  }
+  EXPECT_GT(stopped, 0);
+  EXPECT_GT(completed, 0);
 }
 
 TEST_F(RunTest, BannersByStatus) {

@@ -330,7 +330,9 @@ TEST_F(FgenfiAgainstFltnts, HeldPressureInletKeepsItsState) {
     // Every kilogram leaves the outlet with the enthalpy it entered with and
     // the kinetic energy it had leaving the inlet (the outlet takes it in and
     // passes nothing on); what the flows carry balances.
-    if (!rising) EXPECT_NEAR(j.h[5] - j.h[0], 0.5 * j.u1 * j.u1, 1.0e-3 * 0.5 * j.u1 * j.u1);
+    if (!rising) {
+      EXPECT_NEAR(j.h[5] - j.h[0], 0.5 * j.u1 * j.u1, 1.0e-3 * 0.5 * j.u1 * j.u1);
+    }
   }
 }
 

@@ -729,5 +729,39 @@ TEST_F(FgenfiSteps, UnusableValuesEndTheRunNamingTheirNode) {
   }
 }
 
+TEST_F(FgenfiSteps, BoundaryTemperatureNotANumberIsNamedAtTheBoundary) {
+  // The small pipe's wall (thermal node 100, no capacity) radiates to fluid
+  // node 2 and is joined by a GL to a boundary (thermal node 101); from the
+  // third second a statement puts a NaN into the boundary's temperature.
+  // The wall's update meets it first: the box names the boundary that
+  // holds the value, not the wall. A GL that is not a number leaves every
+  // temperature finite but the wall's: the wall is named.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const bool boundary : {true, false}) {
+    SCOPED_TRACE(boundary ? "boundary temperature" : "conductor");
+    gar_deallocate_all();
+    tna_test::fluid_controls();
+    fresh_listing();
+    tna_test::FluidModel fm = small_pipe();
+    fm.thermal(100, 'D', 100.0, 0.0).thermal(101, 'B', 100.0);
+    fm.gr(100, 2, 0.01);
+    const int wall_gl = fm.gl(100, 101, 0.5);
+    setup(fm);
+    const int held = fm.tindex(101), gl = fm.gl_index(wall_gl);
+    GLOR.TIMEND = 5.0;
+    log.variables1 = [=] {
+      if (GLOR.TIMEO < 2.0) return;
+      if (boundary) gar_thermalnodetemps(held) = nan;
+      else gar_linearconds(gl) = nan;
+    };
+    EXPECT_THROW(FGENFI(), plat::ProcessExit);
+    const std::string l = listing();
+    EXPECT_TRUE(has_message(l, std::string("FGENFI: Temperature > 1.0D10 detected@ Node ") +
+                                   (boundary ? "101" : "100") + " in main model"))
+        << l;
+    EXPECT_TRUE(has_reference(l, "Tstab2", 1)) << l;
+  }
+}
+
 }  // namespace
 }  // namespace fluid_test

@@ -31,12 +31,6 @@ using tna_test::BlockCall;
 constexpr double kD = 0.01;                                  // pipe diameter, m
 constexpr double kArea = 0.25 * 3.14159265358979 * kD * kD;  // its flow area
 
-using Routine = void (*)();
-struct Named {
-  const char* name;
-  Routine run;
-};
-const Named kRoutines[] = {{"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS}};
 
 class FltRoutines : public FluidTest {
  protected:
@@ -106,7 +100,7 @@ TEST_F(FltRoutines, HeatedPipeReachesTheSameSteadyStateWithEveryRoutine) {
   // more than 50 residence times of the pipe.
   const int n = 5;
   std::vector<std::vector<double>> finals;
-  for (const Named& r : kRoutines) {
+  for (const FluidRoutine& r : kFltRoutines) {
     SCOPED_TRACE(r.name);
     pipe(n, 160.0, 200.0);
     GLOR.TIMEND = 2000.0;
@@ -137,7 +131,7 @@ TEST_F(FltRoutines, HeatedPipeReachesTheSameSteadyStateWithEveryRoutine) {
   }
   for (std::size_t k = 1; k < finals.size(); ++k)
     for (int i = 0; i < n; ++i)
-      EXPECT_NEAR(finals[k][i], finals[0][i], 1e-4) << kRoutines[k].name << " node " << i + 1;
+      EXPECT_NEAR(finals[k][i], finals[0][i], 1e-4) << kFltRoutines[k].name << " node " << i + 1;
 }
 
 TEST_F(FltRoutines, WallCooledNodeSettlesBetweenInletAndWallWithAndWithoutDelay) {
@@ -151,7 +145,7 @@ TEST_F(FltRoutines, WallCooledNodeSettlesBetweenInletAndWallWithAndWithoutDelay)
   // between the wall and the inlet.
   const double gl = 100.0, t_in = 40.0, t_wall = 20.0;
   std::vector<double> finals;
-  for (const Named& r : kRoutines) {
+  for (const FluidRoutine& r : kFltRoutines) {
     for (const char* timela : {"NO", "YES"}) {
       SCOPED_TRACE(std::string(r.name) + " TIMELA " + timela);
       fresh_listing();
@@ -213,7 +207,7 @@ TEST_F(FltRoutines, RejectedStepKeepsNothingItIntegrated) {
   // W) times its mass VOL rho at the humidity the step started from: the
   // rejected tries leave nothing behind.
   const double vdt = 1.0e-5, cmp = 1.0e-9, ramp = 1.0e5, fm = 0.001, fw = 0.01, tend = 0.1;
-  for (const Named& r : kRoutines) {
+  for (const FluidRoutine& r : kFltRoutines) {
     SCOPED_TRACE(r.name);
     fresh_listing();
     log.calls.clear();
@@ -299,24 +293,26 @@ TEST_F(FltRoutines, ConductanceOrBoundaryNotANumberEndsEveryRoutine) {
   // 0.25 m2 to deep space (boundary 999 at -270 C). A GL or a space
   // temperature that is not a number must not run on into the results or
   // leave the radiator frozen: every routine ends the run with the
-  // temperature box of the first update that meets it, naming the node.
+  // temperature box of the first update that meets it, naming the node
+  // that update solved for a GL, and for the space temperature deep space
+  // itself, the boundary that holds it (not the radiator it reached).
   // The value turns into a non-number in the user's VARIABLES1 block, after
   // the routine's check of its inputs (which refuses it when it is one
   // already, fluid/input_checks.h).
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
-    Named routine;
+    FluidRoutine routine;
     bool gl;  // the box conductor is not a number, else the space temperature
     const char* update;
     const char* node;
   };
   const Case cases[] = {
-      {kRoutines[0], true, "SFSTAB", "Node 2 in main model"},
-      {kRoutines[0], false, "SFSTAB", "Node 3 in main model"},
-      {kRoutines[1], true, "FSTDIF", "Node 100 in main model"},
-      {kRoutines[1], false, "FSFDIF", "Node 3 in main model"},
-      {kRoutines[2], true, "S4TCLC", "Node 100 in main model"},
-      {kRoutines[2], false, "SFSTAB", "Node 3 in main model"},
+      {kFltRoutines[0], true, "SFSTAB", "Node 2 in main model"},
+      {kFltRoutines[0], false, "SFSTAB", "Node 999 in main model"},
+      {kFltRoutines[1], true, "FSTDIF", "Node 100 in main model"},
+      {kFltRoutines[1], false, "FSFDIF", "Node 999 in main model"},
+      {kFltRoutines[2], true, "S4TCLC", "Node 100 in main model"},
+      {kFltRoutines[2], false, "SFSTAB", "Node 999 in main model"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.routine.name) + (c.gl ? ", GL" : ", space temperature"));
@@ -369,7 +365,7 @@ TEST_F(FltRoutines, UndrivenFlowsDecayToZeroAndStayFinite) {
   const Shape shapes[] = {{"two J nodes", 2, 'J', false, true},        {"two R nodes", 2, 'R', false, true},
                           {"ring", 4, 'J', true, true},                {"two J nodes, no walls", 2, 'J', false, false},
                           {"two R nodes, no walls", 2, 'R', false, false}, {"ring, no walls", 4, 'J', true, false}};
-  for (const Named& r : kRoutines) {
+  for (const FluidRoutine& r : kFltRoutines) {
     for (const Shape& sh : shapes) {
       SCOPED_TRACE(std::string(r.name) + ", " + sh.what);
       fresh_listing();
@@ -407,7 +403,7 @@ TEST_F(FltRoutines, UndrivenFlowsDecayToZeroAndStayFinite) {
 // resistance one: every routine ends the run naming the link, where the
 // link would otherwise pass for one without resistance.
 TEST_F(FltRoutines, ResistanceNotANumberEndsEveryRoutine) {
-  for (const Named& r : kRoutines) {
+  for (const FluidRoutine& r : kFltRoutines) {
     SCOPED_TRACE(r.name);
     fresh_listing();
     pipe(3, 300.0, 0.0);
@@ -428,7 +424,7 @@ TEST_F(FltRoutines, LateRunEndsAtTimendWithItsFinalOutputs) {
   // From 999 000 s to 1 000 000 s in steps of 50 s (FLTMTS: two sub-steps
   // of 25 s each): every routine makes the last step to TIMEND and its
   // OUTPUTS there, however large the clock is against the step.
-  for (const Named& r : kRoutines) {
+  for (const FluidRoutine& r : kFltRoutines) {
     SCOPED_TRACE(r.name);
     rc(1.0e4, 1.0, 10.0);
     log.calls.clear();
@@ -455,7 +451,7 @@ TEST_F(FltRoutines, LateRunEndsAtTimendWithItsFinalOutputs) {
 TEST_F(FltRoutines, CyclicDriverRepeatsEachRoutine) {
   // A capacity heated in the first half of each 200-second period reaches
   // its periodic state under every routine, each cycle run as "CYFL1P".
-  for (const Named& r : kRoutines) {
+  for (const FluidRoutine& r : kFltRoutines) {
     SCOPED_TRACE(r.name);
     rc(100.0, 1.0, 0.0);
     log.calls.clear();
@@ -619,7 +615,7 @@ TEST_F(FltRoutines, TransportDelayOfAChainIsLongerThanPlugFlow) {
     log.variables2 = [&] {
       if (half < 0.0 && net.tf(5) > 25.0) half = GLOR.TIMEN - 100.0;
     };
-    for (const Named& r : kRoutines)
+    for (const FluidRoutine& r : kFltRoutines)
       if (std::string(r.name) == e.routine) r.run();
     log.variables1 = nullptr;
     log.variables2 = nullptr;

@@ -12,6 +12,7 @@
 #include "core/control_constants.h"
 #include "core/global_records.h"
 #include "fluid/fluid_network.h"
+#include "fluid/fluid_services.h"
 #include "modeldata/global_arrays.h"
 #include "support/fluid_model.h"
 #include "support/listing.h"
@@ -19,6 +20,17 @@
 #include "support/test_model.h"
 
 namespace fluid_test {
+
+// The fluid-loop routines by name, for tables of cases that run each: the
+// three single-phase ones, and all four.
+using Routine = void (*)();
+struct FluidRoutine {
+  const char* name;
+  Routine run;
+};
+inline const FluidRoutine kFltRoutines[] = {{"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS}};
+inline const FluidRoutine kFluidRoutines[] = {
+    {"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS}, {"FGENFI", FGENFI}};
 
 using tna_test::count_boxes;
 using tna_test::has_message;
@@ -41,18 +53,34 @@ inline void explicit_fluid_constants() {
 }
 
 // The tolerances, relaxation and pass limit of the example LOOP's EXECUTION
-// block (examples/loop/loop.cpp), which the guide's loops share; each test
-// sets its own times and steps.
+// block (examples/loop/loop.cpp), as its statements set them; each test sets
+// its own times and steps.
 inline void loop_example_tolerances() {
-  GLOR.DTPMAX = 2.0;
+  GLOR.DTPMAX = 2.0f;
   GLOI.NLOOP = 100;
-  GLOR.RELXCA = 1.0e-3;
-  GLOR.FRLXCA = 1.0e-3;
-  GLOR.RELXMA = 1.0e-4;
-  GLOR.DAMPT = 1.0;
+  GLOR.RELXCA = 1.0e-3f;
+  GLOR.FRLXCA = 1.0e-3f;
+  GLOR.RELXMA = 1.0e-4f;
+  GLOR.DAMPT = 1.0f;
+  GLOR.DAMPM = 0.5f;
+  GLOR.MINFLO = 1.0e-6f;
+}
+
+// The controls of the runs of the small loops (tests/fluid/loop_mass_test.cpp
+// and the goldens of fluid_result_bits_test.cpp): to `timend` in steps of
+// at most dt, limited by the stability ratio alone, flows relaxed by half,
+// tight tolerances of the fluid iterations. OUTINT is the caller's.
+inline void small_loop_controls(double timend, double dt) {
+  GLOR.TIMEND = timend;
+  GLOR.DTIMEI = dt;
+  GLOR.DTMAX = dt;
+  GLOR.DTMIN = 1.0e-3;
+  GLOR.RLCOUR = 1.0;
+  GLOR.DTCOUR = 1.0e38;
   GLOR.DAMPM = 0.5;
-  GLOR.MINFLO = 1.0e-6;
-  GLOR.RLCOUR = 0.5;
+  GLOR.FRLXCA = 1.0e-6;
+  GLOR.RELXMA = 1.0e-6;
+  GLOR.MINFLO = 1.0e-9;
 }
 
 class FluidTest : public tna_test::ListingTest {

@@ -25,12 +25,6 @@
 namespace fluid_test {
 namespace {
 
-using Routine = void (*)();
-struct Named {
-  const char* name;
-  Routine run;
-};
-const Named kAllRoutines[] = {{"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS}, {"FGENFI", FGENFI}};
 
 // The flat text of the guide's section "## Fluid loops".
 std::string fluid_loops() {
@@ -61,6 +55,7 @@ class FluidGuide : public FluidTest {
     GLOR.DTMIN = 0.5;
     GLOR.DTMAX = 30.0;
     loop_example_tolerances();
+    GLOR.RLCOUR = 0.5;
     GLOI.FSTEPS = 1;
   }
   // A row of n water nodes of 1 m of 10 mm pipe at 20 C and 2 bar, link i
@@ -97,7 +92,7 @@ TEST_F(FluidGuide, LinkFrictionTakesHalfOfEachEndNode) {
   const double hagen_poiseuille = 128.0 * mu * 1.0 * flow / (std::numbers::pi * rho * std::pow(d, 4));
   EXPECT_TRUE(drop.matches(hagen_poiseuille)) << "Hagen-Poiseuille gives " << hagen_poiseuille << " Pa";
 
-  for (const Named& r : kAllRoutines) {
+  for (const FluidRoutine& r : kFluidRoutines) {
     SCOPED_TRACE(r.name);
     fresh_listing();
     open_line(5, flow);
@@ -126,9 +121,9 @@ TEST_F(FluidGuide, ContinuedSolutionWritesASecondTmdFile) {
                           R"(`PLATE.TMD`\), the continuation too: every routine, thermal or fluid, writes an )"
                           R"(output at its start)")
                    .empty());
-  const Named routines[] = {{"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS},
+  const FluidRoutine routines[] = {{"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS},
                             {"FGENFI", FGENFI}, {"SLCRNC", SLCRNC}, {"SLGEAR", SLGEAR}};
-  for (const Named& r : routines) {
+  for (const FluidRoutine& r : routines) {
     for (const bool skip_repeats : {false, true}) {
       SCOPED_TRACE(std::string(r.name) + (skip_repeats ? ", repeated time skipped" : ""));
       SetUp();
@@ -186,7 +181,7 @@ TEST_F(FluidGuide, SinglePhaseRoutinesBalanceAHeatedLinkWithTheMeanCp) {
             R"((\S+) K under `FGENFI`; the enthalpy it carries off, M \(h2 - h1\) at those temperatures, is (\S+) W, )"
             R"((\S+) % short of the heat, under the single-phase routines and the heat itself under `FGENFI`\. At )"
             R"((\S+) W \(a rise of (\S+) K\) the single-phase routines miss (\S+) %, and the (\S+) W spread over )"
-            R"(four nodes in a row, (\S+) K a link, (\S+) %)");
+            R"(four nodes in a row, (\S+) K a link, (\S+) % (short|over))");
   ASSERT_FALSE(m.empty());
   auto figure = [&](int k) { return tna_test::guide::figures(m[k].str())[0]; };
   const double p = 1.0e5 * figure(1).value, flow = figure(2).value, t_in = figure(3).value;
@@ -231,7 +226,7 @@ TEST_F(FluidGuide, SinglePhaseRoutinesBalanceAHeatedLinkWithTheMeanCp) {
   const Result fgenfi = run(FGENFI, q, 1);
   EXPECT_TRUE(figure(6).matches(fgenfi.rise)) << "FGENFI: the node rises by " << fgenfi.rise << " K";
   EXPECT_NEAR(fgenfi.miss, 0.0, 1e-5) << "FGENFI carries off " << fgenfi.carried << " W of " << q << " W";
-  for (const Named& r : kAllRoutines) {
+  for (const FluidRoutine& r : kFluidRoutines) {
     if (r.run == FGENFI) continue;
     SCOPED_TRACE(r.name);
     const Result one = run(r.run, q, 1), low = run(r.run, q_low, 1), four = run(r.run, q, 4);
@@ -241,7 +236,8 @@ TEST_F(FluidGuide, SinglePhaseRoutinesBalanceAHeatedLinkWithTheMeanCp) {
     EXPECT_TRUE(figure(10).matches(low.rise)) << "at " << q_low << " W the node rises by " << low.rise << " K";
     EXPECT_TRUE(figure(11).matches(-100.0 * low.miss)) << "at " << q_low << " W short by " << -100.0 * low.miss << " %";
     EXPECT_TRUE(figure(13).matches(four.rise / 4.0)) << "four nodes rise by " << four.rise / 4.0 << " K a link";
-    EXPECT_TRUE(figure(14).matches(-100.0 * four.miss)) << "four nodes short by " << -100.0 * four.miss << " %";
+    const double four_short = m[15].str() == "short" ? -100.0 * four.miss : 100.0 * four.miss;
+    EXPECT_TRUE(figure(14).matches(four_short)) << "four nodes short by " << -100.0 * four.miss << " %";
   }
 }
 
@@ -259,7 +255,7 @@ TEST_F(FluidGuide, ShutLinkKeepsItsFlow) {
   const double at = std::stod(m[1].str());
   const tna_test::guide::Figure kept[] = {tna_test::guide::figures(m[2].str())[0],
                                           tna_test::guide::figures(m[3].str())[0]};
-  for (const Named& r : kAllRoutines) {
+  for (const FluidRoutine& r : kFluidRoutines) {
     SCOPED_TRACE(r.name);
     SetUp();
     // branch(): links 1 to 6 join 1-2, 2-3, 2-4, 3-5, 4-5 and 5-6.

@@ -453,7 +453,9 @@ TEST_F(HostileInputs, NodeWhoseStateFinitsNeverCompletedIsRefused) {
       EXPECT_NE(out.find("@@@@  FATAL ERROR"), std::string::npos) << out;
       for (const std::string& part : c.box) EXPECT_TRUE(has_message(out, part)) << part << "\n" << out;
       // A descriptor that no call of FINITS can complete is not sent there.
-      if (!c.in_submodel) EXPECT_FALSE(has_message(out, "FINITS(")) << out;
+      if (!c.in_submodel) {
+        EXPECT_FALSE(has_message(out, "FINITS(")) << out;
+      }
       EXPECT_TRUE(has_reference(out, r.routine, kFlCheckUninitialised)) << out;
       // The routine refuses before it changes any model array (SOLCYC has
       // set up its cycle by then).

@@ -17,12 +17,6 @@
 namespace fluid_test {
 namespace {
 
-using Routine = void (*)();
-struct Named {
-  const char* name;
-  Routine run;
-};
-const Named kRoutines[] = {{"FLTNTS", FLTNTS}, {"FLTNTF", FLTNTF}, {"FLTMTS", FLTMTS}};
 
 constexpr int kAirw = 4;  // fluid code of "AIRW"
 
@@ -46,7 +40,7 @@ class HumidRuns : public FluidTest {
 // needs a DTMIN below its stability limit (the smallest capacity over
 // conductance of an air node is some milliseconds) and so runs a shorter
 // time.
-void run_loop(const Named& r, const char* fluid, tna_test::FluidModel& fm) {
+void run_loop(const FluidRoutine& r, const char* fluid, tna_test::FluidModel& fm) {
   fm = tna_test::ring(10, true);
   for (int i = 1; i <= 10; ++i) {
     fm.node(i).fluid = fluid;
@@ -68,6 +62,7 @@ void run_loop(const Named& r, const char* fluid, tna_test::FluidModel& fm) {
   GLOR.DTMIN = explicit_steps ? 1.0e-4 : 1.0;
   GLOR.DTMAX = 60.0;
   loop_example_tolerances();
+  GLOR.RLCOUR = 0.5;
   r.run();
 }
 
@@ -79,7 +74,7 @@ TEST_F(HumidRuns, HumidLoopRunsToItsEndAsTheDryOneDoes) {
   // and the radiators exchange heat only: nothing condenses), and the box
   // and the coolant follow the dry loop to within the small effect of the
   // vapour on the air's properties (1 % of the loop's temperature span).
-  for (const Named& r : kRoutines) {
+  for (const FluidRoutine& r : kFltRoutines) {
     SCOPED_TRACE(r.name);
     tna_test::FluidModel dry, humid;
     fresh_listing();

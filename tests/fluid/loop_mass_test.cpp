@@ -83,7 +83,6 @@
 namespace fluid_test {
 namespace {
 
-using Routine = void (*)();
 struct Named {
   const char* name;
   Routine run;
@@ -92,23 +91,6 @@ struct Named {
 const Named kRoutines[] = {
     {"FGENFI", FGENFI, true}, {"FLTNTS", FLTNTS, false}, {"FLTNTF", FLTNTF, false}, {"FLTMTS", FLTMTS, false}};
 constexpr unsigned kFgenfi = 1, kFlt = 2 | 4 | 8, kAll = kFgenfi | kFlt;
-
-// A ring of four water nodes of D 0.02 m at 2 bar, of 0.5, 0.3, 0.7 and 0.4
-// m (unequal, so that no rounding makes a pivot of a singular matrix
-// exactly zero), a pump of 2 kPa on link 1, 200 W into node 3, node 2
-// compliant; node 1 held when `held`.
-void compliant_ring(tna_test::FluidModel& fm, bool held) {
-  fm = tna_test::ring(4, held);
-  const double lengths[] = {0.5, 0.3, 0.7, 0.4};
-  for (int i = 1; i <= 4; ++i) {
-    fm.node(i).fd = 0.02;
-    fm.node(i).fl = lengths[i - 1];
-    fm.node(i).p = 2.0e5;
-  }
-  fm.node(2).cmp = 1.0e-7;
-  fm.node(3).fq = 200.0;
-  for (int h = 0; h < 4; ++h) fm.link_spec(h).gp = 1.0e20;
-}
 
 // The tank: node 1, 3.9 l at 3 bar, CMP 1E-6 /Pa; node 2, a 3 mm pipe of 1 m
 // held at 2 bar; no flow at the start.
@@ -171,10 +153,10 @@ std::vector<Row> rows() {
     gar_massflowlinkpressuresources(1) = 2000.0;
   };
   return {
-      {"closed compliant ring", [](tna_test::FluidModel& fm) { compliant_ring(fm, false); }, pump, nullptr, 200.0,
-       2.0, kFgenfi, false, true, true, 1e-8, 1e-4},
-      {"closed compliant ring", [](tna_test::FluidModel& fm) { compliant_ring(fm, false); }, pump, nullptr, 200.0,
-       2.0, kFlt, true, true, false, 0.0, 0.0},
+      {"closed compliant ring", [](tna_test::FluidModel& fm) { fm = tna_test::compliant_ring(false); }, pump,
+       nullptr, 200.0, 2.0, kFgenfi, false, true, true, 1e-8, 1e-4},
+      {"closed compliant ring", [](tna_test::FluidModel& fm) { fm = tna_test::compliant_ring(false); }, pump,
+       nullptr, 200.0, 2.0, kFlt, true, true, false, 0.0, 0.0},
       {"draining tank", tank, nullptr, nullptr, 100.0, 10.0, kAll, false, false, false, 1e-8, 1e-5},
       {"tank behind a rising held pressure",
        [](tna_test::FluidModel& fm) {
@@ -191,8 +173,8 @@ std::vector<Row> rows() {
          fm.node(1).vdt = 2.0e-6;
        },
        nullptr, nullptr, 100.0, 5.0, kAll, false, false, false, 1e-7, 1e-5},
-      {"held-pressure node", [](tna_test::FluidModel& fm) { compliant_ring(fm, true); }, pump, nullptr, 200.0, 2.0,
-       kAll, false, false, false, 1e-8, 1e-4},
+      {"held-pressure node", [](tna_test::FluidModel& fm) { fm = tna_test::compliant_ring(true); }, pump, nullptr,
+       200.0, 2.0, kAll, false, false, false, 1e-8, 1e-4},
       {"boiling section",
        [](tna_test::FluidModel& fm) {
          fm = heated_ring(false, 300.0, 20.0, 90.0);
@@ -270,17 +252,8 @@ class LoopMass : public FluidTest {
     FINITS(" ", -1);
     if (row.after) row.after(net, fm);
     GLOC.QTRSOL = qtrsol;
-    GLOR.TIMEND = row.timend;
+    small_loop_controls(row.timend, row.dt);
     GLOR.OUTINT = row.timend;
-    GLOR.DTIMEI = row.dt;
-    GLOR.DTMAX = row.dt;
-    GLOR.DTMIN = 1.0e-3;
-    GLOR.RLCOUR = 1.0;
-    GLOR.DTCOUR = 1.0e38;
-    GLOR.DAMPM = 0.5;
-    GLOR.FRLXCA = 1.0e-6;
-    GLOR.RELXMA = 1.0e-6;
-    GLOR.MINFLO = 1.0e-9;
   }
 
   // Runs `r` on the row's model, checking every accepted step.
@@ -530,7 +503,7 @@ TEST_F(LoopMass, LinkSwitchedOnByAStatementIsCheckedAsAtTheStart) {
       gar_deallocate_all();
       fresh_listing();
       tna_test::FluidModel fm;
-      compliant_ring(fm, true);
+      fm = tna_test::compliant_ring(true);
       const int h = fm.link(2, 4, bad.m, 'I');
       fm.link_spec(h).gp = bad.gp;
       build(fm);

@@ -32,7 +32,6 @@
 namespace fluid_test {
 namespace {
 
-using Routine = void (*)();
 struct Named {
   const char* name;
   Routine run;

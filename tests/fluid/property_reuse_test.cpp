@@ -21,6 +21,7 @@
 #include "fluid/pressure_equation.h"
 #include "fluid/state_update.h"
 #include "fluid_fixture.h"
+#include "fluid_golden.h"
 #include "platform/process.h"
 #include "properties/properties.h"
 #include "two_phase_pipe.h"
@@ -53,46 +54,44 @@ struct Digest {
   }
 };
 
-// Runs FGENFI on the built model from a fresh listing; the digest of the
-// listing and of the final state (P, FE, T, VQ and M; with `carried` also
-// every link's carried enthalpy and quality and every thermal
-// temperature), and the count of the listing's boxes.
-std::string fgenfi_digest(ReuseRun& t, const FlNetwork& net, std::size_t& boxes, bool carried) {
+// Runs FGENFI on the built model from a fresh listing, with the lines of
+// its golden (fluid_golden.h): a line per call of VARIABLES2 and OUTPUTS,
+// with `carried` one of every link's carried enthalpy and quality (LH, LX
+// <link index>) after the run, and the listing's counts and digest last.
+// Counts the boxes of the listing and the messages of the run (printed or
+// held back as repeats).
+FluidGolden fgenfi_golden(ReuseRun& t, const FlNetwork& net, bool carried, std::size_t& boxes, long long& messages) {
   t.restart_listing();
+  FluidGolden golden;
+  golden.record();
   try {
     FGENFI();
   } catch (const plat::ProcessExit&) {
     ADD_FAILURE() << "the run ended";
   }
+  tna_test::model.reset();
+  if (carried) {
+    golden.lines.add("TIMEN", GLOR.TIMEN);
+    for (int k = 1; k <= net.nl; ++k) {
+      golden.lines.add("LH" + std::to_string(k), net.lh(k));
+      golden.lines.add("LX" + std::to_string(k), net.lvq(k));
+    }
+    golden.lines.full("CARRIED");
+  }
   const std::string l = t.listing_text();
   boxes = count_boxes(l);
-  Digest d;
-  d.add(l);
-  for (int i = 1; i <= net.nf; ++i) {
-    d.add(net.p(i));
-    d.add(net.fe(i));
-    d.add(net.tf(i));
-    d.add(net.vq(i));
-  }
-  for (int k = 1; k <= net.nl; ++k) {
-    d.add(net.m(k));
-    if (carried) d.add(net.lh(k)), d.add(net.lvq(k));
-  }
-  if (carried)
-    for (int i = 1; i <= net.nt; ++i) d.add(net.t(i));
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(d.h));
-  return hex;
+  messages = seterx_count();
+  golden.listing(l);
+  return golden;
 }
 
 // A pumped water ring at 1 bar whose states pass the ends of the property
 // tables: node 1 liquid below 0 C (the specific heat, viscosity and density
 // tables warn in every evaluation there), node 2 two-phase, node 3
 // superheated vapour, node 4 two-phase; heated at node 1, cooled at node 3;
-// three steps of FGENFI. Returns the digest of the listing and of the final
-// state, and counts the boxes of the listing and the messages of the run
-// (printed or held back as repeats).
-std::string ring_run(ReuseRun& t, FlNetwork& net, double pabs, std::size_t& boxes, long long& messages) {
+// three steps of FGENFI. Returns the lines of its golden, and counts the
+// boxes of the listing and the messages of the run.
+FluidGolden ring_run(ReuseRun& t, FlNetwork& net, double pabs, std::size_t& boxes, long long& messages) {
   tna_test::FluidModel fm = heated_ring(true, 200.0, 5.0, 60.0);
   fm.build();
   net = fl_network();
@@ -115,33 +114,36 @@ std::string ring_run(ReuseRun& t, FlNetwork& net, double pabs, std::size_t& boxe
   gar_massflowlinkpressuresources(1) = 50.0;
   GLOR.TIMEND = 3.0;
   GLOR.OUTINT = 3.0;
-  const std::string digest = fgenfi_digest(t, net, boxes, false);
-  messages = seterx_count();
-  return digest;
+  return fgenfi_golden(t, net, false, boxes, messages);
 }
 
 TEST_F(ReuseRun, RingThroughTheRangeWarningsKeepsItsResultsAndListing) {
   // The messages are those of the solution before it held any value, which
-  // printed each as a box: 1376 and 1393 of them. With repeats held back the
+  // printed each as a box: 1514 of them (1376 and 1393 before the integral
+  // of the specific heat took a level more to confirm its estimates; most
+  // are warnings of the specific heat below 0 C). With repeats held back the
   // listing holds the first boxes of each message and the summary of the
-  // rest, one count per routine, code and node; the digests of that listing
-  // and the state were taken when repeats came to be held back. With PABS
-  // 1.0E5 most pressures do not pass unchanged through the absolute scale,
-  // and the derived properties are evaluated as before.
+  // rest, one count per routine, code and node; the goldens of that listing
+  // and the states were taken when repeats came to be held back (as
+  // digests, made goldens of every step since), and again when the integral
+  // of the specific heat came to confirm its estimates. With PABS 1.0E5 most
+  // pressures do not pass unchanged through the absolute scale, and the
+  // derived properties are evaluated as before.
   struct Row {
     double pabs;
-    const char* digest;
+    const char* golden;
     std::size_t boxes;
     long long messages;
   };
-  const Row rows[] = {{0.0, "e64d25d9b3c02adc", 15, 1376}, {1.0e5, "9bd554d4e11c9e44", 15, 1393}};
+  const Row rows[] = {{0.0, "FgenfiRingThroughTheRangeWarnings", 15, 1514},
+                      {1.0e5, "FgenfiRingThroughTheRangeWarningsAbsolute", 15, 1514}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.pabs);
     gar_deallocate_all();
     SetUp();
     std::size_t boxes = 0;
     long long messages = 0;
-    EXPECT_EQ(ring_run(*this, net, r.pabs, boxes, messages), r.digest);
+    EXPECT_EQ(ring_run(*this, net, r.pabs, boxes, messages).check(r.golden), "");
     EXPECT_EQ(boxes, r.boxes);
     EXPECT_EQ(messages, r.messages);
   }
@@ -154,13 +156,12 @@ TEST_F(ReuseRun, RingThroughTheRangeWarningsKeepsItsResultsAndListing) {
 // link between them); node 2 is heated by a wall at 150 C through a GL and
 // by one at 400 C through a GR, and joined by a GL to a thermal node of
 // status "X"; and R11 entering node 11 ("R", quality 0.1) boils on in node
-// 12, heated by its source, on its way to node 13 ("J"). Returns the digest
-// of the listing and of the final state, and counts the boxes of the
-// listing; the digests were taken with the solution before it read its
-// connection lists once, took the phase figures only where a link may
-// separate and read the saturation line at once, and again (a run under
-// QTRSOL "NO", whose nodes' densities change) when its energy row took the
-// mass and volume of the step's start.
+// 12, heated by its source, on its way to node 13 ("J"). The run's golden
+// was taken (as a digest of the final state and the listing) with the
+// solution before it read its connection lists once, took the phase figures
+// only where a link may separate and read the saturation line at once, and
+// again (a run under QTRSOL "NO", whose nodes' densities change) when its
+// energy row took the mass and volume of the step's start.
 void separating_model(tna_test::FluidModel& fm, FlNetwork& net) {
   for (int i : {1, 2, 3, 4, 11, 12, 13}) {
     tna_test::FluidNodeSpec& n = fm.fluid(i);
@@ -198,20 +199,21 @@ void separating_model(tna_test::FluidModel& fm, FlNetwork& net) {
   gar_massflowlinkphasesepvapquals(1, fm.link_index(1)) = 0.02;
 }
 
-std::string separating_run(ReuseRun& t, FlNetwork& net, std::size_t& boxes) {
+FluidGolden separating_run(ReuseRun& t, FlNetwork& net, std::size_t& boxes) {
   tna_test::FluidModel fm;
   separating_model(fm, net);
   GLOC.QTRSOL = "NO";
   GLOR.TIMEND = 20.0;
   GLOR.OUTINT = 20.0;
-  return fgenfi_digest(t, net, boxes, true);
+  long long messages = 0;
+  return fgenfi_golden(t, net, true, boxes, messages);
 }
 
 TEST_F(ReuseRun, SeparatingAndBoilingFlowsKeepTheirResultsAndListing) {
-  // The digest moves with the R11 tables (taken again when they were
+  // The golden moves with the R11 tables (taken again when they were
   // rebuilt to agree with their saturated enthalpies).
   std::size_t boxes = 0;
-  EXPECT_EQ(separating_run(*this, net, boxes), "b90b51d4f8abf23e");
+  EXPECT_EQ(separating_run(*this, net, boxes).check("FgenfiSeparatingAndBoilingFlows"), "");
   EXPECT_EQ(boxes, 0u);
   // The separator carries its wet liquid, and the R11 boils on.
   EXPECT_EQ(net.lvq(2), 0.02);

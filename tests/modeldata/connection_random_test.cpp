@@ -162,7 +162,7 @@ void fluid_lists(mdbw::Model& m, const std::vector<int>& nums) {
   std::vector<std::string> labels;
   for (int v : nums) labels.push_back("F" + std::to_string(v));
   m.texts(216, 24, std::vector<std::string>(n, "WATER")).texts(217, 24, labels);
-  m.texts(218, 1, std::vector<std::string>(n, "D"));
+  m.texts(218, 1, std::vector<std::string>(n, "F"));
   for (int k : {231, 233, 234, 235, 236, 237, 238}) m.reals(k, std::vector<double>(n, 0.5));
   m.texts(232, 4, std::vector<std::string>(n, "SP")).texts(239, 4, std::vector<std::string>(n, "PH"));
 }

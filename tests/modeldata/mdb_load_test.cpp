@@ -523,7 +523,7 @@ TEST_F(Load, FluidNodesAndAMassFlowLinkLoad) {
   m.ints(69, {1, 2, 2, 101});
   m.ints(201, {101, 102});
   for (int k = 202; k <= 215; ++k) m.reals(k, {k + 0.25, k + 0.5});
-  m.texts(216, 24, {"WATER", "WATER"}).texts(217, 24, {"F1", "F2"}).texts(218, 1, {"D", "D"});
+  m.texts(216, 24, {"WATER", "WATER"}).texts(217, 24, {"F1", "F2"}).texts(218, 1, {"F", "F"});
   m.ints(219, {101, 102}).reals(220, {0.2}).reals(222, {0.7}).texts(223, 1, {"A"});
   for (int k : {231, 233, 234, 235, 236, 237, 238}) m.reals(k, {k + 0.125, k + 0.375});
   m.texts(232, 4, {"SP", "SP"}).texts(239, 4, {"PH", "PT"});
@@ -574,7 +574,7 @@ mdbw::Database fluid_link_database(int far_model, int far_node) {
   m.control_constants(ControlValues().v);
   m.ints(201, {101, 102});
   for (int k = 202; k <= 215; ++k) m.reals(k, {1.0, 2.0});
-  m.texts(216, 24, {"WATER", "WATER"}).texts(217, 24, {"F1", "F2"}).texts(218, 1, {"D", "D"});
+  m.texts(216, 24, {"WATER", "WATER"}).texts(217, 24, {"F1", "F2"}).texts(218, 1, {"F", "F"});
   m.ints(219, {101, 102}).reals(220, {0.2}).texts(223, 1, {"A"});
   m.ints(224, {0, 102, far_model, far_node}).reals(225, {0.3}).texts(228, 1, {"A"});
   for (int k : {231, 233, 234, 235, 236, 237, 238}) m.reals(k, {0.5, 0.5});
@@ -584,7 +584,7 @@ mdbw::Database fluid_link_database(int far_model, int far_node) {
   b.control_constants({1.0, 1.0});
   b.ints(201, {5});
   for (int k = 202; k <= 215; ++k) b.reals(k, {9.0});
-  b.texts(216, 24, {"WATER"}).texts(217, 24, {"S5"}).texts(218, 1, {"D"});
+  b.texts(216, 24, {"WATER"}).texts(217, 24, {"S5"}).texts(218, 1, {"F"});
   for (int k : {231, 233, 234, 235, 236, 237, 238}) b.reals(k, {0.5});
   b.texts(232, 4, {"SP"}).texts(239, 4, {"PH"});
   return db;
@@ -702,6 +702,113 @@ TEST_F(Load, MassFlowLinkWithoutAStatusLetterIsRefused) {
   db.models[0].texts(223, 1, {"I"});
   ASSERT_EQ(load(db, "MFLINK"), 0) << listing();
   EXPECT_EQ(gar_massflowlinkstatuses(1), "I");
+}
+
+// Each routine reads the status and activity letters its own way, so a
+// letter outside its set would be read differently by each: the load
+// refuses it at the list that holds it, naming the model, the node or
+// conductor, the list and the letter. A "C" (tied) stands only on a node a
+// group of the same-node list ties; the load gives it to those nodes
+// itself, and refuses it on any other once every model is read.
+TEST_F(Load, LettersOutsideTheirSetsAreRefused) {
+  const std::string main24 = std::string(load_harness::kModel) + std::string(24 - 7, ' ');
+  const std::string sub24 = "SUB" + std::string(21, ' ');
+  const std::string mflink24 = "MFLINK" + std::string(18, ' ');
+  const std::string thermal_set =
+      "\"D\" (solved), \"B\" (boundary) or \"X\" (inactive); \"C\" (tied) is the load's, for the nodes the "
+      "same-node list ties";
+  const std::string fluid_set = R"("F", "J", "R", "H", "U", "I", "O", "Q", "S", "V" or "K")";
+  const std::string activity_set = "\"A\" (active) or \"I\" (inactive)";
+  struct Case {
+    const char* what;
+    bool fluid;  // the fluid-link database, else the load harness's good one
+    void (*change)(mdbw::Database&);
+    std::string message;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"a fluid letter on a thermal node", false,
+       [](mdbw::Database& db) { db.models[0].texts(13, 1, {"D", "Q", "B"}); },
+       "Error in reading model " + main24 + "(  1)@NODAL PROPERTIES  Zerror =  1@Node 2 of the model has the status "
+       "letter \"Q\"; list 13 gives each thermal node " + thermal_set},
+      {"a lower-case letter on a submodel's node", false,
+       [](mdbw::Database& db) { db.models[1].texts(13, 1, {"D", "d"}); },
+       "Error in reading model " + sub24 + "(  2)@NODAL PROPERTIES  Zerror =  1@Node 20 of the model has the status "
+       "letter \"d\"; list 13 gives each thermal node " + thermal_set},
+      {"a blank", false, [](mdbw::Database& db) { db.models[0].texts(13, 1, {" ", "D", "B"}); },
+       "Error in reading model " + main24 + "(  1)@NODAL PROPERTIES  Zerror =  1@Node 1 of the model has a blank status "
+       "letter; list 13 gives each thermal node " + thermal_set},
+      {"a letter of no set", false, [](mdbw::Database& db) { db.models[0].texts(13, 1, {"D", "D", "Z"}); },
+       "Error in reading model " + main24 + "(  1)@NODAL PROPERTIES  Zerror =  1@Node 3 of the model has the status "
+       "letter \"Z\"; list 13 gives each thermal node " + thermal_set},
+      {"no printable character", false,
+       [](mdbw::Database& db) { db.models[0].texts(13, 1, {"D", std::string(1, '\0'), "B"}); },
+       "Error in reading model " + main24 + "(  1)@NODAL PROPERTIES  Zerror =  1@Node 2 of the model has the status "
+       "letter of character code 0; list 13 gives each thermal node " + thermal_set},
+      {"tied, on a submodel's node no group ties", false,
+       [](mdbw::Database& db) { db.models[1].texts(13, 1, {"C", "D"}); },
+       "Error in reading model " + sub24 + "(  2)@NODAL PROPERTIES  Zerror =  1@Node 10 of the model has the status "
+       "letter \"C\"; list 13 gives each thermal node " + thermal_set +
+       ", and no group of list 35 (the main model's same-node list) ties this one"},
+      {"a GL activity of no set", false, [](mdbw::Database& db) { db.models[0].texts(18, 1, {"Z"}); },
+       "Error in reading model " + main24 + "(  1)@SIMPLE CONDUCTORS  Zerror =  1@GL conductor 1 of the model has "
+       "the activity letter \"Z\"; list 18 gives each GL conductor " + activity_set},
+      {"a lower-case GR activity", false, [](mdbw::Database& db) { db.models[0].texts(19, 1, {"a"}); },
+       "Error in reading model " + main24 + "(  1)@SIMPLE CONDUCTORS  Zerror =  1@GR conductor 1 of the model has "
+       "the activity letter \"a\"; list 19 gives each GR conductor " + activity_set},
+      {"a blank activity between models", false, [](mdbw::Database& db) { db.models[0].texts(26, 1, {" "}); },
+       "Error in reading model " + main24 + "(  1)@INTER-MODEL COND FLAGS  Zerror =  1@GL conductor 1 between "
+       "models (record 1 of list 30) has a blank activity letter; list 26 gives each GL conductor " + activity_set},
+      {"a thermal letter on a fluid node", true,
+       [](mdbw::Database& db) { db.models[0].texts(218, 1, {"F", "X"}); },
+       "Error in reading model " + mflink24 + "(  1)@FLUID NODE PROPS  Zerror =  1@Node 102 of the model has the "
+       "status letter \"X\"; list 218 gives each fluid node " + fluid_set},
+      {"a lower-case letter on a submodel's fluid node", true,
+       [](mdbw::Database& db) { db.models[1].texts(218, 1, {"f"}); },
+       "Error in reading model SUB" + std::string(21, ' ') + "(  2)@FLUID NODE PROPS  Zerror =  1@Node 5 of the "
+       "model has the status letter \"f\"; list 218 gives each fluid node " + fluid_set},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    mdbw::Database db;
+    if (c.fluid) {
+      set_flags(kFluidLinkFlags);
+      db = fluid_link_database(1, 5);
+    } else {
+      load_harness::set_flags();
+      db = load_harness::good_database();
+    }
+    c.change(db);
+    EXPECT_EQ(load(db, c.fluid ? "MFLINK" : load_harness::kModel), 101);
+    const std::string got = dir_.read("listing.txt");
+    const std::string want = fatal_box(c.message, 5, "LOADB ");
+    EXPECT_TRUE(ends_with(got, want)) << "--- got:\n" << got << "--- want:\n" << want;
+    TearDown();
+  }
+  // The letters of the sets load: a "C" in list 13 on a node a group ties,
+  // every fluid status, an inactive conductor.
+  SetUp();
+  load_harness::set_flags();
+  FLAGS(fw_lennodecopylist) = 10;
+  mdbw::Database db = load_harness::good_database();
+  db.models[0].same_node_list({{{1, 1}, {{1, 2}}}});
+  db.models[0].texts(13, 1, {"X", "C", "B"}).texts(18, 1, {"I"});
+  ASSERT_EQ(load(db, load_harness::kModel), 0) << listing();
+  EXPECT_EQ(gar_thermalnodestatuses(2), "C");
+  TearDown();
+  const std::string all_fluid = "FJRHUIOQSVK";
+  for (const char c : all_fluid) {
+    SCOPED_TRACE(std::string(1, c));
+    SetUp();
+    set_flags(kFluidLinkFlags);
+    db = fluid_link_database(1, 5);
+    db.models[0].texts(218, 1, {"F", std::string(1, c)});
+    ASSERT_EQ(load(db, "MFLINK"), 0) << listing();
+    EXPECT_EQ(gar_fluidnodestatuses(2).c[0], c);
+    TearDown();
+  }
 }
 
 TEST_F(Load, BrokenFluidSectionsNameTheirLoader) {

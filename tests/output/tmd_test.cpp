@@ -1073,14 +1073,68 @@ TEST_F(TmdTest, SliceThatMeetsAFullDiskIsTakenBack) {
   EXPECT_GE(failed_slices, 5);  // the limits stopped slices, not only creations
 }
 
+// A file whose creation meets a full disk (here a file-size limit: HDF5
+// writes nothing of the file before its static data are flushed) holds no
+// slice: it is left empty (0 bytes) once the close-down has closed the
+// files ("Failed to create datasets in", a parameter case's "Failed writing
+// to file" of code 3), in place of the file of that name an earlier run
+// left, under both writers, DMPTMD and the parameter cases. (As HDF5 left
+// them, most such files opened in no reader.) A failure of the file's
+// first block ("Failed to open file") ends the same way: below, a failure
+// at each step of a file.
+TEST_F(TmdTest, FileWhoseCreationMeetsAFullDiskIsLeftEmpty) {
+  struct Writer {
+    const char* name;
+    const char* file;
+    void (*write)();
+    const char* created;  // the box of a failed creation
+  };
+  const Writer writers[] = {
+      {"DMPTMD", "FULL.TMD", [] { DMPTMD(" ", kAll, 1, "FULL"); }, "Failed to create datasets in FULL.TMD"},
+      {"parameter case", "CASE.TMD", [] { PARTMD(" ", "CASE", 1); }, "(ParTmdBase,   3)"},
+  };
+  GLOC.PARNAM = "FULL";
+  for (const Writer& w : writers) {
+    int failed = 0;
+    for (rlim_t kib = 2; kib <= 30; kib += 2) {
+      SCOPED_TRACE(std::string(w.name) + ", " + std::to_string(kib) + " KiB");
+      tmd_requests_reset_for_tests();
+      std::ofstream(w.file) << "a file of an earlier run";
+      const Child child = fork_child([&w, kib](int) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kib * 1024, kib * 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+        set_slice(0);
+        try {
+          w.write();
+        } catch (const plat::ProcessExit&) {
+        }
+        tmd_requests_reset_for_tests();  // the close-down's close
+        ::_exit(0);                      // without HDF5's own close-down
+      });
+      ASSERT_GE(child.pid, 0);
+      ::close(child.from);
+      int ws = 0;
+      ::waitpid(child.pid, &ws, 0);
+      ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << "status " << ws;
+      const std::string printed = listing();
+      if (printed.find(w.created) == std::string::npos) continue;  // its slice met the limit, or nothing did
+      ++failed;
+      EXPECT_EQ(file_size(w.file), 0) << printed;
+    }
+    EXPECT_GE(failed, 3) << w.name;
+  }
+}
+
 // A failure at each step of a file's creation and first slice (each HDF5
 // call that makes or sets up an object fails in turn) is reported with the
 // fatal box of DMPTMD, and once the close-down has closed the files, no
 // object HDF5 made for the writer is left open (files, groups, data sets,
 // attributes, data spaces, data types, property lists: H5Fget_obj_count of
-// every file is 0 and each identifier made is no longer valid). Nothing
-// reaches standard error, neither then nor when HDF5 is closed after them
-// all (in a child, as the close-down closes it).
+// every file is 0 and each identifier made is no longer valid); a failure
+// of the creation leaves no file, or an empty one. Nothing reaches standard
+// error, neither then nor when HDF5 is closed after them all (in a child,
+// as the close-down closes it).
 TEST_F(TmdTest, FailureAtEachStepOfAFileLeavesNoObjectOpen) {
   // The steps of one whole request: the file's creation and its first slice.
   hdf5_watch = true;
@@ -1096,6 +1150,7 @@ TEST_F(TmdTest, FailureAtEachStepOfAFileLeavesNoObjectOpen) {
   const int err = ::open("STEP.stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_TRUE(saved_stderr >= 0 && err >= 0 && ::dup2(err, 2) >= 0);
   ::close(err);
+  int creations = 0;
   for (long step = 1; step <= steps; ++step) {
     SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(steps));
     std::remove("STEP.TMD");
@@ -1121,7 +1176,14 @@ TEST_F(TmdTest, FailureAtEachStepOfAFileLeavesNoObjectOpen) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].header, "FATAL ERROR");
     EXPECT_EQ(boxes[0].routine, "DmptmdReal");
+    // A creation that failed leaves no file, or an empty one.
+    const std::string& problem = boxes[0].problem;
+    if (problem.rfind("Failed to open file", 0) == 0 || problem.rfind("Failed to create datasets in", 0) == 0) {
+      ++creations;
+      EXPECT_TRUE(!dir_.exists("STEP.TMD") || file_size("STEP.TMD") == 0) << problem;
+    }
   }
+  EXPECT_GT(creations, 50);
   hdf5_fail_at = 0;
   const Child child = fork_child([](int) {
     H5close();  // the close-down's close of HDF5

@@ -2,6 +2,7 @@
 // sides of saturation for every fluid that has them, the integral of the
 // specific heat, the shortcuts of the inversion, humid air at a humidity
 // from 0 up to 1 and its mixing, and the inversion that meets a non-number.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/control_constants.h"
 #include "properties/library.h"
 #include "properties/properties.h"
+#include "properties/simpson.h"
 #include "property_fixture.h"
 
 namespace {
@@ -118,6 +120,64 @@ TEST_F(EnthalpyOffSaturation, IntegralOfTheSpecificHeat) {
     EXPECT_NEAR(INTCP(1e5, 250.0, 900.0, 1.0, kAir, 0), exact, 1e-6 * exact);
   });
   EXPECT_EQ(out, "");
+}
+
+// An integrand of straight lines through 1 at 0 and 1, 1.75 at 1/4 and 3/4
+// and 2 at 1/2 (a table with kinks): the Simpson estimates of the first two
+// levels are both 5/3, and the integral is 13/8. They agree by chance; the
+// next level does not agree with them, and the estimates settle on the
+// integral from the third level on. The sums follow a table's reading: each
+// value a straight line between its two knots.
+struct Kinked {
+  double operator()(double t) const {
+    const double x[] = {0.0, 0.25, 0.5, 0.75, 1.0}, y[] = {1.0, 1.75, 2.0, 1.75, 1.0};
+    int i = std::min(static_cast<int>(t / 0.25), 3);
+    return y[i] + (t - x[i]) * (y[i + 1] - y[i]) / 0.25;
+  }
+  double sum(double t, double step, int n) const {
+    double s = 0.0;
+    for (int j = 0; j < n; ++j, t += step) s += (*this)(t);
+    return s;
+  }
+};
+
+TEST(SimpsonHalving, TwoLevelsThatAgreeByChanceDoNotEndTheIntegral) {
+  const Kinked f;
+  int evaluations = 0;
+  EXPECT_NEAR(prop_simpson_halving(f, 0.0, 1.0, f(0.0), f(1.0), evaluations), 13.0 / 8.0, 1e-12);
+  // Levels 1 to 5: the third agrees with none before it, the fourth with
+  // the third, the fifth confirms the fourth.
+  EXPECT_EQ(evaluations, 1 + 2 + 4 + 8 + 16);
+  // Backwards: the negated value.
+  evaluations = 0;
+  EXPECT_NEAR(prop_simpson_halving(f, 1.0, -1.0, f(1.0), f(0.0), evaluations), -13.0 / 8.0, 1e-12);
+
+  // A straight line: the first level agrees with the trapezoid and the
+  // second with the first, after the two ends and three midpoints.
+  struct Line {
+    double sum(double t, double step, int n) const {
+      double s = 0.0;
+      for (int j = 0; j < n; ++j, t += step) s += 3.0 + 2.0 * t;
+      return s;
+    }
+  } line;
+  evaluations = 2;
+  EXPECT_NEAR(prop_simpson_halving(line, 1.0, 4.0, 5.0, 13.0, evaluations), 36.0, 1e-12);
+  EXPECT_EQ(evaluations, 5);
+
+  // An integrand that never settles within the tolerance (a bump narrower
+  // than the finest intervals but at a midpoint of every level): the tenth
+  // level's estimate.
+  struct Rough {
+    double sum(double t, double step, int n) const {
+      double s = 0.0;
+      for (int j = 0; j < n; ++j, t += step) s += 1.0 + (j % 2 == 0 ? 1e-2 * n : 0.0);
+      return s;
+    }
+  } rough;
+  evaluations = 0;
+  prop_simpson_halving(rough, 0.0, 1.0, 1.0, 1.0, evaluations);
+  EXPECT_EQ(evaluations, 1023);
 }
 
 TEST_F(EnthalpyOffSaturation, TemperatureFromEnthalpyNearSaturation) {

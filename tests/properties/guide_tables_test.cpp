@@ -169,9 +169,12 @@ TEST_F(PropertiesGuideValues, EnthalpyScalesAreAsShown) {
   EXPECT_EQ(listing().find("WARNING"), std::string::npos);
 }
 
-// A table of liquid specific heats: the library's XCP, the published value
-// and the difference in per cent, by temperature.
-void check_liquid_cp(const std::string& first, const char* fluid_name, double tolerance_percent) {
+// A table of a liquid property: the library's value (times scale, in the
+// unit of the table), the published value and the difference in per cent,
+// by temperature; the library's value shown to the last digit.
+using LiquidProperty = double (*)(double, double, double, int, int);
+void check_liquid_property(const std::string& first, const char* fluid_name, LiquidProperty f, double scale,
+                           double value_tolerance, double tolerance_percent) {
   const auto rows = table_rows(first);
   ASSERT_EQ(rows.size(), 6u) << first;
   const int fluid = FTYPEI(fluid_name);
@@ -179,16 +182,43 @@ void check_liquid_cp(const std::string& first, const char* fluid_name, double to
     SCOPED_TRACE(first + " " + t);
     ASSERT_EQ(cells.size(), 3u);
     const double tc = std::stod(t);
-    const double cp = XCP(XPRESS(tc, fluid, 0) + 1.0e5, tc, 0.0, fluid, 0);
-    EXPECT_NEAR(std::stod(cells[0]), cp, 0.05 + 1e-9);
-    EXPECT_NEAR(std::stod(cells[2]), 100.0 * (cp / std::stod(cells[1]) - 1.0), tolerance_percent);
+    const double value = scale * f(XPRESS(tc, fluid, 0) + 1.0e5, tc, 0.0, fluid, 0);
+    EXPECT_NEAR(std::stod(cells[0]), value, value_tolerance + 1e-9);
+    EXPECT_NEAR(std::stod(cells[2]), 100.0 * (value / std::stod(cells[1]) - 1.0), tolerance_percent + 1e-9);
   }
 }
 
 TEST_F(PropertiesGuideValues, LiquidSpecificHeatsAreAsShown) {
-  check_liquid_cp("Liquid ammonia, T (C)", "AMMONIA", 0.05 + 1e-9);
-  check_liquid_cp("Liquid water, T (C)", "WATER", 0.005 + 1e-9);
+  check_liquid_property("Liquid ammonia, T (C)", "AMMONIA", XCP, 1.0, 0.05, 0.05);
+  check_liquid_property("Liquid water, T (C)", "WATER", XCP, 1.0, 0.05, 0.005);
   EXPECT_EQ(listing().find("WARNING"), std::string::npos);
+}
+
+// The README of the table data, which the table generator writes.
+std::string table_data_readme() {
+  std::ifstream in(tna_test::data_path("../../properties/data/README.md"));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Liquid ammonia's viscosity and conductivity against iapws (µPa s and
+// mW/(m K)), and the table of how far each transport table of water and
+// ammonia lies from iapws: the rows the table generator wrote into
+// properties/data/README.md.
+TEST_F(PropertiesGuideValues, TransportPropertiesAreAsShown) {
+  check_liquid_property("Liquid ammonia viscosity, T (C)", "AMMONIA", XVISC, 1e6, 0.05, 0.05);
+  check_liquid_property("Liquid ammonia conductivity, T (C)", "AMMONIA", XCOND, 1e3, 0.05, 0.05);
+  EXPECT_EQ(listing().find("WARNING"), std::string::npos);
+  const std::string readme = table_data_readme();
+  const auto rows = table_rows("Transport table");
+  ASSERT_EQ(rows.size(), 8u) << kGuide;
+  for (const auto& [name, cells] : rows) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(cells.size(), 3u);
+    const std::string row = "| " + name + " | " + cells[0] + " | " + cells[1] + " | " + cells[2] + " |";
+    EXPECT_NE(readme.find(row), std::string::npos) << row;
+  }
 }
 
 // ---------------------------------------------------- liquid and vapour lines
@@ -304,19 +334,22 @@ TEST_F(PropertiesGuideValues, R21VapourBelowItsTableIsAsShown) {
 
 // The given specific heats the tables keep at their grid points: the value
 // XCP reads there, the point (the table's first or its range switch) and
-// the grid intervals on either side.
+// the band over which the table meets it, as the table generator lists it
+// in properties/data/README.md.
 TEST_F(PropertiesGuideValues, GivenSpecificHeatsKeptAreAsShown) {
   struct Kept {
     const char* fluid;
     double x;
     const prop_data::TemperatureTable& table;
+    const char* generated;  // the table's row in the README
   };
   const std::map<std::string, Kept> tables = {
-      {"R21 liquid", {"R21", 0.0, prop_data::kPCP07}},
-      {"R21 vapour", {"R21", 1.0, prop_data::kPCP08}},
-      {"R502 liquid", {"R502", 0.0, prop_data::kPCP13}},
-      {"AMMONIA liquid", {"AMMONIA", 0.0, prop_data::kPCP15}},
+      {"R21 liquid", {"R21", 0.0, prop_data::kPCP07, "| PCP07 | R21 liquid |"}},
+      {"R21 vapour", {"R21", 1.0, prop_data::kPCP08, "| PCP08 | R21 vapour |"}},
+      {"R502 liquid", {"R502", 0.0, prop_data::kPCP13, "| PCP13 | R502 liquid |"}},
+      {"AMMONIA liquid", {"AMMONIA", 0.0, prop_data::kPCP15, "| PCP15 | ammonia liquid |"}},
   };
+  const std::string readme = table_data_readme();
   const auto rows = table_rows("Given value kept");
   ASSERT_EQ(rows.size(), 7u) << kGuide;
   for (const auto& [name, cells] : rows) {
@@ -328,40 +361,43 @@ TEST_F(PropertiesGuideValues, GivenSpecificHeatsKeptAreAsShown) {
     const Kept& k = tables.at(name.substr(0, comma));
     const std::string where = name.substr(comma + 2);
     const double t = std::stod(cells[0]);
-    std::vector<double> intervals;
+    const std::vector<double> band = numbers(cells[2]);
+    ASSERT_EQ(band.size(), 2u) << cells[2];
     if (where == "first point") {
       EXPECT_NEAR(t, k.table.t0, 5e-4);
-      intervals = {k.table.step1};
+      EXPECT_NEAR(band[0], t, 5e-3);
     } else {
       ASSERT_EQ(where, "range switch");
       EXPECT_NEAR(t, k.table.t1, 5e-4);
-      intervals = {k.table.step1, k.table.step2};
+      EXPECT_LT(band[0], t);
     }
-    const std::vector<double> shown = numbers(cells[2]);
-    ASSERT_EQ(shown.size(), intervals.size()) << cells[2];
-    for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_NEAR(shown[i], intervals[i], 5e-4) << cells[2];
-    // Read on its own side of the saturation line.
+    EXPECT_GT(band[1], t);
+    // The generator's row of the table lists the band.
+    const std::size_t row = readme.find(k.generated);
+    ASSERT_NE(row, std::string::npos) << k.generated;
+    const std::string line = readme.substr(row, readme.find('\n', row) - row);
+    EXPECT_NE(line.find(cells[2]), std::string::npos) << line;
+    // Read on its own side of the saturation line, at the decimal
+    // temperature.
     const int fluid = FTYPEI(k.fluid);
     const double tc = t - GLOR.TABS, ps = XPRESS(tc, fluid, 0);
     const double cp = XCP(k.x == 0.0 ? ps + 1.0e5 : 0.5 * ps, tc, k.x, fluid, 0);
-    EXPECT_NEAR(std::stod(cells[1]), cp, 0.005 + 1e-9);
+    EXPECT_NEAR(std::stod(cells[1]), cp, 1e-6 * cp);
   }
   EXPECT_EQ(listing().find("WARNING"), std::string::npos);
 }
 
 // The consistency figures of the guide are those the table generator wrote
-// into properties/data/README.md: the first two columns as written, the
-// latent heat without its limit.
+// into properties/data/README.md: as written, but the latent heat below the
+// near-critical band without its limit.
 TEST(PropertiesGuide, ConsistencyFiguresAreThoseOfTheTableData) {
-  std::ifstream in(tna_test::data_path("../../properties/data/README.md"));
-  std::ostringstream readme;
-  readme << in.rdbuf();
+  const std::string readme = table_data_readme();
   auto upper = [](std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
   };
   std::map<std::string, std::vector<std::string>> generated;
-  for (const auto& [name, cells] : tna_test::guide::table_rows(readme.str(), "substance"))
+  for (const auto& [name, cells] : tna_test::guide::table_rows(readme, "substance"))
     generated[upper(name)] = cells;
   ASSERT_EQ(generated.size(), 8u) << "properties/data/README.md, Consistency";
   const auto rows = table_rows("Fluid, largest differences");
@@ -370,11 +406,12 @@ TEST(PropertiesGuide, ConsistencyFiguresAreThoseOfTheTableData) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(generated.count(name));
     const std::vector<std::string>& g = generated.at(name);
-    ASSERT_EQ(cells.size(), 3u);
-    ASSERT_EQ(g.size(), 3u);
+    ASSERT_EQ(cells.size(), 4u);
+    ASSERT_EQ(g.size(), 4u);
     EXPECT_EQ(cells[0], g[0]);
     EXPECT_EQ(cells[1], g[1]);
     EXPECT_EQ(cells[2], g[2].substr(0, g[2].find(" (")));
+    EXPECT_EQ(cells[3], g[3]);
   }
 }
 

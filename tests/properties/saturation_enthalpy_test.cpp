@@ -267,7 +267,7 @@ TEST_F(SaturationEnthalpy, PhysicsOfTheSaturationLine) {
 TEST_F(SaturationEnthalpy, LiquidRisesAndVapourTurnsOnceUpToTheLastPoint) {
   // Every grid point and interval midpoint from the first point to the
   // last: a saturated liquid's enthalpy rises with pressure, a saturated
-  // vapour's rises to one maximum and falls from it. Ammonia's liquid
+  // vapour's rises to one maximum and falls from it (R21's as below). Ammonia's liquid
   // anchors fall from 8.4 to 11 MPa, so its check ends at 8.4 MPa. (The R12
   // liquid once dipped by 23 kJ/kg at 4.055 MPa, its second-last point.)
   const std::string out = printed([&] {
@@ -290,15 +290,20 @@ TEST_F(SaturationEnthalpy, LiquidRisesAndVapourTurnsOnceUpToTheLastPoint) {
         xs.push_back(last.upper);
         hs.push_back(last.y[last.n - 1]);
       }
-      bool falling = false;
+      // R21's vapour follows the library's equation of state, which turns
+      // up again from a minimum near 4.0 MPa (its given value at 5.2 MPa
+      // lies on that rise): one maximum and then one minimum.
+      const int turns_allowed = c.f == PETH08 ? 2 : 1;
+      int turns = 0;
       for (std::size_t k = 1; k < hs.size(); ++k) {
         if (liquid(c)) {
           EXPECT_GE(hs[k], hs[k - 1]) << xs[k];
-        } else if (hs[k] < hs[k - 1]) {
-          falling = true;
-        } else if (falling) {
-          EXPECT_EQ(hs[k], hs[k - 1]) << "rises again at " << xs[k];
+          continue;
         }
+        const bool rising = turns % 2 == 0;
+        if (hs[k] == hs[k - 1] || (hs[k] > hs[k - 1]) == rising) continue;
+        ++turns;
+        EXPECT_LE(turns, turns_allowed) << "turns again at " << xs[k];
       }
     }
   });

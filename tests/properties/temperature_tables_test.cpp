@@ -3,6 +3,7 @@
 // ammonia against IAPWS.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,6 +122,30 @@ TEST_F(TemperatureTables, AnchorsAtTheRangeEndsAndTheSwitch) {
   }
 }
 
+// A given value read at its temperature as a model writes it, the double
+// nearest the decimal (188.15 K lies 6.1e-6 K above the single-precision
+// 188.15f of the grid): the neighbouring interval's slope moves the reading
+// by no more than a millionth. The decimal is the single-precision grid end
+// written with seven digits; on the model's Celsius scale too.
+TEST_F(TemperatureTables, GivenValuesReadBackAtTheirDecimalTemperatures) {
+  auto decimal = [](double grid_end) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", grid_end);
+    return std::stod(text);
+  };
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const double ts[] = {c.t0, c.t1, c.t2}, ys[] = {c.y0, c.y1, c.y2};
+    for (int k = 0; k < 3; ++k) {
+      const double t = decimal(ts[k]);
+      printed([&] {
+        EXPECT_NEAR(c.f(0, t, 0.0), ys[k], 1e-6 * ys[k]) << t << " K";
+        EXPECT_NEAR(c.f(0, t - 273.15, 273.15), ys[k], 1e-6 * ys[k]) << t << " K";
+      });
+    }
+  }
+}
+
 TEST_F(TemperatureTables, EveryPointIsPositiveAndTheRangesMeet) {
   ASSERT_EQ(tables().size(), cases().size());
   for (std::size_t k = 0; k < cases().size(); ++k) {
@@ -138,16 +163,29 @@ TEST_F(TemperatureTables, EveryPointIsPositiveAndTheRangesMeet) {
   }
 }
 
-// The specific heats built from the saturated enthalpies and the
-// temperature up to which they follow them (the near-critical temperature,
-// Tc - 25 K, or the table's end; R21's liquid from 380 K falls to the given
-// saturated-liquid density near its critical point).
+// The specific heats built from the saturated enthalpies, the temperature
+// up to which they follow them (the near-critical temperature, Tc - 25 K,
+// or the table's end; R21's liquid from 380 K falls to the given
+// saturated-liquid density near its critical point) and the bands where
+// they meet their given values at T0 and T1 (and ammonia's at T2), as the
+// generator lists them (properties/data/README.md).
+struct Band {
+  double lo, hi;  // K
+};
 struct ImpliedHeat {
   const char* name;
   double until;  // K
+  std::vector<Band> given;
 };
-const ImpliedHeat kImpliedHeats[] = {{"PCP03 ", 446.19}, {"PCP05 ", 360.17}, {"PCP07 ", 380.0},  {"PCP08 ", 426.61},
-                                     {"PCP09 ", 344.30}, {"PCP11 ", 393.90}, {"PCP13 ", 330.31}, {"PCP15 ", 364.25}};
+const ImpliedHeat kImpliedHeats[] = {
+    {"PCP03 ", 446.19, {{199.95, 205.50}, {366.45, 375.30}}},
+    {"PCP05 ", 360.17, {{177.60, 181.65}, {295.05, 302.10}}},
+    {"PCP07 ", 380.0, {{188.15, 198.35}, {336.05, 347.65}}},
+    {"PCP08 ", 426.61, {{288.15, 296.55}, {408.55, 414.01}}},
+    {"PCP09 ", 344.30, {{199.85, 203.45}, {300.65, 306.35}}},
+    {"PCP11 ", 393.90, {{199.85, 203.75}, {309.05, 316.55}}},
+    {"PCP13 ", 330.31, {{199.15, 204.35}, {308.35, 313.75}}},
+    {"PCP15 ", 364.25, {{195.45, 198.15}, {275.55, 281.25}, {361.25, 364.25}}}};
 
 const ImpliedHeat* implied_heat(const std::string& name) {
   for (const ImpliedHeat& h : kImpliedHeats)
@@ -191,20 +229,26 @@ TEST_F(TemperatureTables, ShapeAlongTheSaturationLineUpToTheLastPoint) {
 }
 
 TEST_F(TemperatureTables, SpecificHeatsBuiltFromTheEnthalpiesRiseUpToTheNearCriticalPoint) {
-  // A given value at T0, T1 or T2 is met at its point and its neighbours
-  // move by half its departure the other way (R21's and R502's given
-  // liquid values are about half the implied ones): those points are left
-  // out. Elsewhere the table rises with T up to where it follows the
-  // enthalpies, but for dips of at most 3 % below the highest value so far.
+  // A given value at T0, T1 or T2 is met over a band of grid intervals
+  // around its point (R21's and R502's given liquid values are about half
+  // the implied ones): those bands are left out. Elsewhere the table rises
+  // with T up to where it follows the enthalpies, but for dips of at most
+  // 3 % below the highest value so far.
   for (std::size_t k = 0; k < cases().size(); ++k) {
     const Case& c = cases()[k];
     const ImpliedHeat* h = implied_heat(c.name);
     if (!h) continue;
     const prop_data::TemperatureTable& t = *tables()[k];
     SCOPED_TRACE(c.name);
+    auto outside_bands = [&](double tk) {
+      return std::none_of(h->given.begin(), h->given.end(),
+                          [&](const Band& b) { return tk >= b.lo - 1e-3 && tk <= b.hi + 1e-3; });
+    };
     std::vector<std::pair<double, double>> v;  // (T, value) away from the given values
-    for (int i = 2; i < t.n1 - 2; ++i) v.push_back({t.t0 + i * t.step1, t.y1[i]});
-    for (int i = 2; i < t.n2 - 2; ++i) v.push_back({t.t1 + i * t.step2, t.y2[i]});
+    for (int i = 0; i < t.n1; ++i)
+      if (outside_bands(t.t0 + i * t.step1)) v.push_back({t.t0 + i * t.step1, t.y1[i]});
+    for (int i = 1; i < t.n2; ++i)
+      if (outside_bands(t.t1 + i * t.step2)) v.push_back({t.t1 + i * t.step2, t.y2[i]});
     double top = 0.0;
     int checked = 0;
     for (const auto& [tk, y] : v) {

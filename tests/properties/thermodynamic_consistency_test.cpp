@@ -179,7 +179,8 @@ struct VapourRow {
 // R21 (its specific heat a table of T alone from 288.15 K) 5 K above, from
 // 5 bar to 1.5 bar, where the vapour stays inside its table: at 1 bar the
 // integral from Ts = 281.7 K reads the given 322.3 J/(kg K) below 288.15 K
-// (with a range warning), and comes out 1.9 K warm.
+// (with a range warning) and then steps up to the implied values over 8.4 K,
+// and comes out 3.5 K warm.
 std::vector<VapourRow> vapour_rows() {
   std::vector<VapourRow> rows;
   for (const int ff : {kR11, kR12, kR114, kR22, kR502})
@@ -227,20 +228,40 @@ INSTANTIATE_TEST_SUITE_P(Consistency, VapourThrottling, ::testing::ValuesIn(vapo
 
 struct SaturationRow {
   int ff;
-  double p;  // Pa
+  double p;          // Pa, or 0: the saturation pressure at celsius
+  double tolerance;  // relative
+  double celsius = 0.0;
 };
 
+// From 1 to 20 bar, 3 %; towards the critical point, up to where the
+// saturated enthalpies begin to bend to their given near-critical values,
+// 1 % (water's 1.5 %: its tables and its saturated vapour density are
+// tables of their own, iapws's with anchor corrections).
 std::vector<SaturationRow> saturation_rows() {
   std::vector<SaturationRow> rows;
   for (const int ff : {kWater, kAmmonia, kR11, kR12, kR21, kR22, kR114, kR502})
-    for (const double bar : {1.0, 2.0, 4.0, 6.0, 10.0, 14.0, 18.0, 20.0}) rows.push_back({ff, bar * kBar});
+    for (const double bar : {1.0, 2.0, 4.0, 6.0, 10.0, 14.0, 18.0, 20.0}) rows.push_back({ff, bar * kBar, 0.03});
+  const struct {
+    int ff;
+    double celsius;
+  } near_critical[] = {{kWater, 250.0},  {kWater, 315.0},  {kAmmonia, 80.0}, {kAmmonia, 89.0}, {kR11, 150.0},
+                       {kR11, 175.0},    {kR12, 80.0},     {kR12, 95.0},     {kR21, 140.0},   {kR21, 150.0},
+                       {kR22, 70.0},     {kR22, 80.0},     {kR114, 110.0},   {kR114, 125.0},  {kR502, 55.0},
+                       {kR502, 65.0}};
+  for (const auto& r : near_critical)
+    rows.push_back({r.ff, 0.0, r.ff == kWater ? 0.015 : 0.01, r.celsius});
   return rows;
 }
 
-void PrintTo(const SaturationRow& r, std::ostream* os) { *os << fluid_name(r.ff) << " at " << r.p / kBar << " bar"; }
+void PrintTo(const SaturationRow& r, std::ostream* os) {
+  if (r.p > 0.0) *os << fluid_name(r.ff) << " at " << r.p / kBar << " bar";
+  else *os << fluid_name(r.ff) << " at " << r.celsius << " C";
+}
 
 std::string saturation_row_name(const ::testing::TestParamInfo<SaturationRow>& info) {
-  return text("%s_%gbar", fluid_name(info.param.ff).c_str(), info.param.p / kBar);
+  const SaturationRow& r = info.param;
+  return r.p > 0.0 ? text("%s_%gbar", fluid_name(r.ff).c_str(), r.p / kBar)
+                   : text("%s_%gC", fluid_name(r.ff).c_str(), r.celsius);
 }
 
 class ClausiusClapeyron : public AbsoluteScale<SaturationRow> {};
@@ -251,20 +272,21 @@ class ClausiusClapeyron : public AbsoluteScale<SaturationRow> {};
 TEST_P(ClausiusClapeyron, LatentHeatFollowsTheSaturationSlope) {
   const SaturationRow& r = GetParam();
   double t = 0.0, library = 0.0, thermodynamics = 0.0;
+  const double p = r.p > 0.0 ? r.p : XPRESS(r.celsius + 273.15, r.ff, 0);
   const std::string out = printed([&] {
-    t = XTEMPS(r.p, r.ff, 0);
-    library = XENTHS(r.p, t, 1.0, r.ff, 0) - XENTHS(r.p, t, 0.0, r.ff, 0);
-    const double dv = 1.0 / XRHOS(r.p, t, 1.0, r.ff, 0) - 1.0 / XRHOS(r.p, t, 0.0, r.ff, 0);
+    t = XTEMPS(p, r.ff, 0);
+    library = XENTHS(p, t, 1.0, r.ff, 0) - XENTHS(p, t, 0.0, r.ff, 0);
+    const double dv = 1.0 / XRHOS(p, t, 1.0, r.ff, 0) - 1.0 / XRHOS(p, t, 0.0, r.ff, 0);
     constexpr double dt = 0.05;
     const double dps_dt = (XPRESS(t + dt, r.ff, 0) - XPRESS(t - dt, r.ff, 0)) / (2.0 * dt);
     thermodynamics = t * dv * dps_dt;
   });
   record(library, thermodynamics);
-  const std::string row = text("%s at %g bar, Ts = %.2f K", fluid_name(r.ff).c_str(), r.p / kBar, t);
-  EXPECT_LE(std::fabs(library - thermodynamics), 0.03 * thermodynamics)
+  const std::string row = text("%s at %g bar, Ts = %.2f K", fluid_name(r.ff).c_str(), p / kBar, t);
+  EXPECT_LE(std::fabs(library - thermodynamics), r.tolerance * thermodynamics)
       << row << ": library latent heat = " << text("%.1f", library / 1e3)
       << " kJ/kg, T dv dPs/dT = " << text("%.1f", thermodynamics / 1e3) << " kJ/kg ("
-      << text("%+.1f", 100.0 * (library / thermodynamics - 1.0)) << " %)";
+      << text("%+.2f", 100.0 * (library / thermodynamics - 1.0)) << " %)";
   EXPECT_EQ(out, "") << row << ": a property left its range";
 }
 

@@ -387,6 +387,8 @@ void FluidModel::build(int dystor) {
   ASSERT_EQ(status, 0) << "SREDSP";
   LPCSCN(lpcsold, nt, gar_thermalnodestatuses.view(), gar_pcsthermalold.view(), gar_pcsptrsthermalold.view(),
          gar_pcsthermal.view(), gar_pcsptrsthermal.view());
+  // The statuses as loaded, a tied node's "C" included, as the load keeps them.
+  for (int i = 1; i <= nt; ++i) gar_thermalnodestatusescopy(i) = gar_thermalnodestatuses(i);
 
   std::fill(gar_dynamiccorereal.begin(), gar_dynamiccorereal.end(), 0.0);
   std::fill(gar_dynamiccoreint.begin(), gar_dynamiccoreint.end(), 0);
@@ -407,6 +409,20 @@ FluidModel ring(int n, bool j_node) {
   FluidModel fm = chain(n);
   fm.link(n, 1, 0.01);
   if (j_node) fm.node(1).status = 'J';
+  return fm;
+}
+
+FluidModel compliant_ring(bool held) {
+  FluidModel fm = ring(4, held);
+  const double lengths[] = {0.5, 0.3, 0.7, 0.4};
+  for (int i = 1; i <= 4; ++i) {
+    fm.node(i).fd = 0.02;
+    fm.node(i).fl = lengths[i - 1];
+    fm.node(i).p = 2.0e5;
+  }
+  fm.node(2).cmp = 1.0e-7;
+  fm.node(3).fq = 200.0;
+  for (int h = 0; h < 4; ++h) fm.link_spec(h).gp = 1.0e20;
   return fm;
 }
 

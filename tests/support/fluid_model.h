@@ -136,7 +136,8 @@ class FluidModel {
 // chain(n): fluid nodes 1..n, status "F", "P&T" at 20 C and 2.0E5 Pa, FD
 //   0.01 m, FL 1 m, FLA undefined; links l = i: i -> i + 1 with 0.01 kg/s.
 // ring(n, j_node): the chain closed by link n: n -> 1; node 1 of status "J"
-//   (pressure held) when j_node.
+//   (pressure held) when j_node; compliant_ring(held) one of four nodes
+//   with a compliant node (below).
 // branch(): a split and merge: 1 -> 2, 2 -> 3, 2 -> 4, 3 -> 5, 4 -> 5,
 //   5 -> 6 (links 1..6 in this order) with 0.02, 0.01, 0.01, 0.01, 0.01,
 //   0.02 kg/s; node 1 "R" (inlet), node 6 "J" (outlet), the rest "F".
@@ -156,6 +157,12 @@ class FluidModel {
 //   2 kPa on link 1 its heated section dries out.
 FluidModel chain(int n);
 FluidModel ring(int n, bool j_node);
+// compliant_ring(held): a ring of four water nodes of FD 0.02 m at 2 bar, of
+//   0.5, 0.3, 0.7 and 0.4 m (unequal, so that no rounding makes a pivot of a
+//   singular matrix exactly zero), links without fitting loss (GP 1.0E20),
+//   200 W into node 3, node 2 compliant (CMP 1.0E-7 /Pa); node 1 of status
+//   "J" when held. The pump of link 1 is the run's to set.
+FluidModel compliant_ring(bool held);
 FluidModel branch();
 FluidModel evaporator(int n);
 FluidModel humid_duct(int n);

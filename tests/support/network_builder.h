@@ -175,6 +175,8 @@ class Network {
     }
     LPCSCN(lpcsold, nt, gar_thermalnodestatuses.view(), gar_pcsthermalold.view(), gar_pcsptrsthermalold.view(),
            gar_pcsthermal.view(), gar_pcsptrsthermal.view());
+    // The statuses as loaded, tied nodes' "C" included, as the load keeps them.
+    for (int i = 1; i <= nt; ++i) gar_thermalnodestatusescopy(i) = gar_thermalnodestatuses(i);
     built_ = true;
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/listing.h"
+#include "support/test_env.h"
 
 namespace tna_test {
 
@@ -31,6 +32,38 @@ std::string FnvDigest::text() const {
   std::snprintf(buf, sizeof buf, "0x%016llx", static_cast<unsigned long long>(h_));
   return buf;
 }
+
+void GoldenLines::full(const char* label) {
+  text_ += label;
+  for (const std::string& f : fields_) text_ += " " + f;
+  text_ += "\n";
+  fields_.clear();
+  folded_ = FnvDigest{};
+}
+
+void GoldenLines::digest(const char* label) {
+  text_ += std::string(label) + " " + (fields_.empty() ? std::string() : fields_.front()) +
+           " digest=" + folded_.text() + "\n";
+  fields_.clear();
+  folded_ = FnvDigest{};
+}
+
+void GoldenLines::add(const char* key, double v) {
+  if (!fields_.empty()) folded_.add(v);
+  fields_.push_back(std::string(key) + "=" + exact_text(v));
+}
+
+void GoldenLines::add(const char* key, std::int32_t v) {
+  if (!fields_.empty()) folded_.add(v);
+  fields_.push_back(std::string(key) + "=" + std::to_string(v));
+}
+
+void GoldenLines::add_text(const char* key, const std::string& text) {
+  if (!fields_.empty()) folded_.add(text.data(), text.size());
+  fields_.push_back(std::string(key) + "=" + text);
+}
+
+std::string result_bits_path(const std::string& name) { return data_path("result_bits/" + name + ".txt"); }
 
 namespace {
 

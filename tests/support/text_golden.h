@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tna_test {
 
@@ -43,6 +44,31 @@ class FnvDigest {
  private:
   std::uint64_t h_ = 1469598103934665603ULL;
 };
+
+// The lines of one run, built figure by figure: add() the figures of a
+// line, its time first, then end it as a full line or as a digest line.
+class GoldenLines {
+ public:
+  // "LABEL KEY=value ..." with every figure added since the last line.
+  void full(const char* label);
+  // "LABEL <time> digest=0x...": the first figure and one digest of the rest.
+  void digest(const char* label);
+  void add(const char* key, double v);
+  void add(const char* key, std::int32_t v);
+  void add(const std::string& key, double v) { add(key.c_str(), v); }
+  // A figure that is a text of its own (without blanks), as it stands.
+  void add_text(const char* key, const std::string& text);
+  void clear() { text_.clear(); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::vector<std::string> fields_;
+  FnvDigest folded_;
+  std::string text_;
+};
+
+// The golden file of a run named `name`: tests/data/result_bits/<name>.txt.
+std::string result_bits_path(const std::string& name);
 
 // The difference of two golden texts: empty when they are equal, else the
 // first line that moved (and, for a digest line, the first later full line

@@ -51,43 +51,13 @@
 
 namespace {
 
-// The lines of one run.
-class Lines {
+// The lines of one run, and every temperature, T<node number>.
+class Lines : public tna_test::GoldenLines {
  public:
-  // A line of every figure: "LABEL KEY=value ..." (the first is the time).
-  void full(const char* label) {
-    text_ += label;
-    for (const std::string& f : fields_) text_ += " " + f;
-    text_ += "\n";
-    fields_.clear();
-    folded_ = tna_test::FnvDigest{};
-  }
-  // A line of the time (the first field) and one digest of the rest.
-  void digest(const char* label) {
-    text_ += std::string(label) + " " + fields_.front() + " digest=" + folded_.text() + "\n";
-    fields_.clear();
-    folded_ = tna_test::FnvDigest{};
-  }
-  void add(const char* key, double v) {
-    if (!fields_.empty()) folded_.add(v);
-    fields_.push_back(std::string(key) + "=" + tna_test::exact_text(v));
-  }
-  void add(const char* key, std::int32_t v) {
-    if (!fields_.empty()) folded_.add(v);
-    fields_.push_back(std::string(key) + "=" + std::to_string(v));
-  }
-  // Every temperature, T<node number>.
   void temperatures() {
     for (int i = 1; i <= FLAGS(fw_numthermalnodes); ++i)
-      add(("T" + std::to_string(gar_thermalnodenums(i))).c_str(), gar_thermalnodetemps(i));
+      add("T" + std::to_string(gar_thermalnodenums(i)), gar_thermalnodetemps(i));
   }
-  void clear() { text_.clear(); }
-  const std::string& text() const { return text_; }
-
- private:
-  std::vector<std::string> fields_;
-  tna_test::FnvDigest folded_;
-  std::string text_;
 };
 
 class ResultBits;
@@ -193,8 +163,7 @@ TEST_P(ResultBits, MatchesItsGolden) {
   const BitsRow& row = GetParam();
   model();
   row.run(*this);
-  const std::string path = std::string(TNA_TEST_DATA_DIR) + "/result_bits/" + row.name + ".txt";
-  const std::string difference = tna_test::check_text_golden(path, lines.text());
+  const std::string difference = tna_test::check_text_golden(tna_test::result_bits_path(row.name), lines.text());
   EXPECT_EQ(difference, "") << row.name;
   EXPECT_GE(calls, row.min_calls);
   if (row.boxes >= 0) {
@@ -433,7 +402,7 @@ TEST(GoldenDifference, NamesTheFirstLineThatMovedItsTimeAndFigure) {
 // A golden that is not there says so and how to make it.
 TEST(GoldenDifference, MissingGoldenSaysHowToMakeIt) {
   if (std::getenv("TNA_REGEN_GOLDENS") != nullptr) GTEST_SKIP() << "the goldens are being made";
-  const std::string path = std::string(TNA_TEST_DATA_DIR) + "/result_bits/no_such_row.txt";
+  const std::string path = tna_test::result_bits_path("no_such_row");
   EXPECT_EQ(tna_test::check_text_golden(path, "OUTPUTS TIMEN=0\n"),
             "no golden " + path + " (TNA_REGEN_GOLDENS=1 makes it)");
 }

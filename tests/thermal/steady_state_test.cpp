@@ -29,6 +29,7 @@
 #include "thermal/steady_kernel.h"
 #include "thermal/thermal_network.h"
 #include "thermal/thermal_test_fixture.h"
+#include "transient_fixture.h"
 
 namespace {
 
@@ -42,13 +43,7 @@ class SteadyState : public thermal_test::ListingTest {
   SteadyState() : ListingTest("ss") {}
   void SetUp() override {
     reset_run();
-    SLDINC();
-    GLOR.DAMPT = 1.0;
-    GLOR.RELXCA = 1e-6;
-    GLOR.INBALA = 1e-3;
-    GLOR.INBALR = 1e-3;
-    GLOI.NLOOP = 200;
-    JOBINF.jobname = "MAIN";
+    cn_test::steady_constants();
     fresh_listing();
   }
 };

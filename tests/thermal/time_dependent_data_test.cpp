@@ -628,7 +628,9 @@ TEST_F(TimeDependentData, OutputAtASwitchShowsTheSideItsRoutineRead) {
       r.run();
       const bool slcrnc = std::string(r.name) == "SLCRNC";
       EXPECT_EQ(shown, slcrnc && !by_middle ? 0.0 : q);
-      if (slcrnc) EXPECT_TRUE(figure(by_middle ? 6 : 4).matches(temperature)) << temperature << " C";
+      if (slcrnc) {
+        EXPECT_TRUE(figure(by_middle ? 6 : 4).matches(temperature)) << temperature << " C";
+      }
       if (std::string(r.name) == "SLFWBK") {
         EXPECT_TRUE(figure(5).matches(temperature)) << temperature << " C";
       }

@@ -103,6 +103,17 @@ inline void cyclic_constants() {
   ndssmd_reset_for_tests();
 }
 
+// The steady-state solution (SOLVFM).
+inline void steady_constants() {
+  SLDINC();
+  GLOR.DAMPT = 1.0;
+  GLOR.RELXCA = 1e-6;
+  GLOR.INBALA = 1e-3;
+  GLOR.INBALR = 1e-3;
+  GLOI.NLOOP = 200;
+  JOBINF.jobname = "MAIN";
+}
+
 // The explicit forward and forward-backward routines (SLFRWD, SLFWBK).
 inline void stepping_constants() {
   SLDINC();

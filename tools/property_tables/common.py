@@ -22,6 +22,11 @@ def f32(x):
     return struct.unpack("<f", struct.pack("<f", float(x)))[0]
 
 
+def f32s(values):
+    """The single-precision numbers nearest to the values of each range."""
+    return [[f32(v) for v in vs] for vs in values]
+
+
 def f32_literal(x):
     """Shortest C++ literal of the single-precision number nearest to x."""
     v = np.float32(x)
@@ -237,16 +242,35 @@ def parabola(p, s, h):
 
 # ------------------------------------------------------------ parallel
 
-def parallel_map(fn, items, processes=4):
+# What the workers of parallel_map(..., shared=...) read: the processes
+# are forked, so they inherit it without pickling (the curves of the
+# saturated enthalpies are closures).
+_SHARED = None
+
+
+def _with_shared(args):
+    fn, x = args
+    return fn(_SHARED, x)
+
+
+def parallel_map(fn, items, processes=4, shared=None):
     """[fn(x) for x in items], spread over a few processes (fn and the items
     must be picklable); the order of the results is that of the items, so the
-    output does not depend on how the work was shared."""
+    output does not depend on how the work was shared. With shared (not
+    None), fn(shared, x) instead: shared reaches the workers as they fork."""
+    global _SHARED
     import multiprocessing
     items = list(items)
-    if len(items) < 2:
-        return [fn(x) for x in items]
-    with multiprocessing.get_context("fork").Pool(min(processes, len(items))) as pool:
-        return pool.map(fn, items, chunksize=1)
+    if shared is not None:
+        _SHARED = shared
+        fn, items = _with_shared, [(fn, x) for x in items]
+    try:
+        if len(items) < 2:
+            return [fn(x) for x in items]
+        with multiprocessing.get_context("fork").Pool(min(processes, len(items))) as pool:
+            return pool.map(fn, items, chunksize=1)
+    finally:
+        _SHARED = None
 
 
 def range_offset_correction(grid, shape, ends):
@@ -318,6 +342,26 @@ def pchip(xs, ys, first_slope=None, last_slope=None):
         h01, h11 = t * t * (3 - 2 * t), t * t * (t - 1)
         return h00 * ys[k] + h10 * h[k] * d[k] + h01 * ys[k + 1] + h11 * h[k] * d[k + 1]
     return f
+
+
+def temperature_reading(ends, steps, points, tk):
+    """A temperature table at the absolute temperature tk as the library
+    reads it (properties/table_lookup.h, temperature_reading): ends (T0,
+    T1, T2) and steps in single precision, points the two ranges' values;
+    below T0 the first point, at or above T2 the last, inside the straight
+    line of the interval that holds tk (its index at most points - 2)."""
+    t0, t1, t2 = ends
+    if tk < t0:
+        return points[0][0]
+    if tk < t1:
+        lower, step, y = t0, steps[0], points[0]
+    elif tk < t2:
+        lower, step, y = t1, steps[1], points[1]
+    else:
+        return points[1][-1]
+    i = min(int((tk - lower) / step), len(y) - 2)
+    a, b = y[i], y[i + 1]
+    return a + (tk - (lower + i * step)) * (b - a) / step
 
 
 def density_reading(x0, x1, step, points, x, linear):

@@ -14,7 +14,21 @@ The output depends only on these packages, never on the machine: every value
 goes through plain Python arithmetic and is written in a fixed form.
 
 One module per table family; each has generate() returning
-({file path: text}, [declarations], {README section: text}).
+({file path: text}, [declarations], {README section: text}). The stages run
+in this order (main):
+1. the saturated enthalpies (saturation_enthalpy.build): every PETH table's
+   values, curve and report;
+2. the temperature tables (temperature_tables.generate), whose specific
+   heats of the liquids and R21's vapour are built from the enthalpy
+   curves of stage 1, passed on to them;
+3. the saturation enthalpies' own output, and the families that stand on
+   their own: saturation temperature, saturation density, the virial
+   coefficient, the compressibility and the speed of sound;
+4. the consistency checks (consistency.check) on the values of stages 1
+   to 3 (the enthalpies, the temperature tables, the saturated densities),
+   as the library reads them; the generator stops on a disagreement,
+   before it writes anything. The stage also writes some of its readings
+   for the library's test that its readings give the same.
 """
 
 import argparse
@@ -34,8 +48,8 @@ import sound_speed  # noqa: E402
 import temperature_tables  # noqa: E402
 import virial_coefficient  # noqa: E402
 
-FAMILIES = [temperature_tables, saturation_temperature, saturation_density, saturation_enthalpy, virial_coefficient,
-            compressibility, sound_speed]
+# The families of stage 3, in the order they run.
+OWN_FAMILIES = [saturation_temperature, saturation_density, virial_coefficient, compressibility, sound_speed]
 
 HEADER = "properties/data/tables.h"
 README = "properties/data/README.md"
@@ -63,19 +77,35 @@ def main(argv):
     ap.add_argument("--check", action="store_true")
     args = ap.parse_args(argv)
 
-    files, decls, sections = {}, [], {}
-    for fam in FAMILIES:
+    def stage(name, fn, *fn_args):
         start = time.time()
-        f, d, s = fam.generate()
+        result = fn(*fn_args)
+        print("%-24s %5.1f s" % (name, time.time() - start))
+        return result
+
+    files, decls, sections = {}, [], {}
+
+    def take(output):
+        f, d, s = output
         files.update(f)
-        decls += d
+        decls.extend(d)
         sections.update(s)
-        print("%-24s %5.1f s" % (fam.__name__, time.time() - start))
+
+    enthalpies = stage("saturation enthalpies", saturation_enthalpy.build)
+    f, d, s, heats = stage("temperature_tables", temperature_tables.generate,
+                           {name: curve for name, (_, curve, _) in enthalpies.items()})
+    take((f, d, s))
+    take(stage("saturation_enthalpy", saturation_enthalpy.generate, enthalpies))
+    densities = None
+    for fam in OWN_FAMILIES:
+        output = stage(fam.__name__, fam.generate)
+        if fam is saturation_density:
+            output, densities = output[:3], output[3]
+        take(output)
     files[HEADER] = header(decls)
-    start = time.time()
-    sections["consistency"] = consistency.check(
-        temperature_tables.BUILT, {name: values for name, (values, _, _) in saturation_enthalpy.built_tables().items()})
-    print("%-24s %5.1f s" % ("consistency", time.time() - start))
+    checked, readings = stage("consistency", consistency.check, heats, enthalpies, densities)
+    sections.update(checked)
+    files.update(readings)
 
     with open(os.path.join(args.root, README)) as fh:
         readme = fh.read()

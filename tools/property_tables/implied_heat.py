@@ -15,11 +15,17 @@ along the saturation line. This module gives that specific heat from the
 saturation-enthalpy table's curve, the library's vapour-pressure equation
 and the library's density off saturation (the compressed-liquid forms of
 the refrigerants and ammonia, the vapour equation of state), with
-v (1 - T beta) taken at a representative temperature: a liquid's halfway
-between the table's first temperature and saturation (the model's slope in
-pressure is one for every temperature, where thermodynamics' falls as the
-liquid warms; halfway splits the difference), a vapour's 5 K above
-saturation.
+v (1 - T beta) taken at a representative temperature: a refrigerant
+liquid's halfway between the table's first temperature and saturation (the
+model's slope in pressure is one for every temperature, where
+thermodynamics' falls as the liquid warms; halfway splits the difference),
+a vapour's 5 K above saturation. Ammonia's liquid moves it from halfway to
+saturation as its saturation temperature rises from 50 C (20 bar, the
+loops' pressures) to 70 C along a smooth step (AT_SATURATION): where beta
+grows towards the critical point, halfway leaves the saturated liquid's
+specific heat 2 % below iapws at 70 C and 8 % at 100 C, and at saturation
+it is iapws's within 0.7 %; ammonia's large specific heat keeps a liquid
+throttled at those pressures within 0.2 K of thermodynamics all the same.
 """
 
 import math
@@ -82,8 +88,20 @@ def isothermal_slope(substance, side, pk, tk, dt=0.05):
 VAPOUR_SUPERHEAT = 5.0  # K
 
 
-def representative_temperature(side, t_first, ts):
-    return 0.5 * (t_first + ts) if side == "liquid" else ts + VAPOUR_SUPERHEAT
+# The liquids whose v (1 - T beta) moves from halfway to saturation, and the
+# saturation temperatures (K) between which it does (see the module's text).
+AT_SATURATION = {"ammonia": (323.15, 343.15)}
+
+
+def representative_temperature(substance, side, t_first, ts):
+    if side == "vapour":
+        return ts + VAPOUR_SUPERHEAT
+    halfway = 0.5 * (t_first + ts)
+    if substance not in AT_SATURATION:
+        return halfway
+    lo, hi = AT_SATURATION[substance]
+    u = min(max((ts - lo) / (hi - lo), 0.0), 1.0)
+    return halfway + (ts - halfway) * u * u * (3.0 - 2.0 * u)
 
 
 def enthalpy_table(substance, side):
@@ -94,12 +112,13 @@ class ImpliedHeat:
     """cp(T) on the saturation line that the saturated enthalpies imply
     (see the module's text), for T from the saturation temperature of the
     enthalpy table's first pressure up; t_first is the specific-heat
-    table's first temperature."""
+    table's first temperature, curves the enthalpy stage's curves by table
+    name."""
 
-    def __init__(self, substance, side, t_first):
+    def __init__(self, substance, side, t_first, curves):
         self.substance, self.side, self.t_first = substance, side, t_first
         table = enthalpy_table(substance, side)
-        self.curve = saturation_enthalpy.built_tables()[table.name][1]
+        self.curve = curves[table.name]
         self.p_first = table.ranges[0]["lower"]
         self.t_lowest = sources.tsat_equation(substance, self.p_first)
 
@@ -108,5 +127,5 @@ class ImpliedHeat:
         dhs = (self.curve(psat(tk + dt)) - self.curve(psat(tk - dt))) / (2.0 * dt)
         ps = psat(tk)
         w = isothermal_slope(self.substance, self.side, ps,
-                             representative_temperature(self.side, self.t_first, tk))
+                             representative_temperature(self.substance, self.side, self.t_first, tk))
         return dhs - w * sources.dpsat_dt(self.substance, tk)

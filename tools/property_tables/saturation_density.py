@@ -410,7 +410,9 @@ def tables():
 
 
 def generate():
+    """The family's files, declarations and README sections, and the point
+    values of every table (by name) for the consistency checks."""
     ts = tables()
     built = {t.name: build(t) for t in ts}
     files = {"properties/data/saturation_density_data.cpp": cpp(ts, built)}
-    return files, declarations(ts), report(ts, built)
+    return files, declarations(ts), report(ts, built), {name: values for name, (values, _) in built.items()}

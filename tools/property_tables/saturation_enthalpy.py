@@ -23,7 +23,8 @@ The refrigerants' closed forms and ammonia's iapws curves are bent onto
 their anchors by a correction in ln P that is level over the loops'
 pressures and bends near the critical point only (anchor_bend): the liquid
 specific heats are built from these curves (implied_heat), and a vapour's
-throttling follows their slope. A bare curve through the few anchors would
+throttling follows their slope. build() is the generator's enthalpy stage;
+generate() writes what it built. A bare curve through the few anchors would
 depart from a real saturated enthalpy by tens of kJ/kg (see the README).
 """
 
@@ -292,32 +293,48 @@ def build_reference(table, states, offset):
     return values, curve, info
 
 
-def anchor_bend(substance, misses):
+# A near-critical anchor's miss is met within this many kelvins below its
+# saturation temperature (or from the near-critical temperature on, where
+# that lies closer): the table keeps its form's shape up to there.
+NEAR_CRITICAL_BAND = 10.0  # K
+
+
+def band_start(substance, high):
+    """The pressure where the bend towards the near-critical anchors
+    (pressures high, ascending) begins: NEAR_CRITICAL_BAND below the first
+    one's saturation temperature, not below the near-critical pressure."""
+    pnc = sources.near_critical_pressure(substance)
+    t_first = sources.tsat_equation(substance, high[0])
+    return max(pnc, sources.psat_equation(substance, t_first - NEAR_CRITICAL_BAND))
+
+
+def anchor_bend(substance, misses, near_critical=True):
     """The correction that takes a closed form onto its anchors, from its
     misses [(pressure, anchor - form)]. Below the substance's near-critical
-    pressure (sources.near_critical_pressure): the monotone cubic curve in
-    ln P through the misses there, level at the last of them and held from
-    it on, so that over the loops' range of pressures the table keeps the
-    form's slope, which the specific heat built from the liquid's table and
-    the vapour's throttling follow. From the near-critical pressure: a
-    monotone curve in ln P from that level (level at its start) through the
-    misses of the near-critical anchors, so that such a miss, often of tens
-    of kJ/kg a kelvin or two below the critical point, is met near its
-    anchor only."""
+    pressure (sources.near_critical_pressure): a monotone curve in ln P
+    through the misses there, level at the last of them and held from it on,
+    so that over the loops' range of pressures the table keeps the form's
+    slope, which the specific heat built from the liquid's table and the
+    vapour's throttling follow. Near the critical point: a monotone curve in
+    ln P from that level (level at its start, band_start) through the misses
+    of the near-critical anchors, so that such a miss, often of tens of
+    kJ/kg a kelvin or two below the critical point, is met near its anchor
+    only (near_critical False leaves them out: the level is held on)."""
     pnc = sources.near_critical_pressure(substance)
     low = sorted((p, m) for p, m in misses if p < pnc)
-    high = sorted((p, m) for p, m in misses if p >= pnc)
+    high = sorted((p, m) for p, m in misses if p >= pnc) if near_critical else []
     if not low:
         raise ValueError("%s: no anchor below the near-critical pressure" % substance)
     x_last, m_last = math.log(low[-1][0]), low[-1][1]
     below = (common.pchip([math.log(p) for p, _ in low], [m for _, m in low], last_slope=0.0)
              if len(low) > 1 else (lambda x: m_last))
-    above = (common.pchip([math.log(pnc)] + [math.log(p) for p, _ in high], [m_last] + [m for _, m in high],
+    start = band_start(substance, [p for p, _ in high]) if high else None
+    above = (common.pchip([math.log(start)] + [math.log(p) for p, _ in high], [m_last] + [m for _, m in high],
                           first_slope=0.0) if high else None)
 
     def bend(p):
         x = math.log(p)
-        if above is not None and p >= pnc:
+        if above is not None and p >= start:
             return above(x)
         return below(x) if x < x_last else m_last
     return bend
@@ -329,32 +346,62 @@ def smooth_step(t):
     return t * t * (3.0 - 2.0 * t)
 
 
-def fall_to_last_anchor(table, curve):
+# The vapour tables that keep a second turn of their form near the critical
+# point, and why.
+FORM_TURNS = {
+    "PETH08": "the library's equation of state of R21 turns up again from a minimum near 4.0 MPa, and the "
+              "given value at 5.2 MPa lies 80 J/kg below it; a table levelled at that value from the "
+              "maximum would lie up to 2.3 kJ/kg above the equation of state and its latent heat up to 2 % "
+              "above Clapeyron's",
+}
+
+# Where a vapour table levels off at a near-critical anchor above its form
+# (fall_to_last_anchor), the form's fall turns level over this much
+# enthalpy.
+LEVEL_OFF = 2000.0  # J/kg
+
+
+def fall_to_last_anchor(table, curve, form_curve):
     """A saturated vapour's enthalpy rises to one maximum and falls from it.
     Where a near-critical anchor lies above the falling form (R21's given
     value at 5.2 MPa, R22's at 4.9 MPa), the bent curve would turn twice;
-    then from the curve's maximum on the table falls to that last anchor
-    along a smooth step in ln P (level at both ends) instead. Returns
-    (the curve, the pressure of the maximum), or None where the bent curve
-    turns once."""
+    then from the curve's maximum on the table follows its form bent onto
+    the anchors below the near-critical band (form_curve) until that falls
+    to the last anchor's value and levels off there, over LEVEL_OFF of
+    enthalpy: the anchor is met where the form would fall below it, and the
+    table keeps the form's fall above that. Returns (the curve, the pressure
+    where it levels off), or None where the bent curve turns once."""
     lo, hi = math.log(table.anchor_points[0][0]), math.log(table.anchor_points[-1][0])
     ps = [math.exp(lo + (hi - lo) * k / 2000.0) for k in range(2001)]
     ys = [curve(p) for p in ps]
     turns = common.turning_points(ys)
-    if len(turns) < 2:
+    if len(turns) < 2 or table.name in FORM_TURNS:
         return None
     p_max, h_max = ps[turns[0]], ys[turns[0]]
     p_last, h_last = table.anchor_points[-1]
     if any(p_max < p < p_last for p, _ in table.anchor_points) or not h_last < h_max:
         raise ValueError("%s: the saturated-vapour enthalpy cannot fall from its maximum to its last anchor"
                          % table.name)
-    x_max, x_last = math.log(p_max), math.log(p_last)
+    if abs(form_curve(p_max) - h_max) > 1e-6 * abs(h_max) or form_curve(p_last) > h_last - LEVEL_OFF:
+        raise ValueError("%s: the form does not fall below the last anchor" % table.name)
 
-    def stepped(p):
+    def level_off(x):
+        """x above the last anchor's value: x itself far above it, 0 from
+        LEVEL_OFF below, the quartic between (continuous to the curvature
+        where it meets x)."""
+        u = x / LEVEL_OFF
+        if u >= 1.0:
+            return x
+        if u <= -1.0:
+            return 0.0
+        return LEVEL_OFF * (u + 1.0) ** 3 * (3.0 - u) / 16.0
+
+    def levelled(p):
         if p <= p_max:
             return curve(p)
-        return h_max + (h_last - h_max) * smooth_step((math.log(p) - x_max) / (x_last - x_max))
-    return stepped, p_max
+        return h_last + level_off(form_curve(p) - h_last)
+    p_level = next(p for p in ps if p > p_max and form_curve(p) < h_last + LEVEL_OFF)
+    return levelled, p_level
 
 
 def on_demand(known, compute):
@@ -384,10 +431,11 @@ def build_closed(table, closed, offset):
     curve = lambda p: shape(p) + bend(p)
     kind = "form bent onto the anchors"
     if table.side == "vapour":
-        stepped = fall_to_last_anchor(table, curve)
-        if stepped is not None:
-            curve, p_max = stepped
-            kind += ", falling from its maximum at %.0f Pa to the last anchor" % p_max
+        low_bend = anchor_bend(table.substance, misses, near_critical=False)
+        levelled = fall_to_last_anchor(table, curve, lambda p: shape(p) + low_bend(p))
+        if levelled is not None:
+            curve, p_level = levelled
+            kind += ", levelling off at the last anchor from %.0f Pa" % p_level
     info = {"offset": offset, "misses": misses, "form_interpolation": own, "continued_above": last,
             "curve_kind": kind, "departure": max(abs(curve(p) - shape(p)) for g in table.grid for p in g)}
     values = [[curve(p) for p in g] for g in table.grid]
@@ -422,6 +470,8 @@ def check_shape(table, values, info):
     if table.side == "liquid":
         info["exempt"] = common.check_monotone(table.name, ranges, +1, "the saturated-liquid enthalpy")
         info["shape"] = "rises with P"
+    elif table.name in FORM_TURNS:
+        info.update(exempt=[], shape="a maximum and a minimum: " + FORM_TURNS[table.name])
     else:
         common.check_single_turn(table.name, ranges, "the saturated-vapour enthalpy")
         info.update(exempt=[], shape="one maximum")
@@ -495,21 +545,12 @@ def _built_all(ts):
     return built
 
 
-_BUILT = {}
-
-
-def built_tables():
-    """{table name: (values, curve, info)} of every saturation-enthalpy
-    table, built once: the specific-heat tables built from the saturated
-    enthalpies and the consistency checks read the same curves."""
-    if not _BUILT:
-        _BUILT.update(_built_all(tables()))
-    return _BUILT
-
-
-def build_all(ts):
-    built = built_tables()
-    return {t.name: (built[t.name][0], built[t.name][2]) for t in ts}
+def build():
+    """The enthalpy stage of the generator: {table name: (values, curve,
+    info)} of every saturation-enthalpy table. The specific heats built from
+    the saturated enthalpies read the curves, the consistency checks and
+    the output the values."""
+    return _built_all(tables())
 
 
 # ------------------------------------------------------------------ output
@@ -600,8 +641,10 @@ def curve_check():
     return "\n".join(rows + common.parallel_map(_check_row, CURVE_CHECKS))
 
 
-def generate():
+def generate(enthalpies):
+    """The family's files, declarations and README sections from the
+    enthalpy stage's tables (build)."""
     ts = tables()
-    built = build_all(ts)
+    built = {t.name: (enthalpies[t.name][0], enthalpies[t.name][2]) for t in ts}
     files = {"properties/data/saturation_enthalpy_data.cpp": cpp(ts, built)}
     return files, declarations(ts), report(ts, built)

@@ -88,6 +88,9 @@ class Table:
         self.t0, self.t1, self.t2 = (float(x) for x in self.t_text)
         self.step1, self.step2 = (float(x) for x in self.step_text)
         self.anchors = [common.f32(x) for x in self.anchor_text]
+        # The grid ends and steps as the library holds them (single precision).
+        self.f32_ends = tuple(common.f32(x) for x in self.t_text)
+        self.f32_steps = tuple(common.f32(x) for x in self.step_text)
         # The grid as the data mean it: T0 + k*step1, T1 + k*step2.
         self.grid = [[self.t0 + k * self.step1 for k in range(self.n1)],
                      [self.t1 + k * self.step2 for k in range(self.n2)]]
@@ -176,12 +179,13 @@ def choose_forms(tables, own, standin):
 
 # ------------------------------------------------------------------ build
 
-def build(table, form):
-    """Point values of both ranges: from the saturated enthalpies where the
-    table is one of FROM_ENTHALPY; iapws with the anchor factor for water
-    and ammonia; else the stand-in form through the anchors."""
+def build(table, form, curves):
+    """Point values of both ranges: from the saturated enthalpies (curves,
+    by table name) where the table is one of FROM_ENTHALPY; iapws with the
+    anchor factor for water and ammonia; else the stand-in form through the
+    anchors."""
     if table.name in FROM_ENTHALPY:
-        values, info = build_from_enthalpy(table)
+        values, info = build_from_enthalpy(table, curves)
         check_values(table, values)
         info.update(check_implied_shape(table, info))
         return values, info
@@ -194,6 +198,7 @@ def build(table, form):
         y = common.FORMS[form].fit(table.ends, table.anchors, table.tcs)
         values = common.snap_ends([[y(t) for t in xs] for xs in table.grid], table.anchors)
         info = {"form": form, "monotone": [common.monotone(vs) for vs in values]}
+    values, info["flattened"] = flatten_at_given_values(table, values)
     check_values(table, values)
     if table.reference_substance:
         forced = common.factor_jumps(table.ends, table.anchors, info["factors"])
@@ -213,7 +218,7 @@ FROM_ENTHALPY = ("PCP03", "PCP05", "PCP07", "PCP08", "PCP09", "PCP11", "PCP13", 
 LINE_SPAN = 5.0  # K
 
 
-def build_from_enthalpy(table):
+def build_from_enthalpy(table, curves):
     """Point values of a specific-heat table from the saturated enthalpies:
     the implied cp from the saturation temperature of the enthalpy table's
     first pressure up to the near-critical temperature (or T2), the line of
@@ -223,7 +228,7 @@ def build_from_enthalpy(table):
     neighbours each move by half its departure the other way: the integral
     of the table's cp over the two intervals on each side is that of the
     implied cp, so a liquid throttled across it keeps its temperature."""
-    implied = implied_heat.ImpliedHeat(table.substance, table.side, table.t0)
+    implied = implied_heat.ImpliedHeat(table.substance, table.side, table.t0, curves)
     t_lo = implied.t_lowest + 0.02
     t_nc = min(sources.near_critical_temperature(table.substance), table.t2)
     c_lo = implied(t_lo)
@@ -236,24 +241,136 @@ def build_from_enthalpy(table):
         if t <= t_nc:
             return implied(t)
         return c_nc + (table.anchors[2] - c_nc) * saturation_enthalpy.smooth_step((t - t_nc) / (table.t2 - t_nc))
-    values = [[base(t) for t in xs] for xs in table.grid]
-    departures = []
-    # (range, index) of each anchor's point and of its neighbours.
-    places = [(0, [(0, 0)], [(0, 1)]),
-              (1, [(0, -1), (1, 0)], [(0, -2), (1, 1)]),
-              (2, [(1, -1)], [(1, -2)])]
-    for k, points, neighbours in places:
-        r, i = points[0]
-        d = table.anchors[k] - values[r][i]
-        departures.append(d)
-        for r, i in points:
-            values[r][i] = table.anchors[k]
-        if table.ends[k] <= t_nc:
-            for r, i in neighbours:
-                values[r][i] -= 0.5 * d
-    info = {"t_lowest": implied.t_lowest, "t_near_critical": t_nc, "departures": departures,
-            "implied": [[base(t) for t in xs] for xs in table.grid]}
+    implied_values = [[base(t) for t in xs] for xs in table.grid]
+    values, bands = meet_given_values(table, implied_values, t_nc)
+    info = {"t_lowest": implied.t_lowest, "t_near_critical": t_nc, "bands": bands, "implied": implied_values}
     return values, info
+
+
+# A given value that departs from the implied specific heat is met at its
+# point over m grid intervals on each side of it (above T0 only, below T2
+# only; a T2 beyond the near-critical temperature is met by the
+# near-critical step instead): at the k-th point from the given one the
+# implied value plus d s(k/m), d the given value less the implied one.
+# - At T1, s is a bump: 1 at the point, flat there to the third order,
+#   level at the band's end and of zero integral over each side, so that the
+#   enthalpy read across a whole side is that of the implied specific heat
+#   and a throttle or a saturation-to-saturation integral across it keeps
+#   its figure.
+# - At T0 and T2, s is the smooth step 1 - 3u^2 + 2u^3 (flat at both ends):
+#   the table's ends lie at the cold end of a liquid, at the start of R21's
+#   vapour (whose enthalpy below 1.28 bar integrates below its table all the
+#   same) or in the last kelvins, where few integrals between saturation
+#   temperatures cross them, and a step, unlike a bump, has no overshoot for
+#   the integral of the specific heat to resolve, nor spreads the given
+#   value's reach over more intervals than its read-back needs.
+# A reading a few microkelvin off the point (where the double temperature of
+# a given value lies off the single-precision grid point) gives the given
+# value: m is the least from BUMP_INTERVALS up for which the reading at the
+# given temperature keeps within READ_BACK of the value.
+BUMP_INTERVALS = 3
+STEP_CHANGE = 0.2
+READ_BACK = 0.5e-6  # relative; what the library must meet is 1e-6
+
+
+def bump(u):
+    """1 - 40 u^3 + 75 u^4 - 36 u^5: b(0) = 1, b'(0) = b''(0) = 0, b(1) =
+    b'(1) = 0, and its integral from 0 to 1 is 0."""
+    return 1.0 + u * u * u * (-40.0 + u * (75.0 - 36.0 * u))
+
+
+def step_points(m):
+    """The smooth step 1 - 3u^2 + 2u^3 at k/m, k = 0 .. m."""
+    return [1.0 - (k / m) ** 2 * (3.0 - 2.0 * (k / m)) for k in range(m + 1)]
+
+
+def bump_points(m):
+    """b at k/m, k = 0 .. m, corrected by a multiple of u^3 (1 - u)^2 (flat
+    at 0, level at 1) so that the straight lines between the points have
+    zero integral, as the table's reading has."""
+    ks = range(m + 1)
+    b = [bump(k / m) for k in ks]
+    g = [(k / m) ** 3 * (1.0 - k / m) ** 2 for k in ks]
+    trapezoid = lambda ys: 0.5 * ys[0] + sum(ys[1:-1]) + 0.5 * ys[-1]
+    c = -trapezoid(b) / trapezoid(g)
+    return [x + c * y for x, y in zip(b, g)]
+
+
+def _side(table, k, direction, m):
+    """(range, index) of the points 1 .. m from given value k (0, 1, 2) in
+    the direction (+1 up, -1 down)."""
+    if k == 0:
+        return [(0, j) for j in range(1, m + 1)]
+    if k == 2:
+        return [(1, table.n2 - 1 - j) for j in range(1, m + 1)]
+    if direction < 0:
+        return [(0, table.n1 - 1 - j) for j in range(1, m + 1)]
+    return [(1, j) for j in range(1, m + 1)]
+
+
+def meet_given_values(table, implied_values, t_nc):
+    """The implied values with the steps and the bump that meet the given
+    values at T0, T1 and T2, or T2's set at its point where it lies beyond the
+    near-critical temperature t_nc (the implied values step to it from
+    there). Returns the values and, per given value, (departure, m,
+    temperatures the bump spans) (m None where no bump is made)."""
+    values = [list(vs) for vs in implied_values]
+    bands = []
+    for k in (0, 1, 2):
+        point = ((0, 0),) if k == 0 else ((0, -1), (1, 0)) if k == 1 else ((1, -1),)
+        d = table.anchors[k] - implied_values[point[0][0]][point[0][1]]
+        if table.ends[k] > t_nc:
+            if k < 2:
+                raise ValueError("%s: a given value beyond the near-critical temperature" % table.name)
+            values[1][-1] = table.anchors[2]
+            bands.append((d, None, (t_nc, table.t2)))
+            continue
+        directions = (+1,) if k == 0 else (-1, +1) if k == 1 else (-1,)
+        bump = k == 1
+        # A step changes the table by at most STEP_CHANGE of the given value
+        # an interval (its steepest interval takes 1.5 d / m).
+        least = BUMP_INTERVALS if bump else max(BUMP_INTERVALS,
+                                                math.ceil(1.5 * abs(d) / (STEP_CHANGE * table.anchors[k])))
+        for m in range(least, 60):
+            trial = [list(vs) for vs in values]
+            b = bump_points(m) if bump else step_points(m)
+            for direction in directions:
+                for j, (r, i) in enumerate(_side(table, k, direction, m), start=1):
+                    trial[r][i] += d * b[j]
+            for r, i in point:
+                trial[r][i] = table.anchors[k]
+            got = common.temperature_reading(table.f32_ends, table.f32_steps, common.f32s(trial), table.ends[k])
+            if abs(got / table.anchors[k] - 1.0) <= READ_BACK:
+                break
+        else:
+            raise ValueError("%s: the given value at %g K does not read back" % (table.name, table.ends[k]))
+        lo = table.ends[k] - m * (0.0, table.step1, table.step2)[k]
+        hi = table.ends[k] + m * (table.step1, table.step2, 0.0)[k]
+        if bands and lo < bands[-1][2][1]:
+            raise ValueError("%s: the bands of two given values overlap" % table.name)
+        values = trial
+        bands.append((d, m, (lo, hi)))
+    return values, bands
+
+
+def flatten_at_given_values(table, values):
+    """A given value whose reading at its temperature (the double nearest
+    the given decimal, a few microkelvin off the single-precision grid
+    point) departs from it by more than READ_BACK: the neighbour of the
+    interval read moves towards the given value until it does not. Returns
+    the values and the (range, index) of each point moved."""
+    values = [list(vs) for vs in values]
+    moved = []
+    for k in range(3):
+        got = common.temperature_reading(table.f32_ends, table.f32_steps, common.f32s(values), table.ends[k])
+        err = abs(got / table.anchors[k] - 1.0)
+        if err <= READ_BACK:
+            continue
+        below = table.ends[k] < table.f32_ends[k]
+        r, i = [(0, 1), (0, -2) if below else (1, 1), (1, -2)][k]
+        values[r][i] = table.anchors[k] + (values[r][i] - table.anchors[k]) * 0.9 * READ_BACK / err
+        moved.append((r, i))
+    return values, moved
 
 
 def check_values(table, values):
@@ -337,8 +454,8 @@ def check_shape(table, values, forced):
     return {"exempt": exempt, "shape": shape, "switches": common.check_switches(table.name, ranges, forced)}
 
 
-def _build(args):
-    return build(*args)
+def _build(curves, args):
+    return build(*args, curves)
 
 
 # ------------------------------------------------------------------ output
@@ -426,14 +543,17 @@ def report(tables, built, own, standin, chosen, worst):
         common.shape_row(t.name, "%s %s" % (t.substance, t.side), built[t.name][1]["shape"],
                          built[t.name][1]["exempt"], built[t.name][1]["switches"]) for t in tables]
     implied = ["| table | substance, side | enthalpies reach down to (K) | implied up to (K) "
-               "| given value minus implied at T0, T1, T2 (J/(kg K)) |",
-               "|---|---|---|---|---|"]
+               "| given value minus implied at T0, T1, T2 (J/(kg K)) | met at T0; T1; T2 over: intervals a side, "
+               "span (K), or the near-critical step |",
+               "|---|---|---|---|---|---|"]
     for t in tables:
         if t.name in FROM_ENTHALPY:
             info = built[t.name][1]
-            implied.append("| %s | %s %s | %.2f | %.2f | %s |" % (
+            implied.append("| %s | %s %s | %.2f | %.2f | %s | %s |" % (
                 t.name, t.substance, t.side, info["t_lowest"], info["t_near_critical"],
-                " / ".join("%+.0f" % d for d in info["departures"])))
+                " / ".join("%+.0f" % d for d, _, _ in info["bands"]),
+                "; ".join("%d, %.2f to %.2f" % (m, lo, hi) if m else "step from %.2f" % lo
+                          for _, m, (lo, hi) in info["bands"])))
     return {"ammonia-conductivity": "\n".join(nh3), "temperature-shapes": "\n".join(shapes),
             "temperature-from-enthalpy": "\n".join(implied),
             "temperature-candidates": "\n".join(cand),
@@ -442,21 +562,17 @@ def report(tables, built, own, standin, chosen, worst):
             "temperature-refrigerants": "\n".join(ref)}
 
 
-# The point values of every table once generate() has run, for the
-# consistency checks.
-BUILT = {}
-
-
-def generate():
-    """Builds the family: {file: text}, declarations, {README section: text}."""
+def generate(curves):
+    """Builds the family from the enthalpy stage's curves (by table name):
+    {file: text}, declarations, {README section: text}, and {name: (point
+    values, build report)} of every table for the consistency checks."""
     tables = [Table(row) for row in TABLES]
-    saturation_enthalpy.built_tables()  # before the workers fork: they read its curves
     refs = [t for t in tables if t.reference_substance]
     others = [t for t in tables if not t.reference_substance]
     own = dict(zip((t.name for t in refs), common.parallel_map(own_grid_errors, refs)))
     standin = dict(zip((t.name for t in others), common.parallel_map(standin_errors, others)))
     chosen, worst = choose_forms(tables, own, standin)
-    built = dict(zip((t.name for t in tables), common.parallel_map(_build, [(t, chosen[t.kind]) for t in tables])))
-    BUILT.update({name: values for name, (values, _) in built.items()})
+    built = dict(zip((t.name for t in tables),
+                     common.parallel_map(_build, [(t, chosen[t.kind]) for t in tables], shared=curves)))
     files = {"properties/data/temperature_table_data.cpp": cpp(tables, built)}
-    return files, declarations(tables), report(tables, built, own, standin, chosen, worst)
+    return files, declarations(tables), report(tables, built, own, standin, chosen, worst), built
