@@ -24,11 +24,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <random>
+#include <utility>
 #include <vector>
 
 #include "bench/spacecraft_enclosure.h"
-#include "bench/spacecraft_network.h"
 #include "casedata/status_flag.h"
 #include "core/control_constants.h"
 #include "core/global_records.h"
@@ -40,7 +39,7 @@
 
 namespace {
 
-constexpr double kPeriod = 5400.0;  // orbit, s
+constexpr double kPeriod = spacecraft::kOrbit;
 constexpr double kEnd = 2.0 * kPeriod;
 constexpr int kBand = 50, kTimed = 50;
 constexpr double kWindow = 900.0;  // s off per orbit of a conductor switched by TIMEM
@@ -62,10 +61,8 @@ struct Model {
 };
 Model g_model;
 
-double sun(double t) { return std::max(0.0, std::cos(2.0 * 3.141592653589793 * t / kPeriod)); }
-
 void statements() {
-  const double f = sun(GLOR.TIMEM);
+  const double f = spacecraft::sun(GLOR.TIMEM);
   for (const int i : g_model.sunlit) gar_thermalnodeheatsourcessolar(i) = f * g_model.solar[static_cast<std::size_t>(i)];
   if (!g_model.switches) return;
   const double orbit = std::fmod(GLOR.TIMEM, kPeriod);
@@ -169,23 +166,12 @@ int main(int argc, char** argv) {
   PRTINF(2) = 1;
   PRTINF(3) = 6;
   PRTINF(4) = 1;
-  const spacecraft::Enclosure box = spacecraft::enclosure(15, 4242u);
-  spacecraft::fill_model(box.net);
+  spacecraft::LoadedEnclosure loaded = spacecraft::load_enclosure_model(15);
+  const spacecraft::Enclosure& box = loaded.box;
   const int nt = FLAGS(fw_numthermalnodes);
-  std::mt19937_64 rng(778u);
-  std::uniform_real_distribution<double> uni(0.0, 1.0);
-  for (int i = 1; i <= nt; ++i)
-    if (gar_thermalnodestatuses(i).c[0] == 'D') gar_thermalnodecapacitances(i) = 200.0 + 800.0 * uni(rng);
   g_model.sunlit = box.sunlit;
-  g_model.solar.assign(static_cast<std::size_t>(nt) + 1, 0.0);
-  for (int i = 1; i <= nt; ++i) g_model.solar[static_cast<std::size_t>(i)] = gar_thermalnodeheatsourcessolar(i);
-  const long long words = 13LL * nt + static_cast<long long>(nt) * nt + 64;
-  const int iwords = nt + FLAGS(fw_numlinearconds) + FLAGS(fw_numradiativeconds) + 64;
-  gar_dynamiccorereal.allocate(words);
-  gar_dynamiccoreint.allocate(iwords);
-  FLAGS(fw_dystor) = static_cast<int>(std::max<long long>(words, iwords));
-  std::vector<double> t0(static_cast<std::size_t>(nt));
-  for (int i = 1; i <= nt; ++i) t0[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
+  g_model.solar = std::move(loaded.solar);
+  const std::vector<double> t0 = std::move(loaded.t0);
 
   // The switched conductors: every GL conductor of the first wall and the
   // first radiator in turn (the sunlit panels, whose nodes swing with the

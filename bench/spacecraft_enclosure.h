@@ -25,13 +25,20 @@
 // Numbering: the walls, the radiators, the skin, the units, the tied nodes,
 // deep space. The layout of spacecraft::Network applies (nodes 1 ..
 // nsolved carry the conductors).
+//
+// load_enclosure_model loads the box as the Gear benchmarks run it, on the
+// orbit of sun().
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "bench/spacecraft.h"
+#include "bench/spacecraft_network.h"
+#include "core/global_records.h"
+#include "modeldata/global_arrays.h"
 
 namespace spacecraft {
 
@@ -117,6 +124,44 @@ inline Enclosure enclosure(int side, unsigned seed) {
     }
   }
   return e;
+}
+
+// The orbit of the Gear benchmarks, s, and the share of the solar loads at
+// time t: the sunlit half of the orbit.
+constexpr double kOrbit = 5400.0;
+inline double sun(double t) { return std::max(0.0, std::cos(2.0 * 3.141592653589793 * t / kOrbit)); }
+
+// The enclosure of grid side `side` (seed 4242) loaded for the Gear
+// benchmarks: every solved node given a capacitance of 200 to 1,000 J/K
+// (seed 778), and a dynamic core for SLGEAR's work space with a dense
+// corrector (13 NT + NT (NT - 1) words) and SLCRNC's integer words (NT and
+// one per conductor). With the box: the start temperatures, by node index
+// from 0, and the solar loads that sun() scales, by node index from 1.
+struct LoadedEnclosure {
+  Enclosure box;
+  std::vector<double> t0, solar;
+};
+
+inline LoadedEnclosure load_enclosure_model(int side) {
+  LoadedEnclosure m{enclosure(side, 4242u), {}, {}};
+  fill_model(m.box.net);
+  const int nt = FLAGS(fw_numthermalnodes);
+  std::mt19937_64 rng(778u);
+  std::uniform_real_distribution<double> uni(0.0, 1.0);
+  for (int i = 1; i <= nt; ++i)
+    if (gar_thermalnodestatuses(i).c[0] == 'D') gar_thermalnodecapacitances(i) = 200.0 + 800.0 * uni(rng);
+  const long long words = 13LL * nt + static_cast<long long>(nt) * nt + 64;
+  const int iwords = nt + FLAGS(fw_numlinearconds) + FLAGS(fw_numradiativeconds) + 64;
+  gar_dynamiccorereal.allocate(words);
+  gar_dynamiccoreint.allocate(iwords);
+  FLAGS(fw_dystor) = static_cast<int>(std::max<long long>(words, iwords));
+  m.t0.resize(static_cast<std::size_t>(nt));
+  m.solar.assign(static_cast<std::size_t>(nt) + 1, 0.0);
+  for (int i = 1; i <= nt; ++i) {
+    m.t0[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
+    m.solar[static_cast<std::size_t>(i)] = gar_thermalnodeheatsourcessolar(i);
+  }
+  return m;
 }
 
 }  // namespace spacecraft

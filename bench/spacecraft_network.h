@@ -53,10 +53,13 @@ inline void fill_model(const Network& net) {
                                             .nm = 1,
                                             .nt = nt},
                              l);
+  md_level(1) = 0;
+  md_subtreesize(1) = 1;
   md_thermalnodebase(2) = nt;
   md_linearcondbase(2) = ngl;
   md_radiativecondbase(2) = ngr;
   gar_modelnames(1) = "SPACECRAFT";
+  gar_submodelnames(1) = "SPACECRAFT";
   for (int k = 1; k <= ngl; ++k) {
     gar_linearconds(k) = gl[static_cast<std::size_t>(k - 1)].g;
     gar_linearcondacts(k) = "A";

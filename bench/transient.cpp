@@ -25,19 +25,22 @@
 // of spacecraft_enclosure.h (grid side 15: 2,139 nodes, 2,136 solved, an
 // inner enclosure of 216 nodes each radiating to 180 others), capacitances
 // as above, two orbits of 5,400 s from 20 C with DTMAX 60 s, the solar
-// loads following the orbit and two thermostatic heaters of 10 W switched
-// in VARIABLES1, each on a unit node, on below 30 C and off above 31 C
-// (the units warm into the band in the first orbit and stay near it: the
-// heaters switch some forty times); and SLCRNC over the same orbits in
-// steps of DTMAX. Two cases: RELXCA 1E-3, where DTMAX sets nearly every
-// step of every routine and of CVODE, so that the cost of a step is
-// compared; and RELXCA 1E-5, where the error control sets the steps of the
-// Gear routines and of CVODE. In each case, in each of seven rounds SLGRDJ
+// loads following the orbit and two thermostatic heaters of 10 W (the heater
+// manager's, htr_define, on/off), each on a unit node and measuring it, on
+// at 30 C and below and off at 31 C and above (the units warm into the band
+// in the first orbit and stay near it: the heaters switch some forty
+// times); and SLCRNC over the same orbits in steps of DTMAX. Two cases:
+// RELXCA 1E-3, where DTMAX sets nearly every step of SLCRNC and CVODE and
+// the Gear routines' steps between the heaters' switches (each switch,
+// placed within a step, starts their history again with short steps), so
+// that mostly the cost of a step is compared; and RELXCA 1E-5, where the
+// error control sets the steps of the Gear routines and of CVODE. In each case, in each of seven rounds SLGRDJ
 // and SLCRNC run three times each, the fastest of the three counting (the
 // load of a shared machine only ever slows a run down), and SLGEAR once
 // next to them; the round's ratio is SLGEAR's time over that SLGRDJ time.
 // It prints the medians over the rounds of the times and of the ratios, the
-// steps, passes per step and heater switches of each, the range of the
+// steps, passes per step and heater switches (between accepted steps) of
+// each, the range of the
 // rounds' ratios over their median, and how far apart the final
 // temperatures of SLGEAR and SLGRDJ are. On a shared machine a whole run
 // may be slowed (a busy sibling thread of its processor): the point
@@ -49,9 +52,10 @@
 // (bench/support/cvode_peer.h), read from the loaded model: BDF with KLU on
 // the sparse analytic Jacobian, and with GMRES on products of that
 // Jacobian with a vector. The heaters follow their rule in CVODE's
-// right-hand side, as the routines see it in the VARIABLES1 of their
-// passes; no linear solve evaluates the right-hand side, so the rule runs
-// only where the corrector evaluates the equations. The reference is
+// right-hand side, as SLCRNC's heaters do in the VARIABLES1 of its passes
+// (the Gear routines place each switch within their steps); no linear
+// solve evaluates the right-hand side, so the rule runs only where the
+// corrector evaluates the equations. The reference is
 // CVODE+KLU at a tolerance of 1E-10 with the heaters switched at the exact
 // crossings of their limits (root finding); every routine's and every
 // CVODE run's final temperatures are measured by their largest distance to
@@ -71,10 +75,13 @@
 // The last line gives the Crank-Nicolson step in sweeps at the size
 // nearest 10,000 nodes (one step needs three sweeps: the start-of-step
 // sums and two passes; a step should cost no more than four) and SLGEAR's
-// time over SLGRDJ's on the same steps of the enclosure model in the first
-// case, the median of the rounds' ratios (at most 25).
-// "gear [side]" as the arguments runs only the Gear comparison, at that
-// grid side; sizes alone run only the steps of the first part.
+// time over SLGRDJ's over the same orbits of the enclosure model in the
+// first case, each in its own steps (their counts printed), the median of
+// the rounds' ratios (at most 25).
+// "gear [side [dtmax]]" as the arguments runs only the Gear comparison, at
+// that grid side (and with that DTMAX: 120 s and more carry a heater's node
+// across its whole band in a step); sizes alone run only the steps of the
+// first part.
 //
 // This program is its own model program: it supplies the blocks (it does not
 // take the empty ones of bench/support).
@@ -87,11 +94,13 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/spacecraft_enclosure.h"
 #include "bench/spacecraft_network.h"
 #include "bench/support/cvode_peer.h"
+#include "casedata/heaters.h"
 #include "core/control_constants.h"
 #include "core/global_records.h"
 #include "model/generated_program.h"
@@ -114,33 +123,47 @@ struct Orbit {
   bool on = false;
   std::vector<int> sunlit, heated;
   std::vector<double> solar, internal;  // the nodes' own loads, by node index from 1
-  std::vector<bool> heating;
-  long long switches = 0;  // of the heaters, in the current run
+  long long switches = 0;  // of the heaters between accepted steps, in the current run
 };
 Orbit g_orbit;
 
-constexpr double kPeriod = 5400.0;  // orbit, s
 constexpr double kHeater = 10.0;    // W
-// Each heater switches on below 30 C and off above 31 C.
+// Each heater switches on at 30 C and below, off at 31 C and above.
 constexpr bench::Thermostat kThermostat{30.0, 31.0};
 
-// The share of the solar loads at time t: the sunlit half of the orbit.
-double sun(double t) { return std::max(0.0, std::cos(2.0 * 3.141592653589793 * t / kPeriod)); }
+// Defines the heaters (again): off, on each heated node, measuring it.
+void define_heaters() {
+  GLOI.MODEL = 1;
+  for (std::size_t h = 0; h < g_orbit.heated.size(); ++h) {
+    const std::string node = "#" + std::to_string(g_orbit.heated[h]);
+    htr_define("UNIT " + std::to_string(h + 1), node, kThermostat.on_below, kThermostat.off_above, 1, node, 0, 0,
+               kHeater, 0, 0.0, 1.0, 1, 0, 1, 1.0, 1.0, 0.0);
+  }
+}
 
-// VARIABLES1 of the enclosure model: the solar loads follow the orbit, and
-// each heater follows its thermostat.
+// VARIABLES1 of the enclosure model, as the generated block runs it: the
+// heater update, then the statements: the solar loads follow the orbit,
+// and each heated node's own dissipation is added to the heater's power
+// (the heater owns its QI).
 void orbit_loads() {
-  const double f = sun(GLOR.TIMEM);
+  GLOC.OPBLOK = "VARIABLES1";
+  HEATER_UPDATE();
+  const double f = spacecraft::sun(GLOR.TIMEM);
   for (const int i : g_orbit.sunlit)
     gar_thermalnodeheatsourcessolar(i) = f * g_orbit.solar[static_cast<std::size_t>(i)];
-  for (std::size_t h = 0; h < g_orbit.heated.size(); ++h) {
-    const int i = g_orbit.heated[h];
-    bool heating = g_orbit.heating[h];
-    if (kThermostat.apply(heating, gar_thermalnodetemps(i))) ++g_orbit.switches;
-    g_orbit.heating[h] = heating;
-    gar_thermalnodeheatsourcesinternal(i) =
-        g_orbit.internal[static_cast<std::size_t>(i)] + (g_orbit.heating[h] ? kHeater : 0.0);
-  }
+  for (const int i : g_orbit.heated)
+    gar_thermalnodeheatsourcesinternal(i) += g_orbit.internal[static_cast<std::size_t>(i)];
+  GLOC.OPBLOK = "";
+}
+
+// VARIABLES2: the heaters that switched since the last accepted step, and
+// the heater update.
+void orbit_step() {
+  for (const htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater)
+    if (h->isOn != h->wasOn) ++g_orbit.switches;
+  GLOC.OPBLOK = "VARIABLES2";
+  HEATER_UPDATE();
+  GLOC.OPBLOK = "";
 }
 
 }  // namespace
@@ -156,6 +179,7 @@ void V10001() {
 void V20001() {
   ++g_steps;
   g_passes += GLOI.LOOPCT;
+  if (g_orbit.on) orbit_step();
 }
 void OUTPUT() {}
 void GM0001(bool&) {}
@@ -424,18 +448,23 @@ double measure(int n) {
 
 // ---- The enclosure model: SLGEAR against SLGRDJ, the routines against CVODE
 
-constexpr double kDtmax = 60.0;         // DTMAX, and CVODE's largest step, s
-constexpr double kEnd = 2.0 * kPeriod;  // two orbits
+// DTMAX, and CVODE's largest step, s (60 s unless the command line gives
+// another).
+double g_dtmax = 60.0;
+constexpr double kEnd = 2.0 * spacecraft::kOrbit;  // two orbits
 constexpr int kRounds = 7;
 
 // The cases of the comparison, by RELXCA, which is also CVODE's relative
 // tolerance. At 1E-3 the slow warming of the box lets every routine and
-// CVODE take steps of DTMAX nearly throughout, so that only the cost of a
-// step is compared; at 1E-5 the error control sets the steps of the Gear
-// routines and of CVODE (SLCRNC, which has none, keeps DTMAX). A larger
-// DTMAX is no case here: in a step of more than about 100 s a heater's 10 W
-// carry its node across the whole band, the heater then flips at every
-// pass of SLGEAR's corrector, and SLGEAR ends with its NLOOP diagnostic.
+// CVODE take steps of DTMAX nearly throughout, but for the Gear routines'
+// short steps after each heater switch, so that mostly the cost of a step
+// is compared; at 1E-5 the error control sets the steps of the Gear
+// routines and of CVODE (SLCRNC, which has none, keeps DTMAX). With a DTMAX
+// of about 100 s or more (the command line's) a heater's 10 W carry its
+// node across the whole band in a step: the Gear routines place the switch
+// within the step, as they place every heater's (a thermostat written as a
+// statement, its state out of their sight, would flip at every pass of
+// SLGEAR's corrector and end the run with its NLOOP diagnostic).
 struct StepCase {
   double relxca;
   const char* sets;  // what sets the steps
@@ -449,7 +478,7 @@ void gear_constants() {
   set_constants(1.0, 1);
   GLOR.RELXCA = g_relxca;
   GLOR.DTMIN = 1e-3;
-  GLOR.DTMAX = kDtmax;
+  GLOR.DTMAX = g_dtmax;
   GLOR.TIMEND = kEnd;
   GLOR.OUTINT = GLOR.TIMEND;
   GLOI.NLOOP = 1000;
@@ -459,9 +488,9 @@ void gear_constants() {
 // shortened), each iterated until a pass changes no node by more than
 // RELXCA.
 void crnc_constants() {
-  set_constants(kDtmax, 1);
+  set_constants(g_dtmax, 1);
   GLOR.RELXCA = g_relxca;
-  GLOR.DTMAX = kDtmax;
+  GLOR.DTMAX = g_dtmax;
   GLOR.TIMEND = kEnd;
   GLOR.OUTINT = GLOR.TIMEND;
   GLOI.NLOOP = 1000;
@@ -486,7 +515,7 @@ struct Timed {
 void time_routine(Timed& x, const std::vector<double>& t0) {
   double fastest = 0.0;
   for (int k = 0; k < x.reps; ++k) {
-    std::fill(g_orbit.heating.begin(), g_orbit.heating.end(), false);
+    define_heaters();
     g_orbit.switches = 0;
     g_orbit.on = true;
     x.run = run(x.routine, t0, x.constants);
@@ -532,7 +561,7 @@ Peer network_ode() {
       p.nodes.push_back(i);
     }
   s.tabs = GLOR.TABS;
-  s.sun = sun;
+  s.sun = spacecraft::sun;
   s.thermostat = kThermostat;
   const double sigma = GLOR.STEFAN;
   s.start.push_back(0);
@@ -624,7 +653,7 @@ std::vector<Rung> ladder(Peer& p, bench::LinearSolver solver, const std::vector<
     const double rtol = 10.0 * g_relxca * std::pow(10.0, -0.25 * k);
     if (rtol < 0.999 * kLadderEnd) break;
     const bench::CvodeFigures f =
-        bench::cvode_run(p.ode, solver, bench::Switching::rule, rtol, kDtmax, 0.0, kEnd, y0);
+        bench::cvode_run(p.ode, solver, bench::Switching::rule, rtol, g_dtmax, 0.0, kEnd, y0);
     out.push_back({rtol, apart(f.y, ref)});
     within = out.back().error <= target ? within + 1 : 0;
   }
@@ -652,7 +681,7 @@ struct CvodeTimed {
 void time_cvode(Peer& p, CvodeTimed& c, const std::vector<double>& y0) {
   double fastest = 0.0;
   for (int k = 0; k < 3; ++k) {
-    c.f = bench::cvode_run(p.ode, c.solver, bench::Switching::rule, c.rtol, kDtmax, 0.0, kEnd, y0);
+    c.f = bench::cvode_run(p.ode, c.solver, bench::Switching::rule, c.rtol, g_dtmax, 0.0, kEnd, y0);
     if (k == 0 || c.f.seconds < fastest) fastest = c.f.seconds;
   }
   c.seconds.push_back(fastest);
@@ -683,35 +712,19 @@ struct Enclosure {
 // Loads the enclosure model of grid side `side`, the heaters on the first
 // node of each of the first two units.
 Enclosure load_enclosure(int side) {
-  const spacecraft::Enclosure box = spacecraft::enclosure(side, 4242u);
-  spacecraft::fill_model(box.net);
+  spacecraft::LoadedEnclosure m = spacecraft::load_enclosure_model(side);
   const int nt = FLAGS(fw_numthermalnodes);
-  std::mt19937_64 rng(778u);
-  std::uniform_real_distribution<double> uni(0.0, 1.0);
-  for (int i = 1; i <= nt; ++i)
-    if (gar_thermalnodestatuses(i).c[0] == 'D') gar_thermalnodecapacitances(i) = 200.0 + 800.0 * uni(rng);
-  g_orbit.sunlit = box.sunlit;
-  g_orbit.heated = {box.units[0], box.units[1]};
-  g_orbit.heating.assign(g_orbit.heated.size(), false);
-  g_orbit.solar.assign(static_cast<std::size_t>(nt) + 1, 0.0);
+  g_orbit.sunlit = m.box.sunlit;
+  g_orbit.heated = {m.box.units[0], m.box.units[1]};
+  g_orbit.solar = std::move(m.solar);
   g_orbit.internal.assign(static_cast<std::size_t>(nt) + 1, 0.0);
-  for (int i = 1; i <= nt; ++i) {
-    g_orbit.solar[static_cast<std::size_t>(i)] = gar_thermalnodeheatsourcessolar(i);
-    g_orbit.internal[static_cast<std::size_t>(i)] = gar_thermalnodeheatsourcesinternal(i);
-  }
-  // SLGEAR's work space: 13 NT words and ND (ND - 1) for its corrector;
-  // SLCRNC's integer words: NT and one per conductor.
-  const long long words = 13LL * nt + static_cast<long long>(nt) * nt + 64;
-  const int iwords = nt + FLAGS(fw_numlinearconds) + FLAGS(fw_numradiativeconds) + 64;
-  gar_dynamiccorereal.allocate(words);
-  gar_dynamiccoreint.allocate(iwords);
-  FLAGS(fw_dystor) = static_cast<int>(std::max<long long>(words, iwords));
+  for (int i = 1; i <= nt; ++i) g_orbit.internal[static_cast<std::size_t>(i)] = gar_thermalnodeheatsourcesinternal(i);
+  define_heaters();
   Enclosure e;
   e.nodes = nt;
-  e.t0.resize(static_cast<std::size_t>(nt));
-  for (int i = 1; i <= nt; ++i) e.t0[static_cast<std::size_t>(i - 1)] = gar_thermalnodetemps(i);
+  e.t0 = std::move(m.t0);
   std::printf(
-      "%8d nodes  GL %7d  GR %7d  (enclosure model, grid side %d; heaters of %.0f W on below %.0f C, off above "
+      "%8d nodes  GL %7d  GR %7d  (enclosure model, grid side %d; heaters of %.0f W on at %.0f C, off at "
       "%.0f C)\n",
       nt, FLAGS(fw_numlinearconds), FLAGS(fw_numradiativeconds), side, kHeater, kThermostat.on_below,
       kThermostat.off_above);
@@ -719,9 +732,9 @@ Enclosure load_enclosure(int side) {
   gear_constants();  // STEFAN and TABS, as the routines run with them
   e.p = network_ode();
   e.y0 = by_row(e.p, e.t0);
-  e.ref = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, kReference, kDtmax, 0.0, kEnd,
+  e.ref = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, kReference, g_dtmax, 0.0, kEnd,
                            e.y0);
-  e.ref10 = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, 10.0 * kReference, kDtmax,
+  e.ref10 = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, 10.0 * kReference, g_dtmax,
                              0.0, kEnd, e.y0);
   std::printf(
       "          reference: CVODE+KLU at relative tolerance %.0e, heaters switched at their limits by root finding: "
@@ -789,7 +802,7 @@ GearFigures compare_case(Enclosure& e, const char* sets) {
   f.ratio = median(ratios);
   f.spread =
       (*std::max_element(ratios.begin(), ratios.end()) - *std::min_element(ratios.begin(), ratios.end())) / f.ratio;
-  std::printf("          RELXCA %.0e, DTMAX %.0f s (%s):\n", g_relxca, kDtmax, sets);
+  std::printf("          RELXCA %.0e, DTMAX %.0f s (%s):\n", g_relxca, g_dtmax, sets);
   for (const Timed* x : routines) {
     std::printf("          %s two orbits %9.4f s (median), %lld steps, %.2f passes per step, %lld heater switches",
                 x->name, median(x->seconds), x->run.steps,
@@ -883,6 +896,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "gear") == 0) {
     sizes.clear();
     if (argc > 2) side = std::atoi(argv[2]);
+    if (argc > 3) g_dtmax = std::atof(argv[3]);
   } else if (argc > 1) {
     gear = false;
     sizes.clear();

@@ -181,7 +181,10 @@ void update_transient_v1() {
     if (h.numMeasuredNodes < 1) stop("(htr) UpdateTransientV1 1");
     measure(h);
     const double t = h.measuredTemperature;
-    // ThermostatTrans
+    // ThermostatTrans. A held thermostat heats by the state it entered
+    // with; the state its rule decides is left for the routine that holds
+    // it.
+    const std::int32_t entered = h.thermostatState;
     double f = 1.0;
     switch (h.transientMode) {
       case 1:
@@ -193,7 +196,7 @@ void update_transient_v1() {
     }
     if (h.numPowerNodes < 1) stop("(htr) UpdateTransientV1 2");
     // CalcPowerTrans
-    switch (h.thermostatState) {
+    switch (h.held && h.transientMode == 1 ? entered : h.thermostatState) {
       case 0:
         h.demandPower = 0.0;
         h.heaterPower = 0.0;
@@ -216,6 +219,25 @@ void update_transient_v1() {
   }
   mfirstv1 = 0;
 }
+
+}  // namespace
+
+int htr_thermostat_decision(const htr_HeaterRecord& h, int state) {
+  double t = 0.0;
+  calcmeasuredtemp(h.measurementMethod, h.numMeasuredNodes, h.measuredNodes.view(), t);
+  if (t <= h.onTemperature) return 1;
+  if (t >= h.offTemperature) return 0;
+  return state;
+}
+
+void htr_switch_power(const htr_HeaterRecord& h, int from, int to) {
+  if (from == to) return;
+  const double sign = to > from ? 1.0 : -1.0;
+  for_each_node_power(h, "(htr) CalcPowerTrans",
+                      [sign](int node, double, double power) { gar_thermalnodeheatsourcesinternal(node) += sign * power; });
+}
+
+namespace {
 
 void update_transient_v2() {
   const double dt = GLOR.DTIMEU;

@@ -54,6 +54,10 @@ struct htr_HeaterRecord {
   double onTime = 0.0;
   double dutyCycle = 0.0;
   htr_HeaterRecord* nextHeater = nullptr;
+  // Set while a transient routine places the switches of this heater's
+  // on/off thermostat itself (the Gear routines, for the length of their
+  // call); see htr_update.
+  bool held = false;
 };
 
 // The list: first and last record (null while no heater is defined).
@@ -83,9 +87,27 @@ void htr_status(std::string_view heaterName, int modelNumber, double& measuredTe
 void htr_reset(std::string_view heaterName, int modelNumber);
 
 // The heater update of the running block (OPBLOK) and run kind (SOLVER).
+//
+// A held heater whose transient rule is the on/off thermostat (mode 1)
+// heats in a transient VARIABLES1 update by the thermostat state it has on
+// entry, and leaves in thermostatState the state its rule decides from
+// there: the routine that holds it takes that state, or puts back the one
+// it solves its step with, before the next update. Its power and the
+// counters of VARIABLES2 follow the state it heated by.
 void htr_update();
 // Called by the generated VARIABLES1 and VARIABLES2 blocks.
 void HEATER_UPDATE();
+
+// Adds to the internal heat source (QI) of each power node of heater h what
+// its power changes by when its on/off thermostat goes from state `from` to
+// state `to` (0 off, 1 on) at the present TIMEM and temperatures: the
+// sources the next transient VARIABLES1 update will give, for a routine that
+// needs them before that update. The record is not changed.
+void htr_switch_power(const htr_HeaterRecord& h, int from, int to);
+
+// The state the on/off thermostat of heater h decides from `state` (0 off,
+// 1 on) at the present temperatures; nothing is changed.
+int htr_thermostat_decision(const htr_HeaterRecord& h, int state);
 
 // Measured temperature over nodes(1..count): method 1 mean, 2 minimum,
 // 3 maximum; any other method is a consistency stop.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "casedata/heaters.h"
 #include "casedata/status_flag.h"
 #include "core/char_pool.h"
 #include "core/control_constants.h"
@@ -17,6 +18,7 @@
 #include "modeldata/list_walks.h"
 #include "modeldata/node_copies.h"
 #include "modeldata/status_letters.h"
+#include "platform/text.h"
 #include "solution/clock.h"
 #include "solution/solution_constants.h"
 #include "thermal/gear_jacobian.h"
@@ -241,6 +243,10 @@ void S5OUTP(GearState& g) {
   copy_tied();
   V10001();
   if (stat_getstatst() != 0) require_known_letters(g.name);
+  // The output shows the heaters as the step solved it: a thermostat that
+  // its VARIABLES1 alone would switch, at an instant within an accepted
+  // step whose end did not, keeps its state.
+  g.letters.put_heaters();
   copy_tied();
   smallest_time_constant(g);
   OUTPUT();
@@ -357,6 +363,8 @@ void s5_start(GearState& g) {
   require_known_letters(g.name);
   g.letters.start(g.net);
   g.nd = g.letters.solved;
+  // The on/off heaters switch as the letters do: where the step places it.
+  g.letters.hold_heaters(true);
   if (stat_getstatst() != 0) stat_setstatst(0);
   start_history(g);
   g.taken_at = g.kept_end = std::numeric_limits<double>::quiet_NaN();
@@ -420,6 +428,10 @@ double one_after(double t, double res) {
   return t + res > t ? t + res : std::nextafter(t, std::numeric_limits<double>::infinity());
 }
 
+// How closely a switch is placed within the step from TIMEO to TIMEN:
+// DTMIN, or kThGearSwitchShare of the step when DTMIN is smaller.
+double switch_resolution() { return std::fmax(GLOR.DTMIN, kThGearSwitchShare * (GLOR.TIMEN - GLOR.TIMEO)); }
+
 // The change being placed, seen by a VARIABLES1 of the step from t0 to t1:
 // the letters it left at the changed positions, the temperatures to
 // restart from if it comes in at the step's start (those the step gave go
@@ -429,7 +441,7 @@ double one_after(double t, double res) {
 void note_change(GearState& g) {
   const double tabs = GLOR.TABS;
   g.changed_to.clear();
-  for (const int pos : g.changed) g.changed_to.push_back(ThLetterWatch::letter_at(g.net, pos));
+  for (const int pos : g.changed) g.changed_to.push_back(g.letters.letter_at(g.net, pos));
   for (int i = 1; i <= g.net.nt; ++i) {
     const std::size_t u = static_cast<std::size_t>(i - 1);
     // Slab 9 holds the temperature the step last gave each solved node.
@@ -442,23 +454,33 @@ void note_change(GearState& g) {
     if (g.solved(i)) g.correction[static_cast<std::size_t>(i - 1)] -= g.net.t(i);
 }
 
-// One probe of the search within the step from t0 to t1: VARIABLES1 asked
-// for the instant just before t (TIMEO, TIMEN and TIMEM all there, DTIMEU
-// kept) from the letters the step started with at the changed positions
-// and the temperatures of the step's start moved on to t: the prediction
-// at t and the share (t - t0) / (t1 - t0) of the step's own correction at
-// its end, so that the probe at t1 sees what the VARIABLES1 that showed
-// the change saw. Whether the letters it leaves there differ from the
-// record. The status-changed flag is cleared.
-bool probe(GearState& g, double t, double t0, double t1) {
-  g.letters.put(g.net, g.changed);
+// The temperatures of the step from t0 to t1 moved on to the instant t
+// (TIMEN there): the prediction at t and the share (t - t0) / (t1 - t0) of
+// the step's own correction at its end, so that at t1 they are those of
+// the VARIABLES1 that showed the change. A node without capacitance takes
+// the whole correction: its temperature is the balance of the instant, and
+// what the correction holds of a jump (a heater's power switched at the
+// step's start) is there from the start on.
+void move_to(GearState& g, double t, double t0, double t1) {
   restore_temperatures(g, "S5PRED");
   sol_step_to(t);
   S5PRED(g);
   const double share = (t - t0) / (t1 - t0);
   for (int i = 1; i <= g.net.nt; ++i)
-    if (g.solved(i)) g.net.t(i) += share * g.correction[static_cast<std::size_t>(i - 1)];
+    if (g.solved(i))
+      g.net.t(i) += (std::fabs(g.net.cap(i)) >= kThZero ? share : 1.0) * g.correction[static_cast<std::size_t>(i - 1)];
   note_step_temperatures(g);
+}
+
+// One probe of the search within the step from t0 to t1: VARIABLES1 asked
+// for the instant just before t (TIMEO, TIMEN and TIMEM all there, DTIMEU
+// kept) from the letters the step started with at the changed positions
+// and the temperatures of the step moved on to t (move_to). Whether the
+// letters it leaves there differ from the record. The status-changed flag
+// is cleared.
+bool probe(GearState& g, double t, double t0, double t1) {
+  g.letters.put(g.net, g.changed);
+  move_to(g, t, t0, t1);
   const SolInstant kept = sol_instant_before(t);
   V10001();
   sol_instant_back(kept);
@@ -467,12 +489,33 @@ bool probe(GearState& g, double t, double t0, double t1) {
   return g.letters.differs_at(g.net, g.changed);
 }
 
+// Whether the change is one of heaters' thermostats alone.
+bool heaters_only(GearState& g) {
+  for (const int pos : g.changed)
+    if (pos < g.net.nt || g.letters.heater_at(g.net, pos) == nullptr) return false;
+  return true;
+}
+
+// Whether the rule of every heater of the change gives it at the instant t
+// of the step from t0 to t1, from the state the step started with and the
+// temperatures a probe there would see (no VARIABLES1 asked).
+bool heaters_switch_at(GearState& g, double t, double t0, double t1) {
+  move_to(g, t, t0, t1);
+  for (const int pos : g.changed) {
+    const htr_HeaterRecord& h = *g.letters.heater_at(g.net, pos);
+    const int from = g.letters.letters[static_cast<std::size_t>(pos)];
+    if (htr_thermostat_decision(h, from) == from) return false;
+  }
+  return true;
+}
+
 // The letters a probe moved outside the change go back to the record: only
 // the changed positions are placed.
 void put_back_extra(GearState& g) {
   g.extra.clear();
   g.letters.differing_nodes(g.net, g.extra);
   g.letters.differing_conductors(g.net, g.extra);
+  g.letters.differing_heaters(g.net, g.extra);
   std::size_t kept = 0;
   for (const int pos : g.extra)
     if (!holds(g.changed, pos)) g.extra[kept++] = pos;
@@ -502,16 +545,18 @@ void put_back_extra(GearState& g) {
 //     memory lies outside the letters (a user constant) does not give the
 //     change again from the step's letters, and it comes in at the step's
 //     start with the letters it was seen with.
+// The search starts from `from`, TIMEO or an instant a probe has shown to
+// be without the change.
 // Returns the last instant without the change (the step ends there); TIMEO
 // when the change comes in at the step's start, `from_probe` then telling
 // whether a probe within one resolution of TIMEO left the letters and what
 // the statements set with them (otherwise the VARIABLES1 that showed the
 // change did).
-double search_switch(GearState& g, bool& from_probe) {
+double search_switch(GearState& g, bool& from_probe, double from) {
   const double t0 = GLOR.TIMEO, t1 = GLOR.TIMEN;
-  const double res = std::fmax(GLOR.DTMIN, kThGearSwitchShare * (t1 - t0));
+  const double res = switch_resolution();
   from_probe = false;
-  double lo = t0, hi = t1;
+  double lo = from, hi = t1;
   bool seen = false;
   if (!(one_after(t0, res) < t1)) return t0;
   int confirms = kThGearSwitchConfirms;
@@ -574,6 +619,14 @@ void chatter(GearState& g, int pos) {
   if (pos < g.net.nt) {
     cause = "The statements switch the node's status back and forth at TIMEM = ";
     cause.append(when).append(" (a rule without a band that its own switch undoes)");
+  } else if (const htr_HeaterRecord* h = g.letters.heater_at(g.net, pos)) {
+    // Named by the heater, in the context of its first measured node.
+    node = h->measuredNodes(1);
+    cause = "The thermostat of heater ";
+    cause.append(plat::trimmed(h->heaterName.view()))
+        .append(" switches back and forth at TIMEM = ")
+        .append(when)
+        .append(" (its own power carries the measured temperature across its band at once)");
   } else {
     int m = pos - g.net.nt + 1;
     int sub = 1;
@@ -698,6 +751,11 @@ double restart_step(GearState& g) {
         mark(g, pos + 1);
         continue;
       }
+      if (const htr_HeaterRecord* h = g.letters.heater_at(g.net, pos)) {
+        // A heater's switch moves the nodes it heats.
+        for (int k = 1; k <= h->numPowerNodes; ++k) mark(g, h->powerNodes(k));
+        continue;
+      }
       conductor_ends(g);
       for (int e = 0; e < 2; ++e) {
         const int i = g.ends[2 * static_cast<std::size_t>(pos - nt) + static_cast<std::size_t>(e)];
@@ -762,6 +820,10 @@ double restart_step(GearState& g) {
 void restart_history(GearState& g) {
   const int nt = g.net.nt;
   for (int i = 1; i <= nt; ++i) g.with_change[static_cast<std::size_t>(i - 1)] = g.net.t(i);
+  // The heat sources hold the power of the heaters as the record has them
+  // (the last VARIABLES1 heated by those states): the rates of the new
+  // history take the power of the switched ones.
+  g.letters.switch_heater_power(g.net, g.changed);
   g.letters.take(g.net, g.changed);
   g.nd = g.letters.solved;
   next_step_end(g, GLOR.TIMEND, restart_step(g));
@@ -815,33 +877,35 @@ void take_from_start(GearState& g, bool keep) {
   restart_history(g);
 }
 
+// The state of the corrector pass whose VARIABLES1 showed a change (its
+// temperatures, slab 9 and the step's end), kept while probes run and put
+// back after them.
+void keep_pass(GearState& g) {
+  for (int i = 1; i <= g.net.nt; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i - 1);
+    g.pass_t[u] = g.net.t(i);
+    g.pass_given[u] = g.slab(9, i);
+  }
+}
+
+void back_to_pass(GearState& g, double t1) {
+  for (int i = 1; i <= g.net.nt; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i - 1);
+    g.net.t(i) = g.pass_t[u];
+    g.slab(9, i) = g.pass_given[u];
+  }
+  sol_step_to(t1);
+  sol_before_end_time();
+}
+
 // A change seen by a VARIABLES1 of the corrector, placed: the step is
 // placed to end at the last instant without it (with the letters and the
 // history it started with; true), or the change comes in at the step's
 // start (the history restarts; true), or the step keeps a change it took
 // from its start against a VARIABLES1 that switches it back (false: the
-// corrector goes on).
+// corrector goes on; true: the pass again, after a probe).
 bool place_change(GearState& g) {
   const double t0 = GLOR.TIMEO, t1 = GLOR.TIMEN;
-  // A letter the step took from its start switched back: the step keeps it.
-  if (t0 == g.taken_at && !g.kept.empty()) {
-    std::vector<int>& back = g.extra;
-    back.clear();
-    std::size_t others = 0;
-    for (const int pos : g.changed) {
-      if (holds(g.kept, pos)) {
-        back.push_back(pos);
-      } else {
-        g.changed[others++] = pos;
-      }
-    }
-    if (!back.empty()) {
-      g.letters.put(g.net, back);
-      g.overruled = true;
-      g.changed.resize(others);
-      if (g.changed.empty()) return false;
-    }
-  }
   // The step placed to end at a located switch: a VARIABLES1 of it that
   // shows that switch again (its corrected temperatures a little off those
   // the search predicted) leaves it to the next step.
@@ -853,11 +917,72 @@ bool place_change(GearState& g) {
       return false;
     }
   }
-  note_change(g);
-  bool from_probe = false;
+  // A letter the step took from its start switched back. The first time in
+  // the step that this alone is the change, one probe tells a switch back
+  // at the step's start (a rule without a band that its own switch undoes)
+  // from a switch of its own later in the step (a band crossed again, a
+  // step longer than the first after a switch should be), which is placed
+  // as any other. The step keeps the first kind.
+  bool searched = false, from_probe = false;
   double lo = t0;
-  const bool searched = t0 != g.switch_lo;
-  if (searched) lo = search_switch(g, from_probe);
+  if (t0 == g.taken_at && !g.kept.empty()) {
+    std::vector<int>& back = g.extra;
+    back.clear();
+    std::size_t others = 0;
+    for (const int pos : g.changed) {
+      if (holds(g.kept, pos)) {
+        back.push_back(pos);
+      } else {
+        g.changed[others++] = pos;
+      }
+    }
+    if (!back.empty() && others == 0 && !g.overruled) {
+      g.changed.swap(back);
+      const double at = one_after(t0, switch_resolution());
+      if (at < t1) {
+        keep_pass(g);
+        note_change(g);
+        searched = true;
+        if (!probe(g, at, t0, t1)) {
+          sol_step_to(t1);
+          lo = search_switch(g, from_probe, at);
+        }
+        if (!(lo > t0)) {
+          g.letters.put(g.net, g.changed);
+          put_back_extra(g);
+          back_to_pass(g, t1);
+          g.overruled = true;
+          return true;
+        }
+      }
+    }
+    if (!searched && !back.empty()) {
+      g.letters.put(g.net, back);
+      g.overruled = true;
+      g.changed.resize(others);
+      if (g.changed.empty()) return false;
+    }
+  }
+  if (!searched) {
+    note_change(g);
+    searched = true;
+    if (t0 != g.switch_lo) {
+      lo = search_switch(g, from_probe, t0);
+    } else {
+      // The step from a located switch takes it from its start. A heater's
+      // band may have been defined again between the steps (a set point
+      // that moves): a change of heaters alone is taken there when their
+      // rules give it one resolution after the start, and searched for as
+      // any change from there on when they do not.
+      const double at = one_after(t0, switch_resolution());
+      if (at < t1 && heaters_only(g) && !heaters_switch_at(g, at, t0, t1)) {
+        sol_step_to(t1);
+        lo = search_switch(g, from_probe, at);
+      } else {
+        searched = false;
+      }
+    }
+  }
   const double tabs = GLOR.TABS;
   if (lo > t0) {
     // Located: the step ends just before the change, as it started.
@@ -880,7 +1005,7 @@ bool place_change(GearState& g) {
   } else {
     // The letters and the temperatures that the VARIABLES1 which showed
     // the change left.
-    for (std::size_t k = 0; k < g.changed.size(); ++k) ThLetterWatch::put_letter(g.net, g.changed[k], g.changed_to[k]);
+    for (std::size_t k = 0; k < g.changed.size(); ++k) g.letters.put_letter(g.net, g.changed[k], g.changed_to[k]);
     for (int i = 1; i <= g.net.nt; ++i) g.net.t(i) = g.with_change[static_cast<std::size_t>(i - 1)];
   }
   if (searched) put_back_extra(g);
@@ -897,28 +1022,31 @@ bool s5_statuses(GearState& g) {
   // A letter outside its set ends the run here, whether or not the
   // statement that set it raised the flag.
   if (flagged || !g.changed.empty()) require_known_letters(g.name);
-  if (!flagged) {
+  if (flagged) {
+    stat_setstatst(0);
+    g.letters.differing_conductors(g.net, g.changed);
+  } else if (!g.changed.empty()) {
     // Node letters changed without the flag are taken as they are, without
     // a restart; a flag that changed no letter costs nothing.
-    if (!g.changed.empty()) {
-      g.letters.take(g.net, g.changed);
-      g.nd = g.letters.solved;
-    }
-    return false;
+    g.letters.take(g.net, g.changed);
+    g.nd = g.letters.solved;
+    g.changed.clear();
   }
-  stat_setstatst(0);
-  g.letters.differing_conductors(g.net, g.changed);
+  // A heater's thermostat switches its power without the flag.
+  g.letters.differing_heaters(g.net, g.changed);
   if (g.changed.empty()) return false;
   return place_change(g);
 }
 
 void s5_between_steps(GearState& g) {
-  if (stat_getstatst() == 0) return;
-  require_known_letters(g.name);
-  stat_setstatst(0);
   g.changed.clear();
-  g.letters.differing_nodes(g.net, g.changed);
-  g.letters.differing_conductors(g.net, g.changed);
+  if (stat_getstatst() != 0) {
+    require_known_letters(g.name);
+    stat_setstatst(0);
+    g.letters.differing_nodes(g.net, g.changed);
+    g.letters.differing_conductors(g.net, g.changed);
+  }
+  g.letters.differing_heaters(g.net, g.changed);
   if (!g.changed.empty()) take_from_start(g, false);
 }
 
@@ -945,6 +1073,12 @@ void S5SLVE(GearState& g) {
 void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   const SolutionRoutineSummary summary(name);
   GearState g;
+  // The heaters the step loop holds are let go on every return, a fatal
+  // one included.
+  struct Release {
+    GearState& g;
+    ~Release() { g.letters.hold_heaters(false); }
+  } release{g};
   g.name = name;
   g.net = th_network();
   for (double& th : g.th) th = 0.0;
@@ -974,11 +1108,16 @@ void s5_drive(std::string_view name, void (*loop)(GearState&)) {
   th_take_scratch(g.with_change, g.net.nt);
   th_take_scratch(g.correction, g.net.nt);
   th_take_scratch(g.first, g.net.nt);
+  th_take_scratch(g.pass_t, g.net.nt);
+  th_take_scratch(g.pass_given, g.net.nt);
   th_take_scratch(g.marks, g.net.nt);
   {
-    // The lists of letter positions never outgrow every letter.
+    // The lists of letter positions never outgrow every letter, the heaters'
+    // thermostats included.
+    std::size_t heaters = 0;
+    for (const htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater) ++heaters;
     const std::size_t letters = static_cast<std::size_t>(g.net.nt) + static_cast<std::size_t>(g.net.ngl) +
-                                static_cast<std::size_t>(g.net.ngr) + static_cast<std::size_t>(g.net.ngf);
+                                static_cast<std::size_t>(g.net.ngr) + static_cast<std::size_t>(g.net.ngf) + heaters;
     try {
       for (std::vector<int>* v : {&g.changed, &g.extra, &g.located, &g.kept, &g.kept_before}) v->reserve(letters);
       g.near.reserve(static_cast<std::size_t>(g.net.nt));

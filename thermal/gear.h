@@ -24,6 +24,14 @@
 // user's blocks and the node-copy list set. A connection to a fluid node is
 // a boundary at that fluid node's temperature.
 //
+// Heaters. The thermostat state of an on/off heater (htr_define, transient
+// mode 1) switches a heat source as a letter switches a conductor, with the
+// state as the rule's memory; the routines hold the heaters defined when
+// their step loop starts (htr_update heats by the state the step is solved
+// with and leaves the rule's decision) and treat each state as a letter of
+// their record, without the status-changed flag: placed, kept and reported
+// as below. An output shows the heaters as the step solved them.
+//
 // Status changes. Which nodes are solved is read from the status letters
 // after each VARIABLES1 of the corrector and kept for the rest of the step:
 // the history update, the outputs interpolated in the step, the order and
@@ -50,9 +58,14 @@
 // they set in the probes of a search that placed the step before it goes
 // back. The restarted step's corrector passes count from the first again;
 // a VARIABLES1 of it that switches back a letter it took from its start is
-// overruled, and the start of the next step that switches it back again
-// ends the run with the corrector's failure naming the node or conductor
-// whose switch chatters. A flag that changed no letter is cleared and
+// overruled when one probe shows the switch back at the step's start (the
+// first time in the step; a switch back later in the step is placed as any
+// switch), and the start of the next step that switches it back again
+// ends the run with the corrector's failure naming the node, conductor or
+// heater whose switch chatters. The step from a located switch takes it
+// from its start; one of heaters alone only when their rules give it one
+// resolution after that start (a band defined again between the steps may
+// not). A flag that changed no letter is cleared and
 // costs nothing; more than NLOOP restarts of one step end the run with the
 // corrector's failure.
 // A temperature the user's statements set in the VARIABLES2 of an
@@ -113,6 +126,9 @@ struct GearState {
   std::vector<int> changed, extra;
   std::vector<char> changed_to;
   std::vector<double> with_change, correction;
+  // The temperatures and slab 9 of the corrector pass that showed the
+  // change, by node index from 0, while probes run (place_change).
+  std::vector<double> pass_t, pass_given;
   // A switch located within a step: that step was placed to end at
   // switch_lo with the letters it started with, which it keeps against a
   // VARIABLES1 that shows the switch at the `located` positions again; the
@@ -222,19 +238,23 @@ void S5ORDR(GearState& g);
 // are set by the caller).
 void s5_start(GearState& g);
 // Right after each VARIABLES1 of a corrector: compares the status letters
-// with the record (a node letter changed without the status-changed flag
-// is taken as it is) and, when the flag is set, the activity letters too
-// (the flag cleared). A change is placed: the step is placed to end at the
-// last instant without it, found by asking VARIABLES1 at instants of the
-// step (the history kept), or the change comes in at the step's start,
-// where the history restarts with it; true, and the corrector starts again
-// with VARIABLES1 for the new step. A VARIABLES1 that switches back a
-// letter the step took from its start is overruled (false); one that does
-// so at the start of the next step after it was overruled ends the run,
-// naming the node or conductor whose switch chatters.
+// and the held heaters' thermostat states with the record (a node letter
+// changed without the status-changed flag is taken as it is) and, when the
+// flag is set, the activity letters too (the flag cleared). A change is
+// placed: the step is placed to end at the last instant without it, found
+// by asking VARIABLES1 at instants of the step (the history kept), or the
+// change comes in at the step's start, where the history restarts with
+// it; true, and the corrector starts again with VARIABLES1 for the new
+// step. A VARIABLES1 that switches back a letter the step took from its
+// start is overruled when a probe shows that switch back at the step's
+// start (false, or true after the probe: the pass again from the same
+// temperatures); one that does so at the start of the next step after it
+// was overruled ends the run, naming the node, conductor or heater whose
+// switch chatters.
 bool s5_statuses(GearState& g);
 // After an accepted step (its VARIABLES2 and outputs): a letter switched
-// with the status-changed flag comes in at the step's end, where the
+// with the status-changed flag, or a heater's state that VARIABLES2
+// changed (a heater defined again), comes in at the step's end, where the
 // history restarts with it.
 void s5_between_steps(GearState& g);
 // Passes of prediction, the given corrector and the error test until

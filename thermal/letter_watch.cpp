@@ -1,5 +1,7 @@
 #include "thermal/letter_watch.h"
 
+#include <new>
+
 #include "modeldata/global_arrays.h"
 #include "thermal/scratch.h"
 
@@ -44,9 +46,18 @@ void ThLetterWatch::start(const ThNetwork& net) {
   th_take_scratch(nodes, net.nt);
   const std::int64_t nc = static_cast<std::int64_t>(net.ngl) + net.ngr + net.ngf;
   th_take_scratch(conductors, nc);
-  th_take_scratch(letters, net.nt + nc);
+  heaters.clear();
+  try {
+    for (htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater)
+      if (h->transientMode == 1) heaters.push_back(h);
+  } catch (const std::bad_alloc&) {
+    th_allocation_failed();
+  }
+  th_take_scratch(letters, net.nt + nc + static_cast<std::int64_t>(heaters.size()));
   read_nodes(net);
   read_conductors(net);
+  const std::size_t first = static_cast<std::size_t>(net.nt + nc);
+  for (std::size_t k = 0; k < heaters.size(); ++k) letters[first + k] = static_cast<char>(heaters[k]->thermostatState);
 }
 
 bool ThLetterWatch::read_nodes(const ThNetwork& net) {
@@ -85,8 +96,21 @@ void ThLetterWatch::differing_conductors(const ThNetwork& net, std::vector<int>&
   differing_kind(conductors, static_cast<std::size_t>(net.ngl) + net.ngr, net.nt, net.gfacts, net.ngf, out);
 }
 
-char ThLetterWatch::letter_at(const ThNetwork& net, int pos) {
+void ThLetterWatch::differing_heaters(const ThNetwork& net, std::vector<int>& out) const {
+  const int first = net.nt + static_cast<int>(conductors.size());
+  for (std::size_t k = 0; k < heaters.size(); ++k)
+    if (static_cast<char>(heaters[k]->thermostatState) != letters[static_cast<std::size_t>(first) + k])
+      out.push_back(first + static_cast<int>(k));
+}
+
+htr_HeaterRecord* ThLetterWatch::heater_at(const ThNetwork& net, int pos) const {
+  const int k = pos - net.nt - static_cast<int>(conductors.size());
+  return k >= 0 ? heaters[static_cast<std::size_t>(k)] : nullptr;
+}
+
+char ThLetterWatch::letter_at(const ThNetwork& net, int pos) const {
   if (pos < net.nt) return net.tstat(pos + 1).c[0];
+  if (const htr_HeaterRecord* h = heater_at(net, pos)) return static_cast<char>(h->thermostatState);
   int m = pos - net.nt + 1;
   if (m <= net.ngl) return net.glacts(m).c[0];
   m -= net.ngl;
@@ -95,32 +119,38 @@ char ThLetterWatch::letter_at(const ThNetwork& net, int pos) {
 }
 
 bool ThLetterWatch::differs_at(const ThNetwork& net, const std::vector<int>& at) const {
+  const std::size_t nt = static_cast<std::size_t>(net.nt), heater0 = nt + conductors.size();
   for (const int pos : at) {
     const char l = letter_at(net, pos);
     const std::size_t p = static_cast<std::size_t>(pos);
-    if (pos < net.nt ? node_class(l) != nodes[p] : activity(l) != conductors[p - static_cast<std::size_t>(net.nt)])
+    if (p < nt ? node_class(l) != nodes[p] : p < heater0 ? activity(l) != conductors[p - nt] : l != letters[p])
       return true;
   }
   return false;
 }
 
 void ThLetterWatch::take(const ThNetwork& net, const std::vector<int>& at) {
+  const std::size_t nt = static_cast<std::size_t>(net.nt), heater0 = nt + conductors.size();
   for (const int pos : at) {
     const char l = letter_at(net, pos);
     const std::size_t p = static_cast<std::size_t>(pos);
     letters[p] = l;
-    if (pos < net.nt) {
+    if (p < nt) {
       const unsigned char c = node_class(l);
       if (nodes[p] == kSolved) --solved;
       if (c == kSolved) ++solved;
       nodes[p] = c;
-    } else {
-      conductors[p - static_cast<std::size_t>(net.nt)] = activity(l);
+    } else if (p < heater0) {
+      conductors[p - nt] = activity(l);
     }
   }
 }
 
-void ThLetterWatch::put_letter(const ThNetwork& net, int pos, char letter) {
+void ThLetterWatch::put_letter(const ThNetwork& net, int pos, char letter) const {
+  if (htr_HeaterRecord* h = pos >= net.nt ? heater_at(net, pos) : nullptr) {
+    h->thermostatState = letter;
+    return;
+  }
   int m = pos - net.nt + 1;
   if (m < 1) {
     gar_thermalnodestatuses(pos + 1).c[0] = letter;
@@ -131,6 +161,21 @@ void ThLetterWatch::put_letter(const ThNetwork& net, int pos, char letter) {
   } else {
     gar_fluidiccondacts(m - net.ngr).c[0] = letter;
   }
+}
+
+void ThLetterWatch::hold_heaters(bool held) const {
+  for (htr_HeaterRecord* h : heaters) h->held = held;
+}
+
+void ThLetterWatch::switch_heater_power(const ThNetwork& net, const std::vector<int>& at) const {
+  for (const int pos : at)
+    if (const htr_HeaterRecord* h = pos >= net.nt ? heater_at(net, pos) : nullptr)
+      htr_switch_power(*h, letters[static_cast<std::size_t>(pos)], h->thermostatState);
+}
+
+void ThLetterWatch::put_heaters() const {
+  const std::size_t first = letters.size() - heaters.size();
+  for (std::size_t k = 0; k < heaters.size(); ++k) heaters[k]->thermostatState = letters[first + k];
 }
 
 void ThLetterWatch::put(const ThNetwork& net, const std::vector<int>& at) const {

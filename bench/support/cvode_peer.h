@@ -33,14 +33,17 @@
 
 namespace bench {
 
-// A thermostat: on below on_below, off above off_above (temperatures in C).
+// A thermostat: on at on_below and below, off at off_above and above
+// (temperatures in C).
 struct Thermostat {
   double on_below = 0.0, off_above = 0.0;
-  // Applies the rule to a heater at temperature t; true when it switched.
+  // Applies the rule to a heater at temperature t, as the heater manager's
+  // on/off thermostat does (on at on_below and below, off at off_above and
+  // above); true when it switched.
   bool apply(bool& heating, double t) const {
     const bool before = heating;
-    if (t < on_below) heating = true;
-    if (t > off_above) heating = false;
+    if (t <= on_below) heating = true;
+    else if (t >= off_above) heating = false;
     return heating != before;
   }
 };

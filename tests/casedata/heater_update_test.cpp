@@ -210,6 +210,60 @@ TEST_F(HeaterUpdate, ProportionalThermostatScalesTheDemand) {
   }
 }
 
+// A held on/off thermostat (a Gear routine places its switches) heats by
+// the state it enters the update with and leaves the state its rule
+// decides for the routine; the routine puts back the state it solves with,
+// or takes the decision. The counters of VARIABLES2 follow the state it
+// heated by. A held proportional thermostat is not held: it has no jump.
+// htr_switch_power adds what a switch changes to the power nodes' sources.
+TEST_F(HeaterUpdate, HeldThermostatHeatsByItsStateAndLeavesItsDecision) {
+  Define d;
+  d.measured = "#2";
+  d();
+  htr_HeaterRecord& h = *mfirstheater;
+  h.held = true;
+  struct Step {
+    double t;      // measured temperature (node 2)
+    int put;       // the state the routine leaves before the update (-1: the last decision)
+    double power;  // QI of node 1 after VARIABLES1
+    int decided;   // thermostatState after it
+  };
+  const std::vector<Step> steps = {{5.0, -1, 0.0, 1},   {5.0, 0, 0.0, 1},   {5.0, -1, 100.0, 1},
+                                   {25.0, -1, 100.0, 0}, {25.0, 1, 100.0, 0}, {15.0, 1, 100.0, 1},
+                                   {15.0, 0, 0.0, 0}};
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const Step& s = steps[k];
+    if (s.put >= 0) h.thermostatState = s.put;
+    gar_thermalnodetemps(2) = s.t;
+    v1("TRTH");
+    EXPECT_EQ(qi(1), s.power) << "step " << k;
+    EXPECT_EQ(h.heaterPower, s.power) << "step " << k;
+    EXPECT_EQ(h.isOn, s.power > 0.0 ? 1 : 0) << "step " << k;
+    EXPECT_EQ(h.thermostatState, s.decided) << "step " << k;
+  }
+  // The last update heated by the state the routine left (off), whatever
+  // the rule decided: the step counts as off.
+  GLOR.DTIMEU = 2.0;
+  v2("TRTH");
+  EXPECT_EQ(h.onTime, 0.0);
+  EXPECT_EQ(h.elapsedTime, 2.0);
+
+  gar_thermalnodeheatsourcesinternal(1) = 7.0;
+  htr_switch_power(h, 0, 1);
+  EXPECT_EQ(qi(1), 107.0);
+  htr_switch_power(h, 1, 0);
+  htr_switch_power(h, 1, 1);
+  EXPECT_EQ(qi(1), 7.0);
+
+  htr_clear_for_tests();
+  d.tmode = 2;
+  d();
+  mfirstheater->held = true;
+  gar_thermalnodetemps(2) = 12.5;
+  v1("TRTH");
+  EXPECT_EQ(qi(1), 75.0);
+}
+
 // ---------------------------------------------------------------------------
 // Powers on the nodes.
 

@@ -18,11 +18,14 @@
 // conductor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "casedata/heaters.h"
 #include "exact_switching.h"
+#include "model/generated_program.h"
 #include "thermal/cyclic.h"
 #include "thermal/gear.h"
 #include "thermal/slgrdj.h"
@@ -105,6 +108,14 @@ struct Routine {
 };
 const Routine kRoutines[] = {{"SLGEAR", SLGEAR, false}, {"SLGRDJ", SLGRDJ, false}, {"SOLCYC over SLGRDJ", gear_cycles, true}};
 
+// The Gear routines with the Problem row of their corrector's failure.
+struct Failing {
+  void (*run)();
+  const char* failure;
+};
+const Failing kFailing[] = {{SLGEAR, "SLGEAR: Failed to converge within NLOOP iterations"},
+                            {SLGRDJ, "SLGRDJ: Failed to converge within NLOOP iterations"}};
+
 class GearSwitch : public cn_test::Transient {
  protected:
   // The model with `rule` in VARIABLES1 (none: the letters never change);
@@ -150,10 +161,36 @@ class GearSwitch : public cn_test::Transient {
     return {gar_linearcondacts(g12_).c[0] == 'A', gar_thermalnodestatuses(1).c[0] == 'B',
             gar_linearcondacts(latch_).c[0] == 'A'};
   }
+  // Every output within 0.01 K of the exact solution from 0 C, `at_end`
+  // set to its letters at the last output; the switches it makes after its
+  // start.
+  template <class L>
+  int near_exact(const exact_switching::Switched<L>& exact, L& at_end) {
+    EXPECT_EQ(outs_.size(), 51u);
+    int switches = 0;
+    State x{0.0, 0.0, 1.0};
+    double from = 0.0;
+    for (const Out& o : outs_) {
+      x = exact_switching::run(exact, x, at_end, from, o.time, &switches);
+      from = o.time;
+      EXPECT_NEAR(o.t1, x[0], 0.01) << "at " << o.time;
+      EXPECT_NEAR(o.t2, x[1], 0.01) << "at " << o.time;
+    }
+    return switches;
+  }
 
   struct Out {
     double time, t1, t2;
   };
+  // Runs a routine that should end with its corrector's failure, whose box
+  // holds `cause`.
+  void ends_naming(const Failing& c, const std::string& cause) {
+    EXPECT_THROW(c.run(), plat::ProcessExit);
+    const std::string l = listing();
+    EXPECT_TRUE(cn_test::has_message(l, c.failure)) << l;
+    EXPECT_NE(cn_test::box_text(l).find(cause), std::string::npos) << l;
+  }
+
   tna_test::Network net_;
   int g12_ = 0, latch_ = 0;
   int calls_ = 0;
@@ -180,14 +217,10 @@ TEST_F(GearSwitch, EveryKindFollowsTheExactSolution) {
       SCOPED_TRACE(std::string(r.name) + ", " + k.name);
       SetUp();
       model(k.rule);
-      try {
-        r.run();
-      } catch (const plat::ProcessExit&) {
-        ADD_FAILURE() << listing();
+      if (!runs(r.run)) {
         TearDown();
         continue;
       }
-      EXPECT_EQ(box_count(), 0) << listing();
       const auto exact = exact_model(k.rule);
       if (r.cyclic) {
         const State x = exact_switching::periodic(exact, Letters{}, kEnd);
@@ -196,21 +229,148 @@ TEST_F(GearSwitch, EveryKindFollowsTheExactSolution) {
         TearDown();
         continue;
       }
-      ASSERT_EQ(outs_.size(), 51u);
       Letters l;
-      int switches = 0;
-      State x{0.0, 0.0, 1.0};
-      double from = 0.0;
-      for (const Out& o : outs_) {
-        x = exact_switching::run(exact, x, l, from, o.time, &switches);
-        from = o.time;
-        EXPECT_NEAR(o.t1, x[0], 0.01) << "at " << o.time;
-        EXPECT_NEAR(o.t2, x[1], 0.01) << "at " << o.time;
-      }
+      const int switches = near_exact(exact, l);
       EXPECT_TRUE(letters() == l);
       EXPECT_LE(calls_ - plain, k.calls * switches) << switches << " switches, " << calls_ << " calls against " << plain;
       TearDown();
     }
+  }
+}
+
+// An on/off heater of the heater manager on node 1 in place of the 20 W
+// (its update sets the node's QI), measured on node 1: 40 W, on at 25 C and
+// below, off at 30 C and above, off before the first update. Its thermostat
+// state is its memory; each step of DTMAX carries node 1 across the band
+// several times over (it heats at up to 0.4 K/s).
+constexpr double kHeaterPower = 40.0;
+
+struct Heating {
+  bool on = false;
+  bool operator==(const Heating&) const = default;
+};
+
+exact_switching::Switched<Heating> exact_heater(double on_at, double off_at) {
+  return {[](const Heating& h) {
+            Mat m = rates(Letters{});
+            m[0][2] = h.on ? kHeaterPower / kCap : 0.0;
+            return m;
+          },
+          [on_at, off_at](double, const State& x, const Heating& h) {
+            Heating n = h;
+            if (x[0] <= on_at) n.on = true;
+            else if (x[0] >= off_at) n.on = false;
+            return n;
+          }};
+}
+
+class GearHeater : public GearSwitch {
+ protected:
+  void heater_model(double on_at, double off_at) {
+    model(nullptr);
+    gar_thermalnodeheatsourcesinternal(1) = 0.0;
+    GLOI.MODEL = 1;
+    htr_clear_for_tests();
+    htr_define("H1", "#1", on_at, off_at, 1, "#1", 0, 0, kHeaterPower, 0, 0.0, 1.0, 1, 0, 1, 1.0, 1.0, 0.0);
+  }
+  static const htr_HeaterRecord& heater() { return *mfirstheater; }
+  // Whether the heater follows its rule in a plain VARIABLES1 update (no
+  // routine holds it): node 1 at 100 C switches it off.
+  static bool follows_its_rule() {
+    GLOC.SOLVER = "TRTH";
+    gar_thermalnodetemps(1) = 100.0;
+    V10001();
+    GLOC.SOLVER = "";
+    return heater().thermostatState == 0 && gar_thermalnodeheatsourcesinternal(1) == 0.0;
+  }
+};
+
+// The heater under SLGEAR and SLGRDJ with steps up to 100 s, against the
+// exact solution: status 0, every output within 0.01 K, the heater's state
+// and its count of switches on at the end those of the exact solution. Each
+// switch is placed where the temperature crosses the band, not flipped at
+// every corrector pass; with a band of 0.5 K, which the first step after a
+// switch may cross again, too. That band cycles 49 times in the run, each
+// cycle carrying the phase error of the last on: RELXCA 1E-8 there (the
+// steps' error, 1E-7 of the 303 K weights, would take it 0.018 K off). After
+// the call the heater follows its rule again.
+TEST_F(GearHeater, SwitchesWhereTheTemperatureCrossesItsBand) {
+  struct Band {
+    double on_at, off_at, relxca;
+  };
+  for (const Routine& r : kRoutines) {
+    if (r.cyclic) continue;
+    for (const Band b : {Band{25.0, 30.0, 1e-7}, Band{29.5, 30.0, 1e-8}}) {
+      SCOPED_TRACE(std::string(r.name) + ", band " + std::to_string(b.on_at) + " to " + std::to_string(b.off_at));
+      SetUp();
+      heater_model(b.on_at, b.off_at);
+      GLOR.DTMAX = 100.0;
+      GLOR.RELXCA = b.relxca;
+      if (!runs(r.run)) {
+        TearDown();
+        continue;
+      }
+      Heating h;
+      const int switches = near_exact(exact_heater(b.on_at, b.off_at), h);
+      EXPECT_EQ(heater().thermostatState, h.on ? 1 : 0);
+      // Switched on at the start, then once every second switch.
+      EXPECT_EQ(heater().numSwitches, 1 + switches / 2) << switches << " switches";
+      EXPECT_TRUE(follows_its_rule());
+      TearDown();
+    }
+  }
+}
+
+// With RELXCA 1E-3 the first step after a switch is long enough to carry
+// node 1 across the band of 0.5 K again: that switch back is placed as a
+// switch of its own, not kept against the heater as a rule that undoes
+// itself at once (which would end the run with the box of a heater that
+// cannot hold its band). The run ends with status 0 and node 1 holds its
+// band at every output once it has reached it (to 1E-3 K: a step placed
+// at a switch ends within its error of the band's edge).
+TEST_F(GearHeater, ASwitchBackWithinTheNextStepIsPlaced) {
+  for (const Routine& r : kRoutines) {
+    if (r.cyclic) continue;
+    SCOPED_TRACE(r.name);
+    SetUp();
+    heater_model(29.5, 30.0);
+    GLOR.DTMAX = 100.0;
+    GLOR.RELXCA = 1e-3;
+    if (!runs(r.run)) {
+      TearDown();
+      continue;
+    }
+    double strays = 0.0;
+    bool reached = false;
+    for (const Out& o : outs_) {
+      reached = reached || o.t1 >= 29.5;
+      if (reached) strays = std::max({strays, 29.5 - o.t1, o.t1 - 30.0});
+    }
+    EXPECT_TRUE(reached);
+    EXPECT_LE(strays, 1e-3);
+    TearDown();
+  }
+}
+
+// A heater whose band cannot be held: node 1 without capacitance, whose
+// temperature the heater's power sets at once (60 W take it to 40 C, above
+// the band; off, it falls to 0 C, below). The run ends with the
+// corrector's failure, whose box names the heater, within a few calls of
+// VARIABLES1, not after NLOOP passes; the heater is let go.
+TEST_F(GearHeater, AHeaterThatCannotHoldItsBandIsNamed) {
+  for (const Failing& c : kFailing) {
+    SCOPED_TRACE(c.failure);
+    SetUp();
+    model(nullptr);
+    gar_thermalnodeheatsourcesinternal(1) = 0.0;
+    gar_thermalnodecapacitances(1) = 0.0;
+    GLOI.MODEL = 1;
+    htr_define("H1", "#1", 25.0, 30.0, 1, "#1", 0, 0, 60.0, 0, 0.0, 1.0, 1, 0, 1, 1.0, 1.0, 0.0);
+    GLOR.DTMAX = 100.0;
+    ends_naming(c, "thermostat of heater H1 switches back and forth");
+    EXPECT_LE(calls_, 40);
+    EXPECT_TRUE(follows_its_rule());
+    TearDown();
   }
 }
 
@@ -226,12 +386,7 @@ TEST_F(GearSwitch, ASwitchThatChattersNamesItsConductor) {
     n.on = x[0] >= 15.0;
     return n;
   };
-  struct Case {
-    void (*run)();
-    const char* failure;
-  };
-  for (const Case& c : {Case{SLGEAR, "SLGEAR: Failed to converge within NLOOP iterations"},
-                        Case{SLGRDJ, "SLGRDJ: Failed to converge within NLOOP iterations"}}) {
+  for (const Failing& c : kFailing) {
     SCOPED_TRACE(c.failure);
     SetUp();
     model(chatters);
@@ -241,12 +396,7 @@ TEST_F(GearSwitch, ASwitchThatChattersNamesItsConductor) {
       statement();
       if (first == 0.0 && letters().on) first = calls_;
     };
-    EXPECT_THROW(c.run(), plat::ProcessExit);
-    const std::string l = listing();
-    EXPECT_TRUE(cn_test::has_message(l, c.failure)) << l;
-    EXPECT_NE(cn_test::box_text(l).find("GL conductor between nodes 1 and 2 back and forth at TIMEM = 94.0"),
-              std::string::npos)
-        << l;
+    ends_naming(c, "GL conductor between nodes 1 and 2 back and forth at TIMEM = 94.0");
     EXPECT_NE(first, 0.0);
     EXPECT_LE(calls_ - first, 60);
     TearDown();

@@ -192,6 +192,19 @@ class Transient : public thermal_test::ListingTest {
 
   // Number of diagnostic boxes printed so far.
   int box_count() { return static_cast<int>(tna_test::count_boxes(listing())); }
+
+  // Runs a routine that should end normally: true when it did and printed
+  // no box; a run that ended the process is a failure (with the listing).
+  bool runs(void (*routine)()) {
+    try {
+      routine();
+    } catch (const plat::ProcessExit&) {
+      ADD_FAILURE() << listing();
+      return false;
+    }
+    EXPECT_EQ(box_count(), 0) << listing();
+    return true;
+  }
 };
 
 // What a block saw when it ran.

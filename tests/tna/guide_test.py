@@ -307,8 +307,9 @@ def check_thermostat_steps(source, work, compile_line, env, pair_files):
     distance from the moving band printed there; the figures the text
     derives (the block's fastest rate, the steps its bands allow, a tenth of
     the eclipse, the bound that DTPMAX at half the band keeps) follow from
-    the model and the table; and SLGEAR ends the run from the DTMAX the
-    guide names on, not before."""
+    the model and the table; and SLGEAR, which places the thermostat's
+    switches, runs every DTMAX of the table with either band and keeps the
+    block as close to its band as the guide says."""
     doc = os.path.join(source, "docs", "HEATERS_AND_CYCLES.md")
     with open(doc) as f:
         text = f.read()
@@ -410,17 +411,18 @@ def check_thermostat_steps(source, work, compile_line, env, pair_files):
     check(within is not None and len(half_rows) == 2 and max(max(r) for r in half_rows) <= float(within.group(1)),
           f"with DTPMAX at half the band the block strays up to {[max(r) for r in half_rows]} K, the guide says "
           f"{within and within.group(1)}")
-    gear = re.search(r"`SLGEAR` with a `DTMAX` of (\d+) s or more ends the run with \"(.*?)\"", flat)
-    check(gear is not None, "the guide no longer says from which DTMAX SLGEAR ends the run")
+    gear = re.search(r"`SLGEAR` keeps within (\S+) K of the moving band at every `DTMAX` of the table, with either "
+                     r"band and whatever `DTPMAX` is", flat)
+    check(gear is not None, "the guide no longer says how close SLGEAR keeps the block to its band")
     if gear:
-        first = float(gear.group(1))
-        for dtmax, ends in [(first / 2.0, False), (first, True)]:
-            done = subprocess.run([os.path.join(here, "steps")], cwd=here, stdout=subprocess.PIPE, text=True,
-                                  env=dict(os.environ, HALF="1", DTMAX=str(dtmax), DTPMAX="1", DTROCA="1", GEAR="1"))
-            # The text of the boxes, their labels (27 characters) left out.
-            boxes = " ".join(line[27:].strip() for line in done.stdout.splitlines() if line.startswith("@"))
-            check((done.returncode == 1 and gear.group(2) in boxes) == ends,
-                  f"SLGEAR with DTMAX {dtmax} s ended with status {done.returncode}")
+        worst = 0.0
+        for width in sorted({float(k.split()[0]) for k in distances}):
+            for dtmax in widths:
+                distance, status = strays(width / 2.0, dtmax, 1.0e10, 1.0e10, gear=True)
+                check(status == 0 and distance is not None,
+                      f"SLGEAR with the band of {width} K and DTMAX {dtmax} s ended with status {status}")
+                worst = max(worst, distance or 0.0)
+        check(f"{worst:.3f}" == gear.group(1), f"SLGEAR strays up to {worst:.3f} K, the guide says {gear.group(1)}")
 
 
 def cpp_functions(text):
