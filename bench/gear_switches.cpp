@@ -23,11 +23,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <utility>
 #include <vector>
 
 #include "bench/spacecraft_enclosure.h"
+#include "bench/support/clock.h"
+#include "bench/support/constants.h"
 #include "casedata/status_flag.h"
 #include "core/control_constants.h"
 #include "core/global_records.h"
@@ -108,19 +109,8 @@ void GM0001(bool&) {}
 
 namespace {
 
-double cpu_now() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
 void constants(double dtimei) {
-  SLDINC();
-  GLOR = GlorRecord{};
-  GLOI = GloiRecord{};
-  GLOR.STEFAN = 5.670374e-8;
-  GLOR.TABS = 273.15;
-  GLOR.DAMPT = 1.0;
+  bench::start_constants();
   GLOR.RELXCA = 1e-3;
   GLOR.DTPMAX = 1e10;
   GLOR.DTROCA = 1e10;
@@ -151,9 +141,9 @@ Run run(void (*routine)(), const std::vector<double>& t0, bool switches, double 
   g_model.calls = g_model.changes = g_model.steps = 0;
   g_model.loads = true;
   g_model.switches = switches;
-  const double start = cpu_now();
+  const auto start = bench::ThreadClock::now();
   routine();
-  Run r{g_model.steps, g_model.calls, g_model.changes, cpu_now() - start};
+  Run r{g_model.steps, g_model.calls, g_model.changes, bench::seconds_since(start)};
   g_model.loads = false;
   return r;
 }

@@ -18,7 +18,6 @@
 //
 // This program is its own model program: it supplies the five blocks.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "bench/support/clock.h"
+#include "bench/support/constants.h"
 #include "casedata/status_flag.h"
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
@@ -45,16 +45,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using bench::Clock;
+using bench::seconds_since;
 
 void set_constants() {
-  SLDINC();
-  GLOR = GlorRecord{};
-  GLOI = GloiRecord{};
-  GLOR.STEFAN = 5.670374e-8;
-  GLOR.TABS = 273.15;
-  GLOR.DAMPT = 1.0;
+  bench::start_constants();
   GLOR.RELXCA = 0.01;
   GLOR.INBALA = 1.0e30;
   GLOR.INBALR = 0.01;

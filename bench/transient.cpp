@@ -91,7 +91,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <random>
 #include <string>
 #include <utility>
@@ -99,6 +98,8 @@
 
 #include "bench/spacecraft_enclosure.h"
 #include "bench/spacecraft_network.h"
+#include "bench/support/clock.h"
+#include "bench/support/constants.h"
 #include "bench/support/cvode_peer.h"
 #include "casedata/heaters.h"
 #include "core/control_constants.h"
@@ -188,15 +189,8 @@ namespace {
 
 // The processor time of this thread: on a machine shared with other work,
 // the time the step and the sweep are descheduled is left out.
-struct Clock {
-  using time_point = double;
-  static double now() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-  }
-};
-double seconds_since(Clock::time_point t0) { return Clock::now() - t0; }
+using Clock = bench::ThreadClock;
+using bench::seconds_since;
 
 // The masks of the model, for the reference sweep.
 struct Masks {
@@ -308,12 +302,7 @@ double sweep_time(Sweep& s) {
 
 // The control constants of a plain run of `steps` steps of length dt.
 void set_constants(double dt, int steps) {
-  SLDINC();
-  GLOR = GlorRecord{};
-  GLOI = GloiRecord{};
-  GLOR.STEFAN = 5.670374e-8;
-  GLOR.TABS = 273.15;
-  GLOR.DAMPT = 1.0;
+  bench::start_constants();
   GLOR.RELXCA = 0.01;
   GLOR.ARITH = 0.0;
   GLOR.DTPMAX = 1.0e10;
