@@ -174,6 +174,15 @@ void measure(htr_HeaterRecord& h) {
   calcmeasuredtemp(h.measurementMethod, h.numMeasuredNodes, h.measuredNodes.view(), h.measuredTemperature);
 }
 
+// The on/off thermostat's state at the measured temperature t, from
+// `state`: on at or below the on temperature, off at or above the off
+// temperature, kept in between.
+int on_off(const htr_HeaterRecord& h, double t, int state) {
+  if (t <= h.onTemperature) return 1;
+  if (t >= h.offTemperature) return 0;
+  return state;
+}
+
 void update_transient_v1() {
   clear_power_nodes();
   for (htr_HeaterRecord* p = mfirstheater; p != nullptr; p = p->nextHeater) {
@@ -188,8 +197,7 @@ void update_transient_v1() {
     double f = 1.0;
     switch (h.transientMode) {
       case 1:
-        if (t <= h.onTemperature) h.thermostatState = 1;
-        else if (t >= h.offTemperature) h.thermostatState = 0;
+        h.thermostatState = on_off(h, t, h.thermostatState);
         break;
       case 2: f = proportional(h, t, "(htr) ThermostatTrans 1"); break;
       default: stop("(htr) ThermostatTrans 2");
@@ -225,9 +233,7 @@ void update_transient_v1() {
 int htr_thermostat_decision(const htr_HeaterRecord& h, int state) {
   double t = 0.0;
   calcmeasuredtemp(h.measurementMethod, h.numMeasuredNodes, h.measuredNodes.view(), t);
-  if (t <= h.onTemperature) return 1;
-  if (t >= h.offTemperature) return 0;
-  return state;
+  return on_off(h, t, state);
 }
 
 void htr_switch_power(const htr_HeaterRecord& h, int from, int to) {
