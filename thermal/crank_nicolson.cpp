@@ -174,7 +174,7 @@ void S9NEWT(S9SlveWork& w) {
     if (overflow != 0) break;
     if (GLOR.RELXCC <= GLOR.RELXCA) break;
     if (GLOI.LOOPCT >= GLOI.NLOOP) {
-      SETERX(trf_padded("SLCRNC: Solution failed to converge@NLOOP exceeded", 255), 3, 2, "S9NewT");
+      trf_nloop_report("SLCRNC: Solution failed to converge@NLOOP exceeded", 2, "S9NewT");
       break;
     }
     if (GLOR.RELXCC < kThRateExitFactor * GLOR.RELXCA && GLOR.DTROCC > GLOR.DTROCA) break;

@@ -144,8 +144,7 @@ void S4NEWT(S4SlveWork& w, int& status) {
     s4_newton_pass(p, GLOR.RELXCC, GLOI.NRLXCC);
     if (GLOR.RELXCC <= GLOR.RELXCA) return;
     if (GLOI.LOOPCT >= GLOI.NLOOP) {
-      SETERX(trf_padded("SLFWBK: Solution failed to converge for this time step@NLOOP count exceeded", 170), 3, 2,
-             "S4NEWT");
+      trf_nloop_report("SLFWBK: Solution failed to converge for this time step@NLOOP count exceeded", 2, "S4NEWT");
       return;
     }
     S9EXTR(4, 1, w.k, nt, GLOR.RELXCA, w.xsnap1, w.xsnap2, n.t);
