@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "casedata/heaters.h"
 #include "casedata/status_flag.h"
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
@@ -28,6 +29,10 @@
 #include "thermal/transient_frame.h"
 
 namespace {
+
+// The trapezoid applies half the heaters' power of a step's start and half
+// that of its end.
+constexpr HtrStepRule kHeaterSteps{.start_share = 0.5, .routine = "SLCRNC", .reporter = "S9Slve", .code = 9};
 
 // n words of a dynamic-core stack from word first (empty when n is 0).
 template <class T>
@@ -269,6 +274,7 @@ void S9SLVE(S9SlveWork& w) {
     GLOI.LOOPCT = 0;
     sol_start_time();
     V10001();
+    htr_step_start(kHeaterSteps);
     if (stat_getstatst() != 0 || !masks_built) {
       build_masks(w);
       // S9LOP1 clears the flag it sees.
@@ -288,6 +294,7 @@ void S9SLVE(S9SlveWork& w) {
       }
       w.maxdt = maxdt;
       if (!S9TIME(w)) break;
+      htr_step_again();
     }
   }
 
@@ -328,6 +335,7 @@ void SLCRNC() {
   next += ngr;
   w.dbnodemask = core_block(gar_dynamiccoreint, next, nt);
 
+  if (!sol_cyclic_run()) htr_new_run();
   sol_first_step_to_end(f.clock);
   sol_start_time();
   trf_start_services();
