@@ -319,11 +319,28 @@ void report_crossing(htr_HeaterRecord& h, double dt) {
       .append(number("%.6g", on))
       .append(" C to ")
       .append(number("%.6g", off))
-      .append(" C: steps shorter than ")
+      .append(" C: steps shorter than about ")
       .append(number("%.3g", hold))
       .append(" s would hold it@")
       .append(heater_context(h.heaterName.view(), h.modelNumber));
   raise(text, 2, mstep.code, mstep.reporter);
+}
+
+// The share of the start in the power heater h applied in the step: the
+// rule's, for the weights of the power nodes the step does not heat at its
+// end alone.
+double start_share(const htr_HeaterRecord& h) {
+  const plat::Vec1<const std::int32_t> end_only = mstep.end_only;
+  if (mstep.start_share == 0.0 || end_only.size() == 0) return mstep.start_share;
+  double all = 0.0, shared = 0.0;
+  for (int i = 1; i <= h.numPowerNodes; ++i) {
+    const int node = h.powerNodes(i);
+    const double w = std::fabs(node_weight(h, i));
+    all += w;
+    if (node > end_only.size() || end_only(node) == 0) shared += w;
+  }
+  if (shared == all) return mstep.start_share;
+  return all > 0.0 ? mstep.start_share * shared / all : 0.0;
 }
 
 // The counters of a step whose start htr_step_start took: the on-time the
@@ -333,7 +350,7 @@ void count_ruled_step(htr_HeaterRecord& h, double dt) {
   const bool started = h.startMark == mstartmark;
   // A heater defined after the start had no power there.
   const std::int32_t start = started ? h.startOn : 0;
-  const double s = mstep.start_share;
+  const double s = start_share(h);
   const double share = s * start + (1.0 - s) * h.isOn;
   if (share > 0.0) h.onTime += dt * share;
   if (s > 0.0) {

@@ -119,21 +119,25 @@ struct HtrStepRule {
   std::string_view routine;   // the routine whose steps these are (MODULE)
   std::string_view reporter;  // the step loop the warning names
   int code = 0;
+  // Per thermal node, 1 where the step applies the power at its end alone
+  // (the arithmetic nodes of SLCRNC, balanced with the sources of every
+  // pass); read when the step is counted. Empty: no such node.
+  plat::Vec1<const std::int32_t> end_only;
 };
 
 // A transient routine has made the VARIABLES1 update that starts a step
 // (SLFWBK and SLFRWD: each attempt's only one): every heater's isOn and
 // measured temperature are taken as the step's start. The next VARIABLES2
 // update then counts the step as `rule` applied it: on-time
-// dt x (start_share x start isOn + (1 - start_share) x isOn), a switch for
-// each off-to-on change from the last step's end over the start to the
-// end; and it reports, once per run (htr_new_run) and heater, a step in
-// which the heater measured temperatures on both sides of its band (at its
-// start, in a later VARIABLES1 update or at its end): a severity-2 box
-// naming the heater, the step and the step length in which the measured
-// temperature would move by the band's width at the step's largest swing.
-// Without a start the next update counts by isOn alone, as for every other
-// routine.
+// dt x (s x start isOn + (1 - s) x isOn), s the start's share over the
+// weights of the power nodes not heated at the end alone; a switch for each
+// off-to-on change from the last step's end over the start to the end. And
+// it reports, once per run (htr_new_run) and heater, a step in which the
+// heater measured temperatures on both sides of its band (at its start, in
+// a later VARIABLES1 update or at its end): a severity-2 box naming the
+// heater, the step and the step length in which the measured temperature
+// would move by the band's width at the step's largest swing. Without a
+// start the next update counts by isOn alone, as for every other routine.
 void htr_step_start(const HtrStepRule& rule);
 // The step is made again, shorter, from the same start (SLCRNC): the
 // temperatures the rejected attempt measured are forgotten.

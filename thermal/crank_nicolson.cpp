@@ -31,8 +31,9 @@
 namespace {
 
 // The trapezoid applies half the heaters' power of a step's start and half
-// that of its end.
-constexpr HtrStepRule kHeaterSteps{.start_share = 0.5, .routine = "SLCRNC", .reporter = "S9Slve", .code = 9};
+// that of its end (on its capacitive nodes).
+constexpr HtrStepRule kHeaterSteps{
+    .start_share = 0.5, .routine = "SLCRNC", .reporter = "S9Slve", .code = 9, .end_only = {}};
 
 // n words of a dynamic-core stack from word first (empty when n is 0).
 template <class T>
@@ -268,13 +269,16 @@ void S9SLVE(S9SlveWork& w) {
     masks_built = true;
   }
   w.steps = w.nrel = w.ndtp = w.ndtr = 0;
+  // The arithmetic nodes of a step take its last power alone.
+  HtrStepRule heater_steps = kHeaterSteps;
+  heater_steps.end_only = w.arithmask;
 
   while (GLOR.TIMEO < GLOR.TIMEND) {
     ++w.steps;
     GLOI.LOOPCT = 0;
     sol_start_time();
     V10001();
-    htr_step_start(kHeaterSteps);
+    htr_step_start(heater_steps);
     if (stat_getstatst() != 0 || !masks_built) {
       build_masks(w);
       // S9LOP1 clears the flag it sees.

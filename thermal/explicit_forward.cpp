@@ -29,7 +29,8 @@
 namespace {
 
 // Each step heats by the power of its one VARIABLES1 update.
-constexpr HtrStepRule kHeaterSteps{.start_share = 0.0, .routine = "SLFRWD", .reporter = "S7SLVE", .code = 4};
+constexpr HtrStepRule kHeaterSteps{
+    .start_share = 0.0, .routine = "SLFRWD", .reporter = "S7SLVE", .code = 4, .end_only = {}};
 
 // A temperature above 1.0E10, or one that is not a finite number, ends the
 // run: a NaN would otherwise pass every later comparison silently.

@@ -30,7 +30,8 @@
 namespace {
 
 // Each attempt heats by the power of its one VARIABLES1 update.
-constexpr HtrStepRule kHeaterSteps{.start_share = 0.0, .routine = "SLFWBK", .reporter = "S4SLVE", .code = 6};
+constexpr HtrStepRule kHeaterSteps{
+    .start_share = 0.0, .routine = "SLFWBK", .reporter = "S4SLVE", .code = 6, .end_only = {}};
 
 // A temperature above 1.0E10, or one that is not a finite number, ends the
 // run: a NaN would otherwise pass every later comparison silently.
