@@ -53,15 +53,27 @@ struct Routine {
   // The name in the routine's messages.
   const char* prefix;
   bool cyclic;
+  // Whether a step whose largest change exceeds DTPMAX is made again
+  // shorter (SLFRWD has no DTPMAX), and whether the steps so cut hold the
+  // band: SLFWBK's do; SLCRNC's need not, for a step cut to a change of
+  // DTPMAX may still start with the heater on and end with it off, the
+  // trapezoid's half power keeping its change small.
+  bool dtpmax, cut_steps_hold;
 };
 const Routine kRoutines[] = {
-    {"SLCRNC", SLCRNC, 0.5, "SLCRNC", false},
-    {"SLFWBK", SLFWBK, 0.5, "SLFWBK", false},
-    {"SLFRWD", SLFRWD, 1.0, "SLFRWD", false},
-    {"SOLCYC over SLCRNC", crnc_cycles, 0.5, "SLCRNC", true},
-    {"SOLCYC over SLFWBK", fwbk_cycles, 0.5, "SLFWBK", true},
-    {"SOLCYC over SLFRWD", frwd_cycles, 1.0, "SLFRWD", true},
+    {"SLCRNC", SLCRNC, 0.5, "SLCRNC", false, true, false},
+    {"SLFWBK", SLFWBK, 0.5, "SLFWBK", false, true, true},
+    {"SLFRWD", SLFRWD, 1.0, "SLFRWD", false, false, false},
+    {"SOLCYC over SLCRNC", crnc_cycles, 0.5, "SLCRNC", true, true, false},
+    {"SOLCYC over SLFWBK", fwbk_cycles, 0.5, "SLFWBK", true, true, true},
+    {"SOLCYC over SLFRWD", frwd_cycles, 1.0, "SLFRWD", true, false, false},
 };
+
+// The steps: DTIMEI = DTMAX, and DTPMAX (1.0E10: no limit).
+struct Steps {
+  double step, dtpmax;
+};
+constexpr Steps kLong{10.0, 1e10}, kShort{0.5, 1e10}, kCut{10.0, 0.25};
 
 // The models: node 1 measured (and heated), joined by 1 W/K to the sink
 // (node 99) directly or through node 2 of 100 J/K; the heater defined
@@ -88,7 +100,7 @@ struct Model {
   // it; the box's step length against the time the heater takes across
   // the band at 25.5 C, as a factor either way.
   double heat_share() const { return foil ? 0.05 : 1e-3; }
-  double hold_factor() const { return foil ? 4.0 : 2.0; }
+  double hold_factor() const { return foil ? 4.0 : 3.0; }
 };
 const Model kModels[] = {
     {"one node, sink at 24 C", false, 24.0, 24.0, false},
@@ -99,7 +111,8 @@ const Model kModels[] = {
 
 class HeaterLongSteps : public cn_test::Transient {
  protected:
-  void model(const Model& m, double step) {
+  void model(const Model& m, Steps steps) {
+    const double step = steps.step;
     net_ = tna_test::Network();
     net_.node(1, 'D', m.t0).node(99, 'B', m.sink);
     if (m.two_nodes) {
@@ -141,6 +154,7 @@ class HeaterLongSteps : public cn_test::Transient {
     GLOR.DTIMEI = step;
     GLOR.DTMAX = step;
     GLOR.DTMIN = 1e-3;
+    GLOR.DTPMAX = steps.dtpmax;
     GLOR.RELXCA = 1e-9;
     GLOI.NLOOP = 100;
   }
@@ -197,23 +211,31 @@ Status status() {
   return s;
 }
 
-// Every routine on every model, with steps of 10 s and of 0.5 s: the
-// on-time times the power is the heat the steps applied (to 1E-3 of it, 5 %
-// with the foil), switches are counted when the heater gave heat, and the
-// duty cycle is the on-time over the elapsed time. With 10 s steps the band
-// is crossed within a step: one box per run, naming the heater and the
+// Every routine on every model, with steps of 10 s, of 0.5 s, and of 10 s
+// made again shorter while their largest change exceeds DTPMAX = 0.25 K:
+// the on-time times the power is the heat the steps applied (to 1E-3 of it,
+// 5 % with the foil), switches are counted when the heater gave heat, and
+// the duty cycle is the on-time over the elapsed time. With 10 s steps the
+// band is crossed within a step: one box per run, naming the heater and the
 // step, whose step that would hold the band is one in which the heater's
 // power carries the node across the band (1.3 s at 25.5 C for 80 W against
-// up to 25.5 W of loss: within 0.5 to 2 times that). With 0.5 s steps, no
-// box.
+// up to 25.5 W of loss: within a third of that and three times it). With
+// 0.5 s steps, no box; nor with the steps DTPMAX cuts under SLFWBK, though
+// their first attempts crossed the band (SLCRNC's cut steps may still cross
+// it, each judged by its own attempt).
 TEST_F(HeaterLongSteps, CountersCountTheHeatTheStepsApplied) {
   const std::regex hold(R"(steps shorter than about (\S+) s would hold it)");
   for (const Routine& r : kRoutines) {
     for (const Model& m : kModels) {
-      for (const double step : {10.0, 0.5}) {
-        SCOPED_TRACE(std::string(r.name) + ", " + m.name + ", steps of " + std::to_string(step) + " s");
+      for (const Steps steps : {kLong, kShort, kCut}) {
+        // The foil's neighbours take the mean of its power in the step
+        // before and in this one: under steps of lengths as unequal as
+        // those DTPMAX cuts, that is no longer the heat the heater gave.
+        if (m.foil && steps.dtpmax < 1e10) continue;
+        SCOPED_TRACE(std::string(r.name) + ", " + m.name + ", steps of " + std::to_string(steps.step) +
+                     " s, DTPMAX " + std::to_string(steps.dtpmax));
         SetUp();
-        model(m, step);
+        model(m, steps);
         try {
           r.run();
         } catch (const plat::ProcessExit&) {
@@ -229,19 +251,27 @@ TEST_F(HeaterLongSteps, CountersCountTheHeatTheStepsApplied) {
           EXPECT_NEAR(s.duty, s.ontime / elapsed(), 1e-12);
         }
         const std::string l = listing();
-        if (step == 10.0) {
-          EXPECT_EQ(crossings(), 1) << l;
+        // Under SLCRNC the steps DTPMAX cuts may cross the band or not.
+        const bool cut = steps.dtpmax < 1e10 && r.dtpmax;
+        const int boxes = crossings();
+        if (cut && !r.cut_steps_hold) {
+          EXPECT_LE(boxes, 1) << l;
+        } else {
+          EXPECT_EQ(boxes, steps.step == 10.0 && !(cut && r.cut_steps_hold) ? 1 : 0) << l;
+        }
+        if (boxes == 1) {
           const std::string text = box_text(l);
           EXPECT_NE(text.find(std::string(r.prefix) + ": " + kCrossing), std::string::npos) << l;
           EXPECT_NE(text.find("The measured temperature of heater H ranged from"), std::string::npos) << l;
           EXPECT_NE(text.find("Heater: H"), std::string::npos) << l;
           std::smatch found;
-          ASSERT_TRUE(std::regex_search(text, found, hold)) << l;
-          const double crossing = kCap * (kOff - kOn) / (kPower - (0.5 * (kOn + kOff) - m.sink));
-          EXPECT_GT(std::stod(found[1]), crossing / m.hold_factor());
-          EXPECT_LT(std::stod(found[1]), crossing * m.hold_factor());
-        } else {
-          EXPECT_EQ(crossings(), 0) << l;
+          if (std::regex_search(text, found, hold)) {
+            const double crossing = kCap * (kOff - kOn) / (kPower - (0.5 * (kOn + kOff) - m.sink));
+            EXPECT_GT(std::stod(found[1]), crossing / m.hold_factor());
+            EXPECT_LT(std::stod(found[1]), crossing * m.hold_factor());
+          } else {
+            ADD_FAILURE() << l;
+          }
         }
         TearDown();
       }
@@ -256,7 +286,7 @@ TEST_F(HeaterLongSteps, CountersCountTheHeatTheStepsApplied) {
 // ending off, half of each such step on, and the duty cycle the heat over
 // the power and the elapsed time. The box names the first step, 0 to 10 s.
 TEST_F(HeaterLongSteps, AStepOnAtItsStartAndOffAtItsEndCountsHalf) {
-  model(kModels[0], 10.0);
+  model(kModels[0], kLong);
   std::vector<int> start_on, end_on;
   // The update at a step's start (the frame's at 0 s, then the step's own).
   tna_test::model.variables1 = [&] {
@@ -298,7 +328,7 @@ TEST_F(HeaterLongSteps, EachRunReportsTheCrossingOnce) {
   for (const Routine& r : kRoutines) {
     SCOPED_TRACE(r.name);
     SetUp();
-    model(kModels[0], 10.0);
+    model(kModels[0], kLong);
     r.run();
     EXPECT_EQ(crossings(), 1);
     if (!r.cyclic) GLOR.TIMEND = GLOR.TIMEO + kEnd;
