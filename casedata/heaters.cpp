@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -27,6 +28,13 @@ htr_HeaterRecord* mlastheater = nullptr;
 std::int32_t mfirstv1 = 1;
 
 namespace {
+
+// The rule of the step whose start htr_step_start took (open until the next
+// VARIABLES2 update), the number of that start, and the number of the run.
+HtrStepRule mstep;
+bool mstepopen = false;
+std::int64_t mstartmark = 0;
+std::int64_t mrun = 1;
 
 constexpr std::size_t kNameLength = 133;
 constexpr std::size_t kSpecLength = 512;
@@ -170,8 +178,21 @@ void clear_power_nodes() {
     for (int i = 1; i <= h->numPowerNodes; ++i) gar_thermalnodeheatsourcesinternal(h->powerNodes(i)) = 0.0;
 }
 
+void measure_at(const htr_HeaterRecord& h, double& t) {
+  calcmeasuredtemp(h.measurementMethod, h.numMeasuredNodes, h.measuredNodes.view(), t);
+}
+
+// A measured temperature of the step htr_step_start began, while it is
+// open.
+void note_step_temperature(htr_HeaterRecord& h, double t) {
+  if (!mstepopen || h.startMark != mstartmark) return;
+  h.stepLow = std::min(h.stepLow, t);
+  h.stepHigh = std::max(h.stepHigh, t);
+}
+
 void measure(htr_HeaterRecord& h) {
-  calcmeasuredtemp(h.measurementMethod, h.numMeasuredNodes, h.measuredNodes.view(), h.measuredTemperature);
+  measure_at(h, h.measuredTemperature);
+  note_step_temperature(h, h.measuredTemperature);
 }
 
 // The on/off thermostat's state at the measured temperature t, from
@@ -243,19 +264,119 @@ void htr_switch_power(const htr_HeaterRecord& h, int from, int to) {
                       [sign](int node, double, double power) { gar_thermalnodeheatsourcesinternal(node) += sign * power; });
 }
 
+void htr_step_start(const HtrStepRule& rule) {
+  mstep = rule;
+  mstepopen = true;
+  ++mstartmark;
+  for (htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater) {
+    h->startOn = h->isOn;
+    if (h->numMeasuredNodes >= 1) measure_at(*h, h->stepStart);
+    h->stepLow = h->stepHigh = h->stepStart;
+    h->startMark = mstartmark;
+  }
+}
+
+void htr_step_again() {
+  for (htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater)
+    if (h->startMark == mstartmark) h->stepLow = h->stepHigh = h->stepStart;
+}
+
+void htr_new_run() { ++mrun; }
+
 namespace {
+
+std::string number(const char* format, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+// The step just accepted measured heater h's temperature on both sides of
+// its band: reported once per run.
+void report_crossing(htr_HeaterRecord& h, double dt) {
+  if (h.crossingRun == mrun || h.numMeasuredNodes < 1) return;
+  double end = 0.0;
+  measure_at(h, end);
+  note_step_temperature(h, end);
+  const double on = h.onTemperature, off = h.offTemperature;
+  if (!(h.stepLow <= on && h.stepHigh >= off)) return;
+  h.crossingRun = mrun;
+  // The step in which the measured temperature would move by the band's
+  // width at the largest swing of this step.
+  const double hold = dt * (off - on) / (h.stepHigh - h.stepLow);
+  std::string text(mstep.routine);
+  text.append(": Heater band crossed within one time step@Step from TIMEO = ")
+      .append(number("%.9g", GLOR.TIMEO))
+      .append(" to TIMEN = ")
+      .append(number("%.9g", GLOR.TIMEN))
+      .append("@The measured temperature of heater ")
+      .append(plat::trimmed(h.heaterName.view()))
+      .append(" ranged from ")
+      .append(number("%.6g", h.stepLow))
+      .append(" C to ")
+      .append(number("%.6g", h.stepHigh))
+      .append(" C in the step, across its band of ")
+      .append(number("%.6g", on))
+      .append(" C to ")
+      .append(number("%.6g", off))
+      .append(" C: steps shorter than about ")
+      .append(number("%.3g", hold))
+      .append(" s would hold it@")
+      .append(heater_context(h.heaterName.view(), h.modelNumber));
+  raise(text, 2, mstep.code, mstep.reporter);
+}
+
+// The share of the start in the power heater h applied in the step: the
+// rule's, for the weights of the power nodes the step does not heat at its
+// end alone.
+double start_share(const htr_HeaterRecord& h) {
+  const plat::Vec1<const std::int32_t> end_only = mstep.end_only;
+  if (mstep.start_share == 0.0 || end_only.size() == 0) return mstep.start_share;
+  double all = 0.0, shared = 0.0;
+  for (int i = 1; i <= h.numPowerNodes; ++i) {
+    const int node = h.powerNodes(i);
+    const double w = std::fabs(node_weight(h, i));
+    all += w;
+    if (node > end_only.size() || end_only(node) == 0) shared += w;
+  }
+  if (shared == all) return mstep.start_share;
+  return all > 0.0 ? mstep.start_share * shared / all : 0.0;
+}
+
+// The counters of a step whose start htr_step_start took: the on-time the
+// step applied (its start's share and its end's), a switch for every
+// off-to-on change from the last step's end over the start to the end.
+void count_ruled_step(htr_HeaterRecord& h, double dt) {
+  const bool started = h.startMark == mstartmark;
+  // A heater defined after the start had no power there.
+  const std::int32_t start = started ? h.startOn : 0;
+  const double s = start_share(h);
+  const double share = s * start + (1.0 - s) * h.isOn;
+  if (share > 0.0) h.onTime += dt * share;
+  if (s > 0.0) {
+    if (start == 1 && h.wasOn == 0) ++h.numSwitches;
+    if (h.isOn == 1 && start == 0) ++h.numSwitches;
+  } else if (h.isOn == 1 && h.wasOn == 0) {
+    ++h.numSwitches;
+  }
+  if (started) report_crossing(h, dt);
+}
 
 void update_transient_v2() {
   const double dt = GLOR.DTIMEU;
+  const bool ruled = mstepopen;
   for (htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater) {
     h->elapsedTime += dt;
-    if (h->isOn == 1) {
+    if (ruled) {
+      count_ruled_step(*h, dt);
+    } else if (h->isOn == 1) {
       h->onTime += dt;
       if (h->wasOn == 0) ++h->numSwitches;
     }
     h->dutyCycle = h->elapsedTime > kTiny ? h->onTime / h->elapsedTime : 0.0;
     h->wasOn = h->isOn;
   }
+  mstepopen = false;
   mfirstv1 = 1;
 }
 
@@ -376,6 +497,7 @@ void update_steady_v1() {
 }
 
 void update_steady_v2() {
+  mstepopen = false;
   for (htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater) {
     if (h->steadyMode != 3) continue;
     for (int i = 1; i <= h->numPowerNodes; ++i) gar_thermalnodestatuses(h->powerNodes(i)) = "D";
@@ -639,7 +761,11 @@ void calcmeasuredtemp(int measurementMethod, int count, plat::Vec1<const std::in
 }
 
 void htr_update() {
-  if (mfirstheater == nullptr) return;
+  if (mfirstheater == nullptr) {
+    // A step start taken while no heater existed ends with its step.
+    if (plat::text_eq(GLOC.OPBLOK.view(), "VARIABLES2")) mstepopen = false;
+    return;
+  }
   const std::string_view kind = GLOC.SOLVER.view().substr(0, 2);
   const bool transient = kind == "CY" || kind == "TR";
   if (!transient && kind != "SS") return;
@@ -666,6 +792,10 @@ void htr_clear_for_tests() {
   mfirstheater = nullptr;
   mlastheater = nullptr;
   mfirstv1 = 1;
+  mstep = HtrStepRule{};
+  mstepopen = false;
+  mstartmark = 0;
+  mrun = 1;
 }
 
 TNA_PROCESS_STATE("casedata/heaters", htr_clear_for_tests)

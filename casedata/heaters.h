@@ -58,6 +58,16 @@ struct htr_HeaterRecord {
   // on/off thermostat itself (the Gear routines, for the length of their
   // call); see htr_update.
   bool held = false;
+  // The step that the next VARIABLES2 update counts, for the routines that
+  // say where their steps start (htr_step_start): isOn and the measured
+  // temperature at its start, the lowest and highest measured temperature
+  // of its updates so far, and the number of that start (0: the heater was
+  // not yet defined at it).
+  std::int32_t startOn = 0;
+  double stepStart = 0.0, stepLow = 0.0, stepHigh = 0.0;
+  std::int64_t startMark = 0;
+  // The run in which a band crossed within one step was last reported.
+  std::int64_t crossingRun = 0;
 };
 
 // The list: first and last record (null while no heater is defined).
@@ -97,6 +107,45 @@ void htr_reset(std::string_view heaterName, int modelNumber);
 void htr_update();
 // Called by the generated VARIABLES1 and VARIABLES2 blocks.
 void HEATER_UPDATE();
+
+// How a transient routine's steps apply the heaters' power, and the names
+// of its warning about a band crossed within one step.
+struct HtrStepRule {
+  // The share of the power of a step's start in what the step applies; the
+  // rest is that of the step's last VARIABLES1 update: 0.5 under the
+  // trapezoid of SLCRNC, 0 where one update heats the whole step (SLFWBK,
+  // SLFRWD).
+  double start_share = 0.0;
+  std::string_view routine;   // the routine whose steps these are (MODULE)
+  std::string_view reporter;  // the step loop the warning names
+  int code = 0;
+  // Per thermal node, 1 where the step applies the power at its end alone
+  // (the arithmetic nodes of SLCRNC, balanced with the sources of every
+  // pass); read when the step is counted. Empty: no such node.
+  plat::Vec1<const std::int32_t> end_only;
+};
+
+// A transient routine has made the VARIABLES1 update that starts a step
+// (SLFWBK and SLFRWD: each attempt's only one): every heater's isOn and
+// measured temperature are taken as the step's start. The next VARIABLES2
+// update then counts the step as `rule` applied it: on-time
+// dt x (s x start isOn + (1 - s) x isOn), s the start's share over the
+// weights of the power nodes not heated at the end alone; a switch for each
+// off-to-on change from the last step's end over the start to the end. And
+// it reports, once per run (htr_new_run) and heater, a step in which the
+// heater measured temperatures on both sides of its band (at its start, in
+// a later VARIABLES1 update or at its end): a severity-2 box naming the
+// heater, the step and the step length in which the measured temperature
+// would move by the band's width at the step's largest swing. Without a
+// start the next update counts by isOn alone, as for every other routine.
+void htr_step_start(const HtrStepRule& rule);
+// The step is made again, shorter, from the same start (SLCRNC): the
+// temperatures the rejected attempt measured are forgotten.
+void htr_step_again();
+// A run starts: each heater's band crossing may be reported once more.
+// SOLCYC starts one run for all its cycles; a transient routine starts one
+// unless it runs as a cycle.
+void htr_new_run();
 
 // Adds to the internal heat source (QI) of each power node of heater h what
 // its power changes by when its on/off thermostat goes from state `from` to

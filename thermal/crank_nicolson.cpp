@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "casedata/heaters.h"
 #include "casedata/status_flag.h"
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
@@ -28,6 +29,11 @@
 #include "thermal/transient_frame.h"
 
 namespace {
+
+// The trapezoid applies half the heaters' power of a step's start and half
+// that of its end (on its capacitive nodes).
+constexpr HtrStepRule kHeaterSteps{
+    .start_share = 0.5, .routine = "SLCRNC", .reporter = "S9Slve", .code = 9, .end_only = {}};
 
 // n words of a dynamic-core stack from word first (empty when n is 0).
 template <class T>
@@ -174,7 +180,7 @@ void S9NEWT(S9SlveWork& w) {
     if (overflow != 0) break;
     if (GLOR.RELXCC <= GLOR.RELXCA) break;
     if (GLOI.LOOPCT >= GLOI.NLOOP) {
-      SETERX(trf_padded("SLCRNC: Solution failed to converge@NLOOP exceeded", 255), 3, 2, "S9NewT");
+      trf_nloop_report("SLCRNC: Solution failed to converge@NLOOP exceeded", 2, "S9NewT");
       break;
     }
     if (GLOR.RELXCC < kThRateExitFactor * GLOR.RELXCA && GLOR.DTROCC > GLOR.DTROCA) break;
@@ -263,12 +269,16 @@ void S9SLVE(S9SlveWork& w) {
     masks_built = true;
   }
   w.steps = w.nrel = w.ndtp = w.ndtr = 0;
+  // The arithmetic nodes of a step take its last power alone.
+  HtrStepRule heater_steps = kHeaterSteps;
+  heater_steps.end_only = w.arithmask;
 
   while (GLOR.TIMEO < GLOR.TIMEND) {
     ++w.steps;
     GLOI.LOOPCT = 0;
     sol_start_time();
     V10001();
+    htr_step_start(heater_steps);
     if (stat_getstatst() != 0 || !masks_built) {
       build_masks(w);
       // S9LOP1 clears the flag it sees.
@@ -288,6 +298,7 @@ void S9SLVE(S9SlveWork& w) {
       }
       w.maxdt = maxdt;
       if (!S9TIME(w)) break;
+      htr_step_again();
     }
   }
 
@@ -328,6 +339,7 @@ void SLCRNC() {
   next += ngr;
   w.dbnodemask = core_block(gar_dynamiccoreint, next, nt);
 
+  if (!sol_cyclic_run()) htr_new_run();
   sol_first_step_to_end(f.clock);
   sol_start_time();
   trf_start_services();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "casedata/heaters.h"
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "core/global_records.h"
@@ -140,6 +141,9 @@ void SOLCYC(std::string_view zsolvr, const double& tconv, const double& dtconv, 
   const double timend0 = GLOR.TIMEND;
   const plat::Text<18> outime0 = GLOC.OUTIME;
   GLOR.TIMEND = t0 + period;
+  // The cycles are one run: a heater's band crossed within a step is
+  // reported once for all of them.
+  htr_new_run();
   sol_clock_at_start();
   V10001();
 

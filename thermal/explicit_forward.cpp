@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "casedata/heaters.h"
 #include "casedata/status_flag.h"
 #include "core/char_pool.h"
 #include "core/control_constants.h"
@@ -26,6 +27,10 @@
 #include "thermal/transient_frame.h"
 
 namespace {
+
+// Each step heats by the power of its one VARIABLES1 update.
+constexpr HtrStepRule kHeaterSteps{
+    .start_share = 0.0, .routine = "SLFRWD", .reporter = "S7SLVE", .code = 4, .end_only = {}};
 
 // A temperature above 1.0E10, or one that is not a finite number, ends the
 // run: a NaN would otherwise pass every later comparison silently.
@@ -147,6 +152,7 @@ void S7SLVE(S7SlveWork& w, int& status) {
 
   for (;;) {
     V10001();
+    htr_step_start(kHeaterSteps);
     ++w.steps;
     if (stat_getstatst() != 0) {
       build_masks(w);
@@ -197,6 +203,7 @@ void SLFRWD() {
   th_bind_step_work(w, f, net, u);
   w.tpass = gar_dynamiccorereal.from(rtop + 1, nt);
 
+  if (!sol_cyclic_run()) htr_new_run();
   // The first step is the stability limit at the start temperatures.
   // DTMAX is first read by the first step, after VARIABLES1, which may set
   // it.

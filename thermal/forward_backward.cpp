@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "casedata/heaters.h"
 #include "casedata/status_flag.h"
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
@@ -27,6 +28,10 @@
 #include "thermal/transient_frame.h"
 
 namespace {
+
+// Each attempt heats by the power of its one VARIABLES1 update.
+constexpr HtrStepRule kHeaterSteps{
+    .start_share = 0.0, .routine = "SLFWBK", .reporter = "S4SLVE", .code = 6, .end_only = {}};
 
 // A temperature above 1.0E10, or one that is not a finite number, ends the
 // run: a NaN would otherwise pass every later comparison silently.
@@ -144,8 +149,7 @@ void S4NEWT(S4SlveWork& w, int& status) {
     s4_newton_pass(p, GLOR.RELXCC, GLOI.NRLXCC);
     if (GLOR.RELXCC <= GLOR.RELXCA) return;
     if (GLOI.LOOPCT >= GLOI.NLOOP) {
-      SETERX(trf_padded("SLFWBK: Solution failed to converge for this time step@NLOOP count exceeded", 170), 3, 2,
-             "S4NEWT");
+      trf_nloop_report("SLFWBK: Solution failed to converge for this time step@NLOOP count exceeded", 2, "S4NEWT");
       return;
     }
     S9EXTR(4, 1, w.k, nt, GLOR.RELXCA, w.xsnap1, w.xsnap2, n.t);
@@ -189,6 +193,7 @@ void S4SLVE(S4SlveWork& w, int& status) {
 
   for (;;) {
     V10001();
+    htr_step_start(kHeaterSteps);
     if (stat_getstatst() != 0) {
       build_masks(w);
       stat_setstatst(0);
@@ -249,6 +254,7 @@ void SLFWBK() {
   w.xsnap1 = gar_dynamiccorereal.from(rtop + 2 * nt + 1, nt);
   w.xsnap2 = gar_dynamiccorereal.from(rtop + 3 * nt + 1, nt);
 
+  if (!sol_cyclic_run()) htr_new_run();
   // First output time and first step; VARIABLES1 sees the middle of it.
   sol_first_step_to_end(f.clock);
   sol_mid_time();

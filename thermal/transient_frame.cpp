@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/char_pool.h"
@@ -12,6 +13,7 @@
 #include "modeldata/interpolation.h"
 #include "modeldata/node_copies.h"
 #include "modeldata/status_letters.h"
+#include "modeldata/submodel_refs.h"
 #include "platform/text.h"
 #include "thermal/steady_kernel.h"
 
@@ -19,6 +21,19 @@ std::string trf_padded(std::string_view text, std::size_t n) {
   std::string s(text);
   s.resize(n, ' ');
   return s;
+}
+
+void trf_nloop_report(std::string_view text, int code, std::string_view routine) {
+  char info[200];
+  std::snprintf(
+      info, sizeof info,
+      "@Largest change of the last pass %.6g K (RELXCA %.6g) in the step from TIMEO = %.9g to TIMEN = %.9g@",
+      GLOR.RELXCC, GLOR.RELXCA, GLOR.TIMEO, GLOR.TIMEN);
+  std::string msg = trf_padded(std::string(text) + info, 255);
+  MESBLD(GLOI.NRLXCC, plat::TextRef(msg));
+  // Repeats are the routine's whatever step and node they name: the first
+  // boxes are printed, the rest counted.
+  SETERX(msg, 3, code, routine, 0);
 }
 
 void S5CSGM(const ThNetwork& net, ThCReals t, double& csgmin, int& ncsgmn) {

@@ -102,3 +102,10 @@ void trf_start_services();
 // A message padded with blanks to n characters (the routines' message
 // fields).
 std::string trf_padded(std::string_view text, std::size_t n);
+
+// The report that a step's passes ran out (NLOOP): `text`, its Problem and
+// Current action parts, then as its Info part the largest change of the
+// last pass (RELXCC, against RELXCA) and the step (TIMEO to TIMEN), and as
+// its Context the node of that change (NRLXCC, MESBLD); in a field of 255
+// characters, severity 3. Its repeats are counted as one message's.
+void trf_nloop_report(std::string_view text, int code, std::string_view routine);

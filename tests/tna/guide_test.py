@@ -218,8 +218,8 @@ def check_moving_set_point(source, work, compile_line, env, pair_files):
     says, swings it across the band on the plateau (the hysteresis carried
     from step to step, where a thermostat started afresh at each step would
     hold it at the band's lower edge), counts a switch at every step the
-    heater is on, and its heater gives on the plateau the heat the block
-    loses and stores, as the guide reckons it."""
+    heater is on at either end, and its on-time gives on the plateau the heat
+    the block loses and stores, as the guide reckons it."""
     doc = os.path.join(source, "docs", "HEATERS_AND_CYCLES.md")
     with open(doc) as f:
         text = f.read()
@@ -282,15 +282,21 @@ def check_moving_set_point(source, work, compile_line, env, pair_files):
     if not m:
         return
     ton, duty, switches = float(m.group(1)), float(m.group(2)), int(m.group(3))
+    # A step counts whole when the heater is on at both its ends, half when
+    # at one of them (the trapezoid applies half the power of each end), and
+    # a switch when the heater is on at either end; the steps on at their
+    # end are those whose output shows the heater's power.
     on_steps = sum(1 for a, b in zip(plateau, plateau[1:]) if steps[b][1] > 0.0)
-    check(switches == on_steps and ton == 10.0 * on_steps and f"{ton / 2500.0:.3f}" == f"{duty:.3f}",
-          f"{switches} switches and {ton} s on in {on_steps} steps on, duty cycle {duty}")
+    check(switches >= on_steps and ton == 5.0 * round(ton / 5.0) and f"{ton / 2500.0:.3f}" == f"{duty:.3f}",
+          f"{switches} switches and {ton} s on in {on_steps} steps on at their end, duty cycle {duty}")
     loss = sum(0.25 * (steps[a][0] + steps[b][0]) * (b - a) for a, b in zip(plateau, plateau[1:]))
     stored = 500.0 * (steps[plateau[-1]][0] - steps[plateau[0]][0])
-    check(abs(40.0 * ton - loss - stored) <= 0.01 * 40.0 * ton,
+    # The on-time times the power is the heat the steps applied: what the
+    # block lost and stored, to the rounding of the printed temperatures.
+    check(abs(40.0 * ton - loss - stored) <= 0.001 * 40.0 * ton,
           f"the heater gives {40.0 * ton} J on the plateau, the block loses {loss} J and stores {stored} J")
     reckoned = re.search(r"0\.5 W/K × (\S+) C \(its mean\).*?The heater's (\S+) kJ \(40 W for (\S+) s\) cover that "
-                         r"loss over the 2500 s \((\S+) kJ\), the (\S+) kJ", flat)
+                         r"loss over the 2500 s \((\S+) kJ\) and the (\S+) kJ", flat)
     want = (f"{loss / 0.5 / 2500.0:.1f}", f"{40.0 * ton / 1000.0:.1f}", f"{ton:.0f}", f"{loss / 1000.0:.1f}",
             f"{stored / 1000.0:.2f}")
     check(reckoned is not None and reckoned.groups() == want,
