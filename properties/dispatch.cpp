@@ -369,6 +369,13 @@ const prop_data::TableRoutine* prop_dispatch::table_routine(Routine r) {
   return nullptr;
 }
 
+bool prop_dispatch::closed_form_specific_heat(Routine r) {
+  constexpr Routine kClosedForms[] = {Gas<PCP00>, ByPT<PCP04>, ByPT<PCP06>, ByPT<PCP10>, ByPT<PCP12>, ByPT<PCP14>};
+  for (const Routine c : kClosedForms)
+    if (c == r) return r != nullptr;
+  return false;
+}
+
 // ---- The saturation line read at once (dispatch.h).
 
 namespace {

@@ -183,4 +183,9 @@ inline double table_value(const prop_data::TableRoutine& tab, double t, int node
 // it at its T and node); null for any other routine.
 const prop_data::TableRoutine* table_routine(Routine r);
 
+// Whether routine r is a specific heat in closed form, smooth over the
+// temperature: the air polynomial and the equations of state of the
+// refrigerant vapours of R11, R114, R12, R22 and R502.
+bool closed_form_specific_heat(Routine r);
+
 }  // namespace prop_dispatch

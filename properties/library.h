@@ -178,7 +178,7 @@ double PRHO16(int node, double t, double tabs);
 // below for tests and benchmarks (the routines themselves count nothing).
 struct PropWork {
   int steps = 0;        // secant, Newton or bisection steps
-  int evaluations = 0;  // specific-heat evaluations
+  int evaluations = 0;  // specific-heat evaluations (a table's readings)
 };
 
 // ---- Specific heat of the vapours of R11, R12, R22, R114 and R502,
@@ -263,8 +263,14 @@ double PSND01(double p, double t);
 // temperature to T. For humid air ("AIRW") with 0 < X < 1 the saturated
 // vapour's forms are evaluated with X as the humidity.
 double XGHPT1(double p, double t, double x, int ifluid, int node);
-// The integral of XCP(P, T, X) from t1 to t2 by Simpson's rule with
-// successive halving (at most 10 levels); 0 for |t1 - t2| < 1e-37.
+// The integral of XCP(P, T, X) from t1 to t2; 0 for |t1 - t2| < 1e-37. A
+// specific heat read from a table: the exact integral of its straight-line
+// reading (constant beyond the table's ends), with one range warning of
+// the table when an end lies outside it. A closed form (air, the vapours
+// of R11, R114, R12, R22 and R502): Simpson's rule with successive
+// halving, ended by the first two levels whose estimates agree within
+// 1e-5 (at most 10 levels); humid air, whose vapour part is a table:
+// the same, ended by two agreements in a row (properties/simpson.h).
 double INTCP(double p, double t1, double t2, double x, int ifluid, int node);
 double prop_intcp(double p, double t1, double t2, double x, int ifluid, int node, PropWork* work);
 // The relative temperature at which the side X selects has enthalpy h at

@@ -69,27 +69,64 @@ struct HeldCp {
   bool held = false;
 };
 
+// INTCP from t1 to t2 of a specific heat read from a table: the exact
+// integral of the table's straight-line reading, what it reads beyond the
+// table's ends included, from the readings at the two ends (the
+// evaluations counted) and the sums of the whole intervals between them.
+// An integral with an end outside the table's valid range warns once, as
+// a reading there does, for that end (the farther one when both are
+// outside). The reading at t2 is XCP(t2) bit for bit.
+[[gnu::always_inline]] inline double table_integral(const PropCpLine& cp, double t1, double t2, int& evaluations,
+                                                    HeldCp* c) {
+  const prop_data::TableRoutine& r = *cp.table();
+  const prop_data::TemperatureTable& tab = r.table;
+  // T' + TABS at each end, as the reading takes a temperature.
+  const double tabs = GLOR.TABS;
+  const double a = prop_dispatch::scaled_t(t1) + tabs, b = prop_dispatch::scaled_t(t2) + tabs;
+  const bool out_a = prop_data::temperature_outside(tab, a);
+  bool out_b;
+  const double end = prop_data::temperature_reading(tab, b, out_b);
+  evaluations += 2;
+  if (c != nullptr) *c = HeldCp{end, !out_b};
+  if (out_a || out_b) [[unlikely]] {
+    auto beyond = [&](double tk) { return tk < tab.t0 ? tab.t0 - tk : tk - tab.t2; };
+    const double tk = out_b && (!out_a || !(beyond(b) < beyond(a))) ? b : a;
+    prop_range_warning(cp.node(), r.text, r.routine, prop_temperature_range(tk, tab.t0, tab.t2));
+  }
+  return (*cp.table_integral())(a, b);
+}
+
 // INTCP from t1 to t2 of the specific heat cp. With c (not null): c holds
-// cp at t1 on entry, where it is held, and at t2 on return.
+// cp at t1 on entry, where it is held, and at t2 on return. A table's
+// integral is exact; a closed form's is Simpson's rule ended by the first
+// two levels that agree; any other's (humid air, whose water vapour is a
+// table) Simpson's rule ended by two agreements in a row.
 [[gnu::always_inline]] inline double integral(const PropCpLine& cp, double t1, double t2, PropWork* work,
                                               HeldCp* c) {
   if (std::fabs(t1 - t2) < kIntegralTiny) {
     if (c != nullptr && !(t1 == t2)) c->held = false;
     return 0.0;
   }
-  const double d = t2 - t1;
-  int evaluations = 1;
-  double c1;
-  if (c != nullptr && c->held) {
-    c1 = c->value;
+  int evaluations = 0;
+  double result;
+  if (cp.table_integral() != nullptr) [[likely]] {
+    result = table_integral(cp, t1, t2, evaluations, c);
   } else {
-    c1 = cp(t1);
+    const double d = t2 - t1;
+    double c1;
+    if (c != nullptr && c->held) {
+      c1 = c->value;
+    } else {
+      c1 = cp(t1);
+      ++evaluations;
+    }
+    const PropQuiet end_call;
+    const double c2 = cp(t2);
     ++evaluations;
+    if (c != nullptr) *c = HeldCp{c2, end_call.quiet()};
+    result = prop_simpson_halving(cp, t1, d, c1, c2, evaluations,
+                                  cp.closed_form() ? SimpsonStop::kFirstAgreement : SimpsonStop::kConfirmed);
   }
-  const PropQuiet end_call;
-  const double c2 = cp(t2);
-  if (c != nullptr) *c = HeldCp{c2, end_call.quiet()};
-  const double result = prop_simpson_halving(cp, t1, d, c1, c2, evaluations);
   if (work != nullptr) work->evaluations += evaluations;
   return result;
 }

@@ -1,6 +1,10 @@
 #include "properties/reuse.h"
 
+#include <iterator>
+#include <vector>
+
 #include "properties/dispatch.h"
+#include "properties/library.h"
 #include "properties/properties.h"
 
 namespace {
@@ -80,6 +84,27 @@ PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int
   return m;
 }
 
+namespace {
+
+// The exact integrals of the specific-heat tables, each made once.
+const prop_data::TemperatureIntegral* integral_of(const prop_data::TableRoutine* table) {
+  static const prop_data::TableRoutine* const kTables[] = {
+      &kPCP01Routine, &kPCP02Routine, &kPCP03Routine, &kPCP05Routine, &kPCP07Routine, &kPCP08Routine,
+      &kPCP09Routine, &kPCP11Routine, &kPCP13Routine, &kPCP15Routine, &kPCP16Routine};
+  static const std::vector<prop_data::TemperatureIntegral> kIntegrals = [] {
+    std::vector<prop_data::TemperatureIntegral> v;
+    for (const prop_data::TableRoutine* t : kTables) v.emplace_back(t->table);
+    return v;
+  }();
+  for (std::size_t k = 0; k < std::size(kTables); ++k)
+    if (&kTables[k]->table == &table->table) return &kIntegrals[k];
+  return nullptr;
+}
+
+}  // namespace
+
+const PropCpLine::Form PropCpLine::kNone{};
+
 const std::array<std::array<PropCpLine::Form, prop_dispatch::kPhases>, prop_dispatch::kFluids> PropCpLine::kForms =
     [] {
       std::array<std::array<Form, prop_dispatch::kPhases>, prop_dispatch::kFluids> forms{};
@@ -88,6 +113,8 @@ const std::array<std::array<PropCpLine::Form, prop_dispatch::kPhases>, prop_disp
           Form& form = forms[static_cast<std::size_t>(f - 1)][static_cast<std::size_t>(n - 1)];
           form.routine = prop_dispatch::routine(f, prop_dispatch::kSpecificHeat, n);
           form.table = prop_dispatch::table_routine(form.routine);
+          if (form.table != nullptr) form.integral = integral_of(form.table);
+          form.closed_form = prop_dispatch::closed_form_specific_heat(form.routine);
         }
       }
       return forms;

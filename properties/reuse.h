@@ -65,7 +65,7 @@ inline double prop_temperature_given(double p, double h, double x, int ifluid, i
 }
 
 // XCP(P, T, X) of one fluid and node at one P and X, temperature after
-// temperature (the integral of the enthalpy inversion and its Newton
+// temperature (the integral of the enthalpy and its inversion's Newton
 // slopes): the dispatch routine of the fluid's phase at X is found once;
 // a table it reads is read here, any other routine called directly. Each
 // value and each message is XCP's.
@@ -75,66 +75,53 @@ class PropCpLine {
     // XCP's own path: the routine of the fluid, kind and phase (none for a
     // code it refuses, whose message XCP gives).
     if (ifluid >= 1 && ifluid <= prop_dispatch::kFluids) {
-      const Form& form = kForms[static_cast<std::size_t>(ifluid - 1)]
-                               [static_cast<std::size_t>(prop_dispatch::phase_of(ifluid, x) - 1)];
-      routine_ = form.routine;
-      table_ = form.table;
+      form_ = &kForms[static_cast<std::size_t>(ifluid - 1)]
+                     [static_cast<std::size_t>(prop_dispatch::phase_of(ifluid, x) - 1)];
     }
   }
   double operator()(double t) const {
-    if (table_ != nullptr) [[likely]]
-      return prop_dispatch::table_value(*table_, t, node_);
-    return routine_ != nullptr ? routine_(p_, t, 0.0, x_, ifluid_, node_) : XCP(p_, t, x_, ifluid_, node_);
+    if (form_->table != nullptr) [[likely]]
+      return prop_dispatch::table_value(*form_->table, t, node_);
+    return form_->routine != nullptr ? form_->routine(p_, t, 0.0, x_, ifluid_, node_)
+                                     : XCP(p_, t, x_, ifluid_, node_);
   }
   // The sum of the n values at t, t + step, t + 2 step, ... (t advanced by
   // step after each, the values added in this order from zero): the
-  // midpoints of the integral's intervals. A table's ranges are read from
-  // its fields held at hand; a temperature outside them goes through
-  // operator(), which reports.
-  inline double sum(double t, double step, int n) const;
-  // The dispatch routine of the fluid's phase at X (null for a code XCP
-  // refuses).
-  prop_dispatch::Routine routine() const { return routine_; }
-
- private:
-  double p_, x_;
-  int ifluid_, node_;
-  prop_dispatch::Routine routine_ = nullptr;  // none: XCP itself, which reports
-  const prop_data::TableRoutine* table_ = nullptr;
-  // The specific heat's routine of each fluid and phase and the table it
-  // reads itself (null for none), [fluid - 1][phase - 1]; filled before main.
-  struct Form {
-    prop_dispatch::Routine routine = nullptr;
-    const prop_data::TableRoutine* table = nullptr;
-  };
-  static const std::array<std::array<Form, prop_dispatch::kPhases>, prop_dispatch::kFluids> kForms;
-};
-
-inline double PropCpLine::sum(double t, double step, int n) const {
-  double s = 0.0;
-  if (table_ == nullptr) [[unlikely]] {
+  // midpoints of a Simpson level's intervals.
+  double sum(double t, double step, int n) const {
+    double s = 0.0;
     for (int j = 0; j < n; ++j, t += step) s += (*this)(t);
     return s;
   }
-  const prop_data::TemperatureTable& tab = table_->table;
-  const double t0 = tab.t0, t1 = tab.t1, t2 = tab.t2, step1 = tab.step1, step2 = tab.step2;
-  const int n1 = tab.n1, n2 = tab.n2;
-  const float *y1 = tab.y1, *y2 = tab.y2;
-  double tabs = GLOR.TABS;
-  for (int j = 0; j < n; ++j, t += step) {
-    // T' + TABS, as table_value takes T through the absolute scale.
-    const double tk = ((t + tabs) - tabs) + tabs;
-    if (tk >= t0 && tk < t1) {
-      s += prop_data::interval_reading(t0, step1, n1, y1, tk);
-    } else if (tk >= t1 && tk < t2) {
-      s += prop_data::interval_reading(t1, step2, n2, y2, tk);
-    } else {
-      s += (*this)(t);
-      tabs = GLOR.TABS;
-    }
-  }
-  return s;
-}
+  // The dispatch routine of the fluid's phase at X (null for a code XCP
+  // refuses).
+  prop_dispatch::Routine routine() const { return form_->routine; }
+  // The table the routine reads (null where it reads none) and the exact
+  // integral of its reading.
+  const prop_data::TableRoutine* table() const { return form_->table; }
+  const prop_data::TemperatureIntegral* table_integral() const { return form_->integral; }
+  // Whether the routine is a closed form, smooth over the temperature: the
+  // equations of state of the refrigerant vapours and the air polynomial.
+  bool closed_form() const { return form_->closed_form; }
+  int node() const { return node_; }
+
+  // The specific heat's routine of each fluid and phase, the table it
+  // reads itself and that table's integral (null for none), and whether
+  // it is a closed form, [fluid - 1][phase - 1]; filled before main.
+  struct Form {
+    prop_dispatch::Routine routine = nullptr;
+    const prop_data::TableRoutine* table = nullptr;
+    const prop_data::TemperatureIntegral* integral = nullptr;
+    bool closed_form = false;
+  };
+
+ private:
+  static const Form kNone;  // a code XCP refuses: XCP itself, which reports
+  static const std::array<std::array<Form, prop_dispatch::kPhases>, prop_dispatch::kFluids> kForms;
+  double p_, x_;
+  int ifluid_, node_;
+  const Form* form_ = &kNone;
+};
 
 // The saturation line at P: ts = XTEMPS(P), hl = XENTHS(P, ts, 0) and hv =
 // XENTHS(P, ts, 1), read at once where none of the three would print

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "core/diagnostics.h"
 
@@ -135,6 +136,74 @@ inline double temperature_reading(const TemperatureTable& tab, double tk, bool& 
   }
   return interval_reading(t0, step, n, y, tk);
 }
+
+// Whether temperature_reading at tk lies outside the table (and warns).
+inline bool temperature_outside(const TemperatureTable& tab, double tk) {
+  bool outside;
+  temperature_reading(tab, tk, outside);
+  return outside;
+}
+
+// The integral of one range's straight-line reading (origin t0, step, n
+// points y, used from t0 on) over [a, b], t0 <= a <= b, b at most the
+// range's end (up to which its last interval's line reads). sums[k] is the
+// integral from t0 to point k, the trapezoids of the intervals before it.
+// Within one interval the trapezoid of the two readings; else the partial
+// interval of a to its interval's end, the whole intervals between as a
+// difference of sums, and the partial interval of b from its interval's
+// start. Each reading is interval_reading's, with its interval.
+inline double range_integral(double t0, double step, int n, const float* y, const double* sums, double a, double b) {
+  int ia = static_cast<int>((a - t0) / step), ib = static_cast<int>((b - t0) / step);
+  if (ia > n - 2) ia = n - 2;
+  if (ib > n - 2) ib = n - 2;
+  auto line = [&](int i, double tk) {
+    const double lo = y[i], hi = y[i + 1];
+    return lo + (tk - (t0 + i * step)) * (hi - lo) / step;
+  };
+  if (ia == ib) return (b - a) * 0.5 * (line(ia, a) + line(ib, b));
+  const double end_a = t0 + (ia + 1) * step, start_b = t0 + ib * step;
+  return (end_a - a) * 0.5 * (line(ia, a) + y[ia + 1]) + (sums[ib] - sums[ia + 1]) +
+         (b - start_b) * 0.5 * (y[ib] + line(ib, b));
+}
+
+// The exact integral over the absolute temperature of a temperature
+// table's straight-line reading (temperature_reading), what it reads
+// beyond the table's ends included: the first point's value below t0, the
+// last point's from t2 on. The sums of each range's intervals are made
+// once, at construction.
+class TemperatureIntegral {
+ public:
+  explicit TemperatureIntegral(const TemperatureTable& tab);
+  // The integral from a to b (K), negative for b < a; NaN for a NaN end.
+  double operator()(double a, double b) const {
+    if (b < a) return -(*this)(b, a);
+    if (!(a <= b)) return b - a;  // a NaN end
+    const TemperatureTable& t = tab_;
+    double sum = 0.0;
+    if (a < t.t0) {
+      const double e = b < t.t0 ? b : t.t0;
+      sum += (e - a) * t.y1[0];
+      a = e;
+    }
+    if (a < b && a < t.t1) {
+      const double e = b < t.t1 ? b : t.t1;
+      sum += range_integral(t.t0, t.step1, t.n1, t.y1, sums1_.data(), a, e);
+      a = e;
+    }
+    if (a < b && a < t.t2) {
+      const double e = b < t.t2 ? b : t.t2;
+      sum += range_integral(t.t1, t.step2, t.n2, t.y2, sums2_.data(), a, e);
+      a = e;
+    }
+    if (a < b) sum += (b - a) * t.y2[t.n2 - 1];
+    return sum;
+  }
+  const TemperatureTable& table() const { return tab_; }
+
+ private:
+  const TemperatureTable& tab_;
+  std::vector<double> sums1_, sums2_;
+};
 
 // The range of a pressure table that holds x; -1 below the table, count at
 // or above its end (and for a NaN).

@@ -119,14 +119,17 @@ FluidGolden ring_run(ReuseRun& t, FlNetwork& net, double pabs, std::size_t& boxe
 
 TEST_F(ReuseRun, RingThroughTheRangeWarningsKeepsItsResultsAndListing) {
   // The messages are those of the solution before it held any value, which
-  // printed each as a box: 1514 of them (1376 and 1393 before the integral
-  // of the specific heat took a level more to confirm its estimates; most
-  // are warnings of the specific heat below 0 C). With repeats held back the
+  // printed each as a box: 1054 and 1067 of them, most of them warnings of
+  // the specific heat below 0 C, one for each integral that reads there
+  // (1514 when the integral of the specific heat warned at each of its
+  // samples outside the table; the run with PABS 1.0E5 takes one pass
+  // more). With repeats held back the
   // listing holds the first boxes of each message and the summary of the
   // rest, one count per routine, code and node; the goldens of that listing
   // and the states were taken when repeats came to be held back (as
   // digests, made goldens of every step since), and again when the integral
-  // of the specific heat came to confirm its estimates. With PABS 1.0E5 most
+  // of the specific heat came to confirm its estimates and when it became
+  // the exact integral of the table. With PABS 1.0E5 most
   // pressures do not pass unchanged through the absolute scale, and the
   // derived properties are evaluated as before.
   struct Row {
@@ -135,8 +138,8 @@ TEST_F(ReuseRun, RingThroughTheRangeWarningsKeepsItsResultsAndListing) {
     std::size_t boxes;
     long long messages;
   };
-  const Row rows[] = {{0.0, "FgenfiRingThroughTheRangeWarnings", 15, 1514},
-                      {1.0e5, "FgenfiRingThroughTheRangeWarningsAbsolute", 15, 1514}};
+  const Row rows[] = {{0.0, "FgenfiRingThroughTheRangeWarnings", 15, 1054},
+                      {1.0e5, "FgenfiRingThroughTheRangeWarningsAbsolute", 15, 1067}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.pabs);
     gar_deallocate_all();

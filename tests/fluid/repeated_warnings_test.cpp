@@ -102,9 +102,10 @@ TEST_F(RepeatedWarnings, UserBlockOutOfRangeAtEveryPassIsCountedExactly) {
 // pump of 2 kPa, 15 kW into each of nodes 3, 4 and 5, nodes 7 and 8 cooled
 // to a sink at 20 C. The flow falls from 0.046 kg/s to some 0.0024 kg/s and
 // the vapour of nodes 3 to 6 runs far past the tables of the water-vapour
-// properties at every pass: millions of warnings in two seconds, each of
-// which was a box of its own. The listing keeps to the first boxes of each
-// and the counts.
+// properties at every pass: tens of thousands of warnings in two seconds
+// (millions when the integral of the specific heat warned at each of its
+// samples), each of which was a box of its own. The listing keeps to the
+// first boxes of each and the counts.
 TEST_F(RepeatedWarnings, DriedOutTwoPhaseLoopWritesABoundedListing) {
   tna_test::FluidModel fm = tna_test::drying_ring();
   build(fm);
@@ -140,7 +141,7 @@ TEST_F(RepeatedWarnings, DriedOutTwoPhaseLoopWritesABoundedListing) {
   long long held = 0;
   for (const char* routine : {"PCP02", "PVSC02", "PCND02", "PROS02"})
     for (int code = 1; code <= 5; ++code) held += tna_test::not_printed(l, routine, code);
-  EXPECT_GT(held, 1'000'000);
+  EXPECT_GT(held, 20'000);
   EXPECT_GT(tna_test::not_printed(l, "PCP02", 1), 0);
   EXPECT_LT(l.size(), std::size_t{64} << 10) << l.size() << " bytes";
   EXPECT_NE(tna_test::squeezed(l).find("Temperature out of range for specific heat function; Node 5 in main model"),

@@ -102,13 +102,24 @@ TEST_F(EnthalpyOffSaturation, IntegralOfTheSpecificHeat) {
     EXPECT_EQ(prop_intcp(1e5, 350.0, 350.0, 1.0, kWater, 0, &none), 0.0);
     EXPECT_EQ(none.evaluations, 0);
     // Within one interval of a table (R21 vapour, 302.15 to 303.55 K) the
-    // specific heat is a straight line: the Simpson estimates of the first
-    // two levels agree, after five evaluations, on the trapezoid.
+    // specific heat is a straight line: its trapezoid, from the two readings
+    // at the ends.
     PropWork work;
     const double t1 = 302.3, t2 = 303.4;
     const double q = prop_intcp(1e5, t1, t2, 1.0, kR21, 0, &work);
-    EXPECT_EQ(work.evaluations, 5);
+    EXPECT_EQ(work.evaluations, 2);
     EXPECT_NEAR(q, (t2 - t1) * 0.5 * (XCP(1e5, t1, 1.0, kR21, 0) + XCP(1e5, t2, 1.0, kR21, 0)), 1e-9);
+    // A closed form (R22 vapour) takes Simpson's rule to its first two
+    // levels that agree: five evaluations over 10 K near saturation, within
+    // the tolerance of the integral (Simpson's rule over 200 intervals).
+    PropWork smooth;
+    const double ts = XTEMPS(5e5, kR22, 0);
+    const double q22 = prop_intcp(5e5, ts, ts + 10.0, 1.0, kR22, 0, &smooth);
+    EXPECT_EQ(smooth.evaluations, 5);
+    double fine = XCP(5e5, ts, 1.0, kR22, 0) + XCP(5e5, ts + 10.0, 1.0, kR22, 0);
+    for (int i = 1; i < 200; ++i) fine += (i % 2 == 1 ? 4.0 : 2.0) * XCP(5e5, ts + i * 0.05, 1.0, kR22, 0);
+    fine *= 0.05 / 3.0;
+    EXPECT_NEAR(q22, fine, 1e-5 * fine);
     // Dry air over a wide span: the polynomial's integral.
     const double* a = prop_const::kAirSpecificHeat;
     auto primitive = [&](double t) {
@@ -148,6 +159,28 @@ TEST(SimpsonHalving, TwoLevelsThatAgreeByChanceDoNotEndTheIntegral) {
   // Levels 1 to 5: the third agrees with none before it, the fourth with
   // the third, the fifth confirms the fourth.
   EXPECT_EQ(evaluations, 1 + 2 + 4 + 8 + 16);
+  // The first agreement ends on the chance one, 5/3 (why a table's
+  // integral is not taken by Simpson's rule).
+  evaluations = 0;
+  EXPECT_NEAR(prop_simpson_halving(f, 0.0, 1.0, f(0.0), f(1.0), evaluations, SimpsonStop::kFirstAgreement),
+              5.0 / 3.0, 1e-12);
+  EXPECT_EQ(evaluations, 1 + 2);
+  // A smooth integrand, exp(t) over [0, 2]: both stops give the estimate
+  // of the first level that agrees with the one before; the first
+  // agreement takes one level less.
+  struct Exp {
+    double sum(double t, double step, int n) const {
+      double s = 0.0;
+      for (int j = 0; j < n; ++j, t += step) s += std::exp(t);
+      return s;
+    }
+  } e;
+  int first = 0, confirmed = 0;
+  const double qf = prop_simpson_halving(e, 0.0, 2.0, 1.0, std::exp(2.0), first, SimpsonStop::kFirstAgreement);
+  const double qc = prop_simpson_halving(e, 0.0, 2.0, 1.0, std::exp(2.0), confirmed);
+  EXPECT_EQ(qf, qc);
+  EXPECT_NEAR(qf, std::exp(2.0) - 1.0, 1e-5 * (std::exp(2.0) - 1.0));
+  EXPECT_EQ(confirmed, 2 * first + 1);
   // Backwards: the negated value.
   evaluations = 0;
   EXPECT_NEAR(prop_simpson_halving(f, 1.0, -1.0, f(1.0), f(0.0), evaluations), -13.0 / 8.0, 1e-12);

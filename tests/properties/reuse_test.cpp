@@ -154,13 +154,13 @@ TEST_F(ReuseTest, TemperatureFromEnthalpyAsBeforeItHeldItsSpecificHeats) {
   // The inversion takes each specific heat it has evaluated at a point once
   // (for the integral from there and the Newton slope there). The messages
   // are those of the inversion before it did, which printed each as a box:
-  // 3127 of them (3116 before the integral of the specific heat took a
-  // level more to confirm its estimates). With repeats held back each
-  // call's listing holds the first boxes of each message; the digest of
-  // every temperature's bits and every listing was taken when repeats came
-  // to be held back, and again when the refrigerant and ammonia tables were
-  // rebuilt to agree with their saturated enthalpies and with that
-  // integral.
+  // 28 of them, one for each integral or slope that reads outside a table
+  // (3127 when the integral warned at each of its samples outside). With
+  // repeats held back each call's listing holds the first boxes of each
+  // message; the digest of every temperature's bits and every listing was
+  // taken when repeats came to be held back, again when the refrigerant
+  // and ammonia tables were rebuilt to agree with their saturated
+  // enthalpies, and when the integral of a table became exact.
   std::uint64_t digest = 0xcbf29ce484222325ull;
   auto add = [&](std::uint64_t v, int bytes) {
     for (int b = 0; b < bytes; ++b) {
@@ -184,9 +184,9 @@ TEST_F(ReuseTest, TemperatureFromEnthalpyAsBeforeItHeldItsSpecificHeats) {
   }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
-  EXPECT_EQ(std::string(hex), "91575564074b2f58");
-  EXPECT_EQ(boxes, 35u);
-  EXPECT_EQ(messages, 3127);
+  EXPECT_EQ(std::string(hex), "515d704c97823ebe");
+  EXPECT_EQ(boxes, 28u);
+  EXPECT_EQ(messages, 28);
 }
 
 TEST_F(ReuseTest, SpecificHeatLineIsXcp) {
