@@ -12,12 +12,14 @@
 
 #include <cmath>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "casedata/heaters.h"
 #include "gear_probe_reference.h"
 #include "model/generated_program.h"
+#include "support/guide_text.h"
 #include "thermal/cyclic.h"
 #include "thermal/gear.h"
 #include "thermal/gear_switch.h"
@@ -117,8 +119,8 @@ void heater(const char* name, const char* measured, double on, double off, doubl
 // solution within the routine's own error (0.011 K at RELXCA 1E-3, 0.0015
 // K at 1E-5). Node 1's error is the routine's own too: at 1E-3 that of its
 // cooling before the first switch (0.19 K at 200 s), at 1E-5 the phase its
-// steps' error gives the heater's 160 cycles (0.082 K; 0.040 K, 0.021 K
-// and 4E-4 K at 1E-6, 1E-7 and 1E-8): at 1E-8 both nodes are within
+// steps' error gives the heater's 160 cycles (up to 0.085 K, the figures
+// of docs/GENERATED_PROGRAM.md below): at 1E-8 both nodes are within
 // 0.01 K.
 TEST_F(SwitchedModels, ALightHeaterBesideAConductorSwitch) {
   struct Accuracy {
@@ -244,7 +246,9 @@ TEST_F(SwitchedModels, HeatersMeasuredOnATiedNodeAndOnABoundaryAStatementSets) {
       record(1, 2);
       constants(1000.0, 1e-8, 5.0, 1.0, 1e-3);
       near_exact(r.run, on_boundary ? ref::kHeaterOnBoundary : ref::kHeaterOnTiedNode);
-      if (on_boundary) EXPECT_NEAR(mfirstheater->onTime, ref::kHeaterOnBoundaryOnTime, 0.01);
+      if (on_boundary) {
+        EXPECT_NEAR(mfirstheater->onTime, ref::kHeaterOnBoundaryOnTime, 0.01);
+      }
       TearDown();
     }
 }
@@ -303,6 +307,81 @@ TEST_F(SwitchedModels, TwoTimemSwitchesCostFewCalls) {
       }
       EXPECT_LE(calls[1] - calls[0], 70) << calls[1] << " calls against " << calls[0];
     }
+}
+
+// The figures "A step in a heat load under SLGEAR and SLGRDJ"
+// (docs/GENERATED_PROGRAM.md) gives for a heater's cycles and for a
+// heater defined without an event array, rerun on the models above.
+TEST_F(SwitchedModels, TheGuidesFiguresAreThoseOfRuns) {
+  const std::string flat = tna_test::guide::flat(tna_test::guide::section(
+      tna_test::guide::read("GENERATED_PROGRAM.md"), "### A step in a heat load under SLGEAR and SLGRDJ"));
+  auto figures = [&flat](const std::string& pattern) {
+    std::smatch m;
+    std::vector<tna_test::guide::Figure> out;
+    if (!std::regex_search(flat, m, std::regex(pattern))) {
+      ADD_FAILURE() << "The guide does not say: " << pattern;
+      return out;
+    }
+    for (std::size_t k = 1; k < m.size(); ++k) out.push_back(tna_test::guide::figures(m[k].str()).at(0));
+    return out;
+  };
+  const auto light = figures(
+      R"re(is at 3000 s up to (\S+) K off with `RELXCA` 1E-5, (\S+) K with 1E-6, (\S+) K with 1E-7 and (\S+) K with 1E-8; with 1E-3 the routines' own error before the first switch is (\S+) K\. A node switched beside it \(its conductor off at 1000 s\) is within (\S+) K and (\S+) K at 1E-3 and 1E-5)re");
+  ASSERT_EQ(light.size(), 7u);
+  const double relxcas[] = {1e-5, 1e-6, 1e-7, 1e-8, 1e-3};
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE("RELXCA " + std::to_string(relxcas[k]));
+    SetUp();
+    tna_test::Network net;
+    net.node(1, 'D', -30.0).node(2, 'B', -40.0).node(3, 'D', -30.0);
+    net.gl(1, 2, 0.5);
+    const int h3 = net.gl(3, 2, 0.5);
+    build(net, 20000);
+    const int g3 = net.gl_index(h3);
+    gar_thermalnodecapacitances(1) = 200.0;
+    gar_thermalnodecapacitances(3) = 3000.0;
+    heater("LIGHT HEATER", "#1", -36.0, -35.9, 5.0);
+    statements_ = [g3] {
+      if (GLOR.TIMEM < 1000.0 || gar_linearcondacts(g3).c[0] == 'I') return;
+      gar_linearcondacts(g3).c[0] = 'I';
+      stat_setstatst(1);
+    };
+    record(1, 3);
+    constants(3000.0, relxcas[k], 60.0, 1.0, 1e-3);
+    if (runs(SLGEAR)) {
+      double node1 = 0.0, node3 = 0.0;
+      for (std::size_t q = 0; q < outs_.size(); ++q) {
+        node1 = std::fmax(node1, std::fabs(outs_[q].t1 - ref::kLightHeaterTimem[q].t1));
+        node3 = std::fmax(node3, std::fabs(outs_[q].t2 - ref::kLightHeaterTimem[q].t2));
+      }
+      EXPECT_TRUE(light[static_cast<std::size_t>(k)].matches(node1)) << node1;
+      if (k == 4) {
+        EXPECT_TRUE(light[5].matches(node3)) << node3;
+      }
+      if (k == 0) {
+        EXPECT_TRUE(light[6].matches(node3)) << node3;
+      }
+    }
+    TearDown();
+  }
+  const auto early = figures(R"re(node 1 (\S+) K warm at 100 s with `DTMAX` (\S+) s)re");
+  ASSERT_EQ(early.size(), 2u);
+  SetUp();
+  status_model();
+  heater("FIRST", "#1", 25.0, 30.0, 20.0);
+  bool defined = false;
+  statements_ = [&defined] {
+    if (defined || GLOR.TIMEM < 100.0) return;
+    defined = true;
+    heater("SECOND", "#1", 25.0, 30.0, 20.0);
+  };
+  record(1, 2);
+  constants(1000.0, 1e-8, early[1].value, 1.0, 1e-3);
+  if (runs(SLGEAR)) {
+    ASSERT_GT(outs_.size(), 1u);
+    EXPECT_TRUE(early[0].matches(outs_[1].t1 - ref::kTwoHeaters[1].t1)) << outs_[1].t1 - ref::kTwoHeaters[1].t1;
+  }
+  TearDown();
 }
 
 // The search alone, on steps of 60 s at a resolution of 1E-3 s: a table of
@@ -377,7 +456,9 @@ TEST(GearSearch, FindsTheLastInstantWithoutTheSwitch) {
     // Within the last resolution the step's end alone shows it.
     EXPECT_EQ(f.seen, r.at < t1 - res);
     // A time a statement names is found itself.
-    if (std::string(r.kind).rfind("named", 0) == 0 && r.at - r.t0 < 60.0 - res) EXPECT_EQ(f.lo, r.at);
+    if (std::string(r.kind).rfind("named", 0) == 0 && r.at - r.t0 < 60.0 - res) {
+      EXPECT_EQ(f.lo, r.at);
+    }
   }
   // A step no longer than one resolution is not searched.
   int asked = 0;
