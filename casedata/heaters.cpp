@@ -35,6 +35,8 @@ HtrStepRule mstep;
 bool mstepopen = false;
 std::int64_t mstartmark = 0;
 std::int64_t mrun = 1;
+// Whether the on/off thermostats are held (htr_hold_on_off).
+bool mheld = false;
 
 constexpr std::size_t kNameLength = 133;
 constexpr std::size_t kSpecLength = 512;
@@ -211,21 +213,19 @@ void update_transient_v1() {
     if (h.numMeasuredNodes < 1) stop("(htr) UpdateTransientV1 1");
     measure(h);
     const double t = h.measuredTemperature;
-    // ThermostatTrans. A held thermostat heats by the state it entered
-    // with; the state its rule decides is left for the routine that holds
-    // it.
-    const std::int32_t entered = h.thermostatState;
+    // ThermostatTrans. A held thermostat heats by its state and keeps it:
+    // the routine that holds it decides its switches.
     double f = 1.0;
     switch (h.transientMode) {
       case 1:
-        h.thermostatState = on_off(h, t, h.thermostatState);
+        if (!mheld) h.thermostatState = on_off(h, t, h.thermostatState);
         break;
       case 2: f = proportional(h, t, "(htr) ThermostatTrans 1"); break;
       default: stop("(htr) ThermostatTrans 2");
     }
     if (h.numPowerNodes < 1) stop("(htr) UpdateTransientV1 2");
     // CalcPowerTrans
-    switch (h.held && h.transientMode == 1 ? entered : h.thermostatState) {
+    switch (h.thermostatState) {
       case 0:
         h.demandPower = 0.0;
         h.heaterPower = 0.0;
@@ -255,6 +255,20 @@ int htr_thermostat_decision(const htr_HeaterRecord& h, int state) {
   double t = 0.0;
   calcmeasuredtemp(h.measurementMethod, h.numMeasuredNodes, h.measuredNodes.view(), t);
   return on_off(h, t, state);
+}
+
+void htr_hold_on_off(bool held) { mheld = held; }
+
+void htr_forget_after(htr_HeaterRecord* last) {
+  htr_HeaterRecord* h = last != nullptr ? last->nextHeater : mfirstheater;
+  while (h != nullptr) {
+    htr_HeaterRecord* next = h->nextHeater;
+    delete h;
+    h = next;
+  }
+  if (last != nullptr) last->nextHeater = nullptr;
+  else mfirstheater = nullptr;
+  mlastheater = last;
 }
 
 void htr_switch_power(const htr_HeaterRecord& h, int from, int to) {
@@ -796,6 +810,7 @@ void htr_clear_for_tests() {
   mstepopen = false;
   mstartmark = 0;
   mrun = 1;
+  mheld = false;
 }
 
 TNA_PROCESS_STATE("casedata/heaters", htr_clear_for_tests)

@@ -54,10 +54,6 @@ struct htr_HeaterRecord {
   double onTime = 0.0;
   double dutyCycle = 0.0;
   htr_HeaterRecord* nextHeater = nullptr;
-  // Set while a transient routine places the switches of this heater's
-  // on/off thermostat itself (the Gear routines, for the length of their
-  // call); see htr_update.
-  bool held = false;
   // The step that the next VARIABLES2 update counts, for the routines that
   // say where their steps start (htr_step_start): isOn and the measured
   // temperature at its start, the lowest and highest measured temperature
@@ -98,12 +94,12 @@ void htr_reset(std::string_view heaterName, int modelNumber);
 
 // The heater update of the running block (OPBLOK) and run kind (SOLVER).
 //
-// A held heater whose transient rule is the on/off thermostat (mode 1)
-// heats in a transient VARIABLES1 update by the thermostat state it has on
-// entry, and leaves in thermostatState the state its rule decides from
-// there: the routine that holds it takes that state, or puts back the one
-// it solves its step with, before the next update. Its power and the
-// counters of VARIABLES2 follow the state it heated by.
+// While the on/off thermostats are held (htr_hold_on_off), a heater whose
+// transient rule is the on/off thermostat (mode 1) heats in a transient
+// VARIABLES1 update by the thermostat state it has and keeps that state:
+// the routine that holds it decides the switches itself
+// (htr_thermostat_decision) and writes the state it solves its step with.
+// Its power and the counters of VARIABLES2 follow the state it heated by.
 void htr_update();
 // Called by the generated VARIABLES1 and VARIABLES2 blocks.
 void HEATER_UPDATE();
@@ -157,6 +153,15 @@ void htr_switch_power(const htr_HeaterRecord& h, int from, int to);
 // The state the on/off thermostat of heater h decides from `state` (0 off,
 // 1 on) at the present temperatures; nothing is changed.
 int htr_thermostat_decision(const htr_HeaterRecord& h, int state);
+
+// Holds the on/off thermostats of every heater, those defined while they
+// are held too, or lets them go (see htr_update): a routine that places
+// their switches itself holds them for the length of its call.
+void htr_hold_on_off(bool held);
+// Removes the heaters defined after `last` (every heater when null), for a
+// routine that asked VARIABLES1 at a trial instant and puts back what that
+// call did.
+void htr_forget_after(htr_HeaterRecord* last);
 
 // Measured temperature over nodes(1..count): method 1 mean, 2 minimum,
 // 3 maximum; any other method is a consistency stop.

@@ -24,50 +24,14 @@
 // user's blocks and the node-copy list set. A connection to a fluid node is
 // a boundary at that fluid node's temperature.
 //
-// Heaters. The thermostat state of an on/off heater (htr_define, transient
-// mode 1) switches a heat source as a letter switches a conductor, with the
-// state as the rule's memory; the routines hold the heaters defined when
-// their step loop starts (htr_update heats by the state the step is solved
-// with and leaves the rule's decision) and treat each state as a letter of
-// their record, without the status-changed flag: placed, kept and reported
-// as below. An output shows the heaters as the step solved them.
-//
-// Status changes. Which nodes are solved is read from the status letters
-// after each VARIABLES1 of the corrector and kept for the rest of the step:
-// the history update, the outputs interpolated in the step, the order and
-// step choice and the next prediction work on the nodes the step was solved
-// for. The history of a node that was not solved holds its past
-// temperatures, not differences, and a history that spans a change of the
-// network holds the kink of the change; so when the status-changed flag is
-// set and a node's status class (solved, boundary, absent) or a
-// conductor's activity did change, the corrector that sees it first places
-// the switch within the step (s5_statuses of gear.cpp: the search there
-// states what it reads and writes back): VARIABLES1 is asked for the state
-// at instants within the step, each from the letters the step started with
-// and the temperatures of the step moved on to the instant, and the step
-// is placed to end at the last instant without the switch, solved with the
-// letters and the history it started with; the next step, from there,
-// takes the switch from its start and keeps it. A switch at the step's
-// start (within the resolution of the search), or one made in VARIABLES2
-// or in an output's VARIABLES1 (in force from the end of the step just
-// accepted), restarts the history from the last accepted solution: order
-// 1, one level, the first step the network as the switch leaves it
-// suggests. The temperatures the step itself gave the nodes (prediction,
-// corrector passes, probes) go back to the accepted solution; a
-// temperature the user's statements set with the switch stays, while what
-// they set in the probes of a search that placed the step before it goes
-// back. The restarted step's corrector passes count from the first again;
-// a VARIABLES1 of it that switches back a letter it took from its start is
-// overruled when one probe shows the switch back at the step's start (the
-// first time in the step; a switch back later in the step is placed as any
-// switch), and the start of the next step that switches it back again
-// ends the run with the corrector's failure naming the node, conductor or
-// heater whose switch chatters. The step from a located switch takes it
-// from its start; one of heaters alone only when their rules give it one
-// resolution after that start (a band defined again between the steps may
-// not). A flag that changed no letter is cleared and
-// costs nothing; more than NLOOP restarts of one step end the run with the
-// corrector's failure.
+// Switches. Which nodes are solved, which conductors act and which on/off
+// heaters heat is read from the letters after each VARIABLES1 of the
+// corrector and kept for the rest of the step: the history update, the
+// outputs interpolated in the step, the order and step choice and the
+// next prediction work on the letters the step was solved with. A switch
+// of them is found within the step, the step ended there and the history
+// restarted with it: thermal/gear_switch.h, whose record the state holds
+// (GearState::sw). An output shows the heaters as the step solved them.
 // A temperature the user's statements set in the VARIABLES2 of an
 // accepted step (a node held at a value from then on) stands from the
 // step's end: the outputs interpolated within the step show the node as
@@ -79,6 +43,7 @@
 #include <vector>
 
 #include "solution/clock.h"
+#include "thermal/gear_switch.h"
 #include "thermal/letter_watch.h"
 #include "thermal/sparse_lu.h"
 #include "thermal/thermal_network.h"
@@ -113,46 +78,11 @@ struct GearState {
   // The letters the step is solved with (the record of letter_watch.h):
   // read at the start of the call; a node letter changed without the
   // status-changed flag is taken into it after the VARIABLES1 that shows
-  // it, a change with the flag once it is placed (s5_statuses).
+  // it, a switch once it is placed (gear_switch.h).
   ThLetterWatch letters;
-  // The change being placed: the positions whose class or activity a
-  // VARIABLES1 changed, the letters it left there and, by node index from
-  // 0, the temperatures to restart from should the change come in at the
-  // step's start (the accepted solution, with what the statements set) and
-  // the part of each solved node's temperature at the step's end that the
-  // step's own correction gave (0.0 for the others). Positions outside the
-  // change that a probe of the search moved go back through `extra`. Heap,
-  // sized once per call.
-  std::vector<int> changed, extra;
-  std::vector<char> changed_to;
-  std::vector<double> with_change, correction;
-  // The temperatures and slab 9 of the corrector pass that showed the
-  // change, by node index from 0, while probes run (place_change).
-  std::vector<double> pass_t, pass_given;
-  // A switch located within a step: that step was placed to end at
-  // switch_lo with the letters it started with, which it keeps against a
-  // VARIABLES1 that shows the switch at the `located` positions again; the
-  // next one takes the change from its start (not a number when none is
-  // located).
-  double switch_lo = 0.0;
-  std::vector<int> located;
-  // A change taken from the start of the step at taken_at (the history
-  // restarted there): its positions, which the step keeps; a VARIABLES1 of
-  // the step that switches one back is overruled (overruled set). When the
-  // step is accepted they become kept_before, kept_since (taken_at) and
-  // kept_end (the next step's start): a change at that start that switches one of them back, after
-  // the step overruled it, is a switch that chatters.
-  double taken_at = 0.0, kept_since = 0.0, kept_end = 0.0;
-  std::vector<int> kept, kept_before;
-  bool overruled = false, overruled_before = false;
-  // The restart of a history after a switch (restart_step of gear.cpp):
-  // the nodes near the switch, marked (1) and listed; the prediction of the
-  // history that ends, by node index from 0; the thermal nodes each
-  // conductor joins (two words by conductor position, made when one first
-  // switches). Heap, sized once per call.
-  std::vector<unsigned char> marks;
-  std::vector<int> near, ends;
-  std::vector<double> first;
+  // The switches: what is being placed, located ahead, taken at the
+  // step's start or held against a switch back (gear_switch.h).
+  GearSwitch sw;
   // The step the order and step choice last chose (the first step of the
   // call before it), which placement towards outputs, events and switches
   // leaves alone; accepted steps of the current history.
@@ -232,31 +162,27 @@ void S5OUTP(GearState& g);
 // Order and step choice.
 void S5ORDR(GearState& g);
 
+// Temperatures of every node back to the newest accepted solution;
+// `routine` names the loop guard.
+void s5_restore_temperatures(GearState& g, std::string_view routine);
+// Slab 9 from the temperatures the step has just given the solved nodes (a
+// NaN for the others), so that a restart can tell them from temperatures
+// the user's statements set afterwards.
+void s5_note_step_temperatures(GearState& g);
+// The next step end from TIMEO with the step s, placed towards `limit` by
+// the clock's rule, and TIMEM just below it.
+void s5_next_step_end(GearState& g, double limit, double s);
+// The history from the accepted solution at TIMEO, one level deep: slab 1
+// from the temperatures, weights 1.0, differences 0.0, order 1, an empty
+// coefficient store; nothing located or taken. The letters are left as
+// the record holds them.
+void s5_start_history(GearState& g);
+
 // History set-up of a step loop: the solved nodes from the status letters
 // (the status-changed flag cleared), slab 1 from the temperatures, weights
 // 1.0, differences 0.0, order 1, empty coefficient store (the history times
 // are set by the caller).
 void s5_start(GearState& g);
-// Right after each VARIABLES1 of a corrector: compares the status letters
-// and the held heaters' thermostat states with the record (a node letter
-// changed without the status-changed flag is taken as it is) and, when the
-// flag is set, the activity letters too (the flag cleared). A change is
-// placed: the step is placed to end at the last instant without it, found
-// by asking VARIABLES1 at instants of the step (the history kept), or the
-// change comes in at the step's start, where the history restarts with
-// it; true, and the corrector starts again with VARIABLES1 for the new
-// step. A VARIABLES1 that switches back a letter the step took from its
-// start is overruled when a probe shows that switch back at the step's
-// start (false, or true after the probe: the pass again from the same
-// temperatures); one that does so at the start of the next step after it
-// was overruled ends the run, naming the node, conductor or heater whose
-// switch chatters.
-bool s5_statuses(GearState& g);
-// After an accepted step (its VARIABLES2 and outputs): a letter switched
-// with the status-changed flag, or a heater's state that VARIABLES2
-// changed (a heater defined again), comes in at the step's end, where the
-// history restarts with it.
-void s5_between_steps(GearState& g);
 // Passes of prediction, the given corrector and the error test until
 // TIMEND or a stop; after pass 2,000,000,001 the fatal message names the
 // routine in g.name and reports from `loop`.

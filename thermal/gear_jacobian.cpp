@@ -263,7 +263,7 @@ void s5_corrector(GearState& g, void (*newton)(GearState&)) {
   for (int p = 1;; ++p) {
     guard.pass();
     GLOI.LOOPCT = (p == 1 ? 0 : GLOI.LOOPCT) + 1;
-    V10001();
+    s5_variables1(g);
     if (s5_statuses(g)) {
       // A new step, whose passes count from the first again. Letters that
       // change at every pass never let a step converge: more than NLOOP

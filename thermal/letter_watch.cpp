@@ -47,17 +47,13 @@ void ThLetterWatch::start(const ThNetwork& net) {
   const std::int64_t nc = static_cast<std::int64_t>(net.ngl) + net.ngr + net.ngf;
   th_take_scratch(conductors, nc);
   heaters.clear();
-  try {
-    for (htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater)
-      if (h->transientMode == 1) heaters.push_back(h);
-  } catch (const std::bad_alloc&) {
-    th_allocation_failed();
-  }
-  th_take_scratch(letters, net.nt + nc + static_cast<std::int64_t>(heaters.size()));
+  shown.clear();
+  last_seen = nullptr;
+  th_take_scratch(letters, net.nt + nc);
   read_nodes(net);
   read_conductors(net);
-  const std::size_t first = static_cast<std::size_t>(net.nt + nc);
-  for (std::size_t k = 0; k < heaters.size(); ++k) letters[first + k] = static_cast<char>(heaters[k]->thermostatState);
+  std::vector<int> none;
+  watch_new_heaters(net, none);
 }
 
 bool ThLetterWatch::read_nodes(const ThNetwork& net) {
@@ -96,11 +92,37 @@ void ThLetterWatch::differing_conductors(const ThNetwork& net, std::vector<int>&
   differing_kind(conductors, static_cast<std::size_t>(net.ngl) + net.ngr, net.nt, net.gfacts, net.ngf, out);
 }
 
-void ThLetterWatch::differing_heaters(const ThNetwork& net, std::vector<int>& out) const {
-  const int first = net.nt + static_cast<int>(conductors.size());
-  for (std::size_t k = 0; k < heaters.size(); ++k)
-    if (static_cast<char>(heaters[k]->thermostatState) != letters[static_cast<std::size_t>(first) + k])
-      out.push_back(first + static_cast<int>(k));
+void ThLetterWatch::read_heaters(const ThNetwork& net, std::vector<int>& out) {
+  const std::size_t first = static_cast<std::size_t>(first_heater(net));
+  for (std::size_t k = 0; k < heaters.size(); ++k) {
+    const char from = letters[first + k];
+    shown[k] = static_cast<char>(htr_thermostat_decision(*heaters[k], from));
+    if (shown[k] != from) out.push_back(static_cast<int>(first + k));
+  }
+}
+
+void ThLetterWatch::read_heater_states(const ThNetwork& net, std::vector<int>& out) {
+  const std::size_t first = static_cast<std::size_t>(first_heater(net));
+  for (std::size_t k = 0; k < heaters.size(); ++k) {
+    shown[k] = static_cast<char>(heaters[k]->thermostatState);
+    if (shown[k] != letters[first + k]) out.push_back(static_cast<int>(first + k));
+  }
+}
+
+void ThLetterWatch::watch_new_heaters(const ThNetwork& net, std::vector<int>& out) {
+  htr_HeaterRecord* h = last_seen != nullptr ? last_seen->nextHeater : mfirstheater;
+  try {
+    for (; h != nullptr; h = h->nextHeater) {
+      last_seen = h;
+      if (h->transientMode != 1) continue;
+      out.push_back(first_heater(net) + static_cast<int>(heaters.size()));
+      heaters.push_back(h);
+      shown.push_back(static_cast<char>(h->thermostatState));
+      letters.push_back(static_cast<char>(h->thermostatState));
+    }
+  } catch (const std::bad_alloc&) {
+    th_allocation_failed();
+  }
 }
 
 htr_HeaterRecord* ThLetterWatch::heater_at(const ThNetwork& net, int pos) const {
@@ -110,7 +132,7 @@ htr_HeaterRecord* ThLetterWatch::heater_at(const ThNetwork& net, int pos) const 
 
 char ThLetterWatch::letter_at(const ThNetwork& net, int pos) const {
   if (pos < net.nt) return net.tstat(pos + 1).c[0];
-  if (const htr_HeaterRecord* h = heater_at(net, pos)) return static_cast<char>(h->thermostatState);
+  if (pos >= first_heater(net)) return shown[static_cast<std::size_t>(pos - first_heater(net))];
   int m = pos - net.nt + 1;
   if (m <= net.ngl) return net.glacts(m).c[0];
   m -= net.ngl;
@@ -142,13 +164,16 @@ void ThLetterWatch::take(const ThNetwork& net, const std::vector<int>& at) {
       nodes[p] = c;
     } else if (p < heater0) {
       conductors[p - nt] = activity(l);
+    } else {
+      heaters[p - heater0]->thermostatState = l;
     }
   }
 }
 
-void ThLetterWatch::put_letter(const ThNetwork& net, int pos, char letter) const {
+void ThLetterWatch::put_letter(const ThNetwork& net, int pos, char letter) {
   if (htr_HeaterRecord* h = pos >= net.nt ? heater_at(net, pos) : nullptr) {
     h->thermostatState = letter;
+    shown[static_cast<std::size_t>(pos - first_heater(net))] = letter;
     return;
   }
   int m = pos - net.nt + 1;
@@ -163,21 +188,20 @@ void ThLetterWatch::put_letter(const ThNetwork& net, int pos, char letter) const
   }
 }
 
-void ThLetterWatch::hold_heaters(bool held) const {
-  for (htr_HeaterRecord* h : heaters) h->held = held;
-}
-
 void ThLetterWatch::switch_heater_power(const ThNetwork& net, const std::vector<int>& at) const {
   for (const int pos : at)
     if (const htr_HeaterRecord* h = pos >= net.nt ? heater_at(net, pos) : nullptr)
-      htr_switch_power(*h, letters[static_cast<std::size_t>(pos)], h->thermostatState);
+      htr_switch_power(*h, letters[static_cast<std::size_t>(pos)], letter_at(net, pos));
 }
 
-void ThLetterWatch::put_heaters() const {
+void ThLetterWatch::put_heaters() {
   const std::size_t first = letters.size() - heaters.size();
-  for (std::size_t k = 0; k < heaters.size(); ++k) heaters[k]->thermostatState = letters[first + k];
+  for (std::size_t k = 0; k < heaters.size(); ++k) {
+    heaters[k]->thermostatState = letters[first + k];
+    shown[k] = letters[first + k];
+  }
 }
 
-void ThLetterWatch::put(const ThNetwork& net, const std::vector<int>& at) const {
+void ThLetterWatch::put(const ThNetwork& net, const std::vector<int>& at) {
   for (const int pos : at) put_letter(net, pos, letters[static_cast<std::size_t>(pos)]);
 }

@@ -1,15 +1,21 @@
-// The status and activity letters a transient routine set itself up with.
-// The status-changed flag says that a letter may have changed; a routine
-// whose set-up is costly to redo (the Gear history, the modal
-// decomposition) keeps the letters it used and compares them when the flag
-// is set, so that it redoes its set-up only for a real change and a flag
-// that changed nothing costs nothing.
+// The letters a transient routine solves its steps with: the class of each
+// node (solved, boundary, absent), the activity of each conductor and the
+// state of each on/off heater's thermostat. The Gear routines keep this
+// record for the step they solve, compare the model with it after each
+// VARIABLES1 and place a switch where one shows (thermal/gear_switch.h), so
+// that a status-changed flag that changed nothing costs nothing.
 //
 // The thermostat of an on/off heater (transient mode 1 of the heater
 // manager) is a letter of the record too: its state switches a heat source
 // as an activity letter switches a conductor, and the state is the rule's
-// memory as a band thermostat's letter is. The heaters so watched are those
-// defined when the record starts, in list order.
+// memory as a band thermostat's letter is. While the routine holds the
+// thermostats (htr_hold_on_off) each heater heats by the state the record
+// gives it, and the letter the model shows for it is the state its rule
+// decides from there at the temperatures as the user's statements left
+// them (read_heaters), or, between steps, the state a definition gave it
+// (read_heater_states). Every on/off heater of the list is watched: those
+// defined when the record starts, in list order, and those defined during
+// the call, appended as they appear (watch_new_heaters).
 //
 // Positions. A letter is named by one number: node i is position i - 1,
 // GL conductor m position nt + m - 1, GR conductor m nt + ngl + m - 1, GF
@@ -37,8 +43,13 @@ struct ThLetterWatch {
   // can be written back as they were.
   std::vector<char> letters;
   // The watched heaters, by position from the first heater position; a
-  // heater is identified by its record, which lives until the process ends.
+  // heater is identified by its record, which lives until the process ends
+  // (or until a trial VARIABLES1 that defined it is put back). The states
+  // the model shows for them, as last read.
   std::vector<htr_HeaterRecord*> heaters;
+  std::vector<char> shown;
+  // The last heater of the list when the watch last looked (null: none).
+  htr_HeaterRecord* last_seen = nullptr;
   int solved = 0;  // solved nodes at the last reading
 
   // Sizes the records (once per call: a new start of the same network
@@ -49,36 +60,42 @@ struct ThLetterWatch {
   // Reads the activity letters again; true when one changed.
   bool read_conductors(const ThNetwork& net);
 
-  // Whether both records hold the same classes and activities.
-  bool same(const ThLetterWatch& o) const { return nodes == o.nodes && conductors == o.conductors; }
-
   bool is_solved(int i) const { return nodes[static_cast<std::size_t>(i - 1)] == kSolved; }
+  int first_heater(const ThNetwork& net) const { return net.nt + static_cast<int>(conductors.size()); }
 
-  // Appends to `out` the positions of the nodes (of the conductors, of the
-  // heaters) whose class (activity, thermostat state) in the model differs
-  // from the record; the record is not changed.
+  // Appends to `out` the positions of the nodes (of the conductors) whose
+  // class (activity) in the model differs from the record; the record is
+  // not changed.
   void differing_nodes(const ThNetwork& net, std::vector<int>& out) const;
   void differing_conductors(const ThNetwork& net, std::vector<int>& out) const;
-  void differing_heaters(const ThNetwork& net, std::vector<int>& out) const;
+  // Reads the state each watched heater's rule decides from the record's
+  // state at the present temperatures (read_heaters), or the state each
+  // holds (read_heater_states), and appends the positions where it differs
+  // from the record.
+  void read_heaters(const ThNetwork& net, std::vector<int>& out);
+  void read_heater_states(const ThNetwork& net, std::vector<int>& out);
+  // Watches the on/off heaters defined since the watch last looked, each
+  // with the state it holds as its letter, and appends their positions.
+  void watch_new_heaters(const ThNetwork& net, std::vector<int>& out);
   // Whether the model's letter at one of the positions differs in class
-  // or activity from the record.
+  // or activity from the record (a heater's as last read).
   bool differs_at(const ThNetwork& net, const std::vector<int>& at) const;
-  // Reads the model's letters at the positions into the record.
+  // Reads the model's letters at the positions into the record (a
+  // heater's as last read, which it then holds).
   void take(const ThNetwork& net, const std::vector<int>& at);
   // Writes the record's letters at the positions back into the model's
-  // status and activity arrays.
-  void put(const ThNetwork& net, const std::vector<int>& at) const;
-  // The letter the model holds at a position, and a letter written there.
+  // status and activity arrays and the heaters.
+  void put(const ThNetwork& net, const std::vector<int>& at);
+  // The letter the model holds at a position (a heater's as last read),
+  // and a letter written there.
   char letter_at(const ThNetwork& net, int pos) const;
-  void put_letter(const ThNetwork& net, int pos, char letter) const;
+  void put_letter(const ThNetwork& net, int pos, char letter);
 
   // The watched heater at a position (null for a node or a conductor).
   htr_HeaterRecord* heater_at(const ThNetwork& net, int pos) const;
-  // Holds the watched heaters' thermostats (htr_update), or lets them go.
-  void hold_heaters(bool held) const;
   // Adds to the heat sources what the switches of the watched heaters at
-  // the positions change, from the record's states to the model's.
+  // the positions change, from the record's states to those last read.
   void switch_heater_power(const ThNetwork& net, const std::vector<int>& at) const;
   // Writes the record's thermostat states back into every watched heater.
-  void put_heaters() const;
+  void put_heaters();
 };

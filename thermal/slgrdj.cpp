@@ -34,7 +34,7 @@ void S6CORR(GearState& g) {
   for (int p = 1;; ++p) {
     guard.pass();
     GLOI.LOOPCT = (p == 1 ? 0 : GLOI.LOOPCT) + 1;
-    V10001();
+    s5_variables1(g);
     if (s5_statuses(g)) {
       // A new step, whose passes count from the first again and start from
       // no previous increment. Letters that change at every pass never let

@@ -112,8 +112,11 @@ inline constexpr double kThGearEndFraction = 1.0e-4;
 inline constexpr double kThGearSwitchShare = 1.0e-9;
 // The search for a switch tries the instant one resolution after a probe
 // that did not show the change (a switch at a round time found at once) at
-// most this many times in vain before it only halves.
+// most this many times in vain before it only halves, and beyond them
+// after a probe at a time with no digit below this share of the step (a
+// time a statement names).
 inline constexpr int kThGearSwitchConfirms = 2;
+inline constexpr double kThGearSwitchNamed = 1.0e-3;
 // Largest increment of the "previous pass" before the first pass of the
 // SLGRDJ corrector: only a larger increment stops the first pass for growth.
 inline constexpr double kThGrdjFirstIncrement = 1.0e11;

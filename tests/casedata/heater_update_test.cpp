@@ -211,38 +211,40 @@ TEST_F(HeaterUpdate, ProportionalThermostatScalesTheDemand) {
 }
 
 // A held on/off thermostat (a Gear routine places its switches) heats by
-// the state it enters the update with and leaves the state its rule
-// decides for the routine; the routine puts back the state it solves with,
-// or takes the decision. The counters of VARIABLES2 follow the state it
-// heated by. A held proportional thermostat is not held: it has no jump.
+// the state it has and keeps it, whatever its rule decides; the routine
+// decides (htr_thermostat_decision, from the state it gives) and writes the
+// state it solves with. The counters of VARIABLES2 follow the state it
+// heated by. A heater defined while the thermostats are held is held too;
+// a held proportional thermostat is not held: it has no jump.
 // htr_switch_power adds what a switch changes to the power nodes' sources.
-TEST_F(HeaterUpdate, HeldThermostatHeatsByItsStateAndLeavesItsDecision) {
+TEST_F(HeaterUpdate, HeldThermostatHeatsByItsStateAndKeepsIt) {
   Define d;
   d.measured = "#2";
   d();
   htr_HeaterRecord& h = *mfirstheater;
-  h.held = true;
+  htr_hold_on_off(true);
   struct Step {
     double t;      // measured temperature (node 2)
-    int put;       // the state the routine leaves before the update (-1: the last decision)
+    int put;       // the state the routine writes before the update (-1: none)
     double power;  // QI of node 1 after VARIABLES1
-    int decided;   // thermostatState after it
+    int decided;   // the rule's decision from that state after it
   };
-  const std::vector<Step> steps = {{5.0, -1, 0.0, 1},   {5.0, 0, 0.0, 1},   {5.0, -1, 100.0, 1},
-                                   {25.0, -1, 100.0, 0}, {25.0, 1, 100.0, 0}, {15.0, 1, 100.0, 1},
-                                   {15.0, 0, 0.0, 0}};
+  const std::vector<Step> steps = {{5.0, -1, 0.0, 1},    {5.0, 1, 100.0, 1}, {25.0, -1, 100.0, 0},
+                                   {15.0, -1, 100.0, 1}, {15.0, 0, 0.0, 0},  {25.0, 0, 0.0, 0}};
   for (std::size_t k = 0; k < steps.size(); ++k) {
     const Step& s = steps[k];
+    const int before = h.thermostatState;
     if (s.put >= 0) h.thermostatState = s.put;
     gar_thermalnodetemps(2) = s.t;
     v1("TRTH");
     EXPECT_EQ(qi(1), s.power) << "step " << k;
     EXPECT_EQ(h.heaterPower, s.power) << "step " << k;
     EXPECT_EQ(h.isOn, s.power > 0.0 ? 1 : 0) << "step " << k;
-    EXPECT_EQ(h.thermostatState, s.decided) << "step " << k;
+    EXPECT_EQ(h.thermostatState, s.put >= 0 ? s.put : before) << "step " << k;
+    EXPECT_EQ(htr_thermostat_decision(h, h.thermostatState), s.decided) << "step " << k;
   }
   // The last update heated by the state the routine left (off), whatever
-  // the rule decided: the step counts as off.
+  // the rule decides: the step counts as off.
   GLOR.DTIMEU = 2.0;
   v2("TRTH");
   EXPECT_EQ(h.onTime, 0.0);
@@ -255,13 +257,49 @@ TEST_F(HeaterUpdate, HeldThermostatHeatsByItsStateAndLeavesItsDecision) {
   htr_switch_power(h, 1, 1);
   EXPECT_EQ(qi(1), 7.0);
 
+  // Defined while held: held from its definition (off), node 2 at 5 C.
+  htr_clear_for_tests();
+  htr_hold_on_off(true);
+  d();
+  gar_thermalnodetemps(2) = 5.0;
+  v1("TRTH");
+  EXPECT_EQ(qi(1), 0.0);
+  EXPECT_EQ(mfirstheater->thermostatState, 0);
+  // Let go, it follows its rule again.
+  htr_hold_on_off(false);
+  v1("TRTH");
+  EXPECT_EQ(qi(1), 100.0);
+
   htr_clear_for_tests();
   d.tmode = 2;
   d();
-  mfirstheater->held = true;
+  htr_hold_on_off(true);
   gar_thermalnodetemps(2) = 12.5;
   v1("TRTH");
   EXPECT_EQ(qi(1), 75.0);
+  htr_hold_on_off(false);
+}
+
+// Heaters defined after a given one are forgotten (a trial VARIABLES1 put
+// back): the list ends at that heater, and new definitions append to it.
+TEST_F(HeaterUpdate, HeatersDefinedAfterOneAreForgotten) {
+  Define d;
+  d.name = "A";
+  d();
+  htr_HeaterRecord* a = mfirstheater;
+  d.name = "B";
+  d();
+  d.name = "C";
+  d();
+  htr_forget_after(a);
+  EXPECT_EQ(mlastheater, a);
+  EXPECT_EQ(a->nextHeater, nullptr);
+  d.name = "D";
+  d();
+  EXPECT_EQ(a->nextHeater, mlastheater);
+  htr_forget_after(nullptr);
+  EXPECT_EQ(mfirstheater, nullptr);
+  EXPECT_EQ(mlastheater, nullptr);
 }
 
 // ---------------------------------------------------------------------------

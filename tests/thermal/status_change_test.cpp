@@ -558,9 +558,10 @@ TEST_F(StatusChange, GearMeetsASwitchFarFromTimeZero) {
 // Newton corrector, three of the point iteration) carries it through the
 // hold and the release too. Letters that change at every call (node 1 held
 // and released in turn) never let a step converge: the first step takes
-// the hold from its start and keeps it, the next one's start switches it
-// back, and the run ends there with the corrector's own message naming
-// node 1, after a few calls, not after NLOOP restarts of a step.
+// the hold from its start and keeps it one resolution against its
+// release, the next one takes the release from its start and the hold
+// comes back at once: the run ends there with the corrector's own message
+// naming node 1, after a few calls, not after NLOOP restarts of a step.
 TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
   struct Case {
     const char* name;
@@ -635,7 +636,7 @@ TEST_F(StatusChange, GearRestartsForRealChangesOnly) {
     EXPECT_TRUE(cn_test::has_reference(l, c.routine, 1)) << l;
     EXPECT_NE(cn_test::box_text(l).find("switch the node's status back and forth"), std::string::npos) << l;
     EXPECT_NE(cn_test::box_text(l).find("Node 1 in main model"), std::string::npos) << l;
-    EXPECT_LT(calls, 10);
+    EXPECT_LE(calls, 12);
     TearDown();
   }
 }
