@@ -116,7 +116,7 @@ inline void write_refrigerant_ring(const char* model, const RefrigerantRing& rin
 // The controls of a ring's run after the load: FINITS completes the fluid
 // states, a pump of `head` Pa on link 1, `seconds` of run in steps of
 // DTIMEI 1 s (DTMIN 0.001 s, DTMAX 10 s), RELXCA = FRLXCA 1.0E-3 K, RELXMA
-// 1.0E-6, NLOOP 200, QTRSOL "NO", no output but at the end.
+// 1.0E-6, NLOOP 200, QTRSOL "NO", no output but at the end, STEPCT 0.
 inline void start_refrigerant_ring(double head, double seconds) {
   FINITS(" ", -1);
   gar_massflowlinkpressuresources(1) = head;
@@ -134,6 +134,7 @@ inline void start_refrigerant_ring(double head, double seconds) {
   GLOC.QTRSOL = "NO";
   GLOC.OUTIME = "";
   GLOC.TIMELA = "NO";
+  GLOI.STEPCT = 0;  // a step count from 0 (the database leaves it undefined)
 }
 
 }  // namespace bench

@@ -42,7 +42,6 @@ class RefrigerantRing : public FluidTest {
     net = fl_network();
     bench::start_refrigerant_ring(head, seconds);
     GLOI.PRGFBK = 0;
-    GLOI.STEPCT = 0;
     fresh_listing();
     reset_message_counters();
   }
