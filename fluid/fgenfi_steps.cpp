@@ -78,81 +78,110 @@ void restore(const FlNetwork& net, const FgPass& w, const FgSaved& sv, const FgT
 constexpr std::size_t kStuckField = 600;
 
 // The correction of the last pass of a step that did not converge that lies
-// farthest above its criterion: the fluid enthalpies as temperatures
-// (FRLXCC against FRLXCA, at fluid node NFRLXC), the link flows (RELXMC
-// against RELXMA, at link NRLXMC) and, with thermal nodes, their
-// temperatures (RELXCC against RELXCA, at thermal node NRLXCC); the one of
-// the largest ratio to its criterion (any, against a criterion not above
-// zero), the first on a tie; one that names no node or link does not count.
-struct Correction {
-  const char* name = nullptr;
-  const char* criterion_name = nullptr;
-  double value = 0.0, criterion = 0.0;
-  int node = 0;  // global node number, or 0
-  int link = 0;  // link number, or 0
-};
-
-Correction largest_correction(const FlNetwork& net) {
-  const Correction all[] = {
-      {"FRLXCC", "FRLXCA", GLOR.FRLXCC, GLOR.FRLXCA, GLOI.NFRLXC > 0 ? net.global(GLOI.NFRLXC) : 0, 0},
-      {"RELXMC", "RELXMA", GLOR.RELXMC, GLOR.RELXMA, 0, GLOI.NRLXMC},
-      {"RELXCC", "RELXCA", GLOR.RELXCC, GLOR.RELXCA, net.nt > 0 ? GLOI.NRLXCC : 0, 0},
+// farthest above its criterion: of FRLXCC, RELXMC and (with thermal nodes)
+// RELXCC the one of the largest ratio to its criterion (any, against a
+// criterion not above zero), the first on a tie; one that names no node or
+// link does not count.
+FgMiss largest_correction(const FlNetwork& net) {
+  const FgMiss all[] = {
+      {"FRLXCC", "FRLXCA", GLOR.FRLXCC, GLOR.FRLXCA, 0.0, GLOI.NFRLXC > 0 ? net.global(GLOI.NFRLXC) : 0, 0},
+      {"RELXMC", "RELXMA", GLOR.RELXMC, GLOR.RELXMA, 0.0, 0, GLOI.NRLXMC},
+      {"RELXCC", "RELXCA", GLOR.RELXCC, GLOR.RELXCA, 0.0, net.nt > 0 ? GLOI.NRLXCC : 0, 0},
   };
-  auto ratio = [](const Correction& c) {
-    if (c.criterion > 0.0) return c.value / c.criterion;
-    return std::numeric_limits<double>::infinity();
-  };
-  Correction best;
+  FgMiss best;
   double most = -1.0;
-  for (const Correction& c : all) {
+  for (FgMiss c : all) {
     const bool named = (c.node > 0 && c.node <= net.nt + net.nf) || (c.link > 0 && c.link <= net.nl);
-    if (!named || !(ratio(c) > most)) continue;
+    c.ratio = c.criterion > 0.0 ? c.value / c.criterion : std::numeric_limits<double>::infinity();
+    if (!named || !(c.ratio > most)) continue;
     best = c;
-    most = ratio(c);
+    most = c.ratio;
   }
   return best;
+}
+
+// "<name> = <value> against <criterion> = <value>" of a correction.
+std::string correction_text(const FgMiss& c) {
+  return std::string(c.name) + " = " + fl_g12(c.value) + " against " + c.criterion_name + " = " +
+         fl_g12(c.criterion);
+}
+
+// The message field with the context of the correction's node or link.
+void with_context(std::string& text, const FgMiss& c) {
+  if (c.link > 0) text += fl_link_context(c.link);
+  text.resize(kStuckField, ' ');
+  if (c.node > 0) MESBLD(c.node, plat::TextRef(text));
 }
 
 // The warning of a step at the minimum that did not converge, with the time
 // and the largest correction of its last pass (its node or link as the
 // context); its repeats, whatever their numbers, count as one message.
 void unconverged_at_minimum(const FlNetwork& net) {
-  std::string text = "Non-convergence in FGENFI@Timestep at minimum, solution cannot converge within NLOOP iterations@";
-  const Correction c = largest_correction(net);
+  std::string text =
+      "Non-convergence in FGENFI@Timestep at minimum, solution cannot converge within NLOOP iterations@";
+  const FgMiss c = largest_correction(net);
   text += "Step to TIMEN = " + fl_g12(GLOR.TIMEN) + ": ";
-  if (c.name == nullptr) {
-    text += "no node or link changed in the last iteration@";
-  } else {
-    text += "largest correction " + std::string(c.name) + " = " + fl_g12(c.value) + " against " +
-            c.criterion_name + " = " + fl_g12(c.criterion) + "@";
-    if (c.link > 0) text += fl_link_context(c.link);
-  }
-  text.resize(kStuckField, ' ');
-  if (c.node > 0) MESBLD(c.node, plat::TextRef(text));
+  if (c.name == nullptr) text += "no node or link changed in the last iteration@";
+  else text += "largest correction " + correction_text(c) + "@";
+  with_context(text, c);
   SETERX(text, 2, 1, "FFITST", 0);
 }
 
-// An accepted step at the minimum: `held` when the step control held it
-// there (it did not converge, or a longer step was rejected before it and
-// the step may not yet grow freely), not when the user's steps are that
-// short. kFgStuckSteps held steps in a row, no other step accepted between
-// them, and the call says once how long the run has stayed there.
-void at_minimum(FgLoop& loop, bool held) {
-  if (!held) {
-    loop.stuck = 0;
-    return;
-  }
+// A try that did not converge: its largest correction is the last miss, and
+// the least miss since the run was first held is kept.
+void note_miss(const FlNetwork& net, FgLoop& loop) {
+  const FgMiss c = largest_correction(net);
+  if (c.name == nullptr) return;
+  const bool first = loop.miss.name == nullptr;
+  loop.miss = c;
+  if (first || c.ratio < loop.miss_least) loop.miss_least = c.ratio;
+}
+
+// The run is held short no longer: a step was accepted that the step
+// control did not hold.
+void release(FgLoop& loop) {
+  loop.stuck = 0;
+  loop.stuck_span = 0.0;
+  loop.miss = FgMiss{};
+}
+
+// An accepted step of dtimeu that the step control held (a rejection came
+// before it and the step may not yet grow freely, or it is at the minimum
+// and did not converge). kFgStuckSteps such steps in a row whose mean is at
+// most kFgNearMinimum x DTMIN are a run that cannot go on: longer steps do
+// not converge, at any length it could try, so that the rest of the run
+// would take its NLOOP passes at a step or two of the minimum for as long
+// as it has left. The run ends there, with what holds it: the correction
+// that stays above its criterion and by how much.
+void held_step(FgLoop& loop, double dtimeu) {
+  const int slot = loop.stuck % kFgStuckSteps;
   if (loop.stuck == 0) loop.stuck_since = GLOR.TIMEO;
+  if (loop.stuck >= kFgStuckSteps) loop.stuck_span -= loop.stuck_steps[static_cast<std::size_t>(slot)];
+  loop.stuck_steps[static_cast<std::size_t>(slot)] = dtimeu;
+  loop.stuck_span += dtimeu;
   ++loop.stuck;
-  if (loop.stuck < kFgStuckSteps || loop.stuck_said) return;
-  loop.stuck_said = true;
-  std::string text = "Non-convergence in FGENFI@Timestep at minimum for " + std::to_string(loop.stuck) +
-                     " steps in a row: no longer step converges within NLOOP iterations, and the run goes on at "
-                     "DTMIN = " +
-                     fl_g12(GLOR.DTMIN) + "@Since TIMEO = " + fl_g12(loop.stuck_since) + ": " +
-                     fl_g12(GLOR.TIMEN - loop.stuck_since) + " s of the run at the minimum step (said once)";
-  text.resize(kStuckField, ' ');
-  SETERX(text, 2, 2, "FFITST");
+  if (loop.stuck < kFgStuckSteps) return;
+  const double mean = loop.stuck_span / kFgStuckSteps;
+  if (!(mean <= kFgNearMinimum * GLOR.DTMIN)) return;
+  std::string text =
+      "FGENFI: No progress, the time step is held at the minimum@Ending the run: " + std::to_string(loop.stuck) +
+      " steps in a row since TIMEO = " + fl_g12(loop.stuck_since) + " were held at " + fl_g12(mean) +
+      " s on average (DTMIN = " + fl_g12(GLOR.DTMIN) +
+      "), as no longer step converges within NLOOP iterations; at that pace TIMEND = " + fl_g12(GLOR.TIMEND) +
+      " is " + fl_g12((GLOR.TIMEND - GLOR.TIMEN) / mean) + " steps away@";
+  const FgMiss& c = loop.miss;
+  if (c.name == nullptr) {
+    text += "No node or link changed in the last iteration of the steps that did not converge@";
+  } else {
+    text += "Out of reach: " + correction_text(c) + " (" + fl_g12(c.ratio) +
+            " times it), the largest correction in the last iteration of the last step that did not converge; "
+            "never below " +
+            fl_g12(loop.miss_least) + " times its criterion in the steps since TIMEO = " + fl_g12(loop.stuck_since) +
+            " that did not converge@";
+  }
+  with_context(text, c);
+  SETERX(text, 4, 2, "FFITST");
+  ERROR("FFITST");  // not reached: severity 4 ends the run
 }
 
 void zero_step() {
@@ -193,15 +222,20 @@ double SFICOU(const FlNetwork& net, const FgReuse* held) {
 void FFITST(const FlNetwork& net, const FgPass& w, const FgSaved& sv, const FgThermal& th, FgLoop& loop) {
   double h;
   bool accept;
+  // A real step that did not converge: its largest correction, should the
+  // run turn out to be held short.
+  if (GLOR.DTIMEU > 0.0 && loop.converged != 1) note_miss(net, loop);
   if (GLOR.DTIMEU > kFgMinStep * GLOR.DTMIN) {
     loop.minstep = 0;
     accept = loop.converged == 1;
-    if (accept) loop.stuck = 0;  // the run has left the minimum step
   } else {
     loop.minstep = 1;
     accept = true;
     if (loop.converged != 1) unconverged_at_minimum(net);
-    at_minimum(loop, loop.converged != 1 || loop.rejected == 1);
+  }
+  if (accept && GLOR.DTIMEU > 0.0 && GLOR.DTIMEU < kFgFirstStep) {
+    if (loop.rejected == 1 || (loop.minstep == 1 && loop.converged != 1)) held_step(loop, GLOR.DTIMEU);
+    else release(loop);
   }
   if (accept) {
     save(net, w, sv, th);

@@ -13,9 +13,11 @@
 // loop vectors by loop (1..nlp).
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
+#include "fluid/fluid_constants.h"
 #include "fluid/fluid_network.h"
 #include "fluid/input_checks.h"
 #include "fluid/profile_solver.h"
@@ -204,19 +206,41 @@ struct FgThermal {
 };
 
 // Values the step loop keeps for the whole run and hands to its kernels.
+// The largest correction of a pass, by its ratio to its criterion: the
+// fluid enthalpies as temperatures (FRLXCC against FRLXCA, at fluid node
+// NFRLXC), the link flows (RELXMC against RELXMA, at link NRLXMC) and, with
+// thermal nodes, their temperatures (RELXCC against RELXCA, at thermal node
+// NRLXCC); none when no correction names a node or link.
+struct FgMiss {
+  const char* name = nullptr;
+  const char* criterion_name = nullptr;
+  double value = 0.0, criterion = 0.0;
+  double ratio = 0.0;  // value / criterion (infinite against a criterion not above zero)
+  int node = 0;        // global node number, or 0
+  int link = 0;        // link number, or 0
+};
+
 struct FgLoop {
   int converged = 1;   // the step just iterated converged (written by FGFITR)
   int minstep = 0;     // the step being iterated is not longer than 1.000001 DTMIN
   int rejected = 0;    // a step was rejected and the step may not yet grow freely
   double relxh = 0.5;  // relaxation factor of the enthalpies
   double relxp = 0.5;  // relaxation factor of the pressures
-  // The run at the minimum step: the accepted steps at the minimum that did
-  // not converge since a longer step was last accepted, the time the first
-  // of them started, and whether the call has said that it stays there.
+  // The run held short (FFITST): the accepted steps in a row that the step
+  // control held (after a rejection, before the step could grow freely
+  // again; or at the minimum without converging), the time the first of
+  // them started, the lengths of the last kFgStuckSteps of them (a ring by
+  // the count) and their sum; and the tries that did not converge since
+  // the first: the largest correction of the last one's last pass (its
+  // name, value, criterion and node or link) and the least of those
+  // corrections' ratios to their criteria.
   int stuck = 0;
   double stuck_since = 0.0;
-  bool stuck_said = false;
-  SolClock clock;      // output times (next the next one, nominal the reference) and event arrays
+  std::array<double, kFgStuckSteps> stuck_steps{};
+  double stuck_span = 0.0;
+  FgMiss miss;
+  double miss_least = 0.0;
+  SolClock clock;  // output times (next the next one, nominal the reference) and event arrays
   // The links made active while the routine runs (fluid/input_checks.h),
   // checked before the kernels of a pass read them; none when null.
   FlRunChecks* checks = nullptr;

@@ -37,6 +37,10 @@ inline constexpr double kFrTurbulent = 16.0;
 // above the last bound.
 inline constexpr double kFrStepX[6] = {2.0, 10.0, 20.0, 40.0, 100.0, 1000.0};
 inline constexpr double kFrStep[7] = {0.057, 0.044, 0.029, 0.018, 0.0087, 0.0013, 8.0e-5};
+// The step correction is blended linearly across each bound of X, from the
+// bound / kFrStepBlend to the bound x kFrStepBlend, so that the factor is
+// continuous in the flow (fl_friction_step in momentum.cpp).
+inline constexpr double kFrStepBlend = 1.02;
 
 // ---- State update (FGUPDT, XDRHO); double-precision constants -----------
 // Single-phase test of a quality (|X| or |1 - X| below it).
@@ -103,9 +107,12 @@ inline constexpr double kThMaxT = 1.0e10;
 inline constexpr double kFgMinStep = static_cast<double>(1.000001f);
 inline constexpr double kFgEndFraction = static_cast<double>(0.1f);
 inline constexpr double kFgFirstStep = static_cast<double>(1.0e38f);
-// Steps at the minimum in a row that did not converge, after which a run
-// says once that it stays at the minimum step.
+// A run is held short when kFgStuckSteps accepted steps in a row were held
+// by the step control (after a rejection, before the step could grow
+// freely again, or at the minimum without converging) and their mean length
+// is at most kFgNearMinimum x DTMIN: it then ends.
 inline constexpr int kFgStuckSteps = 100;
+inline constexpr double kFgNearMinimum = 10.0;
 // Relaxation of the two-phase iteration; double-precision constants: the
 // floor of a factor, the weight of a change, the damping of an oscillating
 // correction and the ceiling of the proposed factor.

@@ -17,6 +17,23 @@
 
 namespace {
 
+// The step correction s of the turbulent correlation at X: its constant of
+// the band of X between two bounds, blended linearly from the constant
+// below a bound to the one above it over X from the bound / kFrStepBlend to
+// the bound x kFrStepBlend. Without the blend the factor jumps by 0.06 to
+// 1.1 % at each bound, always upwards: a flow at a bound then has no
+// solution, more flow crossing it raises the friction and less lowers it,
+// and the iteration of the flows swings across the bound for ever.
+inline double fl_friction_step(double x) {
+  for (int i = 0; i < 6; ++i) {
+    const double below = kFrStepX[i] / kFrStepBlend;
+    if (x <= below) return kFrStep[i];
+    const double above = kFrStepX[i] * kFrStepBlend;
+    if (x < above) return kFrStep[i] + (kFrStep[i + 1] - kFrStep[i]) * ((x - below) / (above - below));
+  }
+  return kFrStep[6];
+}
+
 // FLFRLS, inline for the linearisation of every link.
 inline void friction(double a, double d, double mdot, double e, double mu, double& f) {
   // A wall of roughness 0 is the smooth limit of the same law (16 / Re
@@ -30,14 +47,7 @@ inline void friction(double a, double d, double mdot, double e, double mu, doubl
   }
   const double r = re < kFrReTurbulent ? kFrReTurbulent : re;
   const double x = e * r / (kFrRoughDiv * d) + std::log10(r / kFrReDiv);
-  double s = kFrStep[6];
-  for (int i = 0; i < 6; ++i) {
-    if (x <= kFrStepX[i]) {
-      s = kFrStep[i];
-      break;
-    }
-  }
-  const double y = s + std::log10(r / (kFrReDiv * x));
+  const double y = fl_friction_step(x) + std::log10(r / (kFrReDiv * x));
   const double turbulent = 1.0 / (kFrTurbulent * (y * y));
   if (re >= kFrReTurbulent) f = turbulent;
   else f = kFrBlendStart + (re / kFrReLaminar - 1.0) * (turbulent - kFrBlendStart);

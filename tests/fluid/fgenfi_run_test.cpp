@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -463,12 +464,11 @@ TEST_F(FgenfiSteps, StepAtTheMinimumIsAcceptedWithAWarning) {
 // into each of nodes 3, 4 and 5, nodes 7 and 8 cooled to a sink at 20 C.
 // Its heated section dries out, its vapour runs far past the water tables,
 // and with steps of 0.1 s asked for, DTMIN 0.01 s and NLOOP 10 the run stays
-// at the minimum step nearly throughout. Each warning of a minimum step
-// that did not converge names its time and the largest correction of its
-// last pass, the one farthest above its criterion, with its node or link;
-// after 100 steps in a row held at the minimum the run says once since
-// when and for how long. A run whose own steps are the minimum, and
-// converge, says neither.
+// at the minimum step throughout. Each warning of a minimum step that did
+// not converge names its time and the largest correction of its last pass,
+// the one farthest above its criterion, with its node or link; the 100th
+// step in a row held at the minimum ends the run, with what holds it. A run
+// whose own steps are the minimum, and converge, says neither.
 TEST_F(FgenfiSteps, RunThatCannotSettleNamesItsLargestCorrection) {
   tna_test::FluidModel fm = tna_test::drying_ring();
   build(fm);
@@ -488,9 +488,16 @@ TEST_F(FgenfiSteps, RunThatCannotSettleNamesItsLargestCorrection) {
   log.variables2 = [&] {
     steps.push_back({GLOR.TIMEN, GLOR.DTIMEU, GLOR.FRLXCC, GLOR.RELXMC, GLOI.NFRLXC, GLOI.NRLXMC});
   };
-  run();
+  bool ended = false;
+  try {
+    FGENFI();
+  } catch (const plat::ProcessExit&) {
+    ended = true;
+  }
   const std::string l = listing();
-  ASSERT_GT(steps.size(), 200u);
+  EXPECT_TRUE(ended) << l;
+  // 99 held steps accepted, the 100th ends the run.
+  ASSERT_EQ(steps.size(), 99u);
   const double minimum = 1.000001 * GLOR.DTMIN;
 
   // The warnings: the steps at the minimum that did not converge, the first
@@ -503,52 +510,65 @@ TEST_F(FgenfiSteps, RunThatCannotSettleNamesItsLargestCorrection) {
     if (s.dtimeu > minimum || (s.frlxcc < GLOR.FRLXCA && s.relxmc < GLOR.RELXMA)) continue;
     if (++unconverged > kRepeatedBoxes) continue;
     const bool flow = s.relxmc / GLOR.RELXMA > s.frlxcc / GLOR.FRLXCA;
-    const std::string info =
-        "Step to TIMEN = " + fl_g12(s.timen) + ": largest correction " +
-        (flow ? "RELXMC = " + fl_g12(s.relxmc) + " against RELXMA = " + fl_g12(GLOR.RELXMA)
-              : "FRLXCC = " + fl_g12(s.frlxcc) + " against FRLXCA = " + fl_g12(GLOR.FRLXCA)) +
-        "@" + (flow ? "Link " + std::to_string(s.nrlxmc) : "Node " + std::to_string(s.nfrlxc)) + " in main model";
+    const std::string info = "Step to TIMEN = " + fl_g12(s.timen) + ": largest correction " +
+                             (flow ? "RELXMC = " + fl_g12(s.relxmc) + " against RELXMA = " + fl_g12(GLOR.RELXMA)
+                                   : "FRLXCC = " + fl_g12(s.frlxcc) + " against FRLXCA = " + fl_g12(GLOR.FRLXCA)) +
+                             "@" + (flow ? "Link " + std::to_string(s.nrlxmc) : "Node " + std::to_string(s.nfrlxc)) +
+                             " in main model";
     EXPECT_TRUE(has_message(l,
                             "Non-convergence in FGENFI@Timestep at minimum, solution cannot converge within NLOOP "
                             "iterations@" +
                                 info))
-        << info << "\n" << l;
+        << info << "\n"
+        << l;
   }
   EXPECT_GT(unconverged, kRepeatedBoxes);
   EXPECT_TRUE(has_reference(l, "FFITST", 1));
-  EXPECT_EQ(tna_test::not_printed(l, "FFITST", 1), unconverged - kRepeatedBoxes);
+  // (The 100th step warns too before it ends the run.)
+  EXPECT_EQ(tna_test::not_printed(l, "FFITST", 1), unconverged + 1 - kRepeatedBoxes);
 
-  // Said once: the 100th step in a row at the minimum (every one of them is
-  // held there: the steps asked for are ten times as long), counted from
-  // the start of the first.
-  int in_row = 0;
-  std::size_t first = 0, hundredth = 0;
-  for (std::size_t k = 0; k < steps.size() && hundredth == 0; ++k) {
-    if (steps[k].dtimeu > minimum) {
-      in_row = 0;
-      continue;
-    }
-    if (in_row++ == 0) first = k;
-    if (in_row == 100) hundredth = k;
-  }
-  ASSERT_GT(hundredth, 0u);
-  const double since = steps[first].timen - steps[first].dtimeu;
-  EXPECT_TRUE(has_message(l, "Non-convergence in FGENFI@Timestep at minimum for 100 steps in a row: no longer step "
-                             "converges within NLOOP iterations, and the run goes on at DTMIN = 0.100000E-01@Since "
-                             "TIMEO = " +
-                                 fl_g12(since) + ": " + fl_g12(steps[hundredth].timen - since) +
-                                 " s of the run at the minimum step (said once)"))
+  // The end: every step since the start held at the minimum (the steps
+  // asked for are ten times as long), the 100th ends the run 1 s in, 150
+  // such steps short of TIMEND; the flow or the enthalpy it cannot settle,
+  // as the warnings have it, and by how much.
+  for (const Step& s : steps) EXPECT_LE(s.dtimeu, minimum) << s.timen;
+  const double since = steps.front().timen - steps.front().dtimeu;
+  const double held_to = steps.back().timen + GLOR.DTMIN;
+  EXPECT_TRUE(has_message(l,
+                          "FGENFI: No progress, the time step is held at the minimum@Ending the run: 100 steps in "
+                          "a row since TIMEO = " +
+                              fl_g12(since) +
+                              " were held at 0.100000E-01 s on average (DTMIN = 0.100000E-01), as "
+                              "no longer step converges within NLOOP iterations; at that pace TIMEND = 2.50000 is " +
+                              fl_g12((2.5 - held_to) / GLOR.DTMIN) + " steps away"))
       << l;
+  const std::string boxes = tna_test::box_text(l);
+  std::smatch reach;
+  ASSERT_TRUE(std::regex_search(boxes, reach,
+                                std::regex("Out of reach: (FRLXCC|RELXMC) = (\\S+) against (FRLXCA|RELXMA) = (\\S+) "
+                                           "\\((\\S+) times it\\), the largest correction in the last iteration of "
+                                           "the last step that did not converge; never below (\\S+) times its "
+                                           "criterion in the steps since TIMEO = (\\S+) that did not converge")))
+      << boxes;
+  const double value = std::stod(reach[2]), criterion = std::stod(reach[4]), ratio = std::stod(reach[5]);
+  EXPECT_EQ(reach[3], reach[1] == "FRLXCC" ? "FRLXCA" : "RELXMA");
+  EXPECT_NEAR(ratio, value / criterion, 1e-5 * ratio);
+  EXPECT_GT(ratio, 1.0);
+  EXPECT_LE(std::stod(reach[6]), ratio);
+  EXPECT_GT(std::stod(reach[6]), 1.0);
+  EXPECT_EQ(reach[7], fl_g12(since));
+  EXPECT_TRUE(has_reference(l, "FFITST", 2));
   EXPECT_EQ(occurrences("(FFITST,   2)"), 1);
 
-  // The guide shows the first warning as the listing has it, and quotes the
-  // second.
-  const std::string guide = tna_test::guide::section(tna_test::guide::read("GENERATED_PROGRAM.md"), "## Fluid loops");
+  // The guide shows the first warning as the listing has it, and the end.
+  const std::string guide =
+      tna_test::guide::section(tna_test::guide::read("GENERATED_PROGRAM.md"), "## Fluid loops");
   auto rows = [](const std::string& text) {  // the rows of a box, without blank rows and margins
     std::vector<std::string> r;
     for (std::string line : tna_test::split_lines(text)) {
       const std::size_t at = line.find('@');
-      if (at == std::string::npos || line.find("MESSAGE") != std::string::npos || line.find("@---") != std::string::npos)
+      if (at == std::string::npos || line.find("MESSAGE") != std::string::npos ||
+          line.find("@---") != std::string::npos)
         continue;
       line = line.substr(at);
       line.erase(line.find_last_not_of(' ') + 1);
@@ -562,15 +582,22 @@ TEST_F(FgenfiSteps, RunThatCannotSettleNamesItsLargestCorrection) {
   const std::size_t box_end = l.find("(FFITST,   1)");
   const std::size_t box_start = l.rfind("| MESSAGE", box_end);
   EXPECT_EQ(rows(block), rows(l.substr(box_start, box_end + 13 - box_start)));
-  EXPECT_NE(tna_test::guide::flat(guide).find(
-                "\"Non-convergence in FGENFI@Timestep at minimum for 100 steps in a row: no longer step converges "
-                "within NLOOP iterations, and the run goes on at DTMIN = 0.100000E-01@Since TIMEO = " +
-                fl_g12(since) + ": " + fl_g12(steps[hundredth].timen - since) +
-                " s of the run at the minimum step (said once)\""),
-            std::string::npos);
+  const std::size_t end_shown = guide.find("```text\n", guide.find("The dried-out loop ends so", shown + 8));
+  ASSERT_NE(end_shown, std::string::npos);
+  const std::string end_block = guide.substr(end_shown + 8, guide.find("```", end_shown + 8) - end_shown - 8);
+  const std::size_t end_at = l.find("(FFITST,   2)");
+  const std::size_t end_start = l.rfind("| MESSAGE", end_at);
+  auto fatal_rows = [&](const std::string& text) {
+    std::vector<std::string> r = rows(text);
+    std::erase(r, "@@@@  FATAL ERROR");
+    return r;
+  };
+  EXPECT_EQ(fatal_rows(end_block), fatal_rows(l.substr(end_start, end_at + 13 - end_start)));
 
-  // The user's own steps at the minimum, every one converged: no word.
+  // The user's own steps at the minimum, every one converged: no word (the
+  // counts of the run that ended dropped, as its process would have).
   gar_deallocate_all();
+  reset_message_counters();
   fresh_listing();
   setup(small_pipe());
   GLOR.TIMEO = 0.0;

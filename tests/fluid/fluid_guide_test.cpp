@@ -6,25 +6,30 @@
 // solution.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "bench/support/loop_model.h"
+#include "bench/support/refrigerant_ring.h"
 #include "casedata/status_flag.h"
 #include "fluid/fluid_services.h"
-#include "output/tmd_requests.h"
+#include "fluid/momentum.h"
 #include "fluid_fixture.h"
+#include "output/tmd_requests.h"
 #include "platform/process.h"
 #include "properties/properties.h"
 #include "support/guide_text.h"
 #include "thermal/crank_nicolson.h"
+
 #include "thermal/gear.h"
 
 namespace fluid_test {
 namespace {
-
 
 // The flat text of the guide's section "## Fluid loops".
 std::string fluid_loops() {
@@ -82,9 +87,16 @@ class FluidGuide : public FluidTest {
 // drop of 1 m, in every routine, and the guide's figure is that drop.
 TEST_F(FluidGuide, LinkFrictionTakesHalfOfEachEndNode) {
   const std::string text = fluid_loops();
-  const std::smatch m = said(text, R"(lose (\S+) Pa from node 1 to node 2 \(its table\), the Hagen-Poiseuille drop)");
+  const std::smatch m =
+      said(text, R"(lose (\S+) Pa from node 1 to node 2 \(its table\), the Hagen-Poiseuille drop)");
   ASSERT_FALSE(m.empty());
   const tna_test::guide::Figure drop = tna_test::guide::figures(m[1].str())[0];
+  const std::smatch lm =
+      said(text, R"(loses the Hagen-Poiseuille drop at its fluid's own density and viscosity, to )"
+                 R"(within (\S+) % on the open line)");
+  ASSERT_FALSE(lm.empty());
+  const tna_test::guide::Figure laminar = tna_test::guide::figures(lm[1].str())[0];
+  double worst = 0.0;
 
   const int water = FTYPEI("WATER");
   const double d = 0.01, flow = 0.01;
@@ -105,7 +117,86 @@ TEST_F(FluidGuide, LinkFrictionTakesHalfOfEachEndNode) {
     }
     // The whole line: 4 m of friction for 5 m of pipe.
     EXPECT_NEAR(net.p(1) - net.p(5), 4.0 * hagen_poiseuille, 0.08);
+    // Each link's drop against Hagen-Poiseuille's at its fluid's own
+    // density and viscosity, as the guide gives it.
+    for (int l = 1; l <= 4; ++l) {
+      const double mu_l = XVISC(net.p(l), net.tf(l), 0.0, water, 0),
+                   rho_l = XRHO(net.p(l), net.tf(l), 0.0, water, 0);
+      const double hp = 128.0 * mu_l * 1.0 * net.m(l) / (std::numbers::pi * rho_l * std::pow(d, 4));
+      worst = std::max(worst, std::fabs((net.p(l) - net.p(l + 1)) / hp - 1.0));
+    }
   }
+  EXPECT_LE(100.0 * worst, laminar.value + laminar.half_unit)
+      << "the drops differ from Hagen-Poiseuille by " << 100.0 * worst << " %";
+}
+
+// The turbulent law against Colebrook's equation, over Re = 4000 to 1e8 and
+// relative roughnesses 0 to 0.05, and the jumps its step correction would
+// make at its bounds without the blends across them: the guide's figures.
+TEST_F(FluidGuide, TurbulentFrictionAgainstColebrook) {
+  const std::string text = fluid_loops();
+  const std::smatch m = said(
+      text, R"(the turbulent law lies from (\S+) % below to (\S+) % above over Re = 4000 to 1E8 and relative )"
+            R"(roughnesses E / D up to 0.05, the most at Re = 4000: at most (\S+) % above from Re = 1E4 on and )"
+            R"((\S+) % from 1E5 on. Band by band, without the blends, the factor would jump upwards at each )"
+            R"(bound, by (\S+) to (\S+) %)");
+  ASSERT_FALSE(m.empty());
+  auto fig = [&](int k) { return tna_test::guide::figures(m[k].str())[0]; };
+  const double d = 0.02, a = std::numbers::pi * d * d / 4.0, mu = 1.0e-3;
+  auto fanning = [&](double re, double e) {
+    double f = 0.0;
+    FLFRLS(a, d, re * mu * a / d, e, mu, f);
+    return f;
+  };
+  auto colebrook = [&](double re, double e) {
+    double f = 0.005;
+    for (int i = 0; i < 200; ++i) {
+      const double y = -4.0 * std::log10(e / (3.7 * d) + 1.256 / (re * std::sqrt(f)));
+      f = 1.0 / (y * y);
+    }
+    return f;
+  };
+  const double roughness[] = {0.0, 1e-6, 1e-5, 1e-4, 5e-4, 1e-3, 5e-3, 1e-2, 2e-2, 5e-2};
+  double below = 0.0, above = 0.0, above4 = 0.0, above5 = 0.0;
+  for (double ed : roughness)
+    for (double re = 4000.0; re <= 1.0e8; re *= 1.01) {
+      const double over = fanning(re, ed * d) / colebrook(re, ed * d) - 1.0;
+      below = std::min(below, over);
+      above = std::max(above, over);
+      if (re >= 1.0e4) above4 = std::max(above4, over);
+      if (re >= 1.0e5) above5 = std::max(above5, over);
+    }
+  EXPECT_TRUE(fig(1).matches(-100.0 * below)) << -100.0 * below;
+  EXPECT_TRUE(fig(2).matches(100.0 * above)) << 100.0 * above;
+  EXPECT_TRUE(fig(3).matches(100.0 * above4)) << 100.0 * above4;
+  EXPECT_TRUE(fig(4).matches(100.0 * above5)) << 100.0 * above5;
+  // The banded law's jump at each bound X = 10, 20, 40, 100, 1000 that a
+  // flow of Re 4000 to 1e8 reaches, for each rough wall: the steps' two
+  // constants at the bound's Re.
+  const double bounds[] = {10.0, 20.0, 40.0, 100.0, 1000.0};
+  const double steps[] = {0.044, 0.029, 0.018, 0.0087, 0.0013, 8.0e-5};
+  double least = 1.0, most = 0.0;
+  for (double ed : roughness) {
+    const double e = ed * d;
+    auto x_of = [&](double re) { return e * re / (18.57 * d) + std::log10(re / 5.02); };
+    for (int b = 0; b < 5; ++b) {
+      if (x_of(4000.0) >= bounds[b] || x_of(1.0e8) <= bounds[b]) continue;
+      double lo = 4000.0, hi = 1.0e8;
+      for (int i = 0; i < 200; ++i) {
+        const double mid = std::sqrt(lo * hi);
+        (x_of(mid) < bounds[b] ? lo : hi) = mid;
+      }
+      auto banded = [&](double s) {
+        const double y = s + std::log10(lo / (5.02 * bounds[b]));
+        return 1.0 / (16.0 * y * y);
+      };
+      const double jump = banded(steps[b + 1]) / banded(steps[b]) - 1.0;
+      least = std::min(least, jump);
+      most = std::max(most, jump);
+    }
+  }
+  EXPECT_TRUE(fig(5).matches(100.0 * least)) << 100.0 * least;
+  EXPECT_TRUE(fig(6).matches(100.0 * most)) << 100.0 * most;
 }
 
 // "A second transient in one EXECUTION block": a second routine that only
@@ -238,6 +329,49 @@ TEST_F(FluidGuide, SinglePhaseRoutinesBalanceAHeatedLinkWithTheMeanCp) {
     EXPECT_TRUE(figure(13).matches(four.rise / 4.0)) << "four nodes rise by " << four.rise / 4.0 << " K a link";
     const double four_short = m[15].str() == "short" ? -100.0 * four.miss : 100.0 * four.miss;
     EXPECT_TRUE(figure(14).matches(four_short)) << "four nodes short by " << -100.0 * four.miss << " %";
+  }
+}
+
+// The work of a pump is not in the fluid's energy: the guide's R12 ring of
+// 10 nodes, driven by 20 kPa, run to its steady state (20000 s in steps of
+// 10 s) under FLTNTS and FGENFI: its sink takes the heaters' 300 W, to the
+// tolerances of the iterations, and nothing of the pump's 11 W of work.
+TEST_F(FluidGuide, PumpWorkIsNotInTheFluidsEnergy) {
+  const std::string text = fluid_loops();
+  const std::smatch m =
+      said(text, R"(driven by 20 kPa carries (\S+) kg/s: the pump does (\S+) W of work on it \(the )"
+                 R"(head times the volume flow\), and at its steady state the sink takes (\S+) W, the )"
+                 R"(heaters' 300 W, under `FLTNTS` and `FGENFI` alike)");
+  ASSERT_FALSE(m.empty());
+  auto fig = [&](int k) { return tna_test::guide::figures(m[k].str())[0]; };
+  for (const FluidRoutine& r : {kFluidRoutines[0], kFluidRoutines[3]}) {
+    SCOPED_TRACE(r.name);
+    gar_deallocate_all();
+    bench::RefrigerantRing ring = bench::kRefrigerantRings[1];
+    ring.nodes = 10;
+    const std::filesystem::path here = std::filesystem::current_path();
+    const bool loaded = bench::write_and_load("RING", [&] { bench::write_refrigerant_ring("RING", ring); });
+    std::filesystem::current_path(here);
+    ASSERT_TRUE(loaded);
+    net = fl_network();
+    bench::start_refrigerant_ring(2.0e4, 20000.0);
+    GLOR.DTIMEI = 10.0;
+    GLOI.PRGFBK = 0;
+    fresh_listing();
+    r.run();
+    EXPECT_EQ(listing(), "");
+    const double flow = net.m(1);
+    const double work = 2.0e4 * flow / XRHO(net.p(1), net.tf(1), net.vq(1), net.fluid_code(1), 0);
+    // The sink (thermal node 11) takes the heat of the cooled walls 6 to 9,
+    // each through its GL of 300 W / 10 K / 4.
+    double sink = 0.0;
+    for (int i = 6; i <= 9; ++i)
+      sink += ring.heat / bench::kRingSinkBelow / 4.0 * (gar_thermalnodetemps(i) - gar_thermalnodetemps(11));
+    EXPECT_TRUE(fig(1).matches(flow)) << flow << " kg/s";
+    EXPECT_TRUE(fig(2).matches(work)) << work << " W of work";
+    EXPECT_TRUE(fig(3).matches(sink)) << sink << " W into the sink";
+    EXPECT_NEAR(sink, ring.heat, 0.05);  // 0.03 W: RELXCA = 1.0E-3 K at the four walls' 30 W/K
+    EXPECT_GT(work, 100.0 * std::fabs(sink - ring.heat));
   }
 }
 

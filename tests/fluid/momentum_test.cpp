@@ -97,6 +97,67 @@ TEST(Friction, SmoothWallIsTheSmoothLimitOfTheLaw) {
   }
 }
 
+// The turbulent correlation over its whole range, rough walls and smooth:
+// from 0.01 % below to 1.65 % above Colebrook's factor, the most at Re =
+// 4000; at most 1.43 % from Re = 1e4 on and 0.96 % from 1e5 on.
+TEST(Friction, AboveColebrookByAtMostOneAndTwoThirdsPercent) {
+  for (double ed : {0.0, 1e-6, 1e-5, 1e-4, 5e-4, 1e-3, 5e-3, 1e-2, 5e-2}) {
+    for (double re = 4000.0; re < 1.0e8; re *= 1.03) {
+      const double over = fanning(re, ed * kD) / colebrook(re, ed * kD) - 1.0;
+      EXPECT_GT(over, -1.0e-4) << re << " " << ed;
+      EXPECT_LT(over, re >= 1e5 ? 0.0096 : re >= 1e4 ? 0.0143 : 0.0165) << re << " " << ed;
+    }
+  }
+}
+
+// The correlation's step correction s changes at X = 2, 10, 20, 40, 100 and
+// 1000; taken by bands, the factor would jump there by 0.06 to 1.1 %, always
+// upwards, and a flow at a bound would have no solution. It is blended
+// linearly in X across each bound, from the bound / 1.02 to the bound x
+// 1.02: the factor is continuous there, and outside the blends it is the
+// banded law's.
+TEST(Friction, ContinuousAcrossTheBoundsOfItsStepCorrection) {
+  const double bounds[] = {10.0, 20.0, 40.0, 100.0, 1000.0};
+  const double steps[] = {0.044, 0.029, 0.018, 0.0087, 0.0013, 8.0e-5};
+  for (double ed : {5e-4, 1e-3, 5e-3}) {
+    const double e = ed * kD;
+    auto x_of = [&](double re) { return e * re / (18.57 * kD) + std::log10(re / 5.02); };
+    auto re_of = [&](double x) {  // X grows with Re
+      double lo = 4000.0, hi = 1.0e12;
+      for (int i = 0; i < 200; ++i) {
+        const double mid = std::sqrt(lo * hi);
+        (x_of(mid) < x ? lo : hi) = mid;
+      }
+      return lo;
+    };
+    auto banded = [&](double re, double s) {
+      const double y = s + std::log10(re / (5.02 * x_of(re)));
+      return 1.0 / (16.0 * y * y);
+    };
+    for (int b = 0; b < 5; ++b) {
+      const double re = re_of(bounds[b]);
+      if (re < 4000.0 * 1.01) continue;
+      // Continuous at the bound and at both ends of its blend.
+      for (double x : {bounds[b] / 1.02, bounds[b], bounds[b] * 1.02}) {
+        const double r = re_of(x);
+        EXPECT_NEAR(fanning(r * (1.0 + 1e-9), e) / fanning(r * (1.0 - 1e-9), e), 1.0, 1e-7) << x << " " << ed;
+      }
+      // At the bound, its share of the way through the blend.
+      const double lo = bounds[b] / 1.02, hi = bounds[b] * 1.02;
+      const double t = (x_of(re) - lo) / (hi - lo);
+      EXPECT_NEAR(fanning(re, e), banded(re, steps[b] + t * (steps[b + 1] - steps[b])), 1e-13 * fanning(re, e));
+      // Outside it, the constant of each band.
+      const double below = re_of(bounds[b] / 1.03), above = re_of(bounds[b] * 1.03);
+      EXPECT_EQ(fanning(below, e), banded(below, steps[b])) << bounds[b] << " " << ed;
+      EXPECT_EQ(fanning(above, e), banded(above, steps[b + 1])) << bounds[b] << " " << ed;
+      // The jump the bands would make, for the record: upwards, 0.06 to 1.2 %.
+      const double jump = banded(re, steps[b + 1]) / banded(re, steps[b]) - 1.0;
+      EXPECT_GT(jump, 5e-4);
+      EXPECT_LT(jump, 0.012);
+    }
+  }
+}
+
 TEST(Friction, NoFlowLeavesTheFactor) {
   for (double e : {1.0e-5, 0.0}) {
     double f = 0.0123;

@@ -52,8 +52,9 @@ docs/CASE_DATA.md and docs/HEATERS_AND_CYCLES.md:
     carried over and the plateau's energy in balance.
 
 docs/GENERATED_PROGRAM.md, "A loop run until it settles": LOOP's program
-  with the guide's EXECUTION block (and with FGENFI in it) prints the
-  guide's line and a settled loop whose box and radiator balance its power.
+  with the guide's EXECUTION block (and with FGENFI in it, and both with
+  the stronger pump) prints the guide's line, settles in the spans it says,
+  and leaves a loop whose box and radiator balance its power.
 
 docs/PARAMETER_CASES.md:
   - the plate's parameter file runs and writes the files the guide names;
@@ -598,18 +599,26 @@ def check_settling_loop(source, work, compile_line, env):
     compiler line on the guide's LOOP database, prints the line the guide
     shows and the node table of a settled loop: the box gives its power to
     the coolant and the radiator as much to space. The same block with
-    FGENFI settles in the spans the guide says."""
+    FGENFI, and both with the guide's stronger pump, settle in the spans the
+    guide says, to a loop in the same balance."""
     section = doc_section(source, "GENERATED_PROGRAM.md", "### A loop run until it settles")
     if section is None:
         return
     flat = " ".join(section.split())
     printed = re.findall(r"^```text\n(.*?)\n```", section, re.M | re.S)
     fgenfi = re.search(r"with `FGENFI` in place of `FLTNTS` settles as well, in (\d+) spans", flat)
-    check(len(printed) == 1 and fgenfi is not None, "the guide no longer shows what the settling loop prints")
-    if len(printed) != 1 or fgenfi is None:
+    fast = re.search(r"LOOP with a pump ten times as strong \(the statement `(.*?)` first in the block\) settles in "
+                     r"(\d+) spans under `FLTNTS` and in (\d+) under `FGENFI`", flat)
+    check(len(printed) == 1 and fgenfi is not None and fast is not None,
+          "the guide no longer shows what the settling loop prints")
+    if len(printed) != 1 or fgenfi is None or fast is None:
         return
     headers = ("cmath", "cstdio", "vector")
-    for name, edit in [("FLTNTS", None), ("FGENFI", lambda p: p.replace("    FLTNTS();\n", "    FGENFI();\n"))]:
+    to_fgenfi = lambda p: p.replace("    FLTNTS();\n", "    FGENFI();\n")
+    pump_first = lambda p: p.replace("void EXECTN() {\n", "void EXECTN() {\n  " + fast.group(1) + "\n", 1)
+    for name, edit, spans_said in [("FLTNTS", None, None), ("FGENFI", to_fgenfi, fgenfi.group(1)),
+                                   ("FLTNTS-FAST", pump_first, fast.group(2)),
+                                   ("FGENFI-FAST", lambda p: pump_first(to_fgenfi(p)), fast.group(3))]:
         folder = os.path.join(work, "settling-" + name.lower())
         os.makedirs(folder)
         ns, here, lines = build_worked_example(source, folder, section, "LOOP", "loop", ["EXECTN"], compile_line,
@@ -635,13 +644,13 @@ def check_settling_loop(source, work, compile_line, env):
             check(settled == printed, f"the settling loop prints {settled}, the guide shows {printed}")
         else:
             spans = re.search(r"AFTER (\d+) SPANS", settled[0])
-            check(spans is not None and spans.group(1) == fgenfi.group(1),
-                  f"under FGENFI the loop prints {settled[0]!r}, the guide says {fgenfi.group(1)} spans")
+            check(spans is not None and spans.group(1) == spans_said,
+                  f"{name}: the loop prints {settled[0]!r}, the guide says {spans_said} spans")
         # The box (node 100) gives its power over four GL of 25 W/K to the
         # cold plate (2 to 5); the radiator (6 to 9) as much through four
         # GR of 0.25 m2 to deep space (999); two decimals printed.
         box = re.search(r"the box at (\S+) C gives its", flat)
-        check(box is not None and box.group(1) == f"{n[100][0]:.2f}",
+        check(name.endswith("FAST") or (box is not None and box.group(1) == f"{n[100][0]:.2f}"),
               f"{name}: the settled box is at {n[100][0]} C, the guide says {box and box.group(1)}")
         power = ns["loop"]["lists"][48][1][0]
         to_coolant = 25.0 * sum(n[100][0] - n[i][0] for i in range(2, 6))
