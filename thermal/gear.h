@@ -195,6 +195,11 @@ struct GearState {
   double c[9] = {};   // coefficients c(1..8)
   double alpha = 0.0;
   double prev = 0.0;    // point corrector: largest increment of the previous pass
+  // Point corrector: the solved nodes without capacitance, balanced within
+  // each pass (slgrdj.h), and the temperatures at the pass's start, by node
+  // index from 0. Heap, sized once per call.
+  std::vector<int> steady;
+  std::vector<double> pass_start;
   bool moved2 = false;  // the VARIABLES2 of the step just accepted moved a solved node's temperature
 
   // Helpers.
