@@ -27,7 +27,9 @@
 // routine the accepted steps, the calls of VARIABLES1, the processor time
 // (the fastest of three runs), the exit status (1: the run ended with a
 // fatal diagnostic) and the largest distance of its outputs from
-// SLGEAR's; for SOLCYC the cycles and the distance of the periodic states.
+// SLGEAR's, and for SLGRDJ a hash of its final temperatures
+// (bench/support/state_hash.h); for SOLCYC the cycles and the distance of
+// the periodic states.
 //
 // The last line gives the largest ratio of SLGRDJ's steps to SLGEAR's over
 // the networks and the largest distance of SLGRDJ's outputs from
@@ -36,6 +38,7 @@
 // This program is its own model program: it supplies the blocks.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -46,6 +49,7 @@
 #include "bench/spacecraft_network.h"
 #include "bench/support/clock.h"
 #include "bench/support/constants.h"
+#include "bench/support/state_hash.h"
 #include "casedata/heaters.h"
 #include "core/control_constants.h"
 #include "core/global_records.h"
@@ -197,6 +201,7 @@ struct Run {
   double seconds = 0.0;
   std::vector<std::vector<double>> outputs;
   int cycles = 0;
+  std::uint64_t hash = 0;  // of the final temperatures
 };
 
 // One run of `routine` on the case from its start; a fatal end gives status 1.
@@ -226,6 +231,7 @@ Run run_once(const Case& c, Enclosure* box, const std::function<void()>& routine
   r.steps = g_blocks.steps;
   r.calls = g_blocks.calls;
   r.outputs = std::move(g_blocks.outputs);
+  r.hash = bench::state_hash();
   for (const double t : g_blocks.output_times) r.cycles += t == 0.0 ? 1 : 0;
   g_blocks.loads = nullptr;
   return r;
@@ -390,12 +396,15 @@ void print(const Row& w) {
                 r->seconds, r->status);
     if (r != &w.gear)
       std::printf("  %.3g K from SLGEAR (%.3g K at the end)", distance(*r, w.gear), last_distance(*r, w.gear));
+    if (r == &w.grdj) std::printf(" (temperatures %016llx)", static_cast<unsigned long long>(r->hash));
     std::printf("\n");
   }
   if (w.c.period > 0.0) {
-    std::printf("  SOLCYC over SLGEAR %3d cycles, status %d; over SLGRDJ %3d cycles, status %d; %.2g K apart\n",
-                w.cyc_gear.cycles, w.cyc_gear.status, w.cyc_grdj.cycles, w.cyc_grdj.status,
-                last_distance(w.cyc_gear, w.cyc_grdj));
+    std::printf(
+        "  SOLCYC over SLGEAR %3d cycles, status %d; over SLGRDJ %3d cycles, status %d; %.2g K apart (temperatures "
+        "%016llx)\n",
+        w.cyc_gear.cycles, w.cyc_gear.status, w.cyc_grdj.cycles, w.cyc_grdj.status,
+        last_distance(w.cyc_gear, w.cyc_grdj), static_cast<unsigned long long>(w.cyc_grdj.hash));
   }
 }
 
