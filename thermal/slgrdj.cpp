@@ -14,18 +14,18 @@
 
 void S6JINT(GearState& g, bool again) {
   const int nt = g.net.nt;
-  double* const h = g.history_term.data() - 1;
+  double* const h = g.history_term.data();  // node j at h[j - 1]
   // The history term depends on the history, the order and the step's end
   // alone, none of which a pass changes: formed at the first pass of a
   // step, it is taken again at the others (unless the user's statements
   // moved TIMEN).
   if (again && GLOR.TIMEN == g.history_timen) {
-    for (int j = 1; j <= nt; ++j) g.slab(9, j) = h[j];
+    for (int j = 1; j <= nt; ++j) g.slab(9, j) = h[j - 1];
     g.alpha = g.history_alpha;
     return;
   }
   s5_history(g, true);
-  for (int j = 1; j <= nt; ++j) h[j] = g.slab(9, j);
+  for (int j = 1; j <= nt; ++j) h[j - 1] = g.slab(9, j);
   g.history_alpha = g.alpha;
   g.history_timen = GLOR.TIMEN;
 }
