@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "solution/clock.h"
+#include "thermal/counting_list.h"
 #include "thermal/gear_switch.h"
 #include "thermal/letter_watch.h"
 #include "thermal/sparse_lu.h"
@@ -125,6 +126,25 @@ struct GearState {
   double c[9] = {};   // coefficients c(1..8)
   double alpha = 0.0;
   double prev = 0.0;    // point corrector: largest increment of the previous pass
+  // Point corrector (slgrdj.h): the solved nodes without capacitance,
+  // balanced within each pass; the temperatures at the pass's start (by
+  // node index from 0); the absolute temperature of each thermal node and
+  // then each fluid node, and its fourth power, for the pass; the entries
+  // of the compact connection list that count under the letters of
+  // `letters_seen` (the node statuses, then the GL, GR and GF activities,
+  // as the pass found them), and the masks they were made with; the
+  // history term of the step being corrected (by node index from 0), with
+  // the alpha and the TIMEN it was formed with (S6JINT). Heap, sized once
+  // per call.
+  std::vector<int> steady;
+  std::vector<double> pass_start, abs_t, abs_t4;
+  ThCountingStore counting_store;
+  ThCountingList counting;
+  std::vector<std::int32_t> counting_masks;
+  std::vector<char> letters_seen;
+  bool counting_made = false;
+  std::vector<double> history_term;
+  double history_alpha = 0.0, history_timen = 0.0;
   bool moved2 = false;  // the VARIABLES2 of the step just accepted moved a solved node's temperature
 
   // Helpers.

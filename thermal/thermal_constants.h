@@ -68,6 +68,10 @@ inline constexpr double kThFwbkDtpmaxBound = 1.0e9;
 // within this multiple of RELXCA while DTROCA is exceeded (the step is going
 // to be shortened).
 inline constexpr double kThRateExitFactor = 10.0;
+// The balance of the nodes without capacitance within a pass of SLGRDJ's
+// point corrector ends when a sweep moves none by more than this share of
+// RELXCA.
+inline constexpr double kThSteadyNodeShare = 0.01;
 // Share of the stability limit CSGMIN that the explicit step takes.
 inline constexpr double kThStabilityShare = 0.95;
 // RELXCA of an explicit run without NLOOP: no change below the temperature

@@ -107,6 +107,63 @@ TEST_F(SlgrdjSolution, AgreesWithSlgearOnASmoothRadiatingNetwork) {
     for (int i = 0; i < 2; ++i) EXPECT_NEAR(runs[0][k].t[i], runs[1][k].t[i], 0.05) << runs[0][k].time;
 }
 
+// The point corrector sums each row over the entries of the compact
+// connection list that count under the letters the pass finds, made again
+// whenever a letter changed. A conductor switched off by a statement
+// without the status-changed flag counts no more from the pass that sees
+// it: node 1 (10 J/K, 20 W) joined to a sink at 0 C by two GL of 1 W/K,
+// one of them off once TIMEM reaches 25 s, ends at 20 C (10 C while both
+// are on).
+TEST_F(SlgrdjSolution, AConductorSwitchedWithoutTheFlagCountsNoMore) {
+  tna_test::Network net;
+  net.node(1, 'D', 0.0, 20.0).node(2, 'B', 0.0);
+  net.gl(1, 2, 1.0);
+  const int off = net.gl(1, 2, 1.0);
+  build(net, {{1, 10.0}});
+  const int k = net.gl_index(off);
+  GLOR.RELXCA = 1e-7;
+  GLOR.TIMEND = 200.0;
+  GLOR.OUTINT = 200.0;
+  record_outputs();
+  tna_test::model.variables1 = [k] {
+    if (GLOR.TIMEM >= 25.0) gar_linearcondacts(k) = "I";
+  };
+  SLGRDJ();
+  ASSERT_EQ(outs_.size(), 2u);
+  EXPECT_NEAR(outs_[1].t[0], 20.0, 1e-3);
+}
+
+// A node that was a tied copy ("C") when the model was loaded has no pairs
+// in the compact list; solved later (status "D"), its row is summed over
+// the linked list. Nodes 1 and 2 of 10 J/K, node 1 with 5 W, GL 1-2 and GL
+// 2-3 of 1 W/K to a sink at 0 C, node 2 loaded as "C": the temperatures
+// follow the closed form of the pair.
+TEST_F(SlgrdjSolution, ANodeLoadedAsACopySolvedLater) {
+  tna_test::Network net;
+  net.node(1, 'D', 0.0, 5.0).node(2, 'C', 0.0).node(3, 'B', 0.0);
+  net.gl(1, 2, 1.0);
+  net.gl(2, 3, 1.0);
+  build(net, {{1, 10.0}, {2, 10.0}});
+  gar_thermalnodestatuses(net.index(2)) = "D";
+  GLOR.RELXCA = 1e-8;
+  GLOR.TIMEND = 50.0;
+  record_outputs();
+  SLGRDJ();
+  ASSERT_EQ(outs_.size(), 11u);
+  // x' = M x with x = (T1, T2): eigenvalues (-3 +- sqrt 5) / 20 of
+  // M = [[-0.1, 0.1], [0.1, -0.2]], the steady state (10, 5).
+  for (const Out& o : outs_) {
+    const double s5 = std::sqrt(5.0), l1 = (-3.0 + s5) / 20.0, l2 = (-3.0 - s5) / 20.0;
+    // x - x_ss = a v1 e^(l1 t) + b v2 e^(l2 t), v = (1, 1 + 10 l), from -x_ss at 0.
+    const double v1 = 1.0 + 10.0 * l1, v2 = 1.0 + 10.0 * l2;
+    const double b = (-5.0 + 10.0 * v1) / (v2 - v1), a = -10.0 - b;
+    const double t1 = 10.0 + a * std::exp(l1 * o.time) + b * std::exp(l2 * o.time);
+    const double t2 = 5.0 + a * v1 * std::exp(l1 * o.time) + b * v2 * std::exp(l2 * o.time);
+    EXPECT_NEAR(o.t[0], t1, 1e-3) << o.time;
+    EXPECT_NEAR(o.t[1], t2, 1e-3) << o.time;
+  }
+}
+
 // A corrector that stopped because its increments grew arrives at the
 // error test unconverged: the step is retried at 0.9 RELXCA / RELXCC of its
 // length from the temperatures of the step start, and refused once the
