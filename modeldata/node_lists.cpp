@@ -320,6 +320,11 @@ bool hash_list(std::string_view zlabel, std::size_t& used) {
 
 bool valid_reference(std::int64_t ref, int nm) { return ref != 0 && std::abs(ref) <= nm; }
 
+// Whether `kind` names nodes LSCHND takes (another kind selects none).
+bool known_kind(std::string_view kind) {
+  return plat::text_eq(kind, "THERMAL") || plat::text_eq(kind, "FLUID") || plat::text_eq(kind, "BOTH");
+}
+
 // The items of the "#" list `zlabel` that select no node of `kind` under
 // any of the references (modref, subref), as their texts in list order.
 std::vector<std::string> unnamed_items(const std::vector<std::pair<int, int>>& refs, std::string_view kind,
@@ -411,7 +416,8 @@ bool check_request(int modref, int subref, std::string_view kind, std::string_vi
                    bool report) {
   std::size_t used = 0;
   const int nm = FLAGS(fw_numsubmodels);
-  if (!hash_list(zlabel, used) || !valid_reference(modref, nm) || !valid_reference(subref, nm)) return false;
+  if (!hash_list(zlabel, used) || !valid_reference(modref, nm) || !valid_reference(subref, nm) || !known_kind(kind))
+    return false;
   const std::string_view list = zlabel.substr(0, used);
   std::string key = warned_key(routine, list);
   if (report && g_warned.count(key) != 0) return true;
@@ -435,7 +441,7 @@ void warn_unnamed_nodes_per_model(int first, int last, std::string_view kind, st
                                   std::string_view zlabel) {
   std::size_t used = 0;
   const int nm = FLAGS(fw_numsubmodels);
-  if (!hash_list(zlabel, used) || first < 1 || last > nm || last < first) return;
+  if (!hash_list(zlabel, used) || first < 1 || last > nm || last < first || !known_kind(kind)) return;
   const std::string_view list = zlabel.substr(0, used);
   std::string key = warned_key(routine, list);
   if (g_warned.count(key) != 0) return;

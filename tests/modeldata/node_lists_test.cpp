@@ -295,6 +295,7 @@ TEST_F(NodeLists, ItemsThatNameNoNodeAreWarnedOf) {
        false},
       {{1, 1, "BOTH", 1, "TANKS"}, {}, "", "", "", false},  // a label text: no "#" list
       {{1, 1, "BOTH", 1, "#"}, {}, "", "", "", false},
+      {{1, 1, "NONE", 1, "#55"}, {}, "", "", "", false},  // a kind that takes no node
   };
   // clang-format on
   for (const Case& c : cases) {
