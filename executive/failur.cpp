@@ -3,6 +3,6 @@
 
 // Fatal end of a run: the close-down of both ends, then exit status 1.
 void FAILUR() {
-  PROGCL();
+  close_down();
   EEXIT(1);
 }

@@ -5,6 +5,8 @@
 
 #include <hdf5.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "core/global_records.h"
 #include "executive/progress_monitor.h"
 #include "output/tmd_file.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/stop_signals.h"
 #include "platform/text.h"
@@ -87,6 +90,18 @@ void PROGCL() {
            "PROGCL");
 }
 
+void close_down() {
+  // The close-down may run outside MAINA (SUCCES after it returns): an
+  // allocation that fails in it ends the run as one in the run does.
+  try {
+    PROGCL();
+  } catch (const std::bad_alloc&) {
+    plat::allocation_failed();
+  } catch (const std::length_error&) {
+    plat::allocation_failed();
+  }
+}
+
 void EEXIT(int status) {
   // HDF5 runs its own close-down at the exit of the process too: it must not
   // meet a file the library failed to close or to create.
@@ -95,7 +110,7 @@ void EEXIT(int status) {
 }
 
 void SUCCES() {
-  PROGCL();
+  close_down();
   // A failure banner or a failed close-down: the box printed last says why.
   if (run_driver_detail::failed) name_ending_box();
   EEXIT(run_driver_detail::failed ? 1 : 0);

@@ -40,13 +40,16 @@ void print_failure_banner(int status);
 // written or closed whole gets its file-error box and makes the exit status
 // 1 (the trace file, which stays open, is flushed for that).
 void PROGCL();
+// PROGCL as both ends run it: an allocation that fails in it ends the
+// process as an allocation beyond the memory does (plat::allocation_failed).
+void close_down();
 // Closes the scratch (deleted), parameter-case (kept) and snapshot (deleted)
 // units; the status of the first close that failed (its box printed), 0
 // when none did.
 int LFIN(int scratch_unit, int snapshot_unit, int parameter_unit);
 // Ends the process with the given status.
 [[noreturn]] void EEXIT(int status);
-// Fatal end of a run: close-down (PROGCL), then exit status 1.
+// Fatal end of a run: close-down (close_down), then exit status 1.
 [[noreturn]] void FAILUR();
 // Ends the run (FAILUR) on a stop request: a termination signal received
 // since MAINA started (the listing then shows " *** RUN STOPPED BY SIGNAL

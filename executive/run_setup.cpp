@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "casedata/acd_solution.h"
@@ -161,6 +163,11 @@ void LSETUP(std::string_view model_name, int& parfile, int& status) {
   if (dump_status != 0) status = 4;
 }
 
+namespace {
+// The run of MAINA, from the start of HDF5 to the end of the last case.
+void run(std::string_view model_name);
+}  // namespace
+
 void MAINA(std::string_view name, int length) {
   const std::string_view model_name = name.substr(0, static_cast<std::size_t>(length) < name.size()
                                                          ? static_cast<std::size_t>(length < 0 ? 0 : length)
@@ -170,6 +177,22 @@ void MAINA(std::string_view name, int length) {
   // In place since the program was loaded; taken again for a program that
   // changed them before it called MAINA.
   take_over_signals();
+  // An allocation that fails anywhere in the run, and that no routine has
+  // turned into a report of its own, ends it as one of the arrays does
+  // (std::terminate, SIGABRT, would lose the listing's last lines and say
+  // nothing of the memory).
+  try {
+    run(model_name);
+  } catch (const std::bad_alloc&) {
+    plat::allocation_failed();
+  } catch (const std::length_error&) {
+    plat::allocation_failed();
+  }
+}
+
+namespace {
+
+void run(std::string_view model_name) {
   // HDF5 does not survive an allocation that fails: a run short of the
   // address space (`ulimit -v`) ends here as one short of its arrays does.
   plat::require_address_space(plat::kHdf5Room);
@@ -208,6 +231,8 @@ void MAINA(std::string_view name, int length) {
   PARAMX(parfile, model_name, status, kUnitSnapshot, kUnitParameters, kUnitCsv);
   if (status != 0) print_failure_banner(5);
 }
+
+}  // namespace
 
 namespace {
 void reset_run_names() {

@@ -150,5 +150,5 @@ bool FTAIRW(FlCNames names, int n) {
 
 void fl_variables1() {
   V10001();
-  require_known_letters_after_change(GLOC.MODULE.trimmed());
+  require_known_letters_each_pass(GLOC.MODULE.trimmed());
 }

@@ -216,10 +216,12 @@ FlNetwork fl_network();
 
 // VARIABLES1 as the fluid-loop routines run it: the generated block, then
 // the refusal of a status or activity letter outside its set that one of
-// the user's statements set with the status-changed flag (the fatal box of
+// the user's statements set, with the status-changed flag or without it
+// (the kernels read the letters at every pass: the fatal box of
 // modeldata/status_letters.h naming the running routine, MODULE), before
 // any kernel reads the letter. Without a change of the status generation
-// since the letters were last found known it costs one comparison.
+// since the letters were last found known it costs a comparison of the
+// letters with a copy of them (require_known_letters_each_pass).
 void fl_variables1();
 
 // One entry of a fluid node's connection list.

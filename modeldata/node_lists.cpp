@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,14 @@ struct CachedList {
   std::string kind, zlabel;  // without trailing blanks
   std::vector<int> nodes;
   std::uint64_t generation;
+  bool unnamed;  // a "#" list with an item that selects no node (warned of)
   bool current() const { return inclx != 0 || generation == status_generation(); }
 };
 std::vector<CachedList> g_cache;
+
+// The lists a warning of unnamed nodes was given for: the routine's name
+// and the list text (without trailing blanks), joined by a line end.
+std::set<std::string> g_warned;
 
 // Value of a node-list item: a user node number (all digits, fitting in 32
 // bits) or an alias of model `model`. False when it is neither.
@@ -235,6 +241,226 @@ void LKFNUM(int model, plat::Vec1<const int> directory, int slots, int nm, int n
   }
 }
 
+namespace {
+
+// One item of a "#" list as the walk of the unnamed-node check reads it:
+// its place in the list text (which tells it apart whatever the reference),
+// the numbers lo..hi (a single value: lo = hi) of model `model`, and the
+// item as written, its segment's submodel prefix included.
+struct ListItem {
+  std::size_t at;
+  int model, lo, hi;
+  std::string text;
+};
+
+// The items of the "#" list `text` (blanks removed, "#" at text[0]) read
+// with reference model `model`, whose segments resolve and whose values are
+// numbers or aliases: a segment whose prefix or item the list's own test
+// would refuse ends the walk of that segment, silently (the test reports it
+// where it meets it).
+std::vector<ListItem> list_items(std::string_view text, int model, int nm) {
+  std::vector<ListItem> items;
+  const int used = static_cast<int>(text.size());
+  int pos = 2;  // one-based, after the "#"
+  while (pos <= used) {
+    const std::size_t semi = text.find(';', static_cast<std::size_t>(pos - 1));
+    const int segend = semi == std::string_view::npos ? used : static_cast<int>(semi);
+    const int next = segend + 2;
+    const std::size_t colon = text.find(':', static_cast<std::size_t>(pos - 1));
+    int segment_model = model;
+    int p = pos;
+    if (colon != std::string_view::npos && static_cast<int>(colon) < segend) {
+      int e = 0;
+      LSMINT(gar_modeldirectory.flat(), md_numslots, nm, 0, model, gar_modelnames, text, segend, p, segment_model,
+             e);
+      if (e != 0) {
+        pos = next;
+        continue;
+      }
+    }
+    const std::string prefix(text.substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(p - pos)));
+    bool range_open = false;
+    int low = 0, start = p;
+    while (p <= segend) {
+      const std::size_t d =
+          text.substr(0, static_cast<std::size_t>(segend)).find_first_of(",-", static_cast<std::size_t>(p - 1));
+      const std::size_t vend = d == std::string_view::npos ? static_cast<std::size_t>(segend) : d;
+      std::string_view value = text.substr(static_cast<std::size_t>(p - 1), vend - static_cast<std::size_t>(p - 1));
+      value = value.substr(0, std::min<std::size_t>(value.size(), kMaxValue));
+      const char delim = d == std::string_view::npos ? '\0' : text[d];
+      int v = 0;
+      if (!item_value(value, segment_model, v)) break;
+      if (range_open) {
+        if (delim == '-' || v < low) break;
+        const std::size_t from = static_cast<std::size_t>(start - 1);
+        items.push_back({from, segment_model, low, v, prefix + std::string(text.substr(from, vend - from))});
+        range_open = false;
+      } else if (delim == '-') {
+        low = v;
+        start = p;
+        range_open = true;
+      } else {
+        items.push_back({static_cast<std::size_t>(p - 1), segment_model, v, v, prefix + std::string(value)});
+      }
+      if (d == std::string_view::npos) break;
+      p = static_cast<int>(d) + 2;
+    }
+    pos = next;
+  }
+  return items;
+}
+
+// Whether `zlabel` is a "#" list the check reads, and its significant length.
+bool hash_list(std::string_view zlabel, std::size_t& used) {
+  used = plat::len_trim(zlabel);
+  const std::size_t first = zlabel.find_first_not_of(" \t");
+  return used > 0 && used <= static_cast<std::size_t>(kMaxLabel) && first != std::string_view::npos &&
+         zlabel[first] == '#';
+}
+
+bool valid_reference(std::int64_t ref, int nm) { return ref != 0 && std::abs(ref) <= nm; }
+
+// Whether `kind` names nodes LSCHND takes (another kind selects none).
+bool known_kind(std::string_view kind) {
+  return plat::text_eq(kind, "THERMAL") || plat::text_eq(kind, "FLUID") || plat::text_eq(kind, "BOTH");
+}
+
+// The items of the "#" list `zlabel` that select no node of `kind` under
+// any of the references (modref, subref), as their texts in list order.
+std::vector<std::string> unnamed_items(const std::vector<std::pair<int, int>>& refs, std::string_view kind,
+                                       std::string_view zlabel) {
+  const int nm = FLAGS(fw_numsubmodels), nt = FLAGS(fw_numthermalnodes), nf = FLAGS(fw_numfluidnodes);
+  std::string buffer(std::max<std::size_t>(zlabel.size(), 1), ' ');
+  int quote = 0, length = 0;
+  SDBLKX(zlabel, quote, buffer, length);
+  length = std::clamp(length, 0, static_cast<int>(buffer.size()));
+  const std::string_view text(buffer.data(), static_cast<std::size_t>(length));
+  const bool thermal = plat::text_eq(kind, "THERMAL") || plat::text_eq(kind, "BOTH");
+  const bool fluid = plat::text_eq(kind, "FLUID") || plat::text_eq(kind, "BOTH");
+
+  // The numbers the nodes of a model carry, sorted, for the models met.
+  std::vector<std::pair<int, std::vector<int>>> numbers;
+  auto numbers_of = [&](int m) -> const std::vector<int>& {
+    for (const auto& n : numbers)
+      if (n.first == m) return n.second;
+    std::vector<int> v;
+    if (thermal)
+      for (int i = std::max(md_thermalnodebase(m) + 1, 1); i <= std::min(md_thermalnodebase(m + 1), nt); ++i)
+        v.push_back(gar_thermalnodenums(i));
+    if (fluid)
+      for (int j = std::max(md_fluidnodebase(m) + 1, 1); j <= std::min(md_fluidnodebase(m + 1), nf); ++j)
+        v.push_back(gar_fluidnodenums(j));
+    std::sort(v.begin(), v.end());
+    numbers.emplace_back(m, std::move(v));
+    return numbers.back().second;
+  };
+  // Each item read under some reference: its text, and whether one of them
+  // selects a node by it.
+  std::vector<std::pair<std::size_t, std::pair<std::string, bool>>> seen;
+  for (const auto& [modref, subref] : refs) {
+    // The models whose nodes the request takes.
+    const int first = std::abs(subref);
+    const int end = std::min(subref < 0 ? first + 1 : subref + md_subtreesize(subref), nm + 1);
+    for (ListItem& item : list_items(text, std::abs(modref), nm)) {
+      bool named = false;
+      if (item.model >= first && item.model < end) {
+        const std::vector<int>& v = numbers_of(item.model);
+        const auto it = std::lower_bound(v.begin(), v.end(), item.lo);
+        named = it != v.end() && *it <= item.hi;
+      }
+      auto s = std::find_if(seen.begin(), seen.end(), [&](const auto& e) { return e.first == item.at; });
+      if (s == seen.end()) seen.push_back({item.at, {std::move(item.text), named}});
+      else s->second.second = s->second.second || named;
+    }
+  }
+  std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> unnamed;
+  for (auto& s : seen)
+    if (!s.second.second) unnamed.push_back(std::move(s.second.first));
+  return unnamed;
+}
+
+// The warning of the items `unnamed` of `zlabel` (used characters `used`),
+// read by `routine` among the nodes of `kind` of the models of reference
+// `subref`.
+void warn_of(const std::vector<std::string>& unnamed, int subref, std::string_view kind, std::string_view routine,
+             std::string_view zlabel) {
+  const bool thermal = plat::text_eq(kind, "THERMAL") || plat::text_eq(kind, "BOTH");
+  const bool fluid = plat::text_eq(kind, "FLUID") || plat::text_eq(kind, "BOTH");
+  const int first = std::abs(subref);
+  const std::string what = thermal && fluid ? "node" : thermal ? "thermal node" : "fluid node";
+  std::string msg = "Node list names no " + what + ": ";
+  for (std::size_t k = 0; k < unnamed.size(); ++k) msg.append(k == 0 ? "" : ", ").append(unnamed[k]);
+  msg.append("@Taking the nodes the rest of the list names@No ").append(what).append(" of ");
+  msg.append(first == 1 ? std::string("the main model") : "model " + std::string(gar_modelnames(first).trimmed()));
+  msg.append(subref < 0 ? " alone" : " or its submodels");
+  msg.append(unnamed.size() == 1 ? " carries the number" : " carries any of the numbers");
+  msg.append("@").append(plat::trimmed(routine)).append(" called with:<NL>   ZLABEL = ").append(zlabel);
+  SETERX(msg, 2, kUnnamedNodeCode, routine);
+}
+
+std::string warned_key(std::string_view routine, std::string_view list) {
+  std::string key(plat::trimmed(routine));
+  return key.append("\n").append(list);
+}
+
+// Held while a routine reads one list against several references.
+int g_held = 0;
+// The lists checked by warn_unnamed_nodes_per_model without a warning:
+// routine, list text and the models.
+std::set<std::string> g_clean;
+
+// The check of one request: true when an item selects no node (warned of
+// now, when `report`, or before).
+bool check_request(int modref, int subref, std::string_view kind, std::string_view routine, std::string_view zlabel,
+                   bool report) {
+  std::size_t used = 0;
+  const int nm = FLAGS(fw_numsubmodels);
+  if (!hash_list(zlabel, used) || !valid_reference(modref, nm) || !valid_reference(subref, nm) || !known_kind(kind))
+    return false;
+  const std::string_view list = zlabel.substr(0, used);
+  std::string key = warned_key(routine, list);
+  if (report && g_warned.count(key) != 0) return true;
+  const std::vector<std::string> unnamed = unnamed_items({{modref, subref}}, kind, zlabel);
+  if (unnamed.empty()) return false;
+  if (report) {
+    g_warned.insert(std::move(key));
+    warn_of(unnamed, subref, kind, routine, list);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool warn_unnamed_nodes(int modref, int subref, std::string_view kind, std::string_view routine,
+                        std::string_view zlabel) {
+  return check_request(modref, subref, kind, routine, zlabel, true);
+}
+
+void warn_unnamed_nodes_per_model(int first, int last, std::string_view kind, std::string_view routine,
+                                  std::string_view zlabel) {
+  std::size_t used = 0;
+  const int nm = FLAGS(fw_numsubmodels);
+  if (!hash_list(zlabel, used) || first < 1 || last > nm || last < first || !known_kind(kind)) return;
+  const std::string_view list = zlabel.substr(0, used);
+  std::string key = warned_key(routine, list);
+  if (g_warned.count(key) != 0) return;
+  std::string clean = key + "\n" + std::to_string(first) + ":" + std::to_string(last);
+  if (g_clean.count(clean) != 0) return;
+  std::vector<std::pair<int, int>> refs;
+  for (int m = first; m <= last; ++m) refs.emplace_back(-m, -m);
+  const std::vector<std::string> unnamed = unnamed_items(refs, kind, zlabel);
+  if (unnamed.empty()) {
+    g_clean.insert(std::move(clean));
+    return;
+  }
+  g_warned.insert(std::move(key));
+  warn_of(unnamed, first == last ? -first : first, kind, routine, list);
+}
+
+UnnamedNodeWarningsHeld::UnnamedNodeWarningsHeld() { ++g_held; }
+UnnamedNodeWarningsHeld::~UnnamedNodeWarningsHeld() { --g_held; }
+
 void LSCHND(int modref, int maxn, std::string_view kind, int inclx, std::string_view routine, int subref,
             std::string_view zlabel, int& ierr, plat::Vec1<int> list, int& count) {
   count = 0;
@@ -254,6 +480,8 @@ void LSCHND(int modref, int maxn, std::string_view kind, int inclx, std::string_
       // A list longer than this caller's room is evaluated again, which
       // reports the shortage instead of writing past the caller's list.
       if (static_cast<int>(c.nodes.size()) > capacity) break;
+      // The list's warning is given once per routine.
+      if (c.unnamed && g_held == 0) warn_unnamed_nodes(modref, subref, kind, routine, zlabel);
       count = static_cast<int>(c.nodes.size());
       std::copy(c.nodes.begin(), c.nodes.end(), list.data());
       return;
@@ -308,16 +536,23 @@ void LSCHND(int modref, int maxn, std::string_view kind, int inclx, std::string_
       list(++count) = nt + j;
     }
   }
+  const bool unnamed = check_request(modref, subref, kind, routine, zlabel, g_held == 0);
   if (stale != nullptr) {
     // The key keeps its place in memory; its list is the new one.
     stale->nodes.assign(list.data(), list.data() + count);
     stale->generation = generation;
+    stale->unnamed = unnamed;
   } else if (static_cast<int>(g_cache.size()) < kMaxCached) {
     g_cache.push_back(CachedList{inclx, modref, subref, std::string(kind_key), std::string(label_key),
-                                 std::vector<int>(list.data(), list.data() + count), generation});
+                                 std::vector<int>(list.data(), list.data() + count), generation, unnamed});
   }
 }
 
-void lschnd_reset_for_tests() { g_cache.clear(); }
+void lschnd_reset_for_tests() {
+  g_cache.clear();
+  g_warned.clear();
+  g_clean.clear();
+  g_held = 0;
+}
 
 TNA_PROCESS_STATE("modeldata/node_lists", lschnd_reset_for_tests)

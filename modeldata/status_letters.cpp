@@ -1,7 +1,11 @@
 #include "modeldata/status_letters.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "core/global_records.h"
@@ -17,9 +21,20 @@ namespace {
 bool g_known = false;
 std::uint64_t g_known_generation = 0;
 
+// The copies of the letters the fluid-loop routines read at every pass (all
+// but the GV conductors'), as last found known, by kind in the order of
+// letter_kinds(); kept once a fluid-loop routine has asked for them
+// (`kept`), by every walk that finds the letters known.
+struct KeptLetters {
+  bool kept = false;
+  std::array<std::vector<char>, 7> letters;
+};
+KeptLetters g_kept;
+
 void reset_known_letters() {
   g_known = false;
   g_known_generation = 0;
+  g_kept = KeptLetters{};
 }
 
 constexpr std::string_view kFluidLetters = "FJRHUIOQSVK";
@@ -99,8 +114,11 @@ std::string letter_fault_info(LetterKind kind, std::string_view entity, std::str
          std::string(source) + " gives each " + std::string(what) + " " + std::string(set_text(kind));
 }
 
-void require_known_letters(std::string_view routine) {
-  const Letters all[] = {
+namespace {
+
+// The model's letters, kind by kind, in the order of the walks.
+std::array<Letters, 7> letter_kinds() {
+  return {{
       {LetterKind::kThermalNode, 'D', &gar_thermalnodestatuses, count(fw_numthermalnodes), "gar_thermalnodestatuses",
        "thermal node", 0},
       {LetterKind::kActivity, 'A', &gar_linearcondacts, count(fw_numlinearconds), "gar_linearcondacts",
@@ -114,18 +132,45 @@ void require_known_letters(std::string_view routine) {
        "fluid node", 0},
       {LetterKind::kActivity, 'A', &gar_massflowlinkstatuses, count(fw_nummassflowlinks), "gar_massflowlinkstatuses",
        "link", 5},
-  };
+  }};
+}
+// The kind of the GV conductors' letters in letter_kinds(): no fluid-loop
+// routine reads them.
+constexpr std::size_t kGvKind = 4;
+
+// Letters of a kind held (an array shorter than its count, a model built by
+// hand, holds no more).
+int held(const Letters& l) { return l.letters->size() < l.count ? static_cast<int>(l.letters->size()) : l.count; }
+
+// Whether letter k of l is in its set.
+bool known_at(const Letters& l, int k) {
+  const char c = (*l.letters)(k).c[0];
+  // The copy of the loaded statuses is read only for a "C".
+  const bool tied = l.kind == LetterKind::kThermalNode && c == 'C' && k <= gar_thermalnodestatusescopy.size() &&
+                    gar_thermalnodestatusescopy(k).c[0] == 'C';
+  return letter_known(l.kind, c, tied);
+}
+
+void keep_letters(const std::array<Letters, 7>& all) {
+  static_assert(sizeof(plat::Text<1>) == 1);
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    if (k == kGvKind) continue;
+    const std::size_t n = static_cast<std::size_t>(held(all[k]));
+    std::vector<char>& copy = g_kept.letters[k];
+    copy.resize(n);
+    if (n > 0) std::memcpy(copy.data(), all[k].letters->data(), n);
+  }
+}
+
+}  // namespace
+
+void require_known_letters(std::string_view routine) {
+  const std::array<Letters, 7> all = letter_kinds();
   for (const Letters& l : all) {
-    // An array shorter than its count (a model built by hand) holds no more.
-    const int n = l.letters->size() < l.count ? static_cast<int>(l.letters->size()) : l.count;
-    const bool thermal = l.kind == LetterKind::kThermalNode;
+    const int n = held(l);
     for (int k = 1; k <= n; ++k) {
-      const char c = (*l.letters)(k).c[0];
-      // The copy of the loaded statuses is read only for a "C".
-      if (c == l.common) continue;
-      const bool tied = thermal && c == 'C' && k <= gar_thermalnodestatusescopy.size() &&
-                        gar_thermalnodestatusescopy(k).c[0] == 'C';
-      if (!letter_known(l.kind, c, tied)) {
+      if ((*l.letters)(k).c[0] == l.common) continue;
+      if (!known_at(l, k)) {
         refuse(routine, l, k);
         return;
       }
@@ -133,11 +178,39 @@ void require_known_letters(std::string_view routine) {
   }
   g_known = true;
   g_known_generation = status_generation();
+  if (g_kept.kept) keep_letters(all);
 }
 
-void require_known_letters_after_change(std::string_view routine) {
-  if (g_known && g_known_generation == status_generation()) return;
-  require_known_letters(routine);
+void require_known_letters_each_pass(std::string_view routine) {
+  const std::array<Letters, 7> all = letter_kinds();
+  bool same_sizes = g_kept.kept;
+  for (std::size_t k = 0; k < all.size() && same_sizes; ++k)
+    same_sizes = k == kGvKind || g_kept.letters[k].size() == static_cast<std::size_t>(held(all[k]));
+  if (!g_known || g_known_generation != status_generation() || !same_sizes) {
+    g_kept.kept = true;
+    require_known_letters(routine);
+    return;
+  }
+  // The letters as they stand against their copies: a comparison of whole
+  // words, and a look at a letter only where one differs.
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    if (k == kGvKind) continue;
+    std::vector<char>& copy = g_kept.letters[k];
+    const char* now = reinterpret_cast<const char*>(all[k].letters->data());
+    const std::size_t n = copy.size();
+    if (n == 0 || std::memcmp(now, copy.data(), n) == 0) continue;
+    for (std::size_t at = 0; at < n;) {
+      const auto diff = std::mismatch(now + at, now + n, copy.data() + at);
+      if (diff.first == now + n) break;
+      const std::size_t i = static_cast<std::size_t>(diff.first - now);
+      if (!known_at(all[k], static_cast<int>(i) + 1)) {
+        refuse(routine, all[k], static_cast<int>(i) + 1);
+        return;
+      }
+      copy[i] = now[i];
+      at = i + 1;
+    }
+  }
 }
 
 std::string conductor_context(int index, int type) {

@@ -59,11 +59,18 @@ std::string letter_fault_info(LetterKind kind, std::string_view entity, std::str
 // that a statement has changed a letter.
 void require_known_letters(std::string_view routine);
 
-// The same, but only when the status generation has moved since the
-// letters were last found known (a statement set the status-changed flag,
-// a parameter case or a snapshot restore changed statuses): for a routine
-// that looks at the letters at every pass and keeps no flag of its own.
-void require_known_letters_after_change(std::string_view routine);
+// The same for a routine whose kernels read the letters at every pass (the
+// fluid-loop routines, after each VARIABLES1): a letter a statement wrote
+// without the status-changed flag is refused too, before the pass reads
+// it. The cost is that of a comparison, not of a walk: when the status
+// generation has moved since the letters were last found known (a
+// statement set the flag, a parameter case or a snapshot restore changed
+// statuses) every letter is walked as above; otherwise the letters are
+// compared, whole words at a time, with a copy kept of them as they were
+// last found known, and only a letter that differs is looked at (and taken
+// into the copy). The GV conductors' letters, which no fluid-loop routine
+// reads, are left to the walks.
+void require_known_letters_each_pass(std::string_view routine);
 
 // "GL conductor 3 in main model", "Link 2 in model SUB (MAIN:SUB)": the
 // number of conductor or link `index` within its model, and the model.

@@ -224,6 +224,10 @@ void PRNDTB(std::string_view zlabel, std::string_view zents, int modref) {
   const int width = GLOI.WIDTH;
   LSTINT(list, n, std::string_view(nob).substr(0, static_cast<std::size_t>(used)), width, zlabel, ierr, forms, n1,
          n2, cont);
+  // A "#" list is read for each model printed: an item is said to name no
+  // node once, when it names none in any of them.
+  warn_unnamed_nodes_per_model(first, last, "BOTH", "PRNDTB", zlabel);
+  const UnnamedNodeWarningsHeld held;
   LoopGuard guard("PRNDTB");
   for (int m = first; m <= last; ++m) {
     guard.pass();

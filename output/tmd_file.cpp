@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -108,13 +110,27 @@ constexpr std::size_t kNameLen = 32;   // attribute names
 constexpr std::size_t kCellLen = 24;   // string cells of node data
 constexpr std::size_t kTextLen = 132;  // constant texts
 
-// Records the first failure: err takes a negative status once.
+// Whether the error HDF5 has just reported (its error stack) comes from an
+// allocation of memory that failed ("No space available for allocation",
+// of the kind "Resource unavailable").
+herr_t note_no_space(unsigned, const H5E_error2_t* e, void* found) {
+  if (e->maj_num == H5E_RESOURCE && e->min_num == H5E_NOSPACE) *static_cast<bool*>(found) = true;
+  return 0;
+}
+bool hdf5_short_of_memory() {
+  bool found = false;
+  H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, note_no_space, &found);
+  return found;
+}
+
+// Records the first failure: err takes a negative status once, or
+// tmd_no_memory when HDF5 failed for want of memory.
 bool ok(herr_t status, int& err) {
-  if (status < 0 && err == 0) err = static_cast<int>(status);
+  if (status < 0 && err == 0) err = hdf5_short_of_memory() ? tmd_no_memory : static_cast<int>(status);
   return status >= 0 && err == 0;
 }
 bool okid(hid_t id, int& err) {
-  if (id < 0 && err == 0) err = id < INT32_MIN ? -1 : static_cast<int>(id);
+  if (id < 0 && err == 0) err = hdf5_short_of_memory() ? tmd_no_memory : id < INT32_MIN ? -1 : static_cast<int>(id);
   return id >= 0 && err == 0;
 }
 
@@ -493,10 +509,8 @@ void gather_integer(const NodeAttributes& at, int first, int n, int offset, std:
   }
 }
 
-void fluidnodesrealdatawrite(hid_t ds, const NodeAttributes& at, int first, int n, int offset, int& err) {
-  static std::vector<double> buf;
-  gather_real(at, first, n, offset, buf);
-  realdata3dwrite(ds, n, static_cast<int>(at.realsrc.size()), buf.data(), err);
+void fluidnodesrealdatawrite(hid_t ds, int n, int a, const std::vector<double>& buf, int& err) {
+  realdata3dwrite(ds, n, a, buf.data(), err);
 }
 
 // Writes the real attribute names of fluid nodes; count := their number.
@@ -665,15 +679,44 @@ TmdSlot* current_slot(int& err) {
   return &slots[static_cast<std::size_t>(k)];
 }
 
-// Node slices of one kind; the selection must still give the file's rows
-// and attributes.
-void nodeslices(const TmdSlot& s, bool fluid, int& err) {
+// One time slice as gathered from the model before any of it is written,
+// in buffers kept from slice to slice (their room is taken once).
+struct NodeSlice {
+  int n = 0;
+  NodeAttributes at;
+  std::vector<double> real;
+  std::vector<char> text;
+  std::vector<std::int32_t> integer;
+};
+struct Slice {
+  NodeSlice nodes[2];  // thermal, fluid
+  std::vector<std::int32_t> refs;
+  std::vector<TmdConductorRow> rows;
+  std::vector<plat::Text<132>> texts;
+  double reals[gcc_num_real] = {};
+  std::int32_t ints[gcc_num_int] = {};
+  plat::Text<132> chars[gcc_num_char];
+};
+Slice slice;
+
+// Gives back the room of the slice buffers.
+void release_slice() {
+  slice = Slice{};
+  for (auto* v : {&datagl, &datagr, &datagf, &datagv, &datam, &datagp}) std::vector<double>().swap(*v);
+}
+
+// Gathers the node rows of one kind; the selection must still give the
+// file's rows and attributes.
+void gather_nodes(const TmdSlot& s, bool fluid, int& err) {
+  NodeSlice& ns = slice.nodes[fluid ? 1 : 0];
+  ns.n = 0;
   const int nth = tmv::numberofthermalnodes;
   const int n = fluid ? s.numselectedfluidnodes : s.numselectedthermalnodes;
   if (n < 1 || err != 0) return;
   const int first = fluid ? s.numselectedthermalnodes + 1 : 1;
   const int offset = fluid ? nth : 0;
-  const NodeAttributes at = node_attributes(fluid);
+  ns.at = node_attributes(fluid);
+  const NodeAttributes& at = ns.at;
   const int ar = fluid ? s.numrealfluidattributes : s.numrealthermalattributes;
   const int as = fluid ? s.numstringfluidattributes : s.numstringthermalattributes;
   const int ai = fluid ? s.numintegerfluidattributes : s.numintegerthermalattributes;
@@ -682,38 +725,45 @@ void nodeslices(const TmdSlot& s, bool fluid, int& err) {
     ok(-1, err);
     return;
   }
+  ns.n = n;
+  if ((fluid ? s.fluidnodesrealdatasetid : s.thermalnodesrealdatasetid) >= 0)
+    gather_real(at, first, n, offset, ns.real);
+  if ((fluid ? s.fluidnodesstringdatasetid : s.thermalnodesstringdatasetid) >= 0)
+    gather_string(at, first, n, offset, ns.text);
+  if (tmv::numuserintegerattributes >= 1 &&
+      (fluid ? s.fluidnodesintegerdatasetid : s.thermalnodesintegerdatasetid) >= 0)
+    gather_integer(at, first, n, offset, ns.integer);
+}
+
+// Appends the gathered node rows of one kind.
+void nodeslices(const TmdSlot& s, bool fluid, int& err) {
+  const NodeSlice& ns = slice.nodes[fluid ? 1 : 0];
+  if (ns.n < 1 || err != 0) return;
   const hid_t rid = fluid ? s.fluidnodesrealdatasetid : s.thermalnodesrealdatasetid;
+  const int ar = static_cast<int>(ns.at.realsrc.size());
   if (rid >= 0) {
     if (fluid) {
-      fluidnodesrealdatawrite(rid, at, first, n, offset, err);
+      fluidnodesrealdatawrite(rid, ns.n, ar, ns.real, err);
     } else {
-      static std::vector<double> buf;
-      gather_real(at, first, n, offset, buf);
-      realdata3dwrite(rid, n, ar, buf.data(), err);
+      realdata3dwrite(rid, ns.n, ar, ns.real.data(), err);
     }
   }
   const hid_t sid = fluid ? s.fluidnodesstringdatasetid : s.thermalnodesstringdatasetid;
-  if (sid >= 0 && err == 0) {
-    static std::vector<char> buf;
-    gather_string(at, first, n, offset, buf);
-    stringdata3dwrite(sid, n, as, buf.data(), err);
-  }
+  if (sid >= 0 && err == 0)
+    stringdata3dwrite(sid, ns.n, static_cast<int>(ns.at.stringsrc.size()), ns.text.data(), err);
   const hid_t iid = fluid ? s.fluidnodesintegerdatasetid : s.thermalnodesintegerdatasetid;
-  if (tmv::numuserintegerattributes >= 1 && iid >= 0 && err == 0) {
-    static std::vector<std::int32_t> buf;
-    gather_integer(at, first, n, offset, buf);
-    integerdata3dwrite(iid, n, ai, buf.data(), err);
-  }
+  if (tmv::numuserintegerattributes >= 1 && iid >= 0 && err == 0)
+    integerdata3dwrite(iid, ns.n, static_cast<int>(ns.at.integersrc.size()), ns.integer.data(), err);
 }
 
 double activity(const plat::Text<1>& letter) { return letter == "A" ? 1.0 : -2.0; }
 
-void conductorslices(const TmdSlot& s, int& err) {
+// Gathers the conductor and link values of the slice; every kind with a
+// data set must gather exactly the file's rows.
+void gather_conductors(const TmdSlot& s, int& err) {
   if (err != 0) return;
-  static std::vector<std::int32_t> refs;
-  static std::vector<TmdConductorRow> rows;
-  tmd_setupnodeids(s.numselectedthermalnodes, refs);
-  tmd_walkconductors(refs, rows);
+  tmd_setupnodeids(s.numselectedthermalnodes, slice.refs);
+  tmd_walkconductors(slice.refs, slice.rows);
   datagl.assign(2 * static_cast<std::size_t>(s.countgl), 0.0);
   datagr.assign(2 * static_cast<std::size_t>(s.countgr), 0.0);
   datagf.assign(2 * static_cast<std::size_t>(s.countgf), 0.0);
@@ -731,7 +781,7 @@ void conductorslices(const TmdSlot& s, int& err) {
     buf[2 * k + 1] = act;
     ++k;
   };
-  for (const TmdConductorRow& r : rows) {
+  for (const TmdConductorRow& r : slice.rows) {
     const int z = r.index < 0 ? -r.index : r.index;
     switch (r.kind) {
       case tmd_kind_gl: put(datagl, kgl, gar_linearconds(z), activity(gar_linearcondacts(z))); break;
@@ -749,31 +799,34 @@ void conductorslices(const TmdSlot& s, int& err) {
       default: plat::consistency_stop("Invalid type in GetConductorData");
     }
   }
-  // Every kind with a data set must gather exactly the file's rows.
   auto matches = [&](hid_t id, std::size_t found, int count) {
     return id < 0 || found == static_cast<std::size_t>(count);
   };
   if (!fits || !matches(s.gl_datasetid, kgl, s.countgl) || !matches(s.gr_datasetid, kgr, s.countgr) ||
       !matches(s.gf_datasetid, kgf, s.countgf) || !matches(s.m_datasetid, klink, s.countm_gp) ||
-      !matches(s.gp_datasetid, klink, s.countm_gp)) {
+      !matches(s.gp_datasetid, klink, s.countm_gp))
     ok(-1, err);
-    return;
-  }
-  if (s.gl_datasetid >= 0) conductordatawrite(s.gl_datasetid, s.countgl, datagl, err);
-  if (s.gr_datasetid >= 0) conductordatawrite(s.gr_datasetid, s.countgr, datagr, err);
-  if (s.gf_datasetid >= 0) conductordatawrite(s.gf_datasetid, s.countgf, datagf, err);
-  if (s.gv_datasetid >= 0) conductordatawrite(s.gv_datasetid, s.countgv, datagv, err);
-  if (s.m_datasetid >= 0) conductordatawrite(s.m_datasetid, s.countm_gp, datam, err);
-  if (s.gp_datasetid >= 0) conductordatawrite(s.gp_datasetid, s.countm_gp, datagp, err);
-  std::vector<double>().swap(datagl);
-  std::vector<double>().swap(datagr);
-  std::vector<double>().swap(datagf);
-  std::vector<double>().swap(datagv);
-  std::vector<double>().swap(datam);
-  std::vector<double>().swap(datagp);
 }
 
-void constantslices(const TmdSlot& s, int& err) {
+void release_conductor_data() {
+  for (auto* v : {&datagl, &datagr, &datagf, &datagv, &datam, &datagp}) std::vector<double>().swap(*v);
+}
+
+// Appends the gathered conductor and link values.
+void conductorslices(const TmdSlot& s, int& err) {
+  if (err == 0) {
+    if (s.gl_datasetid >= 0) conductordatawrite(s.gl_datasetid, s.countgl, datagl, err);
+    if (s.gr_datasetid >= 0) conductordatawrite(s.gr_datasetid, s.countgr, datagr, err);
+    if (s.gf_datasetid >= 0) conductordatawrite(s.gf_datasetid, s.countgf, datagf, err);
+    if (s.gv_datasetid >= 0) conductordatawrite(s.gv_datasetid, s.countgv, datagv, err);
+    if (s.m_datasetid >= 0) conductordatawrite(s.m_datasetid, s.countm_gp, datam, err);
+    if (s.gp_datasetid >= 0) conductordatawrite(s.gp_datasetid, s.countm_gp, datagp, err);
+  }
+  release_conductor_data();
+}
+
+// Gathers the user and control constants of the slice.
+void gather_constants(const TmdSlot& s, int& err) {
   if (err != 0) return;
   const int first = tmv::tmv_selectedsubmodelfirstid, last = tmv::tmv_selectedsubmodellastid;
   if (tmv::tmv_numselecteduserconstantsreal != s.numuserreal ||
@@ -785,17 +838,14 @@ void constantslices(const TmdSlot& s, int& err) {
   if (s.muserconstantsrealdatasetid >= 0) {
     const int base = md_realuserconstbase(first);
     if (base < 0 || base + s.numuserreal > gar_userconstvaluesreal.size()) return void(ok(-1, err));
-    appendslice(s.muserconstantsrealdatasetid, H5T_NATIVE_DOUBLE, 2, static_cast<hsize_t>(s.numuserreal), 1,
-                gar_userconstvaluesreal.view().data() + base, err);
   }
-  if (s.muserconstantsintdatasetid >= 0 && err == 0) {
+  if (s.muserconstantsintdatasetid >= 0) {
     const int base = md_intuserconstbase(first);
     if (base < 0 || base + s.numuserint > gar_userconstvaluesint.size()) return void(ok(-1, err));
-    integerdata2dwrite(s.muserconstantsintdatasetid, s.numuserint, gar_userconstvaluesint.view().data() + base, err);
   }
-  if (s.muserconstantschardatasetid >= 0 && err == 0) {
-    std::vector<plat::Text<132>> texts;
-    texts.reserve(static_cast<std::size_t>(s.numuserchar));
+  slice.texts.clear();
+  if (s.muserconstantschardatasetid >= 0) {
+    slice.texts.reserve(static_cast<std::size_t>(std::max(s.numuserchar, 0)));
     const int nelem = static_cast<int>(gar_userconstvalueschar.size());
     for (int m = first; m <= last; ++m) {
       for (int i = 1; i <= md_charuserconstbase(m + 1) - md_charuserconstbase(m); ++i) {
@@ -806,28 +856,40 @@ void constantslices(const TmdSlot& s, int& err) {
           DBFZPK(gar_userconstvalueschar.view(), nelem, kPoolElementLength * nelem,
                  kPoolElementLength * md_charelementbase(m) + gar_userconstpointerschar(c), len, cell.ref(), status);
         }
-        texts.push_back(cell);
+        slice.texts.push_back(cell);
       }
     }
-    if (static_cast<int>(texts.size()) != s.numuserchar) return void(ok(-1, err));
+    if (static_cast<int>(slice.texts.size()) != s.numuserchar) return void(ok(-1, err));
+  }
+  gcc_getvaluesreal(plat::Vec1<double>(slice.reals, gcc_num_real));
+  gcc_getvaluesint(plat::Vec1<std::int32_t>(slice.ints, gcc_num_int));
+  gcc_getvalueschar(plat::Vec1<plat::Text<132>>(slice.chars, gcc_num_char));
+}
+
+// Appends the gathered constants.
+void constantslices(const TmdSlot& s, int& err) {
+  if (err != 0) return;
+  const int first = tmv::tmv_selectedsubmodelfirstid;
+  if (s.muserconstantsrealdatasetid >= 0)
+    appendslice(s.muserconstantsrealdatasetid, H5T_NATIVE_DOUBLE, 2, static_cast<hsize_t>(s.numuserreal), 1,
+                gar_userconstvaluesreal.view().data() + md_realuserconstbase(first), err);
+  if (s.muserconstantsintdatasetid >= 0 && err == 0)
+    integerdata2dwrite(s.muserconstantsintdatasetid, s.numuserint,
+                       gar_userconstvaluesint.view().data() + md_intuserconstbase(first), err);
+  if (s.muserconstantschardatasetid >= 0 && err == 0) {
     const hid_t type = string_type(kTextLen);
     if (!okid(type, err)) return;
-    appendslice(s.muserconstantschardatasetid, type, 2, static_cast<hsize_t>(s.numuserchar), 1, texts.data(), err);
+    appendslice(s.muserconstantschardatasetid, type, 2, static_cast<hsize_t>(s.numuserchar), 1, slice.texts.data(),
+                err);
     H5Tclose(type);
   }
   if (err != 0) return;
-  double reals[gcc_num_real];
-  std::int32_t ints[gcc_num_int];
-  plat::Text<132> chars[gcc_num_char];
-  gcc_getvaluesreal(plat::Vec1<double>(reals, gcc_num_real));
-  gcc_getvaluesint(plat::Vec1<std::int32_t>(ints, gcc_num_int));
-  gcc_getvalueschar(plat::Vec1<plat::Text<132>>(chars, gcc_num_char));
   if (s.mcontrolconstantsrealdatasetid >= 0)
-    controlconstantsrealdatawrite(s.mcontrolconstantsrealdatasetid, reals, err);
+    controlconstantsrealdatawrite(s.mcontrolconstantsrealdatasetid, slice.reals, err);
   if (s.mcontrolconstantsintdatasetid >= 0)
-    integerdata2dwrite(s.mcontrolconstantsintdatasetid, gcc_num_int, ints, err);
+    integerdata2dwrite(s.mcontrolconstantsintdatasetid, gcc_num_int, slice.ints, err);
   if (s.mcontrolconstantschardatasetid >= 0)
-    controlconstantschardatawrite(s.mcontrolconstantschardatasetid, chars, err);
+    controlconstantschardatawrite(s.mcontrolconstantschardatasetid, slice.chars, err);
 }
 
 // Copies the attributes of `from` to `to` (the root group's: the groups and
@@ -837,8 +899,19 @@ herr_t copy_attribute(hid_t from, const char* name, const H5A_info_t*, void* to)
   if (a < 0) return -1;
   const hid_t type = H5Aget_type(a), space = H5Aget_space(a);
   herr_t status = -1;
+  // (No exception may leave a callback of HDF5: a copy without the memory
+  // for an attribute fails as a copy.)
+  std::vector<char> buf;
+  try {
+    if (type >= 0 && space >= 0)
+      buf.resize(static_cast<std::size_t>(H5Sget_simple_extent_npoints(space)) * H5Tget_size(type));
+  } catch (const std::exception&) {
+    if (space >= 0) H5Sclose(space);
+    if (type >= 0) H5Tclose(type);
+    H5Aclose(a);
+    return -1;
+  }
   if (type >= 0 && space >= 0) {
-    std::vector<char> buf(static_cast<std::size_t>(H5Sget_simple_extent_npoints(space)) * H5Tget_size(type));
     const hid_t b = H5Acreate2(*static_cast<hid_t*>(to), name, type, space, H5P_DEFAULT, H5P_DEFAULT);
     if (b >= 0) {
       if (H5Aread(a, type, buf.data()) >= 0 && H5Awrite(b, type, buf.data()) >= 0) status = 0;
@@ -988,7 +1061,7 @@ void tmdcreatefile(std::string_view filename, int fileindex, int& hdferr) {
   // HDF5 does not survive an allocation that fails: without the room it
   // takes, the file is not begun (a failed creation).
   if (!plat::address_space_free(plat::kHdf5Room)) {
-    hdferr = -1;
+    hdferr = tmd_no_memory;
     return;
   }
   if (!ok(H5open(), hdferr)) return;
@@ -1036,12 +1109,9 @@ void tmdcreatefile(std::string_view filename, int fileindex, int& hdferr) {
   if (okid(d, hdferr)) s.datagroup1id = d;
 }
 
-void tmdcreatedatasets(int& hdferr) {
-  hdferr = 0;
-  TmdSlot* sp = current_slot(hdferr);
-  if (!sp) return;
-  TmdSlot& s = *sp;
-  const QuietHdf5Errors quiet;
+namespace {
+
+void create_datasets(TmdSlot& s, int& hdferr) {
   const hid_t root = s.fileid, g = s.analysisset1id, d = s.datagroup1id;
 
   hsrstringattributecreate(root, "Description", tmv::thejobname.view(), 24, hdferr);
@@ -1101,6 +1171,29 @@ void tmdcreatedatasets(int& hdferr) {
   // Every object exists: from here on the file only grows by slices, which
   // the single-writer mode appends so that the file is whole at every write.
   if (hdferr == 0 && ok(H5Fstart_swmr_write(s.fileid), hdferr)) s.swmr = true;
+}
+
+}  // namespace
+
+void tmdcreatedatasets(int& hdferr) {
+  hdferr = 0;
+  TmdSlot* sp = current_slot(hdferr);
+  if (!sp) return;
+  TmdSlot& s = *sp;
+  const QuietHdf5Errors quiet;
+  try {
+    create_datasets(s, hdferr);
+  } catch (const std::bad_alloc&) {
+    hdferr = tmd_no_memory;
+  } catch (const std::length_error&) {
+    hdferr = tmd_no_memory;
+  }
+  if (hdferr == tmd_no_memory && !s.swmr) {
+    // An allocation of the creation itself that failed may have left HDF5
+    // objects of the file open: the file is a creation that failed (left
+    // empty at its close), and the close-down leaves the library alone.
+    hdf5_unclosable = true;
+  }
   if (hdferr != 0) s.failed = true;
 }
 
@@ -1130,16 +1223,37 @@ void tmdwritedata(int& hdferr) {
   TmdSlot& s = *sp;
   const QuietHdf5Errors quiet;
 
-  if (tmv::wantnodesflag != 0 && hdferr == 0 && (s.numselectedthermalnodes >= 1 || s.numselectedfluidnodes >= 1)) {
-    // The selection must still split into the file's thermal and fluid rows.
-    int nts = 0;
-    while (nts < tmv::numselectednodes && tmv::selectednodes(nts + 1) <= tmv::numberofthermalnodes) ++nts;
-    if (nts != s.numselectedthermalnodes || tmv::numselectednodes - nts != s.numselectedfluidnodes) {
-      ok(-1, hdferr);
-    } else {
-      nodeslices(s, false, hdferr);
-      nodeslices(s, true, hdferr);
+  // The slice is gathered whole before any of it is written, so that a
+  // slice without the memory it needs writes nothing: the file keeps its
+  // whole slices, and HDF5 is not called with the memory short.
+  const bool nodes = tmv::wantnodesflag != 0 && (s.numselectedthermalnodes >= 1 || s.numselectedfluidnodes >= 1);
+  try {
+    if (nodes) {
+      // The selection must still split into the file's thermal and fluid rows.
+      int nts = 0;
+      while (nts < tmv::numselectednodes && tmv::selectednodes(nts + 1) <= tmv::numberofthermalnodes) ++nts;
+      if (nts != s.numselectedthermalnodes || tmv::numselectednodes - nts != s.numselectedfluidnodes) {
+        ok(-1, hdferr);
+      } else {
+        gather_nodes(s, false, hdferr);
+        gather_nodes(s, true, hdferr);
+      }
     }
+    if (tmv::wantconductorsflag != 0) gather_conductors(s, hdferr);
+    if (tmv::wantconstantsflag != 0) gather_constants(s, hdferr);
+  } catch (const std::bad_alloc&) {
+    hdferr = tmd_no_memory;
+  } catch (const std::length_error&) {
+    hdferr = tmd_no_memory;
+  }
+  if (hdferr == tmd_no_memory) {
+    release_slice();
+    s.failed = true;
+    return;
+  }
+  if (nodes) {
+    nodeslices(s, false, hdferr);
+    nodeslices(s, true, hdferr);
   }
   if (tmv::wantconductorsflag != 0) conductorslices(s, hdferr);
   if (tmv::wantconstantsflag != 0) constantslices(s, hdferr);
@@ -1151,13 +1265,13 @@ void tmdwritedata(int& hdferr) {
   // being written).
   if (hdferr != 0) drop_partial_slice(s);
   herr_t status = H5Fflush(s.fileid, H5F_SCOPE_LOCAL);
-  if (hdferr == 0 && status < 0) hdferr = static_cast<int>(status);
+  ok(status, hdferr);
   if (hdferr == 0 && s.timesdatasetid >= 0) {
     const double t = tmv::currenttime;
     appendslice(s.timesdatasetid, H5T_NATIVE_DOUBLE, 1, 1, 1, &t, hdferr);
     if (hdferr != 0) drop_partial_slice(s);
     status = H5Fflush(s.fileid, H5F_SCOPE_LOCAL);
-    if (hdferr == 0 && status < 0) hdferr = static_cast<int>(status);
+    ok(status, hdferr);
   }
   if (hdferr != 0) {
     // A slice that did not reach the file whole is taken back as well (its
@@ -1215,7 +1329,7 @@ void reset_tmd_file() {
   tmd_file_reset_for_tests();
   hdf5_unclosable = false;
   info = TmdConductorTables{};
-  for (auto* v : {&datagl, &datagr, &datagf, &datagv, &datam, &datagp}) std::vector<double>().swap(*v);
+  release_slice();
 }
 }  // namespace
 TNA_PROCESS_STATE("output/tmd_file", reset_tmd_file)

@@ -30,7 +30,8 @@
 // which the caller refreshes before tmdcreatedatasets and each tmdwritedata.
 // The operations print nothing, HDF5's own error stack included (the
 // caller's box reports a failure): each returns the first failing HDF5
-// status (negative) in hdferr, 0 on success.
+// status (negative) in hdferr, tmd_no_memory for want of memory, 0 on
+// success.
 #pragma once
 
 #include <string>
@@ -39,6 +40,16 @@
 
 // Number of file slots.
 inline constexpr int tmd_numslots = 100;
+
+// The hdferr of an operation that could not have the memory it needs: an
+// allocation that failed (the address space limited with `ulimit -v`),
+// HDF5's own ("No space available for allocation") or the writer's, or a
+// file not begun because HDF5 would not have the room it takes to start
+// (HDF5 does not survive an allocation that fails there). The callers'
+// boxes then name the memory limit instead of HDF5. A slice is gathered
+// whole before any of it is written, so a slice short of memory writes
+// nothing and the file keeps its whole slices.
+inline constexpr int tmd_no_memory = -1000;
 
 // Creates (truncating) the file `filename` (trailing blanks are not part of
 // the name) in slot `fileindex` with the groups "AnalysisSet1" and

@@ -46,6 +46,14 @@ std::string cut(std::string s) {
   return s;
 }
 
+// The Info of a failed operation on a TMD file: HDF5's failure, or the
+// memory limit when the operation could not have the memory it needs.
+std::string failure_info(int hdferr, const std::string& hdf_error) {
+  if (hdferr != tmd_no_memory) return hdf_error;
+  return "Allocation would exceed memory limit: the address space the process may take (ulimit -v) has no room "
+         "for the file's buffers.";
+}
+
 std::string numbered(std::string_view base, int n) {
   std::string name = std::string(plat::trimmed(base)) + ".TMD";
   if (n > 1) name += std::to_string(n);
@@ -159,23 +167,24 @@ void DMPTMDREAL(std::string_view zlabel, std::string_view zents, int modref, std
     basenames[static_cast<std::size_t>(k)] = base;
   }
   const std::string name = numbered(base.view(), sfx);
-  const std::string tail = "@Writing TMD output@HDF error." + context;
+  auto tail = [&](int hdferr) { return "@Writing TMD output@" + failure_info(hdferr, "HDF error.") + context; };
   if (newfile) {
     int hdferr = 0;
     if (registered) {
       tmdclosefile(k, hdferr);
-      if (hdferr != 0) SETERX(cut("Failed to close file " + numbered(base.view(), sfx - 1) + tail), 4, 3, kRoutine);
+      if (hdferr != 0)
+        SETERX(cut("Failed to close file " + numbered(base.view(), sfx - 1) + tail(hdferr)), 4, 3, kRoutine);
     }
     suffixes[static_cast<std::size_t>(k)] = sfx;
     tmdcreatefile(name, k, hdferr);
-    if (hdferr != 0) SETERX(cut("Failed to open file " + name + tail), 4, 4, kRoutine);
+    if (hdferr != 0) SETERX(cut("Failed to open file " + name + tail(hdferr)), 4, 4, kRoutine);
     tmdcreatedatasets(hdferr);
-    if (hdferr != 0) SETERX(cut("Failed to create datasets in " + name + tail), 4, 5, kRoutine);
+    if (hdferr != 0) SETERX(cut("Failed to create datasets in " + name + tail(hdferr)), 4, 5, kRoutine);
   }
   int hdferr = 0;
   tmdwritedata(hdferr);
   if (hdferr != 0) {
-    SETERX(cut("Error writing data to " + name + tail), 4, 6, kRoutine);
+    SETERX(cut("Error writing data to " + name + tail(hdferr)), 4, 6, kRoutine);
     return;
   }
   lasttimes[static_cast<std::size_t>(k)] = run.time;
@@ -193,8 +202,9 @@ void PARTMDBASE(std::string_view entlist, std::string_view stem, int caseno, std
   const plat::Text<24> name24(parnam);
   auto fail = [&](int code, std::string_view operation, int hdferr) {
     SETERX(cut(std::string(operation) + std::string(filename.trimmed()) +
-               "@Writing thermal model data (TMD) for parameter case@HDF error " + ITOC(hdferr) +
-               "@Running parameter case " + std::to_string(caseno) + ": " + name24.str()),
+               "@Writing thermal model data (TMD) for parameter case@" +
+               failure_info(hdferr, "HDF error " + ITOC(hdferr)) + "@Running parameter case " +
+               std::to_string(caseno) + ": " + name24.str()),
            4, code, kRoutine);
   };
 

@@ -63,7 +63,9 @@ bool address_space_free(std::size_t bytes) {
 }
 
 void require_address_space(std::size_t bytes) {
-  if (!address_space_free(bytes)) consistency_stop("Allocation would exceed memory limit", 1);
+  if (!address_space_free(bytes)) allocation_failed();
 }
+
+void allocation_failed() { consistency_stop("Allocation would exceed memory limit", 1); }
 
 }  // namespace plat

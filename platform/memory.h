@@ -66,6 +66,13 @@ bool address_space_free(std::size_t bytes);
 // consistency_stop) unless `bytes` more of the address space can be taken.
 void require_address_space(std::size_t bytes);
 
+// Ends the process as an allocation beyond the memory does (the same stop
+// as require_address_space's). The run driver calls it for an allocation
+// of the library's containers that failed anywhere in a run (std::bad_alloc,
+// or std::length_error for a container longer than any may be), which no
+// routine below it has turned into a report of its own.
+[[noreturn]] void allocation_failed();
+
 // The allocator of the owning arrays (plat::Array1, plat::Array2).
 template <class T>
 struct ArrayAllocator {

@@ -1,6 +1,10 @@
 #include "platform/process.h"
 #include "platform/process_state.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,11 +64,26 @@ void exit_process_without_handlers(int status) {
 
 void consistency_stop(std::string_view text, int status) {
   io::flush_all();
-  std::string line = "STOP ";
-  line.append(text);
-  line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  // One write of the three pieces, and no memory taken for it: the stop
+  // often reports an allocation that failed, when no more can be had (a
+  // line built in a string would end the process by std::terminate).
   std::fflush(stderr);
+  iovec pieces[3] = {
+      {const_cast<char*>("STOP "), 5}, {const_cast<char*>(text.data()), text.size()}, {const_cast<char*>("\n"), 1}};
+  int first = 0;
+  for (int tries = 0; first < 3 && tries < 64; ++tries) {
+    const ssize_t n = ::writev(STDERR_FILENO, pieces + first, 3 - first);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    std::size_t left = static_cast<std::size_t>(n);
+    while (first < 3 && left >= pieces[first].iov_len) left -= pieces[first++].iov_len;
+    if (first < 3) {
+      pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + left;
+      pieces[first].iov_len -= left;
+    }
+  }
   if (g_exit_throws) throw ProcessExit{status};
   std::_Exit(status);
 }

@@ -137,6 +137,10 @@ void SOLCYC(std::string_view zsolvr, const double& tconv, const double& dtconv, 
   ThReals tfprevcyc = gar_dynamiccorereal.from(top + 2 * nt + 1, nf);
   ThReals rfprevcyc = gar_dynamiccorereal.from(top + 2 * nt + nf + 1, nf);
 
+  // The nodes whose changes count: a "#" list that names a node none
+  // carries is said once.
+  warn_unnamed_nodes(1, 1, "BOTH", "SOLCYC", zlabel);
+
   const double t0 = GLOR.TIMEO;
   const double timend0 = GLOR.TIMEND;
   const plat::Text<18> outime0 = GLOC.OUTIME;

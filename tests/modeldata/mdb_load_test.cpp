@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -1272,6 +1273,45 @@ TEST(LoadCorpus, ReplaysWithoutCrashing) {
   plat::set_exit_throws(false);
   gar_deallocate_all();
   EXPECT_GT(files, 10);
+}
+
+// The committed corpus reaches the refusal of a letter outside its set in
+// every list that carries letters (those of FUZZALL, the harness's second
+// model, among them): some file ends the load with the box that names the
+// list. And the seeds written by the fuzz target's generator are in it as
+// they are written now.
+TEST(LoadCorpus, ReachesTheRefusalOfEveryLetterList) {
+  tna_test::ScratchDir dir("lettercorpus");
+  const std::filesystem::path corpus = tna_test::data_path("load_corpus");
+  std::map<std::string, std::vector<unsigned char>> files;
+  for (const auto& e : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream f(e.path(), std::ios::binary);
+    files[e.path().filename().string()] =
+        std::vector<unsigned char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+  for (const auto& [name, db] : load_harness::seed_databases()) {
+    ASSERT_EQ(files.count(name), 1u) << name << " is not in the corpus";
+    EXPECT_EQ(files[name], db.bytes()) << name << " differs from the seed the generator writes";
+  }
+  std::map<std::string, std::string> reached;  // what a refusal names -> the file
+  for (const auto& [name, bytes] : files) {
+    const int result = load_harness::load_bytes(bytes, "listing.txt");
+    plat::io::close_all();
+    const std::string text = tna_test::box_text(dir.read("listing.txt"));
+    for (const int key : {13, 18, 19, 20, 21, 26, 27, 28, 218, 223, 228}) {
+      if (text.find("; list " + std::to_string(key) + " gives each") != std::string::npos) {
+        EXPECT_EQ(result, 1) << name;
+        reached.emplace("list " + std::to_string(key), name);
+      }
+    }
+    if (text.find("no group of list 35 (the main model's same-node list) ties this one") != std::string::npos)
+      reached.emplace("an untied C", name);
+  }
+  plat::set_exit_throws(false);
+  gar_deallocate_all();
+  for (const char* what : {"list 13", "list 18", "list 19", "list 20", "list 21", "list 26", "list 27", "list 28",
+                           "list 218", "list 223", "list 228", "an untied C"})
+    EXPECT_EQ(reached.count(what), 1u) << "no corpus file reaches the refusal of a letter of " << what;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,145 @@ TEST_F(NodeLists, InvalidReferencesAndFullLists) {
   EXPECT_EQ(select({1, 1, "THERMAL", 1, ""}, ierr).size(), 21u);
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(select({-1, -1, "FLUID", 1, ""}, ierr), (std::vector<int>{kNT + 1, kNT + 2}));
+}
+
+// A "#" list is a filter: an item whose number no node carries selects
+// nothing and the rest stands, with one warning naming the items, the
+// models taken, the routine and the list. Numbers carried by a node of the
+// kind in the models taken pass: an inactive node's, a fluid node's where
+// fluid nodes are taken, a submodel's named through its prefix.
+TEST_F(NodeLists, ItemsThatNameNoNodeAreWarnedOf) {
+  const std::string main_tree = "the main model or its submodels";
+  struct Case {
+    Request r;
+    std::vector<int> nodes;  // the selection, as without the warning
+    std::string named;       // the items warned of ("" no warning)
+    std::string what, scope;
+    bool several;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {{1, 1, "THERMAL", 0, "#9,55"}, {9}, "55", "thermal node", main_tree, false},
+      {{1, 1, "THERMAL", 0, "#9, 56 ,PUMP"}, {9, 11}, "56", "thermal node", main_tree, false},
+      {{1, 1, "THERMAL", 1, "#55;SUB1:4,5;SUB2:10-19"}, {16}, "55, SUB1:4, SUB2:10-19", "thermal node", main_tree, true},
+      {{1, 1, "THERMAL", 1, "#13-20"}, {}, "13-20", "thermal node", main_tree, false},
+      {{1, 1, "THERMAL", 1, "#100"}, {}, "100", "thermal node", main_tree, false},  // a fluid node's number
+      {{1, 1, "FLUID", 1, "#100,1"}, {kNT + 1}, "1", "fluid node", main_tree, false},
+      {{-1, -1, "BOTH", 1, "#9;SUB1:5"}, {9}, "SUB1:5", "node", "the main model alone", false},
+      {{2, 2, "BOTH", 1, "#4;SUB2:20"}, {19}, "4", "node", "model SUB1 or its submodels", false},
+      {{1, 1, "THERMAL", 0, "#4"}, {}, "", "", "", false},  // node 4 is "X": it exists
+      {{1, 1, "BOTH", 1, "#1-5,100;SUB2:ALIAS7,HEATER,60"}, {1, 2, 3, 4, 5, 18, 19, 21, kNT + 1, kNT + 4}, "", "", "",
+       false},
+      {{1, 1, "BOTH", 1, "TANKS"}, {}, "", "", "", false},  // a label text: no "#" list
+      {{1, 1, "BOTH", 1, "#"}, {}, "", "", "", false},
+      {{1, 1, "NONE", 1, "#55"}, {}, "", "", "", false},  // a kind that takes no node
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.r.zlabel);
+    lschnd_reset_for_tests();
+    reset_message_counters();
+    int ierr = -1;
+    std::vector<int> got;
+    const std::string out = printed([&] { got = select(c.r, ierr); });
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(got, c.nodes);
+    if (c.named.empty()) {
+      EXPECT_EQ(out, "");
+      continue;
+    }
+    EXPECT_EQ(out, box("Node list names no " + c.what + ": " + c.named +
+                           "@Taking the nodes the rest of the list names@No " + c.what + " of " + c.scope +
+                           (c.several ? " carries any of the numbers" : " carries the number") +
+                           "@PRNDTB called with:<NL>   ZLABEL = " + c.r.zlabel,
+                       2, kUnnamedNodeCode, "PRNDTB"));
+  }
+}
+
+// The warning comes once per list text and routine: again neither from
+// memory nor when the list is evaluated again (another reference or kind,
+// a status change, a list no longer remembered); another routine or
+// another text is warned of in its turn.
+TEST_F(NodeLists, AnUnnamedNodeIsWarnedOfOncePerListAndRoutine) {
+  auto warnings = [&](const std::function<void()>& f) {
+    std::size_t n = 0;
+    for (const tna_test::Box& b : tna_test::boxes_of(printed(f))) n += b.header == "WARNING" ? 1 : 0;
+    return n;
+  };
+  int ierr = 0;
+  auto take = [&](const std::string& routine, int ref, const char* kind, int inclx, const std::string& zlabel) {
+    std::vector<int> list(kNT + kNF);
+    int count = 0;
+    LSCHND(ref, kNT + kNF, kind, inclx, routine, ref, zlabel, ierr, plat::Vec1<int>(list.data(), kNT + kNF), count);
+    EXPECT_EQ(ierr, 0);
+  };
+  EXPECT_EQ(warnings([&] { take("htr_Define", 1, "THERMAL", 0, "#9,55"); }), 1u);
+  EXPECT_EQ(warnings([&] {
+              take("htr_Define", 1, "THERMAL", 0, "#9,55");    // from memory
+              take("htr_Define", 1, "THERMAL", 0, "#9,55  ");  // trailing blanks: the same text
+              take("htr_Define", -1, "BOTH", 1, "#9,55");      // evaluated again
+              gar_thermalnodestatuses(9) = "X";
+              stat_setstatst(1);
+              take("htr_Define", 1, "THERMAL", 0, "#9,55");  // evaluated again after the change
+              for (int k = 1; k <= 100; ++k) take("htr_Define", 1, "THERMAL", 1, "#" + std::to_string(k % 12 + 1));
+              take("htr_Define", 2, "BOTH", 0, "#9,55");  // not remembered
+              take("htr_Define", 2, "BOTH", 0, "#9,55");
+            }),
+            0u);
+  EXPECT_EQ(warnings([&] {
+              take("PRNDTB", 1, "THERMAL", 0, "#9,55");
+              take("htr_Define", 1, "THERMAL", 0, "#9,56");
+              take("htr_Define", 1, "THERMAL", 0, "#9,56");
+            }),
+            2u);
+  // SOLCYC's list, tested node by node, is warned of by the same rule.
+  EXPECT_EQ(warnings([&] {
+              warn_unnamed_nodes(1, 1, "BOTH", "SOLCYC", "#7,70");
+              warn_unnamed_nodes(1, 1, "BOTH", "SOLCYC", "#7,70");
+            }),
+            1u);
+}
+
+// PRNDTB reads its list for each model it prints, with that model alone as
+// the reference: an item names a node when it does in one of them; the
+// requests it makes warn of nothing themselves. (A prefix that leads to a
+// submodel leads out of the one model read: PRNDTB prints such nodes with
+// a call per submodel.)
+TEST_F(NodeLists, AListReadPerModelIsWarnedOfWhenNoModelHasTheNode) {
+  struct Case {
+    int first, last;
+    std::string zlabel;
+    std::string warning;  // Problem and Info, "" none
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {1, 3, "#20,1-3", ""},          // SUB2's node 20; every model has some of 1-3
+      {1, 3, "#CURRENT:9", ""},       // MAIN's and SUB2's node 9
+      {1, 1, "#20", "Node list names no node: 20@Taking the nodes the rest of the list names@No node of the main "
+                    "model alone carries the number"},
+      {1, 3, "#30,13-19;CURRENT:40", "Node list names no node: 30, 13-19, CURRENT:40@Taking the nodes the rest of the list "
+                                 "names@No node of the main model or its submodels carries any of the numbers"},
+      {2, 3, "#12,101", "Node list names no node: 12, 101@Taking the nodes the rest of the list names@No node of "
+                        "model SUB1 or its submodels carries any of the numbers"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zlabel);
+    lschnd_reset_for_tests();
+    reset_message_counters();
+    const std::string out = printed([&] {
+      warn_unnamed_nodes_per_model(c.first, c.last, "BOTH", "PRNDTB", c.zlabel);
+      warn_unnamed_nodes_per_model(c.first, c.last, "BOTH", "PRNDTB", c.zlabel);  // once
+      const UnnamedNodeWarningsHeld held;
+      for (int m = c.first; m <= c.last; ++m) {
+        int ierr = 0;
+        select({-m, -m, "BOTH", 1, c.zlabel}, ierr);
+      }
+    });
+    EXPECT_EQ(out, c.warning.empty() ? std::string()
+                                     : box(c.warning + "@PRNDTB called with:<NL>   ZLABEL = " + c.zlabel, 2,
+                                           kUnnamedNodeCode, "PRNDTB"));
+  }
 }
 
 TEST_F(NodeLists, RepeatedRequestsAreAnsweredFromMemory) {

@@ -10,7 +10,9 @@
 // A statement's letter is refused right after the VARIABLES1 that set it
 // (at the rebuild of the masks it calls for, in the first evaluations of a
 // run, in a thermal iteration of a fluid step), before any step is accepted
-// or any output written with it. Letters inside their sets (a tied node's
+// or any output written with it; under the fluid-loop routines, whose
+// kernels read the letters at every pass, also when the statement left
+// the flag alone. Letters inside their sets (a tied node's
 // "C" among them) pass.
 //
 // The models: three thermal nodes, 1 ("D", 100 J/K, 20 W) joined by GL 1 to
@@ -201,16 +203,16 @@ class UnknownLetter : public tna_test::ListingTest, public ::testing::WithParamI
   }
 
   // The letter set by a statement in VARIABLES1 call number `call` (the
-  // flag raised), or before the routine (`call` 0, no flag).
-  void set_letter(const Letter& l, int call) {
+  // flag raised when `flagged`), or before the routine (`call` 0, no flag).
+  void set_letter(const Letter& l, int call, bool flagged = true) {
     if (call == 0) {
       target(l.entity) = l.letter;
       return;
     }
-    log.variables1 = [this, l, call] {
+    log.variables1 = [this, l, call, flagged] {
       if (++v1_ != call) return;
       target(l.entity) = l.letter;
-      stat_setstatst(1);
+      if (flagged) stat_setstatst(1);
       set_at_ = static_cast<int>(log.calls.size());
     };
   }
@@ -242,36 +244,41 @@ TEST_P(UnknownLetter, EndsTheRunWithTheSameBoxInEveryRoutine) {
   for (const Letter& l : kBad) {
     if (!applies(r, l)) continue;
     // Before the call; by a statement in the first evaluations, and well
-    // into the run.
+    // into the run; under the fluid-loop routines, whose kernels read the
+    // letters at every pass, by a statement without the flag as well.
     for (const int call : {0, 1, 2, 3, r.late}) {
-      SCOPED_TRACE(std::string(l.name) + ", " +
-                   (call == 0 ? "before the call" : "by a statement in VARIABLES1 call " + std::to_string(call)));
-      v1_ = set_at_ = 0;
-      start(r);
-      set_letter(l, call);
-      int status = -1;
-      try {
-        r.run();
-      } catch (const plat::ProcessExit& e) {
-        status = e.status;
+      for (const bool flagged : {true, false}) {
+        if (!flagged && (call == 0 || !r.fluid)) continue;
+        SCOPED_TRACE(std::string(l.name) + ", " +
+                     (call == 0 ? "before the call" : "by a statement in VARIABLES1 call " + std::to_string(call)) +
+                     (flagged ? "" : " without the flag"));
+        v1_ = set_at_ = 0;
+        start(r);
+        set_letter(l, call, flagged);
+        int status = -1;
+        try {
+          r.run();
+        } catch (const plat::ProcessExit& e) {
+          status = e.status;
+        }
+        EXPECT_EQ(status, 1);
+        const std::string got = listing();
+        const std::string problem =
+            l.entity == Entity::kConductor ? "Unknown activity letter" : "Unknown status letter";
+        EXPECT_TRUE(has_message(
+            got, problem + "@Taking the status and activity letters of the model@" + expected_info(r, l)))
+            << got;
+        EXPECT_TRUE(has_reference(got, r.reference, 40)) << got;
+        EXPECT_EQ(tna_test::count_boxes(got), 1u) << got;
+        // Refused before any step is accepted or any output written with the
+        // letter (for a letter left before the call, at all).
+        if (call != 0) {
+          EXPECT_GT(set_at_, 0);
+        }
+        EXPECT_EQ(after_statement("VARIABLES2"), 0);
+        EXPECT_EQ(after_statement("OUTPUTS"), 0);
+        TearDown();
       }
-      EXPECT_EQ(status, 1);
-      const std::string got = listing();
-      const std::string problem =
-          l.entity == Entity::kConductor ? "Unknown activity letter" : "Unknown status letter";
-      EXPECT_TRUE(
-          has_message(got, problem + "@Taking the status and activity letters of the model@" + expected_info(r, l)))
-          << got;
-      EXPECT_TRUE(has_reference(got, r.reference, 40)) << got;
-      EXPECT_EQ(tna_test::count_boxes(got), 1u) << got;
-      // Refused before any step is accepted or any output written with the
-      // letter (for a letter left before the call, at all).
-      if (call != 0) {
-        EXPECT_GT(set_at_, 0);
-      }
-      EXPECT_EQ(after_statement("VARIABLES2"), 0);
-      EXPECT_EQ(after_statement("OUTPUTS"), 0);
-      TearDown();
     }
   }
 }
@@ -279,21 +286,23 @@ TEST_P(UnknownLetter, EndsTheRunWithTheSameBoxInEveryRoutine) {
 TEST_P(UnknownLetter, LettersOfTheSetsPass) {
   const Routine& r = GetParam();
   for (const Letter& l : kGood) {
-    if (!applies(r, l)) continue;
-    SCOPED_TRACE(l.name);
-    v1_ = set_at_ = 0;
-    start(r);
-    set_letter(l, r.late);
-    r.run();
-    EXPECT_GT(set_at_, 0);
-    const std::string got = listing();
-    EXPECT_EQ(got.find("letter"), std::string::npos) << got;
-    EXPECT_EQ(got.find("FATAL"), std::string::npos) << got;
-    // The tied node keeps the "C" the load gave it.
-    if (!r.fluid) {
-      EXPECT_EQ(gar_thermalnodestatuses(4), "C");
+    for (const bool flagged : {true, false}) {
+      if (!applies(r, l) || (!flagged && !r.fluid)) continue;
+      SCOPED_TRACE(std::string(l.name) + (flagged ? "" : " without the flag"));
+      v1_ = set_at_ = 0;
+      start(r);
+      set_letter(l, r.late, flagged);
+      r.run();
+      EXPECT_GT(set_at_, 0);
+      const std::string got = listing();
+      EXPECT_EQ(got.find("letter"), std::string::npos) << got;
+      EXPECT_EQ(got.find("FATAL"), std::string::npos) << got;
+      // The tied node keeps the "C" the load gave it.
+      if (!r.fluid) {
+        EXPECT_EQ(gar_thermalnodestatuses(4), "C");
+      }
+      TearDown();
     }
-    TearDown();
   }
 }
 

@@ -58,6 +58,9 @@ docs/GENERATED_PROGRAM.md, "A loop run until it settles": LOOP's program
 
 docs/PARAMETER_CASES.md:
   - the plate's parameter file runs and writes the files the guide names;
+  - the plate continued by a !FINAL case ends with the singular box the
+    guide names, and with its clock set back as the guide shows repeats
+    the base case's results;
   - the loop's file of fluid references is read and applied without an
     error;
   - the database, the analysis-case file and the parameter file of UNIT
@@ -787,13 +790,15 @@ def check_parameter_blocks(source, work, unit, unit_files, plate, plate_files, l
     """The parameter-case guide on the plate and on the worked example UNIT."""
     doc = "PARAMETER_CASES.md"
     texts = document_blocks(source, doc, "text")
-    plate_cases = [b for b in texts if b.startswith("$PARAMETERS") and "CHECK" not in b]
+    plate_cases = [b for b in texts if b.startswith("$PARAMETERS") and "CHECK" not in b and "!FINAL" not in b]
+    continued = [b for b in texts if b.startswith("$PARAMETERS") and "!FINAL = 'Continued'" in b]
     loop_cases = [b for b in texts if b.startswith("$PARAMETERS, CHECK")]
     unit_cases = [b for b in texts if b.startswith("# Parameter cases of UNIT")]
     tables = [b for b in texts if b.startswith("Parameter case number,")]
-    check(len(plate_cases) == 1 and len(loop_cases) == 1 and len(unit_cases) == 1 and len(tables) == 1,
-          f"docs/{doc}: {len(plate_cases)} plate, {len(loop_cases)} loop, {len(unit_cases)} UNIT parameter files, "
-          f"{len(tables)} tables")
+    check(len(plate_cases) == 1 and len(continued) == 2 and len(loop_cases) == 1 and len(unit_cases) == 1
+          and len(tables) == 1,
+          f"docs/{doc}: {len(plate_cases)} plate, {len(continued)} continued plate, {len(loop_cases)} loop, "
+          f"{len(unit_cases)} UNIT parameter files, {len(tables)} tables")
     if FAILURES:
         return
     here = os.path.join(work, "plate-cases")
@@ -805,6 +810,29 @@ def check_parameter_blocks(source, work, unit, unit_files, plate, plate_files, l
     for name in ("PLATE_PAR0000_ORIGINAL.out", "PLATE_PAR0001_Better-joint.out", "PLATE_PAR0002_Short.out",
                  "PLATE_PAR.csv"):
         check(os.path.exists(os.path.join(here, name)), f"the plate's parameter cases wrote no {name}")
+
+    # The plate continued by a !FINAL case: as it stands, the fatal box of
+    # its steady state without heat; with the clock set back, the base
+    # case's results again (the edge strip at 43.72 C with its 25 W).
+    for k, cases in enumerate(continued):
+        here = os.path.join(work, f"plate-continued-{k}")
+        os.makedirs(here)
+        subprocess.run([plate_files], cwd=here, check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(here, "PLATE.PAR"), "w") as f:
+            f.write(cases)
+        done = subprocess.run([plate], cwd=here, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        singular = "Singular submatrix encountered - run aborted" in done.stdout
+        printed = node_tables(done.stdout.splitlines())
+        if "CHANGE TIMEO" not in cases:
+            check(done.returncode == 1 and singular,
+                  f"the plate continued without its clock set back ended with status {done.returncode}, "
+                  f"{'with' if singular else 'without'} the singular box")
+        else:
+            edge = [t[2].get(1) for t in printed]
+            check(done.returncode == 0 and not singular and len(printed) == 12 and edge[6] == edge[0]
+                  and edge[0][0] == 43.72 and edge[0][4] == 25.0,
+                  f"the plate continued with its clock set back ended with status {done.returncode}, "
+                  f"edge strip {edge}")
 
     here = os.path.join(work, "loop-cases")
     os.makedirs(here)

@@ -146,6 +146,12 @@ TEST(ModelProgramHeader, StatementsAddressRecordsArraysAndDirectoryBases) {
   static_assert(same<double&, decltype(gar_userconstvaluesreal(1))>);
   static_assert(same<double&, decltype((GLOR.TIMEND))>);
   static_assert(same<std::int32_t&, decltype((GLOI.NLOOP))>);
+  // A status or activity letter as the guide's statements read and write
+  // it: compared with a text, its character, its text.
+  static_assert(same<bool, decltype(gar_radiativecondacts(1) == "A")>);
+  static_assert(same<char&, decltype(gar_fluidnodestatuses(1).c[0])>);
+  static_assert(same<std::string_view, decltype(gar_thermalnodestatuses(1).view())>);
+  static_assert(std::is_assignable_v<decltype(gar_massflowlinkstatuses(1)), const char*>);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// libFuzzer target: arbitrary bytes as the model database file of a small
-// fixed model, through the whole load (SCOMLD: first record, control
+// libFuzzer target: arbitrary bytes as the model database file of one of
+// two small fixed models (the model name the file stores chooses:
+// load_harness.h), through the whole load (SCOMLD: first record, control
 // constants, model tree, every section loader, skip blocks, inter-model
-// links, connection lists). A fatal end of the load is caught (the harness
+// links, connection lists, the refusal of a status or activity letter
+// outside its set in each list that carries letters). A fatal end of the load is caught (the harness
 // turns it into a thrown plat::ProcessExit); anything else that goes wrong
 // (out-of-bounds access, leak, crash, hang) is a finding.
 //

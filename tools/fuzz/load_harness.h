@@ -1,11 +1,19 @@
 // The whole model database load on arbitrary bytes, for the load fuzz
 // target and the replay of its committed corpus (tests/data/load_corpus).
 //
-// The generated program's sizes are those of a small fixed model: a main
-// model with three thermal nodes, one GL and one GR conductor and an
-// inter-model GL link to a submodel with two nodes and one GL conductor;
-// user constants of the three kinds, one array. good_database() writes a
-// file that loads with these sizes; the corpus holds it and broken variants.
+// The generated program's sizes are those of one of two small fixed
+// models, chosen by the model name the database file stores (the first
+// eight characters of its first record): FUZZMOD, a main model with three
+// thermal nodes, one GL and one GR conductor and an inter-model GL link to
+// a submodel with two nodes and one GL conductor, user constants of the
+// three kinds, one array; and FUZZALL, which has every list that carries a
+// status or activity letter: thermal nodes (13), its own GL, GR (the
+// complete radiative matrix of its view factors), GF and GV conductors (18
+// to 21), inter-model GL, GR and GF conductors (26 to 28), fluid nodes
+// (218), a mass-flow link (223) and an inter-model link (228).
+// good_database() and full_database() write files that load with these
+// sizes; the corpus holds them and broken variants, among them a letter
+// outside its set in each of those lists.
 //
 // load_bytes() serves the bytes from memory as the model's database file
 // (nothing is written) and runs SCOMLD with the fatal end intercepted: it
@@ -20,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -39,6 +48,7 @@
 namespace load_harness {
 
 inline constexpr const char* kModel = "FUZZMOD";
+inline constexpr const char* kFullModel = "FUZZALL";
 
 // FLAGS of the fixed model.
 inline void set_flags() {
@@ -77,6 +87,38 @@ inline void set_flags() {
   SPRSIZ(2) = 3;
 }
 
+// FLAGS of FUZZALL: main model nodes 1, 2, 3 and fluid nodes 100, 101,
+// submodel SUB nodes 10, 20 and fluid node 200 (full_database()).
+inline void set_full_flags() {
+  FLAGS = FlagsRecord{};
+  const int words[41] = {5,  // 1 thermal nodes
+                         3,  // 2 GL: main's own, SUB's own, one between them
+                         2,  // 3 GF: main's own, one between the models
+                         4,  // 4 GR: main's radiative matrix (3), one between the models
+                         1,  // 5 GV
+                         0,    0, 0, 0, 0, 2, 0, 49, 25, 16,
+                         0,   // 16 user-constant names
+                         92,  // 17
+                         0,    0, 0, 0, 0, 0,
+                         400,   // 24 linked connection list
+                         4,     // 25 node-copy list bound
+                         2,     // 26 models
+                         133,   // 27
+                         4000,  // 28 DYSTOR
+                         1,    0, 0,
+                         3,  // 32 fluid nodes
+                         2,  // 33 mass-flow links: main's own, one between the models
+                         0,
+                         300,  // 35 fluid connection list
+                         1,    0, 0, 0,
+                         0,  // 40 aliases
+                         0};
+  for (int i = 0; i < 41; ++i) FLAGS(i + 1) = words[i];
+  SPRSIZ = SprsizRecord{};
+  SPRSIZ(1) = 1;
+  SPRSIZ(2) = 3;
+}
+
 // The allocation the run driver makes from FLAGS.
 inline void allocate() { flagsalloc::allocate_from_flags(); }
 
@@ -102,13 +144,19 @@ void refill(T* p, std::int64_t n) {
 // Every array of the allocation as a fresh allocation from FLAGS leaves it.
 // The first call allocates; later calls refill the arrays in place with the
 // values a fresh allocation holds, or allocate anew when a shape differs
-// from the one the last allocation made.
+// from the one the last allocation made, or when the sizes (FLAGS, SPRSIZ)
+// differ from those it was made from (the other model).
 inline void allocate_or_refill() {
   static std::vector<std::int64_t> made, now;
-  if (made.empty() || fuzz_arrays::array_shapes(now) != made) {
+  static std::vector<std::int32_t> made_from;
+  std::vector<std::int32_t> from;
+  for (int i = 1; i <= 41; ++i) from.push_back(FLAGS(i));
+  for (int i = 1; i <= 5; ++i) from.push_back(SPRSIZ(i));
+  if (made.empty() || from != made_from || fuzz_arrays::array_shapes(now) != made) {
     gar_deallocate_all();
     allocate();
     fuzz_arrays::array_shapes(made);
+    made_from = from;
     return;
   }
 #define TNA_X1(name, T, n) refill(name.data(), name.size());
@@ -158,7 +206,92 @@ inline mdbw::Database good_database() {
   return db;
 }
 
-// The seed inputs: the good file ("ok_" names) and broken variants, each of
+// The fluid-node lists of a model, one value per node.
+inline void fluid_node_lists(mdbw::Model& m, const std::vector<int>& nums,
+                             const std::vector<std::string>& statuses) {
+  const std::size_t n = nums.size();
+  m.ints(201, nums);
+  for (int k = 202; k <= 215; ++k) m.reals(k, std::vector<double>(n, 1.0));
+  std::vector<std::string> labels;
+  for (int v : nums) labels.push_back("F" + std::to_string(v));
+  m.texts(216, 24, std::vector<std::string>(n, "WATER")).texts(217, 24, labels).texts(218, 1, statuses);
+  for (int k : {231, 233, 234, 235, 236, 237, 238}) m.reals(k, std::vector<double>(n, 0.5));
+  m.texts(232, 4, std::vector<std::string>(n, "LIQ")).texts(239, 4, std::vector<std::string>(n, "P&T"));
+}
+
+// FUZZALL: every list that carries a letter, each with one or more letters.
+inline mdbw::Database full_database() {
+  mdbw::Database db;
+  db.name = kFullModel;
+  auto& a = db.add_model(kFullModel, 0);
+  a.ints(1, {1, 2, 3});
+  for (int k : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 72, 73, 74, 96, 97, 98}) {
+    a.reals(k, {10.0 * k, 10.0 * k + 1, 10.0 * k + 2});
+  }
+  a.texts(12, 24, {"N1", "N2", "N3"}).texts(13, 1, {"D", "X", "B"});
+  // Own conductors: GL 1-2; the radiative matrix of the view factor (GR
+  // 1-2, 1-3, 2-3); GF 1-3; GV 1-2.
+  a.reals(14, {1.5}).texts(18, 1, {"A"}).ints(69, {1, 2});
+  a.reals(15, {0.1, 0.2, 0.3}).texts(19, 1, {"A", "I", "A"}).ints(70, {1, 2, 1, 3, 2, 3});
+  a.reals(16, {0.5}).texts(20, 1, {"A"}).ints(71, {1, 3});
+  a.reals(17, {0.7}).texts(21, 1, {"I"}).ints(34, {1, 2});
+  // Conductors to SUB read with the main model: GL 2 - SUB:10, GR 3 -
+  // SUB:20, GF 1 - SUB:10.
+  a.reals(22, {2.5}).texts(26, 1, {"A"}).ints(30, {0, 2, 1, 10});
+  a.reals(23, {0.05}).texts(27, 1, {"A"}).ints(31, {0, 3, 1, 20});
+  a.reals(24, {0.25}).texts(28, 1, {"I"}).ints(32, {0, 1, 1, 10});
+  // Fluid nodes 100 ("F") and 101 ("J"), the link 100 -> 101, and the link
+  // 101 -> SUB:200 read with the main model.
+  fluid_node_lists(a, {100, 101}, {"F", "J"});
+  a.ints(219, {100, 101}).reals(220, {0.1}).reals(222, {0.0}).texts(223, 1, {"A"});
+  a.ints(224, {0, 101, 1, 200}).reals(225, {0.1}).reals(227, {0.0}).texts(228, 1, {"A"});
+  a.id_card({0, 0, 0});
+  a.control_constants(control_constants(true));
+  a.same_node_list({});
+  auto& b = db.add_model("SUB", 1);
+  b.ints(1, {10, 20});
+  for (int k : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 72, 73, 74, 96, 97, 98}) b.reals(k, {1.0 * k, 2.0 * k});
+  b.texts(12, 24, {"S10", "S20"}).texts(13, 1, {"D", "D"});
+  b.reals(14, {0.5}).texts(18, 1, {"A"}).ints(69, {10, 20});
+  fluid_node_lists(b, {200}, {"F"});
+  b.id_card({0, 0, 0});
+  b.control_constants(control_constants(false));
+  return db;
+}
+
+// The letter lists of the two models, each with one letter outside its
+// set that a seed puts in it: (seed name, model, change).
+struct LetterSeed {
+  const char* name;
+  bool full;  // of FUZZALL, else of FUZZMOD
+  int key;    // the list
+  int model;  // 0 the main model, 1 SUB
+  std::size_t item;
+  const char* letter;
+};
+inline const std::vector<LetterSeed>& letter_seeds() {
+  static const std::vector<LetterSeed> seeds = {
+      {"letter_thermal_node", false, 13, 0, 1, "Q"},
+      {"letter_gl", false, 18, 0, 0, "a"},
+      {"letter_gr", false, 19, 0, 0, "Z"},
+      {"letter_gl_between", false, 26, 0, 0, " "},
+      {"letter_full_thermal_node", true, 13, 1, 0, "d"},
+      {"letter_full_tied", true, 13, 0, 0, "C"},
+      {"letter_full_gl", true, 18, 1, 0, "Z"},
+      {"letter_full_gr", true, 19, 0, 2, "i"},
+      {"letter_full_gf", true, 20, 0, 0, "X"},
+      {"letter_full_gv", true, 21, 0, 0, "B"},
+      {"letter_full_gl_between", true, 26, 0, 0, "Z"},
+      {"letter_full_gr_between", true, 27, 0, 0, "a"},
+      {"letter_full_gf_between", true, 28, 0, 0, " "},
+      {"letter_full_fluid_node", true, 218, 1, 0, "D"},
+      {"letter_full_link", true, 223, 0, 0, "F"},
+      {"letter_full_link_between", true, 228, 0, 0, "Z"},
+  };
+  return seeds;
+}
+
+// The seed inputs: the good files ("ok_" names) and broken variants, each of
 // which must end the load with exit status 1.
 inline std::vector<std::pair<std::string, mdbw::Database>> seed_databases() {
   std::vector<std::pair<std::string, mdbw::Database>> out;
@@ -167,6 +300,12 @@ inline std::vector<std::pair<std::string, mdbw::Database>> seed_databases() {
     change(db);
     out.emplace_back(name, std::move(db));
   };
+  out.emplace_back("ok_full", full_database());
+  for (const LetterSeed& l : letter_seeds()) {
+    mdbw::Database db = l.full ? full_database() : good_database();
+    db.models[static_cast<std::size_t>(l.model)].list(l.key).texts.at(l.item) = l.letter;
+    out.emplace_back(l.name, std::move(db));
+  }
   add("ok_good", [](mdbw::Database&) {});
   add("truncated_in_section", [](mdbw::Database& db) { db.truncate_to = db.bytes().size() / 2; });
   add("truncated_first_record", [](mdbw::Database& db) { db.truncate_to = 50; });
@@ -227,22 +366,42 @@ inline int load_database(const mdbw::Database& db, const std::string& model) {
   return end.fatal ? 100 + end.status : end.status;
 }
 
-// Runs the load on `bytes` as the fixed model's database file; see above.
-inline int load_bytes(const std::uint8_t* data, std::size_t size) {
+// The model whose sizes the load of `bytes` runs with: FUZZALL when the
+// model name of the file's first record (after its 4-byte length) begins
+// with it, else FUZZMOD.
+inline const char* model_of(const std::uint8_t* data, std::size_t size) {
+  const std::size_t n = std::char_traits<char>::length(kFullModel);
+  if (size >= 4 + n && std::memcmp(data + 4, kFullModel, n) == 0) return kFullModel;
+  return kModel;
+}
+
+// Runs the load on `bytes` as the database file of the model model_of()
+// chooses; see above. The boxes go nowhere, or to the file `listing` when
+// one is named.
+inline int load_bytes(const std::uint8_t* data, std::size_t size, const char* listing = nullptr) {
   plat::set_exit_throws(true);
   // A fatal end throws at once, as plat::exit_process(1) would after closing
   // the units (closed below): one unwinding call fewer on the fatal paths.
   set_fatal_end([] { throw plat::ProcessExit{1}; });
-  set_flags();
+  const char* model = model_of(data, size);
+  if (model == kFullModel) {
+    set_full_flags();
+  } else {
+    set_flags();
+  }
   GLOR = GlorRecord{};
   GLOI = GloiRecord{};
   reset_message_counters();
   plat::io::close_all();
-  // Boxes go nowhere; a fatal end closes every unit, so unit 6 is opened anew.
-  plat::io::open_discarding_unit(6, plat::io::Form::Formatted);
-  const std::string file = std::string(kModel) + ".MDB";
+  // A fatal end closes every unit, so unit 6 is opened anew.
+  if (listing != nullptr) {
+    plat::io::open_unit(6, listing, plat::io::Form::Formatted, "UNKNOWN");
+  } else {
+    plat::io::open_discarding_unit(6, plat::io::Form::Formatted);
+  }
+  const std::string file = std::string(model) + ".MDB";
   plat::io::serve_file_from_memory(file, data, size);
-  const int result = load_file(kModel, true).status;
+  const int result = load_file(model, true).status;
   acda_close();
   plat::io::close_all();
   plat::io::serve_file_from_memory(file, nullptr, 0);
@@ -250,6 +409,8 @@ inline int load_bytes(const std::uint8_t* data, std::size_t size) {
   return result;
 }
 
-inline int load_bytes(const std::vector<unsigned char>& bytes) { return load_bytes(bytes.data(), bytes.size()); }
+inline int load_bytes(const std::vector<unsigned char>& bytes, const char* listing = nullptr) {
+  return load_bytes(bytes.data(), bytes.size(), listing);
+}
 
 }  // namespace load_harness
