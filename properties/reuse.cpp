@@ -1,5 +1,6 @@
 #include "properties/reuse.h"
 
+#include <array>
 #include <iterator>
 #include <vector>
 
@@ -86,18 +87,18 @@ PropMixture prop_mixture_densities(double p, double t, double x, int ifluid, int
 
 namespace {
 
-// The exact integrals of the specific-heat tables, each made once.
+// The exact integrals of the specific-heat tables, each made once, in
+// static storage (made before the program's entry, without the heap).
 const prop_data::TemperatureIntegral* integral_of(const prop_data::TableRoutine* table) {
-  static const prop_data::TableRoutine* const kTables[] = {
-      &kPCP01Routine, &kPCP02Routine, &kPCP03Routine, &kPCP05Routine, &kPCP07Routine, &kPCP08Routine,
-      &kPCP09Routine, &kPCP11Routine, &kPCP13Routine, &kPCP15Routine, &kPCP16Routine};
-  static const std::vector<prop_data::TemperatureIntegral> kIntegrals = [] {
-    std::vector<prop_data::TemperatureIntegral> v;
-    for (const prop_data::TableRoutine* t : kTables) v.emplace_back(t->table);
-    return v;
-  }();
-  for (std::size_t k = 0; k < std::size(kTables); ++k)
-    if (&kTables[k]->table == &table->table) return &kIntegrals[k];
+  static const std::array kIntegrals{
+      prop_data::TemperatureIntegral(kPCP01Routine.table), prop_data::TemperatureIntegral(kPCP02Routine.table),
+      prop_data::TemperatureIntegral(kPCP03Routine.table), prop_data::TemperatureIntegral(kPCP05Routine.table),
+      prop_data::TemperatureIntegral(kPCP07Routine.table), prop_data::TemperatureIntegral(kPCP08Routine.table),
+      prop_data::TemperatureIntegral(kPCP09Routine.table), prop_data::TemperatureIntegral(kPCP11Routine.table),
+      prop_data::TemperatureIntegral(kPCP13Routine.table), prop_data::TemperatureIntegral(kPCP15Routine.table),
+      prop_data::TemperatureIntegral(kPCP16Routine.table)};
+  for (const prop_data::TemperatureIntegral& integral : kIntegrals)
+    if (&integral.table() == &table->table) return &integral;
   return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "modeldata/submodel_refs.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "properties/library_constants.h"
 
@@ -15,18 +16,19 @@ void prop_range_warning(int node, std::string_view text, std::string_view routin
 
 namespace {
 
-// The integral from a range's first point to each of its n points.
-std::vector<double> interval_sums(double step, int n, const float* y) {
-  std::vector<double> sums(static_cast<std::size_t>(n), 0.0);
+// Writes into sums the integral from a range's first point to each of its n
+// points.
+void interval_sums(double step, int n, const float* y, std::array<double, prop_data::TemperatureIntegral::kMaxRangePoints>& sums) {
+  if (n < 1 || n > prop_data::TemperatureIntegral::kMaxRangePoints)
+    plat::consistency_stop("TemperatureIntegral: a range of more points than it holds");
   for (int k = 1; k < n; ++k)
     sums[static_cast<std::size_t>(k)] =
         sums[static_cast<std::size_t>(k - 1)] + step * 0.5 * (static_cast<double>(y[k - 1]) + y[k]);
-  return sums;
 }
 
 }  // namespace
 
-prop_data::TemperatureIntegral::TemperatureIntegral(const TemperatureTable& tab)
-    : tab_(tab),
-      sums1_(interval_sums(tab.step1, tab.n1, tab.y1)),
-      sums2_(interval_sums(tab.step2, tab.n2, tab.y2)) {}
+prop_data::TemperatureIntegral::TemperatureIntegral(const TemperatureTable& tab) : tab_(tab) {
+  interval_sums(tab.step1, tab.n1, tab.y1, sums1_);
+  interval_sums(tab.step2, tab.n2, tab.y2, sums2_);
+}

@@ -10,6 +10,7 @@
 
 #include <limits>
 
+#include <array>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -170,9 +171,12 @@ inline double range_integral(double t0, double step, int n, const float* y, cons
 // table's straight-line reading (temperature_reading), what it reads
 // beyond the table's ends included: the first point's value below t0, the
 // last point's from t2 on. The sums of each range's intervals are made
-// once, at construction.
+// once, at construction, and kept in the object itself: the integrals are
+// made before the program's entry, where an allocation that failed could
+// not be reported. A range holds at most kMaxRangePoints points.
 class TemperatureIntegral {
  public:
+  static constexpr int kMaxRangePoints = 128;
   explicit TemperatureIntegral(const TemperatureTable& tab);
   // The integral from a to b (K), negative for b < a; NaN for a NaN end.
   double operator()(double a, double b) const {
@@ -202,7 +206,7 @@ class TemperatureIntegral {
 
  private:
   const TemperatureTable& tab_;
-  std::vector<double> sums1_, sums2_;
+  std::array<double, kMaxRangePoints> sums1_{}, sums2_{};
 };
 
 // The range of a pressure table that holds x; -1 below the table, count at
