@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "bench/support/loop_model.h"
 #include "bench/support/refrigerant_ring.h"
 #include "core/char_pool.h"
 #include "core/diagnostics.h"
@@ -33,12 +31,7 @@ class RefrigerantRing : public FluidTest {
   // `seconds` of run (bench::start_refrigerant_ring).
   void start(bench::RefrigerantRing ring, int n, double head, double seconds) {
     ring.nodes = n;
-    // (The load leaves the working directory in the system's scratch
-    // folder: the listing goes back to the test's.)
-    const std::filesystem::path here = std::filesystem::current_path();
-    const bool loaded = bench::write_and_load("RING", [&] { bench::write_refrigerant_ring("RING", ring); });
-    std::filesystem::current_path(here);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(bench::load_refrigerant_ring("RING", ring));
     net = fl_network();
     bench::start_refrigerant_ring(head, seconds);
     GLOI.PRGFBK = 0;
