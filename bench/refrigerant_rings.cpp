@@ -7,11 +7,12 @@
 //
 // Usage: bench_refrigerant_rings [--runs RUNS] [--against PROGRAM] [RING ...]
 //
-// A ring (bench/support/refrigerant_ring_model.h) is 100 fluid nodes of 1 m
-// of 20 mm pipe, a held node, a pump of 200 kPa on link 1, walls heated by
-// 300 W on one half and cooled to a sink at 10 C on the other, the liquid at
-// 20 bar and 20 C; the run goes from 0 to 2000 s, steps of 1 s at first and
-// at most 10 s (DTMAX), RELXCA = FRLXCA = 1E-3, RELXMA = 1E-6, NLOOP 200.
+// A ring (cost_ring of bench/support/refrigerant_ring.h) is 100 fluid nodes
+// of 1 m of 20 mm pipe, a held node, a pump of 200 kPa on link 1, walls
+// heated by 300 W on one half and cooled to a sink at 10 C on the other, the
+// liquid at 20 bar and 20 C; the run goes from 0 to 2000 s, steps of 1 s at
+// first and at most 10 s (DTMAX), RELXCA = FRLXCA = 1E-3, RELXMA = 1E-6,
+// NLOOP 200, QTRSOL "YES".
 // RING names a fluid and a routine, R21/FLTNTS say; all eight unless given.
 // Each run is a process of its own that loads its ring's database as a run
 // does. A ring's time is the thread's processor time of the routine's call
@@ -46,7 +47,7 @@
 
 #include "bench/support/clock.h"
 #include "bench/support/loop_model.h"
-#include "bench/support/refrigerant_ring_model.h"
+#include "bench/support/refrigerant_ring.h"
 #include "core/control_constants.h"
 #include "core/global_records.h"
 #include "fluid/fluid_network.h"
@@ -148,27 +149,12 @@ struct RunResult {
 };
 
 int run_ring(const Ring& ring, bool count, RunResult& r) {
-  bench::RingSpec spec;
-  spec.fluid = ring.fluid;
-  const bool loaded = bench::write_and_load(kModel, [&] { bench::write_refrigerant_ring(kModel, spec); });
-  if (!loaded) {
+  if (!bench::load_refrigerant_ring(kModel, bench::cost_ring(ring.fluid))) {
     std::printf("the model database of %s did not load\n", ring_name(ring).c_str());
     return 1;
   }
-  FINITS(" ", -1);
-  gar_massflowlinkpressuresources(1) = 2.0e5;  // the pump, Pa
-  GLOR.TIMEO = 0.0;
-  GLOR.TIMEND = 2000.0;
-  GLOR.OUTINT = GLOR.TIMEND;
-  GLOR.DTIMEI = 1.0;
-  GLOR.DTMAX = 10.0;
-  GLOR.DTMIN = 1.0e-3;
-  GLOR.DTPMAX = 1.0e30;
-  GLOR.RELXCA = 1.0e-3;
-  GLOR.FRLXCA = 1.0e-3;
-  GLOR.RELXMA = 1.0e-6;
-  GLOC.OUTIME = "";
-  GLOC.TIMELA = "NO";
+  bench::start_refrigerant_ring(2.0e5, 2000.0);  // a pump of 200 kPa, 2000 s
+  GLOC.QTRSOL = "YES";                           // FGENFI's loop-mass row, as this benchmark has always run it
   const bool fgenfi = std::strcmp(ring.routine, "FGENFI") == 0;
   steps = 0;
   tally = Tally{};

@@ -75,7 +75,7 @@ struct RunResult {
 };
 
 int run_one(const bench::RefrigerantRing& ring, bool fgenfi, double head, double seconds, RunResult& r) {
-  if (!bench::write_and_load(kModel, [&] { bench::write_refrigerant_ring(kModel, ring); })) {
+  if (!bench::load_refrigerant_ring(kModel, ring)) {
     std::printf("the model database did not load\n");
     return 1;
   }

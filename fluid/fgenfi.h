@@ -81,19 +81,26 @@ void FGFIIT(const FlNetwork& net, const FgPass& w, FgSaved sv, FgThermal th, FgL
 //    whatever their numbers) when it did not converge, naming of FRLXCC
 //    (node NFRLXC), RELXMC (link NRLXMC) and RELXCC (thermal node NRLXCC) the
 //    one of the largest ratio to its criterion (FRLXCA, RELXMA, RELXCA);
-//  - a run held short ends: kFgStuckSteps accepted steps in a row held by
-//    the step control (accepted after a rejection before the step could
-//    grow freely again, or at the minimum without converging) whose mean
-//    length is at most kFgNearMinimum x DTMIN end the run with "FGENFI: No
-//    progress, the time step is held at the minimum@Ending the run: <n>
-//    steps in a row since TIMEO = <G12.6> were held at <G12.6> s on average
-//    (DTMIN = <G12.6>), as no longer step converges within NLOOP
-//    iterations; at that pace TIMEND = <G12.6> is <G12.6> steps away@Out of
-//    reach: <name> = <G12.6> against <criterion> = <G12.6> (<G12.6> times
-//    it), the largest correction in the last iteration of the last step
-//    that did not converge; never below <G12.6> times its criterion in the
-//    steps since TIMEO = <G12.6> that did not converge@<node or link>"
-//    (severity 4, code 2, "FFITST");
+//  - a run held short: kFgStuckSteps accepted steps in a row held by the
+//    step control (accepted after a rejection before the step could grow
+//    freely again, or at the minimum without converging) whose mean length
+//    is at most kFgNearMinimum x DTMIN. At every such step the steps left
+//    to TIMEND at that mean decide. More than kFgHeldStepsLeft end the run
+//    with "FGENFI: No progress, the time step is held at the
+//    minimum@Ending the run: <n> steps in a row since TIMEO = <G12.6> were
+//    held at <G12.6> s on average (DTMIN = <G12.6>), as no longer step
+//    converges within NLOOP iterations; at that pace TIMEND = <G12.6> is
+//    <G12.6> steps away@Out of reach: <name> = <G12.6> against <criterion>
+//    = <G12.6> (<G12.6> times it), the largest correction in the last
+//    iteration of the last step that did not converge; never below <G12.6>
+//    times its criterion in the steps since TIMEO = <G12.6> that did not
+//    converge@<node or link>" (severity 4, code 2, "FFITST"). With fewer
+//    the run goes on, and the first time in the call it says
+//    "Non-convergence in FGENFI@Timestep at minimum for <n> steps in a row:
+//    no longer step converges within NLOOP iterations, and the run goes on
+//    at DTMIN = <G12.6>@Since TIMEO = <G12.6>: <G12.6> s of the run at the
+//    minimum step (said once)" (severity 2, code 2, "FFITST"; the time the
+//    held steps began, and TIMEN less that time);
 //  - accepted: the state is saved as the start of the next step, DTCOUR
 //    (SFICOU, 0 without links), VARIABLES2 after a real step (the first call
 //    of a run sets DTIMEU := 1e38 instead), the next step h (DTIMEI when

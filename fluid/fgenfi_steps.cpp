@@ -145,30 +145,15 @@ void release(FgLoop& loop) {
   loop.miss = FgMiss{};
 }
 
-// An accepted step of dtimeu that the step control held (a rejection came
-// before it and the step may not yet grow freely, or it is at the minimum
-// and did not converge). kFgStuckSteps such steps in a row whose mean is at
-// most kFgNearMinimum x DTMIN are a run that cannot go on: longer steps do
-// not converge, at any length it could try, so that the rest of the run
-// would take its NLOOP passes at a step or two of the minimum for as long
-// as it has left. The run ends there, with what holds it: the correction
+// The box that ends a run held short, with what holds it: the correction
 // that stays above its criterion and by how much.
-void held_step(FgLoop& loop, double dtimeu) {
-  const int slot = loop.stuck % kFgStuckSteps;
-  if (loop.stuck == 0) loop.stuck_since = GLOR.TIMEO;
-  if (loop.stuck >= kFgStuckSteps) loop.stuck_span -= loop.stuck_steps[static_cast<std::size_t>(slot)];
-  loop.stuck_steps[static_cast<std::size_t>(slot)] = dtimeu;
-  loop.stuck_span += dtimeu;
-  ++loop.stuck;
-  if (loop.stuck < kFgStuckSteps) return;
-  const double mean = loop.stuck_span / kFgStuckSteps;
-  if (!(mean <= kFgNearMinimum * GLOR.DTMIN)) return;
+[[noreturn]] void end_held_run(const FgLoop& loop, double mean, double left) {
   std::string text =
       "FGENFI: No progress, the time step is held at the minimum@Ending the run: " + std::to_string(loop.stuck) +
       " steps in a row since TIMEO = " + fl_g12(loop.stuck_since) + " were held at " + fl_g12(mean) +
       " s on average (DTMIN = " + fl_g12(GLOR.DTMIN) +
       "), as no longer step converges within NLOOP iterations; at that pace TIMEND = " + fl_g12(GLOR.TIMEND) +
-      " is " + fl_g12((GLOR.TIMEND - GLOR.TIMEN) / mean) + " steps away@";
+      " is " + fl_g12(left) + " steps away@";
   const FgMiss& c = loop.miss;
   if (c.name == nullptr) {
     text += "No node or link changed in the last iteration of the steps that did not converge@";
@@ -182,6 +167,38 @@ void held_step(FgLoop& loop, double dtimeu) {
   with_context(text, c);
   SETERX(text, 4, 2, "FFITST");
   ERROR("FFITST");  // not reached: severity 4 ends the run
+}
+
+// An accepted step of dtimeu that the step control held (a rejection came
+// before it and the step may not yet grow freely, or it is at the minimum
+// and did not converge). kFgStuckSteps such steps in a row whose mean is at
+// most kFgNearMinimum x DTMIN are a run held short: longer steps do not
+// converge, at any length it could try, so that the rest of the run takes
+// its NLOOP passes at a step or two of the minimum. When at that pace more
+// than kFgHeldStepsLeft steps are left to TIMEND the run ends (it would
+// crawl on for hours); with fewer it finishes, and the run says once that
+// it is held at the minimum and goes on.
+void held_step(FgLoop& loop, double dtimeu) {
+  const int slot = loop.stuck % kFgStuckSteps;
+  if (loop.stuck == 0) loop.stuck_since = GLOR.TIMEO;
+  if (loop.stuck >= kFgStuckSteps) loop.stuck_span -= loop.stuck_steps[static_cast<std::size_t>(slot)];
+  loop.stuck_steps[static_cast<std::size_t>(slot)] = dtimeu;
+  loop.stuck_span += dtimeu;
+  ++loop.stuck;
+  if (loop.stuck < kFgStuckSteps) return;
+  const double mean = loop.stuck_span / kFgStuckSteps;
+  if (!(mean <= kFgNearMinimum * GLOR.DTMIN)) return;
+  const double left = (GLOR.TIMEND - GLOR.TIMEN) / mean;
+  if (left > kFgHeldStepsLeft) end_held_run(loop, mean, left);
+  if (loop.stuck_said) return;
+  loop.stuck_said = true;
+  std::string text = "Non-convergence in FGENFI@Timestep at minimum for " + std::to_string(loop.stuck) +
+                     " steps in a row: no longer step converges within NLOOP iterations, and the run goes on at "
+                     "DTMIN = " +
+                     fl_g12(GLOR.DTMIN) + "@Since TIMEO = " + fl_g12(loop.stuck_since) + ": " +
+                     fl_g12(GLOR.TIMEN - loop.stuck_since) + " s of the run at the minimum step (said once)";
+  text.resize(kStuckField, ' ');
+  SETERX(text, 2, 2, "FFITST");
 }
 
 void zero_step() {

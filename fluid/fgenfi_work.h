@@ -233,13 +233,15 @@ struct FgLoop {
   // the count) and their sum; and the tries that did not converge since
   // the first: the largest correction of the last one's last pass (its
   // name, value, criterion and node or link) and the least of those
-  // corrections' ratios to their criteria.
+  // corrections' ratios to their criteria; whether the run has said that it
+  // goes on held short (once a call).
   int stuck = 0;
   double stuck_since = 0.0;
   std::array<double, kFgStuckSteps> stuck_steps{};
   double stuck_span = 0.0;
   FgMiss miss;
   double miss_least = 0.0;
+  bool stuck_said = false;
   SolClock clock;  // output times (next the next one, nominal the reference) and event arrays
   // The links made active while the routine runs (fluid/input_checks.h),
   // checked before the kernels of a pass read them; none when null.

@@ -110,9 +110,17 @@ inline constexpr double kFgFirstStep = static_cast<double>(1.0e38f);
 // A run is held short when kFgStuckSteps accepted steps in a row were held
 // by the step control (after a rejection, before the step could grow
 // freely again, or at the minimum without converging) and their mean length
-// is at most kFgNearMinimum x DTMIN: it then ends.
+// is at most kFgNearMinimum x DTMIN. It ends when at that pace more than
+// kFgHeldStepsLeft steps are left to TIMEND, else it goes on, said once.
+// The bound is 100 times the held steps that found the stall: a run that
+// is left fewer finishes in at most about a hundred times what the stall
+// has cost it so far (the dried-out loop of the tests, 150 steps from its
+// end, in a fraction of a second), while a stalled ring held at a DTMIN of
+// 1E-3 s with 2000 s to go (some 2E6 steps of NLOOP passes each: hours)
+// ends seconds into the stall.
 inline constexpr int kFgStuckSteps = 100;
 inline constexpr double kFgNearMinimum = 10.0;
+inline constexpr double kFgHeldStepsLeft = 10000.0;
 // Relaxation of the two-phase iteration; double-precision constants: the
 // floor of a factor, the weight of a change, the damping of an oscillating
 // correction and the ceiling of the proposed factor.

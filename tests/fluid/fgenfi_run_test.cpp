@@ -16,6 +16,7 @@
 
 #include "core/char_pool.h"
 #include "core/diagnostics.h"
+#include "fluid/fluid_constants.h"
 #include "fluid/fluid_services.h"
 #include "fluid/input_checks.h"
 #include "fluid_fixture.h"
@@ -463,107 +464,166 @@ TEST_F(FgenfiSteps, StepAtTheMinimumIsAcceptedWithAWarning) {
 // 2 bar (node 1 holds the pressure), a pump of 2 kPa too weak for 15 kW
 // into each of nodes 3, 4 and 5, nodes 7 and 8 cooled to a sink at 20 C.
 // Its heated section dries out, its vapour runs far past the water tables,
-// and with steps of 0.1 s asked for, DTMIN 0.01 s and NLOOP 10 the run stays
-// at the minimum step throughout. Each warning of a minimum step that did
-// not converge names its time and the largest correction of its last pass,
-// the one farthest above its criterion, with its node or link; the 100th
-// step in a row held at the minimum ends the run, with what holds it. A run
-// whose own steps are the minimum, and converge, says neither.
+// and with steps of 0.1 s asked for, DTMIN 0.01 s and NLOOP 10 every step
+// is held at the minimum. Each warning of a minimum step that did not
+// converge names its time and the largest correction of its last pass, the
+// one farthest above its criterion, with its node or link. At the 100th
+// step in a row held there (1 s into the run) the steps left to TIMEND at
+// that pace decide: up to 10,000 the run says once since when it has been
+// held and goes on; more end the run, with what holds it. The runs to
+// 2.5 s (150 steps left) and to 200 s (19,900) are the guide's; two more
+// lie half a step on either side of the bound (the one that goes on is
+// stopped 150 steps in). A run whose own steps are the minimum, and
+// converge, says nothing.
 TEST_F(FgenfiSteps, RunThatCannotSettleNamesItsLargestCorrection) {
-  tna_test::FluidModel fm = tna_test::drying_ring();
-  build(fm);
-  FINITS(" ", -1);
-  gar_massflowlinkpressuresources(1) = 2000.0;
-  GLOR.DTIMEI = 0.1;
-  GLOR.DTMIN = 0.01;
-  GLOI.NLOOP = 10;
-  GLOR.TIMEND = 2.5;
-  GLOR.OUTINT = 2.5;
+  struct Case {
+    double timend;
+    bool ends;
+    std::size_t stop_after = 0;  // steps after which a run that goes on is stopped (0: none)
+  };
+  const Case cases[] = {
+      {2.5, false},                       // 150 steps left: to its end
+      {1.0 + 9999.5 * 0.01, false, 150},  // 9999.5 left
+      {1.0 + 10000.5 * 0.01, true},       // 10000.5 left
+      {200.0, true},                      // 19,900 left
+  };
   // Every accepted step, as VARIABLES2 sees it right after the decision.
   struct Step {
     double timen, dtimeu, frlxcc, relxmc;
     int nfrlxc, nrlxmc;
   };
-  std::vector<Step> steps;
-  log.variables2 = [&] {
-    steps.push_back({GLOR.TIMEN, GLOR.DTIMEU, GLOR.FRLXCC, GLOR.RELXMC, GLOI.NFRLXC, GLOI.NRLXMC});
-  };
-  bool ended = false;
-  try {
-    FGENFI();
-  } catch (const plat::ProcessExit&) {
-    ended = true;
-  }
-  const std::string l = listing();
-  EXPECT_TRUE(ended) << l;
-  // 99 held steps accepted, the 100th ends the run.
-  ASSERT_EQ(steps.size(), 99u);
-  const double minimum = 1.000001 * GLOR.DTMIN;
+  std::string went_on, ended_run;  // the listings of the guide's two runs
+  std::string said_once;           // the text of the run that goes on to its end
+  double least_miss = 0.0;         // the least miss of the run to 200 s, in its criterion's unit
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timend);
+    gar_deallocate_all();
+    SetUp();  // a fresh run: its controls, message counts and listing
+    tna_test::FluidModel fm = tna_test::drying_ring();
+    build(fm);
+    FINITS(" ", -1);
+    gar_massflowlinkpressuresources(1) = 2000.0;
+    GLOR.DTIMEI = 0.1;
+    GLOR.DTMIN = 0.01;
+    GLOI.NLOOP = 10;
+    GLOR.TIMEND = c.timend;
+    GLOR.OUTINT = c.timend;
+    std::vector<Step> steps;
+    log.variables2 = [&] {
+      steps.push_back({GLOR.TIMEN, GLOR.DTIMEU, GLOR.FRLXCC, GLOR.RELXMC, GLOI.NFRLXC, GLOI.NRLXMC});
+      if (steps.size() == c.stop_after) GLOR.TIMEND = GLOR.TIMEN;
+    };
+    bool ended = false;
+    try {
+      FGENFI();
+    } catch (const plat::ProcessExit&) {
+      ended = true;
+    }
+    log.variables2 = nullptr;
+    const std::string l = listing();
+    ASSERT_EQ(ended, c.ends) << l;
+    const double minimum = 1.000001 * GLOR.DTMIN;
 
-  // The warnings: the steps at the minimum that did not converge, the first
-  // five printed, each with its time and largest correction (the fluid
-  // enthalpy as a temperature, FRLXCC, or the relative flow change, RELXMC,
-  // by their ratio to FRLXCA and RELXMA; the wall is a boundary), the rest
-  // counted.
-  int unconverged = 0;
-  for (const Step& s : steps) {
-    if (s.dtimeu > minimum || (s.frlxcc < GLOR.FRLXCA && s.relxmc < GLOR.RELXMA)) continue;
-    if (++unconverged > kRepeatedBoxes) continue;
-    const bool flow = s.relxmc / GLOR.RELXMA > s.frlxcc / GLOR.FRLXCA;
-    const std::string info = "Step to TIMEN = " + fl_g12(s.timen) + ": largest correction " +
-                             (flow ? "RELXMC = " + fl_g12(s.relxmc) + " against RELXMA = " + fl_g12(GLOR.RELXMA)
-                                   : "FRLXCC = " + fl_g12(s.frlxcc) + " against FRLXCA = " + fl_g12(GLOR.FRLXCA)) +
-                             "@" + (flow ? "Link " + std::to_string(s.nrlxmc) : "Node " + std::to_string(s.nfrlxc)) +
-                             " in main model";
+    // The warnings: the steps at the minimum that did not converge, the
+    // first five printed, each with its time and largest correction (the
+    // fluid enthalpy as a temperature, FRLXCC, or the relative flow change,
+    // RELXMC, by their ratio to FRLXCA and RELXMA; the wall is a boundary),
+    // the rest counted (the 100th step of a run that ends warns too).
+    int unconverged = 0;
+    for (const Step& s : steps) {
+      if (s.dtimeu > minimum || (s.frlxcc < GLOR.FRLXCA && s.relxmc < GLOR.RELXMA)) continue;
+      if (++unconverged > kRepeatedBoxes) continue;
+      const bool flow = s.relxmc / GLOR.RELXMA > s.frlxcc / GLOR.FRLXCA;
+      const std::string info =
+          "Step to TIMEN = " + fl_g12(s.timen) + ": largest correction " +
+          (flow ? "RELXMC = " + fl_g12(s.relxmc) + " against RELXMA = " + fl_g12(GLOR.RELXMA)
+                : "FRLXCC = " + fl_g12(s.frlxcc) + " against FRLXCA = " + fl_g12(GLOR.FRLXCA)) +
+          "@" + (flow ? "Link " + std::to_string(s.nrlxmc) : "Node " + std::to_string(s.nfrlxc)) + " in main model";
+      EXPECT_TRUE(has_message(l,
+                              "Non-convergence in FGENFI@Timestep at minimum, solution cannot converge within NLOOP "
+                              "iterations@" +
+                                  info))
+          << info << "\n"
+          << l;
+    }
+    EXPECT_GT(unconverged, kRepeatedBoxes);
+    EXPECT_TRUE(has_reference(l, "FFITST", 1));
+    EXPECT_EQ(tna_test::not_printed(l, "FFITST", 1), unconverged + (c.ends ? 1 : 0) - kRepeatedBoxes);
+
+    // Every step since the start held at the minimum (the steps asked for
+    // are ten times as long): the 100th, 1 s in, decides.
+    ASSERT_GE(steps.size(), 99u);
+    for (std::size_t k = 0; k < 99; ++k) EXPECT_LE(steps[k].dtimeu, minimum) << steps[k].timen;
+    const double since = steps.front().timen - steps.front().dtimeu;
+    EXPECT_EQ(since, 0.0);
+    EXPECT_EQ(occurrences("(FFITST,   2)"), 1);
+    if (!c.ends) {
+      // Said once, and the run goes on: to its end, or to where it was
+      // stopped.
+      const double hundredth = steps[99].timen;
+      const std::string text =
+          "Non-convergence in FGENFI@Timestep at minimum for 100 steps in a row: no longer "
+          "step converges within NLOOP iterations, and the run goes on at DTMIN = "
+          "0.100000E-01@Since TIMEO = " +
+          fl_g12(since) + ": " + fl_g12(hundredth - since) + " s of the run at the minimum step (said once)";
+      EXPECT_TRUE(has_message(l, text)) << l;
+      EXPECT_FALSE(has_message(l, "FGENFI: No progress")) << l;
+      EXPECT_EQ(GLOR.TIMEO, c.stop_after > 0 ? steps.back().timen : c.timend);
+      if (c.stop_after > 0) {
+        EXPECT_EQ(steps.size(), c.stop_after);
+      } else {
+        EXPECT_GT(steps.size(), 200u);
+        went_on = l;
+        said_once = text;
+      }
+      continue;
+    }
+    // The end: the 100th step held ends the run, TIMEND that many such
+    // steps away; the flow or the enthalpy it cannot settle, as the
+    // warnings have it, and by how much.
+    ASSERT_EQ(steps.size(), 99u);
+    const double held_to = steps.back().timen + GLOR.DTMIN;
+    const double left = (c.timend - held_to) / GLOR.DTMIN;
+    EXPECT_GT(left, kFgHeldStepsLeft);
     EXPECT_TRUE(has_message(l,
-                            "Non-convergence in FGENFI@Timestep at minimum, solution cannot converge within NLOOP "
-                            "iterations@" +
-                                info))
-        << info << "\n"
+                            "FGENFI: No progress, the time step is held at the minimum@Ending the run: 100 steps in "
+                            "a row since TIMEO = " +
+                                fl_g12(since) +
+                                " were held at 0.100000E-01 s on average (DTMIN = 0.100000E-01), as no longer step "
+                                "converges within NLOOP iterations; at that pace TIMEND = " +
+                                fl_g12(c.timend) + " is " + fl_g12(left) + " steps away"))
         << l;
+    const std::string boxes = tna_test::box_text(l);
+    std::smatch reach;
+    ASSERT_TRUE(std::regex_search(boxes, reach,
+                                  std::regex("Out of reach: (FRLXCC|RELXMC) = (\\S+) against (FRLXCA|RELXMA) = "
+                                             "(\\S+) \\((\\S+) times it\\), the largest correction in the last "
+                                             "iteration of the last step that did not converge; never below (\\S+) "
+                                             "times its criterion in the steps since TIMEO = (\\S+) that did not "
+                                             "converge")))
+        << boxes;
+    const double value = std::stod(reach[2]), criterion = std::stod(reach[4]), ratio = std::stod(reach[5]);
+    EXPECT_EQ(reach[3], reach[1] == "FRLXCC" ? "FRLXCA" : "RELXMA");
+    EXPECT_NEAR(ratio, value / criterion, 1e-5 * ratio);
+    EXPECT_GT(ratio, 1.0);
+    EXPECT_LE(std::stod(reach[6]), ratio);
+    EXPECT_GT(std::stod(reach[6]), 1.0);
+    EXPECT_EQ(reach[7], fl_g12(since));
+    EXPECT_TRUE(has_reference(l, "FFITST", 2));
+    EXPECT_FALSE(has_message(l, "Non-convergence in FGENFI@Timestep at minimum for")) << l;
+    if (c.timend == 200.0) {
+      ended_run = l;
+      least_miss = std::stod(reach[6]) * criterion;
+    }
   }
-  EXPECT_GT(unconverged, kRepeatedBoxes);
-  EXPECT_TRUE(has_reference(l, "FFITST", 1));
-  // (The 100th step warns too before it ends the run.)
-  EXPECT_EQ(tna_test::not_printed(l, "FFITST", 1), unconverged + 1 - kRepeatedBoxes);
 
-  // The end: every step since the start held at the minimum (the steps
-  // asked for are ten times as long), the 100th ends the run 1 s in, 150
-  // such steps short of TIMEND; the flow or the enthalpy it cannot settle,
-  // as the warnings have it, and by how much.
-  for (const Step& s : steps) EXPECT_LE(s.dtimeu, minimum) << s.timen;
-  const double since = steps.front().timen - steps.front().dtimeu;
-  const double held_to = steps.back().timen + GLOR.DTMIN;
-  EXPECT_TRUE(has_message(l,
-                          "FGENFI: No progress, the time step is held at the minimum@Ending the run: 100 steps in "
-                          "a row since TIMEO = " +
-                              fl_g12(since) +
-                              " were held at 0.100000E-01 s on average (DTMIN = 0.100000E-01), as "
-                              "no longer step converges within NLOOP iterations; at that pace TIMEND = 2.50000 is " +
-                              fl_g12((2.5 - held_to) / GLOR.DTMIN) + " steps away"))
-      << l;
-  const std::string boxes = tna_test::box_text(l);
-  std::smatch reach;
-  ASSERT_TRUE(std::regex_search(boxes, reach,
-                                std::regex("Out of reach: (FRLXCC|RELXMC) = (\\S+) against (FRLXCA|RELXMA) = (\\S+) "
-                                           "\\((\\S+) times it\\), the largest correction in the last iteration of "
-                                           "the last step that did not converge; never below (\\S+) times its "
-                                           "criterion in the steps since TIMEO = (\\S+) that did not converge")))
-      << boxes;
-  const double value = std::stod(reach[2]), criterion = std::stod(reach[4]), ratio = std::stod(reach[5]);
-  EXPECT_EQ(reach[3], reach[1] == "FRLXCC" ? "FRLXCA" : "RELXMA");
-  EXPECT_NEAR(ratio, value / criterion, 1e-5 * ratio);
-  EXPECT_GT(ratio, 1.0);
-  EXPECT_LE(std::stod(reach[6]), ratio);
-  EXPECT_GT(std::stod(reach[6]), 1.0);
-  EXPECT_EQ(reach[7], fl_g12(since));
-  EXPECT_TRUE(has_reference(l, "FFITST", 2));
-  EXPECT_EQ(occurrences("(FFITST,   2)"), 1);
-
-  // The guide shows the first warning as the listing has it, and the end.
+  // The guide shows the first warning as the listing has it, quotes the
+  // one said once, and shows the end of the run to 200 s.
+  ASSERT_FALSE(went_on.empty());
+  ASSERT_FALSE(ended_run.empty());
   const std::string guide =
       tna_test::guide::section(tna_test::guide::read("GENERATED_PROGRAM.md"), "## Fluid loops");
-  auto rows = [](const std::string& text) {  // the rows of a box, without blank rows and margins
+  auto rows = [](const std::string& text) {  // the rows of a box, without blank rows, margins and its kind
     std::vector<std::string> r;
     for (std::string line : tna_test::split_lines(text)) {
       const std::size_t at = line.find('@');
@@ -572,42 +632,43 @@ TEST_F(FgenfiSteps, RunThatCannotSettleNamesItsLargestCorrection) {
         continue;
       line = line.substr(at);
       line.erase(line.find_last_not_of(' ') + 1);
-      if (line != "@" && line != "@@@@  WARNING") r.push_back(line);
+      if (line != "@" && line != "@@@@  WARNING" && line != "@@@@  FATAL ERROR") r.push_back(line);
     }
     return r;
   };
-  const std::size_t shown = guide.find("```text\n", guide.find("A step of `DTMIN` that"));
-  ASSERT_NE(shown, std::string::npos);
-  const std::string block = guide.substr(shown + 8, guide.find("```", shown + 8) - shown - 8);
-  const std::size_t box_end = l.find("(FFITST,   1)");
-  const std::size_t box_start = l.rfind("| MESSAGE", box_end);
-  EXPECT_EQ(rows(block), rows(l.substr(box_start, box_end + 13 - box_start)));
-  const std::size_t end_shown = guide.find("```text\n", guide.find("The dried-out loop ends so", shown + 8));
-  ASSERT_NE(end_shown, std::string::npos);
-  const std::string end_block = guide.substr(end_shown + 8, guide.find("```", end_shown + 8) - end_shown - 8);
-  const std::size_t end_at = l.find("(FFITST,   2)");
-  const std::size_t end_start = l.rfind("| MESSAGE", end_at);
-  auto fatal_rows = [&](const std::string& text) {
-    std::vector<std::string> r = rows(text);
-    std::erase(r, "@@@@  FATAL ERROR");
-    return r;
+  // The text of the guide's block after `lead`, and the listing's box of
+  // reference `ref`.
+  auto shown = [&](const char* lead) {
+    const std::size_t at = guide.find("```text\n", guide.find(lead));
+    EXPECT_NE(guide.find(lead), std::string::npos) << lead;
+    return at == std::string::npos ? std::string() : guide.substr(at + 8, guide.find("```", at + 8) - at - 8);
   };
-  EXPECT_EQ(fatal_rows(end_block), fatal_rows(l.substr(end_start, end_at + 13 - end_start)));
+  auto box = [](const std::string& l, const char* ref) {
+    const std::size_t end = l.find(ref);
+    const std::size_t start = l.rfind("| MESSAGE", end);
+    return l.substr(start, end + 13 - start);
+  };
+  EXPECT_EQ(rows(shown("A step of `DTMIN` that")), rows(box(went_on, "(FFITST,   1)")));
+  EXPECT_EQ(rows(shown("asked to run to 200 s, ends so")), rows(box(ended_run, "(FFITST,   2)")));
+  EXPECT_NE(tna_test::guide::flat(guide).find("\"" + said_once + "\""), std::string::npos) << said_once;
+  std::smatch past;
+  const std::string flat = tna_test::guide::flat(guide);
+  ASSERT_TRUE(std::regex_search(flat, past, std::regex(R"(past the least miss \(here `FRLXCA` above (\S+) K\))")));
+  EXPECT_TRUE(tna_test::guide::figures(past[1].str())[0].matches(least_miss)) << least_miss;
 
-  // The user's own steps at the minimum, every one converged: no word (the
-  // counts of the run that ended dropped, as its process would have).
+  // The user's own steps at the minimum, every one converged: no word.
   gar_deallocate_all();
-  reset_message_counters();
-  fresh_listing();
+  SetUp();
   setup(small_pipe());
   GLOR.TIMEO = 0.0;
   GLOR.DTIMEI = GLOR.DTMIN = 0.01;
   GLOI.NLOOP = 100;
   GLOR.TIMEND = 2.0;
   GLOR.OUTINT = 2.0;
-  steps.clear();
+  int own = 0;
+  log.variables2 = [&] { ++own; };
   run();
-  EXPECT_EQ(steps.size(), 200u);
+  EXPECT_EQ(own, 200);
   EXPECT_EQ(listing(), "");
 }
 

@@ -8,13 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <numbers>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "bench/support/loop_model.h"
 #include "bench/support/refrigerant_ring.h"
 #include "casedata/status_flag.h"
 #include "fluid/fluid_services.h"
@@ -25,7 +23,6 @@
 #include "properties/properties.h"
 #include "support/guide_text.h"
 #include "thermal/crank_nicolson.h"
-
 #include "thermal/gear.h"
 
 namespace fluid_test {
@@ -349,10 +346,7 @@ TEST_F(FluidGuide, PumpWorkIsNotInTheFluidsEnergy) {
     gar_deallocate_all();
     bench::RefrigerantRing ring = bench::kRefrigerantRings[1];
     ring.nodes = 10;
-    const std::filesystem::path here = std::filesystem::current_path();
-    const bool loaded = bench::write_and_load("RING", [&] { bench::write_refrigerant_ring("RING", ring); });
-    std::filesystem::current_path(here);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(bench::load_refrigerant_ring("RING", ring));
     net = fl_network();
     bench::start_refrigerant_ring(2.0e4, 20000.0);
     GLOR.DTIMEI = 10.0;

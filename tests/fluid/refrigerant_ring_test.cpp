@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "bench/support/loop_model.h"
 #include "bench/support/refrigerant_ring.h"
 #include "core/char_pool.h"
 #include "core/diagnostics.h"
@@ -33,12 +31,7 @@ class RefrigerantRing : public FluidTest {
   // `seconds` of run (bench::start_refrigerant_ring).
   void start(bench::RefrigerantRing ring, int n, double head, double seconds) {
     ring.nodes = n;
-    // (The load leaves the working directory in the system's scratch
-    // folder: the listing goes back to the test's.)
-    const std::filesystem::path here = std::filesystem::current_path();
-    const bool loaded = bench::write_and_load("RING", [&] { bench::write_refrigerant_ring("RING", ring); });
-    std::filesystem::current_path(here);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(bench::load_refrigerant_ring("RING", ring));
     net = fl_network();
     bench::start_refrigerant_ring(head, seconds);
     GLOI.PRGFBK = 0;
@@ -117,9 +110,10 @@ TEST_F(RefrigerantRing, FlowAtAFrictionBoundRunsThrough) {
 }
 
 // The R12 ring at 24 C with a flow criterion no iteration meets (RELXMA
-// 1.0E-15, the last bits of the flows): the steps are cut to DTMIN and the
-// run ends once 100 of them in a row have been held there, within 2 x 120
-// x NLOOP passes, with a fatal box that names RELXMC against RELXMA, how
+// 1.0E-15, the last bits of the flows): the steps are cut to DTMIN and,
+// once 100 of them in a row have been held there, the rest of the 2000 s
+// is far more than 10,000 such steps away: the run ends, within 2 x 120 x
+// NLOOP passes, with a fatal box that names RELXMC against RELXMA, how
 // many times it, and its link.
 TEST_F(RefrigerantRing, CriterionOutOfReachEndsTheRunEarly) {
   start(bench::kRefrigerantRings[1], 10, 2.0e4, 2000.0);
@@ -136,14 +130,16 @@ TEST_F(RefrigerantRing, CriterionOutOfReachEndsTheRunEarly) {
   ASSERT_TRUE(std::regex_search(
       boxes, m,
       std::regex("FGENFI: No progress, the time step is held at the minimum Ending the run: 100 steps in a row .* "
-                 "Out of reach: RELXMC = (\\S+) against RELXMA = 0.100000E-14 \\((\\S+) times it\\).* never below "
-                 "(\\S+) times its criterion .* Link (\\d+) in main model")))
+                 "at that pace TIMEND = 2000.00 is (\\S+) steps away Out of reach: RELXMC = (\\S+) against RELXMA "
+                 "= 0.100000E-14 \\((\\S+) times it\\).* never below (\\S+) times its criterion .* Link (\\d+) in "
+                 "main model")))
       << boxes;
-  EXPECT_NEAR(std::stod(m[2]), std::stod(m[1]) / 1.0e-15, 1e-5 * std::stod(m[2]));
-  EXPECT_GT(std::stod(m[3]), 1.0);
-  EXPECT_LE(std::stod(m[3]), std::stod(m[2]));
-  EXPECT_GE(std::stoi(m[4]), 1);
-  EXPECT_LE(std::stoi(m[4]), 10);
+  EXPECT_GT(std::stod(m[1]), 1.0e6);  // 2000 s at about DTMIN a step
+  EXPECT_NEAR(std::stod(m[3]), std::stod(m[2]) / 1.0e-15, 1e-5 * std::stod(m[3]));
+  EXPECT_GT(std::stod(m[4]), 1.0);
+  EXPECT_LE(std::stod(m[4]), std::stod(m[3]));
+  EXPECT_GE(std::stoi(m[5]), 1);
+  EXPECT_LE(std::stoi(m[5]), 10);
 }
 
 }  // namespace
