@@ -39,13 +39,16 @@
 // routine runs three times, the fastest of the three counting (the load of
 // a shared machine only ever slows a run down); the round's ratio is
 // SLGEAR's time over SLGRDJ's. It prints the medians over the rounds of
-// the times and of the ratios, the steps, passes per step and heater
-// switches (between accepted steps) of each, the range of the rounds'
-// ratios over their median, and how far apart the final temperatures of
-// SLGEAR and SLGRDJ are. On a shared machine a whole run may be slowed (a
-// busy sibling thread of its processor): the point corrector, which walks
-// the connection lists, then slows more than the factorisation, and the
-// ratio comes out lower; the printed times show such a run.
+// the times and of the ratios, the steps, passes per step (of the accepted
+// steps), calls of VARIABLES1 (within steps: the passes of every attempt,
+// accepted or not, and the outputs; at instants: the start and the Gear
+// routines' probes that place a switch) and heater switches (between
+// accepted steps) of each, the range of the rounds' ratios over their
+// median, and how far apart the final temperatures of SLGEAR and SLGRDJ
+// are. On a shared machine a whole run may be slowed (a busy sibling
+// thread of its processor): the point corrector, which walks the
+// connection lists, then slows more than the factorisation, and the ratio
+// comes out lower; the printed times show such a run.
 //
 // Beside them, when SUNDIALS is installed, CVODE on the same equations
 // (bench/support/cvode_peer.h), read from the loaded model: BDF with KLU on
@@ -90,7 +93,10 @@
 // "gear [side [dtmax]]" as the arguments runs only the Gear comparison, at
 // that grid side (and with that DTMAX: 120 s and more carry a heater's node
 // across its whole band in a step); sizes alone run only the steps of the
-// first part.
+// first part; "callgrind RELXCA" runs only SLGRDJ once at that RELXCA,
+// "callgrind klu|gmres|jacobi RTOL" only CVODE once at that tolerance, for
+// an instruction count (callgrind_annotate --inclusive=yes gives SLGRDJ()'s
+// and CVode's).
 //
 // This program is its own model program: it supplies the blocks (it does not
 // take the empty ones of bench/support).
@@ -126,6 +132,10 @@
 namespace {
 
 long long g_passes = 0, g_steps = 0;
+// Calls of VARIABLES1 within a step (TIMEN after TIMEO: the passes of every
+// attempt, accepted or not, and the outputs) and at an instant (TIMEN at
+// TIMEO: the start, and the Gear routines' probes that place a switch).
+long long g_calls_in_steps = 0, g_calls_at_instants = 0;
 
 // The orbit and the heaters of the enclosure model, while the transient
 // routines run on it.
@@ -179,11 +189,12 @@ void orbit_step() {
 }  // namespace
 
 // The blocks of this model: no user statements but the orbit and heaters of
-// the enclosure model; VARIABLES2 counts the accepted steps and their
-// passes.
+// the enclosure model; VARIABLES1 counts its calls, VARIABLES2 the
+// accepted steps and their passes.
 void IN0001() {}
 void EXECTN() {}
 void V10001() {
+  ++(GLOR.TIMEN > GLOR.TIMEO ? g_calls_in_steps : g_calls_at_instants);
   if (g_orbit.on) orbit_loads();
 }
 void V20001() {
@@ -331,7 +342,7 @@ void set_constants(double dt, int steps) {
 
 struct Run {
   double seconds = 0.0;
-  long long steps = 0, passes = 0;
+  long long steps = 0, passes = 0, calls_in_steps = 0, calls_at_instants = 0;
   std::uint64_t checksum = 0;
 };
 
@@ -344,13 +355,15 @@ Run run(void (*routine)(), const std::vector<double>& t0, Constants constants) {
   constants();
   FLAGS(fw_nextdynamiccorereal) = 1;
   FLAGS(fw_nextdynamiccoreint) = 1;
-  g_steps = g_passes = 0;
+  g_steps = g_passes = g_calls_in_steps = g_calls_at_instants = 0;
   const auto start = Clock::now();
   routine();
   Run r;
   r.seconds = seconds_since(start);
   r.steps = g_steps;
   r.passes = g_passes;
+  r.calls_in_steps = g_calls_in_steps;
+  r.calls_at_instants = g_calls_at_instants;
   std::uint64_t h = 1469598103934665603ULL;
   for (int i = 1; i <= nt; ++i) {
     unsigned char b[sizeof(double)];
@@ -696,8 +709,8 @@ void time_cvode(Peer& p, CvodeTimed& c, const std::vector<double>& y0) {
   c.seconds.push_back(fastest);
 }
 
-// The counters of a CVODE run and its distance to the reference, to the
-// end of the line.
+// The counters of a CVODE run and its distance to the reference (none when
+// negative), to the end of the line.
 void print_counts(const bench::CvodeFigures& f, bench::LinearSolver s, double error) {
   std::printf("%ld steps, %ld RHS evaluations", f.steps, f.rhs + f.rhs_products);
   if (s == bench::LinearSolver::klu) {
@@ -707,10 +720,10 @@ void print_counts(const bench::CvodeFigures& f, bench::LinearSolver s, double er
     if (s == bench::LinearSolver::gmres_jacobi)
       std::printf(", %ld preconditioner set-ups, %ld solves", f.preconditioner_setups, f.preconditioner_solves);
   }
-  std::printf(
-      ", %ld Newton iterations, %ld failed error tests, %lld heater switches, %lld restarts; final "
-      "temperatures %.3g K from the reference\n",
-      f.newton_iterations, f.error_test_failures, f.switches, f.restarts, error);
+  std::printf(", %ld Newton iterations, %ld failed error tests, %lld heater switches, %lld restarts",
+              f.newton_iterations, f.error_test_failures, f.switches, f.restarts);
+  if (error >= 0.0) std::printf("; final temperatures %.3g K from the reference", error);
+  std::printf("\n");
 }
 
 constexpr bench::LinearSolver kSolvers[] = {bench::LinearSolver::klu, bench::LinearSolver::gmres,
@@ -745,9 +758,13 @@ struct Enclosure {
 #endif
 };
 
+// What load_enclosure prepares besides the model, with SUNDIALS: nothing,
+// CVODE's form of it, or that and the reference.
+enum class WithCvode { none, problem, reference };
+
 // Loads the enclosure model of grid side `side`, the heaters on the first
 // node of each of the first two units.
-Enclosure load_enclosure(int side) {
+Enclosure load_enclosure(int side, [[maybe_unused]] WithCvode with) {
   spacecraft::LoadedEnclosure m = spacecraft::load_enclosure_model(side);
   const int nt = FLAGS(fw_numthermalnodes);
   g_orbit.sunlit = m.box.sunlit;
@@ -765,9 +782,11 @@ Enclosure load_enclosure(int side) {
       nt, FLAGS(fw_numlinearconds), FLAGS(fw_numradiativeconds), side, kHeater, kThermostat.on_below,
       kThermostat.off_above);
 #if TNA_HAVE_SUNDIALS
+  if (with == WithCvode::none) return e;
   gear_constants();  // STEFAN and TABS, as the routines run with them
   e.p = network_ode();
   e.y0 = by_row(e.p, e.t0);
+  if (with == WithCvode::problem) return e;
   e.ref = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, kReference, g_dtmax, 0.0, kEnd,
                            e.y0);
   e.ref10 = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, 10.0 * kReference, g_dtmax,
@@ -850,9 +869,12 @@ GearFigures compare_case(Enclosure& e, const char* sets) {
       "runs:\n",
       g_relxca, g_dtmax, sets, kRounds);
   for (const Timed* x : routines) {
-    std::printf("          %s two orbits %9.4f s, %lld steps, %.2f passes per step, %lld heater switches", x->name,
-                median(x->seconds), x->run.steps,
-                static_cast<double>(x->run.passes) / static_cast<double>(x->run.steps), x->switches);
+    std::printf(
+        "          %s two orbits %9.4f s, %lld steps, %.2f passes per step, calls of VARIABLES1 %lld within steps "
+        "(all attempts) and %lld at instants, %lld heater switches",
+        x->name, median(x->seconds), x->run.steps,
+        static_cast<double>(x->run.passes) / static_cast<double>(x->run.steps), x->run.calls_in_steps,
+        x->run.calls_at_instants, x->switches);
 #if TNA_HAVE_SUNDIALS
     std::printf(", final temperatures %.3g K from the reference", x->error);
 #endif
@@ -876,7 +898,7 @@ GearFigures compare_case(Enclosure& e, const char* sets) {
       for (int s = 0; s < kSolverCount; ++s)
         if (equal[s][r] == static_cast<int>(k)) with += (with.empty() ? "" : ", ") + std::string(routines[r]->name);
     if (!with.empty()) use += (use.empty() ? "" : "; ") + ("equal accuracy with " + with);
-    std::printf("          %-18s relative tolerance %.2e (%s): %8.4f s, ", bench::name(c.solver), c.rtol,
+    std::printf("          %-18s relative tolerance %.6g (%s): %8.4f s, ", bench::name(c.solver), c.rtol,
                 use.c_str(), median(c.seconds));
     print_counts(c.f, c.solver, c.error);
   }
@@ -933,7 +955,7 @@ GearFigures compare_case(Enclosure& e, const char* sets) {
 // The enclosure model at grid side `side` in every case; the figures of
 // each case, in the order of kCases.
 std::vector<GearFigures> gear_compare(int side) {
-  Enclosure e = load_enclosure(side);
+  Enclosure e = load_enclosure(side, WithCvode::reference);
   std::vector<GearFigures> figures;
   for (const StepCase& c : kCases) {
     g_relxca = c.relxca;
@@ -941,6 +963,44 @@ std::vector<GearFigures> gear_compare(int side) {
     figures.back().nodes = e.nodes;
   }
   return figures;
+}
+
+// One run for an instruction count under callgrind, and nothing else (no
+// rounds, no reference), on the enclosure model of grid side 15:
+// "callgrind RELXCA" runs SLGRDJ at that RELXCA, "callgrind klu|gmres|jacobi
+// RTOL" CVODE at that relative tolerance, the heaters switched by root
+// finding. 1 when the arguments are not understood.
+int count_one(int argc, char** argv) {
+  if (argc == 3) {
+    g_relxca = std::atof(argv[2]);
+    if (!(g_relxca > 0.0)) return 1;
+    Enclosure e = load_enclosure(15, WithCvode::none);
+    Timed x{"SLGRDJ", SLGRDJ, gear_constants, 1, {}, {}, 0, {}, 0.0};
+    time_routine(x, e.t0, 1);
+    std::printf(
+        "          RELXCA %.0e, DTMAX %.0f s: SLGRDJ %lld steps, %.2f passes per step, calls of VARIABLES1 %lld "
+        "within steps and %lld at instants, %lld heater switches\n",
+        g_relxca, g_dtmax, x.run.steps, static_cast<double>(x.run.passes) / static_cast<double>(x.run.steps),
+        x.run.calls_in_steps, x.run.calls_at_instants, x.switches);
+    return 0;
+  }
+#if TNA_HAVE_SUNDIALS
+  if (argc == 4) {
+    const std::string which = argv[2];
+    const double rtol = std::atof(argv[3]);
+    if (!(rtol > 0.0) || (which != "klu" && which != "gmres" && which != "jacobi")) return 1;
+    const bench::LinearSolver s = which == "klu"     ? bench::LinearSolver::klu
+                                  : which == "gmres" ? bench::LinearSolver::gmres
+                                                     : bench::LinearSolver::gmres_jacobi;
+    Enclosure e = load_enclosure(15, WithCvode::problem);
+    const bench::CvodeFigures f =
+        bench::cvode_run(e.p.ode, s, bench::Switching::roots, rtol, g_dtmax, 0.0, kEnd, e.y0);
+    std::printf("          %-18s relative tolerance %.6g: %8.4f s, ", bench::name(s), rtol, f.seconds);
+    print_counts(f, s, -1.0);
+    return 0;
+  }
+#endif
+  return 1;
 }
 
 }  // namespace
@@ -962,6 +1022,11 @@ int main(int argc, char** argv) {
   PRTINF(2) = 1;
   PRTINF(3) = 6;
   PRTINF(4) = 1;
+  if (argc > 1 && std::strcmp(argv[1], "callgrind") == 0) {
+    const int status = count_one(argc, argv);
+    if (status != 0) std::fprintf(stderr, "usage: bench_transient callgrind RELXCA | klu|gmres|jacobi RTOL\n");
+    return status;
+  }
   int at = 0;
   double ratio = 0.0;
   for (int n : sizes) {
