@@ -41,6 +41,7 @@
 #include "bench/spacecraft.h"
 #include "bench/spacecraft_mdb.h"
 #include "bench/support/clock.h"
+#include "bench/support/scratch_folder.h"
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "core/global_records.h"
@@ -151,6 +152,9 @@ int main(int argc, char** argv) {
   sizes.erase(std::remove_if(sizes.begin(), sizes.end(), [](int n) { return n < 100; }), sizes.end());
   if (sizes.empty()) return 1;
   std::sort(sizes.begin(), sizes.end());
+  // The model databases and the analysis-case file go to a folder of this
+  // run's own, removed at the end.
+  const bench::ScratchFolder scratch("load");
   spacecraft::prepare_loads();
   std::printf("alloc: the global arrays from the model's sizes; load: SCOMLD, which includes the first touch of the\n"
               "pages of the large arrays it fills (arrays that start as zeros are not written at allocation)\n");
@@ -205,7 +209,5 @@ int main(int argc, char** argv) {
                   growth.value, growth.layout, read_growth, sizes[sizes.size() - 2], sizes.back());
   std::printf("load/read at %d nodes %.2f (%s%s), alloc+load/read %.2f (%s)%s\n", sizes.back(), ratio.value,
               ratio.layout, beside, start_ratio.value, start_ratio.layout, growing);
-  std::remove((std::string(kModel) + ".MDB").c_str());
-  std::remove((std::string(kModel) + ".acd").c_str());
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "bench/spacecraft.h"
 #include "bench/spacecraft_mdb.h"
 #include "bench/support/clock.h"
+#include "bench/support/scratch_folder.h"
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "core/global_records.h"
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
   }
   sizes.erase(std::remove_if(sizes.begin(), sizes.end(), [](int n) { return n < 100; }), sizes.end());
   if (sizes.empty()) return 1;
+  // The model database, the analysis-case file and the TMD files go to a
+  // folder of this run's own, removed at the end.
+  const bench::ScratchFolder scratch("tmd_write");
   spacecraft::prepare_loads();
   for (int n : sizes) {
     const spacecraft::Network net = spacecraft::generate(n, 12345u + static_cast<unsigned>(n));
@@ -123,8 +127,5 @@ int main(int argc, char** argv) {
         static_cast<double>(r.bytes) / 1e3 / kSlices);
     std::fflush(stdout);
   }
-  std::remove("SCTMD.TMD");
-  std::remove((std::string(kModel) + ".MDB").c_str());
-  std::remove((std::string(kModel) + ".acd").c_str());
   return 0;
 }

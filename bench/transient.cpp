@@ -32,56 +32,71 @@
 // times); and SLCRNC over the same orbits in steps of DTMAX. Two cases:
 // RELXCA 1E-3, where DTMAX sets nearly every step of SLCRNC and CVODE and
 // the Gear routines' steps between the heaters' switches (each switch,
-// placed within a step, starts their history again with short steps), so
-// that mostly the cost of a step is compared; and RELXCA 1E-5, where the
-// error control sets the steps of the Gear routines and of CVODE. In each case, in each of seven rounds SLGRDJ
-// and SLCRNC run three times each, the fastest of the three counting (the
-// load of a shared machine only ever slows a run down), and SLGEAR once
-// next to them; the round's ratio is SLGEAR's time over that SLGRDJ time.
-// It prints the medians over the rounds of the times and of the ratios, the
-// steps, passes per step and heater switches (between accepted steps) of
-// each, the range of the
-// rounds' ratios over their median, and how far apart the final
-// temperatures of SLGEAR and SLGRDJ are. On a shared machine a whole run
-// may be slowed (a busy sibling thread of its processor): the point
-// corrector, which walks the connection lists, then slows more than the
-// factorisation, and the ratio comes out lower; the printed times show such
-// a run.
+// placed within a step, starts their history again with short steps, as
+// CVODE's restart at a switch does), so that mostly the cost of a step is
+// compared; and RELXCA 1E-5, where the error control sets the steps of the
+// Gear routines and of CVODE. In each case, in each of seven rounds every
+// routine runs three times, the fastest of the three counting (the load of
+// a shared machine only ever slows a run down); the round's ratio is
+// SLGEAR's time over SLGRDJ's. It prints the medians over the rounds of
+// the times and of the ratios, the steps, passes per step (of the accepted
+// steps), calls of VARIABLES1 (within steps: the passes of every attempt,
+// accepted or not, and the outputs; at instants: the start and the Gear
+// routines' probes that place a switch) and heater switches (between
+// accepted steps) of each, the range of the rounds' ratios over their
+// median, and how far apart the final temperatures of SLGEAR and SLGRDJ
+// are. On a shared machine a whole run may be slowed (a busy sibling
+// thread of its processor): the point corrector, which walks the
+// connection lists, then slows more than the factorisation, and the ratio
+// comes out lower; the printed times show such a run.
 //
 // Beside them, when SUNDIALS is installed, CVODE on the same equations
 // (bench/support/cvode_peer.h), read from the loaded model: BDF with KLU on
-// the sparse analytic Jacobian, and with GMRES on products of that
-// Jacobian with a vector. The heaters follow their rule in CVODE's
-// right-hand side, as SLCRNC's heaters do in the VARIABLES1 of its passes
-// (the Gear routines place each switch within their steps); no linear
-// solve evaluates the right-hand side, so the rule runs only where the
-// corrector evaluates the equations. The reference is
-// CVODE+KLU at a tolerance of 1E-10 with the heaters switched at the exact
-// crossings of their limits (root finding); every routine's and every
-// CVODE run's final temperatures are measured by their largest distance to
-// it. CVODE runs with RELXCA as its
+// the sparse analytic Jacobian, with GMRES on products of that Jacobian
+// with a vector, and with GMRES preconditioned by the diagonal of its
+// Newton matrix (Jacobi). In the compared runs CVODE switches the heaters
+// as the Gear routines do, where the switch falls: at the crossing of the
+// limit, located by root finding, from which the integration starts again
+// (CVodeReInit; with KLU each restart analyses and factorises the matrix
+// anew). The reference is CVODE+KLU switching so, at a tolerance of
+// 1E-10; every routine's and every CVODE run's error is the largest distance of its
+// final temperatures from the reference's. CVODE runs with RELXCA as its
 // relative tolerance and DTMAX as its largest step, and again at equal
-// accuracy: for each routine, the loosest tolerance of a ladder of quarter
-// decades from 10 RELXCA down at which (and at every tighter one tried)
-// CVODE lies no farther from the reference than the routine. Each CVODE
-// tolerance runs three times in every round beside the routines, the
-// fastest counting; it prints each run's time, steps, right-hand side
-// evaluations, Jacobians and factorisations (KLU) or Jacobian products and
-// GMRES iterations, Newton iterations, failed error tests and the heater
-// switches it saw (the reference's are the exact ones), the ladders, and
-// for each routine against each CVODE variant the median of the rounds'
-// time ratios, both ways, at RELXCA and at equal accuracy.
+// accuracy with each routine: the loosest tolerance of a ladder of quarter
+// decades from 10 RELXCA down from which on every tolerance tried has an
+// error at or below the routine's (the ladder is walked until two in a row
+// lie within the smallest of the routines' errors). Each CVODE tolerance
+// runs three times in every round beside the routines, the fastest
+// counting; it prints each run's time, steps, right-hand side evaluations,
+// Jacobians and factorisations (KLU) or Jacobian products, GMRES
+// iterations and preconditioner set-ups and solves, Newton iterations,
+// failed error tests, the heater switches and restarts, the ladders, for
+// each routine against each CVODE variant the median of the rounds' time
+// ratios, both ways, at RELXCA and at equal accuracy, and SLGRDJ's time
+// over CVODE+GMRES's at equal accuracy with the better (faster) of plain
+// and Jacobi. Beside them, not compared, CVODE at RELXCA with the heaters'
+// rule applied in its right-hand side, as SLCRNC's heaters follow it in
+// the VARIABLES1 of its passes: a heater then switches at whatever
+// corrector iterate first crosses its limit, out of sight of the error
+// control, which leaves an error of some hundredths of a kelvin at any
+// tolerance.
 //
+// The last line but one gives SLGEAR's time over SLGRDJ's over the same
+// orbits of the enclosure model in the first case, each in its own steps
+// (their counts printed), the median of the rounds' ratios (at most 25).
 // The last line gives the Crank-Nicolson step in sweeps at the size
 // nearest 10,000 nodes (one step needs three sweeps: the start-of-step
-// sums and two passes; a step should cost no more than four) and SLGEAR's
-// time over SLGRDJ's over the same orbits of the enclosure model in the
-// first case, each in its own steps (their counts printed), the median of
-// the rounds' ratios (at most 25).
+// sums and two passes; a step should cost no more than four) and SLGRDJ's
+// time over CVODE+GMRES's (the better of plain and Jacobi) at equal
+// accuracy in both cases (below 1: SLGRDJ is ahead); without SUNDIALS, the
+// SLGEAR / SLGRDJ ratio in its place.
 // "gear [side [dtmax]]" as the arguments runs only the Gear comparison, at
 // that grid side (and with that DTMAX: 120 s and more carry a heater's node
 // across its whole band in a step); sizes alone run only the steps of the
-// first part.
+// first part; "callgrind RELXCA" runs only SLGRDJ once at that RELXCA,
+// "callgrind klu|gmres|jacobi RTOL" only CVODE once at that tolerance, for
+// an instruction count (callgrind_annotate --inclusive=yes gives SLGRDJ()'s
+// and CVode's).
 //
 // This program is its own model program: it supplies the blocks (it does not
 // take the empty ones of bench/support).
@@ -117,6 +132,10 @@
 namespace {
 
 long long g_passes = 0, g_steps = 0;
+// Calls of VARIABLES1 within a step (TIMEN after TIMEO: the passes of every
+// attempt, accepted or not, and the outputs) and at an instant (TIMEN at
+// TIMEO: the start, and the Gear routines' probes that place a switch).
+long long g_calls_in_steps = 0, g_calls_at_instants = 0;
 
 // The orbit and the heaters of the enclosure model, while the transient
 // routines run on it.
@@ -170,11 +189,12 @@ void orbit_step() {
 }  // namespace
 
 // The blocks of this model: no user statements but the orbit and heaters of
-// the enclosure model; VARIABLES2 counts the accepted steps and their
-// passes.
+// the enclosure model; VARIABLES1 counts its calls, VARIABLES2 the
+// accepted steps and their passes.
 void IN0001() {}
 void EXECTN() {}
 void V10001() {
+  ++(GLOR.TIMEN > GLOR.TIMEO ? g_calls_in_steps : g_calls_at_instants);
   if (g_orbit.on) orbit_loads();
 }
 void V20001() {
@@ -322,7 +342,7 @@ void set_constants(double dt, int steps) {
 
 struct Run {
   double seconds = 0.0;
-  long long steps = 0, passes = 0;
+  long long steps = 0, passes = 0, calls_in_steps = 0, calls_at_instants = 0;
   std::uint64_t checksum = 0;
 };
 
@@ -335,13 +355,15 @@ Run run(void (*routine)(), const std::vector<double>& t0, Constants constants) {
   constants();
   FLAGS(fw_nextdynamiccorereal) = 1;
   FLAGS(fw_nextdynamiccoreint) = 1;
-  g_steps = g_passes = 0;
+  g_steps = g_passes = g_calls_in_steps = g_calls_at_instants = 0;
   const auto start = Clock::now();
   routine();
   Run r;
   r.seconds = seconds_since(start);
   r.steps = g_steps;
   r.passes = g_passes;
+  r.calls_in_steps = g_calls_in_steps;
+  r.calls_at_instants = g_calls_at_instants;
   std::uint64_t h = 1469598103934665603ULL;
   for (int i = 1; i <= nt; ++i) {
     unsigned char b[sizeof(double)];
@@ -446,14 +468,15 @@ constexpr int kRounds = 7;
 // The cases of the comparison, by RELXCA, which is also CVODE's relative
 // tolerance. At 1E-3 the slow warming of the box lets every routine and
 // CVODE take steps of DTMAX nearly throughout, but for the Gear routines'
-// short steps after each heater switch, so that mostly the cost of a step
-// is compared; at 1E-5 the error control sets the steps of the Gear
-// routines and of CVODE (SLCRNC, which has none, keeps DTMAX). With a DTMAX
-// of about 100 s or more (the command line's) a heater's 10 W carry its
-// node across the whole band in a step: the Gear routines place the switch
-// within the step, as they place every heater's (a thermostat written as a
-// statement, its state out of their sight, would flip at every pass of
-// SLGEAR's corrector and end the run with its NLOOP diagnostic).
+// and CVODE's short steps after each heater switch, so that mostly the
+// cost of a step is compared; at 1E-5 the error control sets the steps of
+// the Gear routines and of CVODE (SLCRNC, which has none, keeps DTMAX).
+// With a DTMAX of about 100 s or more (the command line's) a heater's 10 W
+// carry its node across the whole band in a step: the Gear routines place
+// the switch within the step, as they place every heater's (a thermostat
+// written as a statement, its state out of their sight, would flip at
+// every pass of SLGEAR's corrector and end the run with its NLOOP
+// diagnostic).
 struct StepCase {
   double relxca;
   const char* sets;  // what sets the steps
@@ -501,9 +524,9 @@ struct Timed {
   double error = 0.0;  // the final temperatures' distance to the reference
 };
 
-void time_routine(Timed& x, const std::vector<double>& t0) {
+void time_routine(Timed& x, const std::vector<double>& t0, int reps) {
   double fastest = 0.0;
-  for (int k = 0; k < x.reps; ++k) {
+  for (int k = 0; k < reps; ++k) {
     define_heaters();
     g_orbit.switches = 0;
     g_orbit.on = true;
@@ -623,13 +646,23 @@ std::vector<double> by_row(const Peer& p, const std::vector<double>& t) {
 // far the reference itself may be off.
 constexpr double kReference = 1e-10;
 
-// Equal accuracy: CVODE's tolerance from ten times RELXCA down by quarter
-// decades until two tolerances in a row come within the routines' smallest
-// distance of the reference (or kLadderEnd); a routine's equal is the
-// loosest tolerance from which on every one tried lies within its distance.
-// The ladder starts above RELXCA, so that CVODE is loosened where it is
-// more accurate than a routine at RELXCA.
+// Equal accuracy. A run's error is the largest difference of its final
+// temperatures (after the two orbits) from the reference's, over the
+// solved nodes. CVODE's ladder: its relative tolerance from ten times
+// RELXCA down by quarter decades, the heaters switched by root finding as
+// in the reference, walked until two tolerances in a row lie within the
+// smallest of the routines' errors (or down to kLadderEnd). CVODE at equal
+// accuracy with a routine runs at the loosest tolerance of the ladder from
+// which on every tolerance tried lies within the routine's error, so that
+// one tolerance whose error happens to be small does not decide. The
+// ladder starts above RELXCA, so that CVODE is loosened where it is more
+// accurate than a routine at RELXCA.
 constexpr double kLadderEnd = 1e-9;
+
+constexpr const char* kEqualAccuracy =
+    "equal accuracy: error = the largest difference of the final temperatures from the reference's over the solved "
+    "nodes; CVODE at the loosest tolerance of its ladder (quarter decades from 10 RELXCA down, heaters by root "
+    "finding) from which on every tolerance tried has an error at or below the routine's";
 
 struct Rung {
   double rtol, error;
@@ -642,7 +675,7 @@ std::vector<Rung> ladder(Peer& p, bench::LinearSolver solver, const std::vector<
     const double rtol = 10.0 * g_relxca * std::pow(10.0, -0.25 * k);
     if (rtol < 0.999 * kLadderEnd) break;
     const bench::CvodeFigures f =
-        bench::cvode_run(p.ode, solver, bench::Switching::rule, rtol, g_dtmax, 0.0, kEnd, y0);
+        bench::cvode_run(p.ode, solver, bench::Switching::roots, rtol, g_dtmax, 0.0, kEnd, y0);
     out.push_back({rtol, apart(f.y, ref)});
     within = out.back().error <= target ? within + 1 : 0;
   }
@@ -656,9 +689,9 @@ double equal_accuracy(const std::vector<Rung>& l, double target) {
   return rtol;
 }
 
-// CVODE at one tolerance, the heaters following their rule in the
-// right-hand side, timed in the rounds as the routines are (the fastest of
-// three runs).
+// CVODE at one tolerance, the heaters switched by root finding with a
+// restart at each crossing, timed in the rounds as the routines are (the
+// fastest of three runs).
 struct CvodeTimed {
   bench::LinearSolver solver;
   double rtol;
@@ -670,19 +703,46 @@ struct CvodeTimed {
 void time_cvode(Peer& p, CvodeTimed& c, const std::vector<double>& y0) {
   double fastest = 0.0;
   for (int k = 0; k < 3; ++k) {
-    c.f = bench::cvode_run(p.ode, c.solver, bench::Switching::rule, c.rtol, g_dtmax, 0.0, kEnd, y0);
+    c.f = bench::cvode_run(p.ode, c.solver, bench::Switching::roots, c.rtol, g_dtmax, 0.0, kEnd, y0);
     if (k == 0 || c.f.seconds < fastest) fastest = c.f.seconds;
   }
   c.seconds.push_back(fastest);
 }
+
+// The counters of a CVODE run and its distance to the reference (none when
+// negative), to the end of the line.
+void print_counts(const bench::CvodeFigures& f, bench::LinearSolver s, double error) {
+  std::printf("%ld steps, %ld RHS evaluations", f.steps, f.rhs + f.rhs_products);
+  if (s == bench::LinearSolver::klu) {
+    std::printf(", %ld Jacobians, %ld factorisations", f.jacobians, f.setups);
+  } else {
+    std::printf(", %ld Jacobian products, %ld GMRES iterations", f.products, f.linear_iterations);
+    if (s == bench::LinearSolver::gmres_jacobi)
+      std::printf(", %ld preconditioner set-ups, %ld solves", f.preconditioner_setups, f.preconditioner_solves);
+  }
+  std::printf(", %ld Newton iterations, %ld failed error tests, %lld heater switches, %lld restarts",
+              f.newton_iterations, f.error_test_failures, f.switches, f.restarts);
+  if (error >= 0.0) std::printf("; final temperatures %.3g K from the reference", error);
+  std::printf("\n");
+}
+
+constexpr bench::LinearSolver kSolvers[] = {bench::LinearSolver::klu, bench::LinearSolver::gmres,
+                                            bench::LinearSolver::gmres_jacobi};
+constexpr int kSolverCount = 3;
 #endif
 
 struct GearFigures {
   int nodes = 0;
+  double relxca = 0.0;
   Run grdj, gear;       // the last round's runs, seconds the medians over the rounds
-  double ratio = 0.0;   // the median of the rounds' SLGEAR over their fastest SLGRDJ
+  double ratio = 0.0;   // the median of the rounds' SLGEAR over their SLGRDJ (each the fastest of three)
   double spread = 0.0;  // (largest - smallest) / median of the rounds' ratios
   double apart = 0.0;   // largest difference of the two routines' final temperatures
+  // SLGRDJ's time over CVODE+GMRES's at equal accuracy, with the better
+  // (the faster) of plain GMRES and GMRES with the Jacobi preconditioner
+  // (`gmres` names it); 0 when neither reached SLGRDJ's accuracy.
+  double vs_gmres = 0.0;
+  const char* gmres = "";
 };
 
 // The enclosure model as loaded for the comparison: its start temperatures
@@ -698,9 +758,13 @@ struct Enclosure {
 #endif
 };
 
+// What load_enclosure prepares besides the model, with SUNDIALS: nothing,
+// CVODE's form of it, or that and the reference.
+enum class WithCvode { none, problem, reference };
+
 // Loads the enclosure model of grid side `side`, the heaters on the first
 // node of each of the first two units.
-Enclosure load_enclosure(int side) {
+Enclosure load_enclosure(int side, [[maybe_unused]] WithCvode with) {
   spacecraft::LoadedEnclosure m = spacecraft::load_enclosure_model(side);
   const int nt = FLAGS(fw_numthermalnodes);
   g_orbit.sunlit = m.box.sunlit;
@@ -718,9 +782,11 @@ Enclosure load_enclosure(int side) {
       nt, FLAGS(fw_numlinearconds), FLAGS(fw_numradiativeconds), side, kHeater, kThermostat.on_below,
       kThermostat.off_above);
 #if TNA_HAVE_SUNDIALS
+  if (with == WithCvode::none) return e;
   gear_constants();  // STEFAN and TABS, as the routines run with them
   e.p = network_ode();
   e.y0 = by_row(e.p, e.t0);
+  if (with == WithCvode::problem) return e;
   e.ref = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, kReference, g_dtmax, 0.0, kEnd,
                            e.y0);
   e.ref10 = bench::cvode_run(e.p.ode, bench::LinearSolver::klu, bench::Switching::roots, 10.0 * kReference, g_dtmax,
@@ -738,9 +804,11 @@ Enclosure load_enclosure(int side) {
 GearFigures compare_case(Enclosure& e, const char* sets) {
   const std::vector<double>& t0 = e.t0;
   Timed grdj{"SLGRDJ", SLGRDJ, gear_constants, 3, {}, {}, 0, {}, 0.0};
-  Timed gear{"SLGEAR", SLGEAR, gear_constants, 1, {}, {}, 0, {}, 0.0};
+  Timed gear{"SLGEAR", SLGEAR, gear_constants, 3, {}, {}, 0, {}, 0.0};
   Timed crnc{"SLCRNC", SLCRNC, crnc_constants, 3, {}, {}, 0, {}, 0.0};
   Timed* routines[] = {&grdj, &gear, &crnc};
+  GearFigures f;
+  f.relxca = g_relxca;
 #if TNA_HAVE_SUNDIALS
   // The routines' distances to the reference (one run each: the runs are
   // deterministic), CVODE's ladders and the tolerances to time.
@@ -749,22 +817,23 @@ GearFigures compare_case(Enclosure& e, const char* sets) {
   const bench::CvodeFigures& ref = e.ref;
   double closest = 0.0;
   for (Timed* x : routines) {
-    time_routine(*x, t0);
+    time_routine(*x, t0, 1);
     x->seconds.clear();
     x->error = apart(by_row(p, x->t), ref.y);
     closest = x == routines[0] ? x->error : std::min(closest, x->error);
   }
-  constexpr bench::LinearSolver kSolvers[] = {bench::LinearSolver::klu, bench::LinearSolver::gmres};
-  std::vector<Rung> ladders[2];
+  std::vector<Rung> ladders[kSolverCount];
   std::vector<CvodeTimed> cvode;
-  int same[2], equal[2][3];  // the entries of cvode: per solver at RELXCA; per solver and routine, -1 none
+  // The entries of cvode: per solver at RELXCA; per solver and routine at
+  // equal accuracy, -1 where the ladder did not reach the routine's error.
+  int same[kSolverCount], equal[kSolverCount][3];
   auto entry = [&](bench::LinearSolver s, double rtol) {
     for (std::size_t c = 0; c < cvode.size(); ++c)
       if (cvode[c].solver == s && cvode[c].rtol == rtol) return static_cast<int>(c);
     cvode.push_back({s, rtol, {}, {}, 0.0});
     return static_cast<int>(cvode.size() - 1);
   };
-  for (int s = 0; s < 2; ++s) {
+  for (int s = 0; s < kSolverCount; ++s) {
     ladders[s] = ladder(p, kSolvers[s], y0, ref.y, closest);
     same[s] = entry(kSolvers[s], g_relxca);
     for (int r = 0; r < 3; ++r) {
@@ -772,15 +841,19 @@ GearFigures compare_case(Enclosure& e, const char* sets) {
       equal[s][r] = rtol > 0.0 ? entry(kSolvers[s], rtol) : -1;
     }
   }
+  // Beside them, not compared: CVODE at RELXCA with the heaters' rule in
+  // its right-hand side, one run each.
+  bench::CvodeFigures rule[kSolverCount];
+  for (int s = 0; s < kSolverCount; ++s)
+    rule[s] = bench::cvode_run(p.ode, kSolvers[s], bench::Switching::rule, g_relxca, g_dtmax, 0.0, kEnd, y0);
 #endif
   for (int round = 0; round < kRounds; ++round) {
-    for (Timed* x : routines) time_routine(*x, t0);
+    for (Timed* x : routines) time_routine(*x, t0, x->reps);
 #if TNA_HAVE_SUNDIALS
     for (CvodeTimed& c : cvode) time_cvode(p, c, y0);
 #endif
   }
 
-  GearFigures f;
   f.grdj = grdj.run;
   f.gear = gear.run;
   for (std::size_t i = 0; i < grdj.t.size(); ++i) f.apart = std::max(f.apart, std::fabs(grdj.t[i] - gear.t[i]));
@@ -791,11 +864,17 @@ GearFigures compare_case(Enclosure& e, const char* sets) {
   f.ratio = median(ratios);
   f.spread =
       (*std::max_element(ratios.begin(), ratios.end()) - *std::min_element(ratios.begin(), ratios.end())) / f.ratio;
-  std::printf("          RELXCA %.0e, DTMAX %.0f s (%s):\n", g_relxca, g_dtmax, sets);
+  std::printf(
+      "          RELXCA %.0e, DTMAX %.0f s (%s); times: the median over %d rounds of the fastest of three "
+      "runs:\n",
+      g_relxca, g_dtmax, sets, kRounds);
   for (const Timed* x : routines) {
-    std::printf("          %s two orbits %9.4f s (median), %lld steps, %.2f passes per step, %lld heater switches",
-                x->name, median(x->seconds), x->run.steps,
-                static_cast<double>(x->run.passes) / static_cast<double>(x->run.steps), x->switches);
+    std::printf(
+        "          %s two orbits %9.4f s, %lld steps, %.2f passes per step, calls of VARIABLES1 %lld within steps "
+        "(all attempts) and %lld at instants, %lld heater switches",
+        x->name, median(x->seconds), x->run.steps,
+        static_cast<double>(x->run.passes) / static_cast<double>(x->run.steps), x->run.calls_in_steps,
+        x->run.calls_at_instants, x->switches);
 #if TNA_HAVE_SUNDIALS
     std::printf(", final temperatures %.3g K from the reference", x->error);
 #endif
@@ -807,41 +886,36 @@ GearFigures compare_case(Enclosure& e, const char* sets) {
       f.ratio, kRounds, 100.0 * f.spread, f.apart);
 #if TNA_HAVE_SUNDIALS
   std::printf(
-      "          CVODE (BDF; KLU on the analytic sparse Jacobian, AMD order; GMRES unpreconditioned on analytic "
-      "Jacobian products), largest step DTMAX, the heaters following their rule in the right-hand side:\n");
+      "          CVODE (BDF; KLU on the analytic sparse Jacobian, AMD order; GMRES on analytic Jacobian products, "
+      "unpreconditioned and with the Jacobi preconditioner), largest step DTMAX, the heaters switched at the "
+      "crossings of their limits by root finding with a restart (CVodeReInit) at each:\n");
   for (std::size_t k = 0; k < cvode.size(); ++k) {
     CvodeTimed& c = cvode[k];
     c.error = apart(c.f.y, ref.y);
     // What the tolerance is for: RELXCA, or equal accuracy with routines.
     std::string use = c.rtol == g_relxca ? "RELXCA" : "", with;
     for (int r = 0; r < 3; ++r)
-      for (int s = 0; s < 2; ++s)
+      for (int s = 0; s < kSolverCount; ++s)
         if (equal[s][r] == static_cast<int>(k)) with += (with.empty() ? "" : ", ") + std::string(routines[r]->name);
     if (!with.empty()) use += (use.empty() ? "" : "; ") + ("equal accuracy with " + with);
-    std::printf("          %-11s relative tolerance %.2e (%s): %8.4f s (median), %ld steps, %ld RHS evaluations",
-                bench::name(c.solver), c.rtol, use.c_str(), median(c.seconds), c.f.steps,
-                c.f.rhs + c.f.rhs_products);
-    if (c.solver == bench::LinearSolver::klu)
-      std::printf(", %ld Jacobians, %ld factorisations", c.f.jacobians, c.f.setups);
-    else std::printf(", %ld Jacobian products, %ld GMRES iterations", c.f.products, c.f.linear_iterations);
-    std::printf(
-        ", %ld Newton iterations, %ld failed error tests, %lld heater switches; final temperatures %.3g K "
-        "from the reference\n",
-        c.f.newton_iterations, c.f.error_test_failures, c.f.switches, c.error);
+    std::printf("          %-18s relative tolerance %.6g (%s): %8.4f s, ", bench::name(c.solver), c.rtol,
+                use.c_str(), median(c.seconds));
+    print_counts(c.f, c.solver, c.error);
   }
-  for (int s = 0; s < 2; ++s) {
+  for (int s = 0; s < kSolverCount; ++s) {
     std::printf("          %s ladder (relative tolerance and distance to the reference, K):",
                 bench::name(kSolvers[s]));
     for (const Rung& r : ladders[s])
       std::printf("%s %.2e %.3g", &r == ladders[s].data() ? "" : ",", r.rtol, r.error);
     std::printf("\n");
   }
+  std::printf("          %s\n", kEqualAccuracy);
   for (int r = 0; r < 3; ++r)
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < kSolverCount; ++s) {
       const Timed& x = *routines[r];
       const CvodeTimed& c = cvode[static_cast<std::size_t>(same[s])];
       const double q = median_ratio(x.seconds, c.seconds);
-      std::printf("          %s / %-11s %6.2f (%s / %s %6.2f) at relative tolerance %.0e", x.name,
+      std::printf("          %s / %-18s %6.2f (%s / %s %6.2f) at relative tolerance %.0e", x.name,
                   bench::name(c.solver), q, bench::name(c.solver), x.name, 1.0 / q, c.rtol);
       if (equal[s][r] >= 0) {
         const CvodeTimed& q_e = cvode[static_cast<std::size_t>(equal[s][r])];
@@ -849,6 +923,11 @@ GearFigures compare_case(Enclosure& e, const char* sets) {
         std::printf(", %6.2f (%6.2f) at equal accuracy (relative tolerance %.2e)", qe, 1.0 / qe, q_e.rtol);
         std::printf("; final temperatures from the reference %.3g K, CVODE's %.3g K and %.3g K\n", x.error, c.error,
                     q_e.error);
+        // SLGRDJ against the faster of the two GMRES variants.
+        if (&x == &grdj && kSolvers[s] != bench::LinearSolver::klu && qe > f.vs_gmres) {
+          f.vs_gmres = qe;
+          f.gmres = kSolvers[s] == bench::LinearSolver::gmres ? "plain" : "Jacobi";
+        }
       } else {
         std::printf(
             ", equal accuracy not reached down to %.0e; final temperatures from the reference %.3g K, "
@@ -856,24 +935,72 @@ GearFigures compare_case(Enclosure& e, const char* sets) {
             kLadderEnd, x.error, c.error);
       }
     }
+  if (f.vs_gmres > 0.0)
+    std::printf("          SLGRDJ / CVODE+GMRES at equal accuracy, the better of plain and Jacobi (%s): %.2f\n",
+                f.gmres, f.vs_gmres);
+  else std::printf("          SLGRDJ / CVODE+GMRES at equal accuracy: not reached\n");
+  std::printf(
+      "          beside them, not compared: CVODE at relative tolerance RELXCA with the heaters' rule in its "
+      "right-hand side (a heater switches at whatever corrector iterate first crosses its limit), one run each:\n");
+  for (int s = 0; s < kSolverCount; ++s) {
+    std::printf("          %-18s rule in the right-hand side: %8.4f s, ", bench::name(kSolvers[s]), rule[s].seconds);
+    print_counts(rule[s], kSolvers[s], apart(rule[s].y, ref.y));
+  }
 #else
   std::printf("          CVODE comparison not built (SUNDIALS not found)\n");
 #endif
   return f;
 }
 
-// The enclosure model at grid side `side` in every case; the figures of the
-// first, whose SLGEAR / SLGRDJ ratio compares steps of equal length.
-GearFigures gear_compare(int side) {
-  Enclosure e = load_enclosure(side);
-  GearFigures first;
+// The enclosure model at grid side `side` in every case; the figures of
+// each case, in the order of kCases.
+std::vector<GearFigures> gear_compare(int side) {
+  Enclosure e = load_enclosure(side, WithCvode::reference);
+  std::vector<GearFigures> figures;
   for (const StepCase& c : kCases) {
     g_relxca = c.relxca;
-    const GearFigures f = compare_case(e, c.sets);
-    if (&c == kCases) first = f;
+    figures.push_back(compare_case(e, c.sets));
+    figures.back().nodes = e.nodes;
   }
-  first.nodes = e.nodes;
-  return first;
+  return figures;
+}
+
+// One run for an instruction count under callgrind, and nothing else (no
+// rounds, no reference), on the enclosure model of grid side 15:
+// "callgrind RELXCA" runs SLGRDJ at that RELXCA, "callgrind klu|gmres|jacobi
+// RTOL" CVODE at that relative tolerance, the heaters switched by root
+// finding. 1 when the arguments are not understood.
+int count_one(int argc, char** argv) {
+  if (argc == 3) {
+    g_relxca = std::atof(argv[2]);
+    if (!(g_relxca > 0.0)) return 1;
+    Enclosure e = load_enclosure(15, WithCvode::none);
+    Timed x{"SLGRDJ", SLGRDJ, gear_constants, 1, {}, {}, 0, {}, 0.0};
+    time_routine(x, e.t0, 1);
+    std::printf(
+        "          RELXCA %.0e, DTMAX %.0f s: SLGRDJ %lld steps, %.2f passes per step, calls of VARIABLES1 %lld "
+        "within steps and %lld at instants, %lld heater switches\n",
+        g_relxca, g_dtmax, x.run.steps, static_cast<double>(x.run.passes) / static_cast<double>(x.run.steps),
+        x.run.calls_in_steps, x.run.calls_at_instants, x.switches);
+    return 0;
+  }
+#if TNA_HAVE_SUNDIALS
+  if (argc == 4) {
+    const std::string which = argv[2];
+    const double rtol = std::atof(argv[3]);
+    if (!(rtol > 0.0) || (which != "klu" && which != "gmres" && which != "jacobi")) return 1;
+    const bench::LinearSolver s = which == "klu"     ? bench::LinearSolver::klu
+                                  : which == "gmres" ? bench::LinearSolver::gmres
+                                                     : bench::LinearSolver::gmres_jacobi;
+    Enclosure e = load_enclosure(15, WithCvode::problem);
+    const bench::CvodeFigures f =
+        bench::cvode_run(e.p.ode, s, bench::Switching::roots, rtol, g_dtmax, 0.0, kEnd, e.y0);
+    std::printf("          %-18s relative tolerance %.6g: %8.4f s, ", bench::name(s), rtol, f.seconds);
+    print_counts(f, s, -1.0);
+    return 0;
+  }
+#endif
+  return 1;
 }
 
 }  // namespace
@@ -895,6 +1022,11 @@ int main(int argc, char** argv) {
   PRTINF(2) = 1;
   PRTINF(3) = 6;
   PRTINF(4) = 1;
+  if (argc > 1 && std::strcmp(argv[1], "callgrind") == 0) {
+    const int status = count_one(argc, argv);
+    if (status != 0) std::fprintf(stderr, "usage: bench_transient callgrind RELXCA | klu|gmres|jacobi RTOL\n");
+    return status;
+  }
   int at = 0;
   double ratio = 0.0;
   for (int n : sizes) {
@@ -906,21 +1038,42 @@ int main(int argc, char** argv) {
     }
   }
   std::string last;
-  char buf[200];
+  char buf[300];
   if (at != 0) {
     std::snprintf(buf, sizeof buf, "ratio Crank-Nicolson step (two passes) / sweep at %d nodes: %.2f", at, ratio);
     last = buf;
   }
   if (gear) {
-    const GearFigures g = gear_compare(side);
-    if (g.gear.steps == g.grdj.steps)
-      std::snprintf(buf, sizeof buf, "SLGEAR / SLGRDJ time on the same %lld steps at %d nodes: %.2f", g.gear.steps,
-                    g.nodes, g.ratio);
+    const std::vector<GearFigures> g = gear_compare(side);
+    // SLGEAR against SLGRDJ in the first case, where DTMAX sets the steps.
+    const GearFigures& first = g.front();
+    if (first.gear.steps == first.grdj.steps)
+      std::snprintf(buf, sizeof buf, "SLGEAR / SLGRDJ time on the same %lld steps at %d nodes: %.2f",
+                    first.gear.steps, first.nodes, first.ratio);
     else
       std::snprintf(buf, sizeof buf, "SLGEAR / SLGRDJ time on %lld steps (SLGRDJ %lld) at %d nodes: %.2f",
-                    g.gear.steps, g.grdj.steps, g.nodes, g.ratio);
+                    first.gear.steps, first.grdj.steps, first.nodes, first.ratio);
+#if TNA_HAVE_SUNDIALS
+    // Then on the last line SLGRDJ against CVODE+GMRES at equal accuracy.
+    std::printf("%s\n", buf);
+    std::snprintf(
+        buf, sizeof buf,
+        "SLGRDJ / CVODE+GMRES (the better of plain and Jacobi) at equal accuracy at %d nodes, DTMAX %.0f s:",
+        first.nodes, g_dtmax);
+    std::string cases = buf;
+    for (const GearFigures& c : g) {
+      if (c.vs_gmres > 0.0)
+        std::snprintf(buf, sizeof buf, "%s %.2f at RELXCA %.0e (%s)", &c == &g.front() ? "" : ",", c.vs_gmres,
+                      c.relxca, c.gmres);
+      else std::snprintf(buf, sizeof buf, "%s not reached at RELXCA %.0e", &c == &g.front() ? "" : ",", c.relxca);
+      cases += buf;
+    }
+    last += last.empty() ? "" : "; ";
+    last += cases;
+#else
     last += last.empty() ? "" : "; ";
     last += buf;
+#endif
   }
   std::printf("%s\n", last.c_str());
   return 0;

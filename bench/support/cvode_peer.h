@@ -2,25 +2,32 @@
 // balance of a network's solved nodes
 //   C dT/dt = Q(t) + sum G (Tj - Ti) + sum sigma GR (Tj^4 - Ti^4)
 // integrated by CVODE's variable-order BDF method, its Newton corrector
-// solving either with the sparse direct solver KLU on the analytic Jacobian
-// (the conductance matrix and the 4 sigma GR T^3 terms; ordered by AMD, as
-// the pattern is symmetric), or with GMRES, unpreconditioned, on products
-// of that same analytic Jacobian with a vector. Neither solver evaluates the
-// right-hand side to form its linear system, so the heaters' rule (below)
-// runs only where the corrector evaluates the equations, never at the
-// perturbed states of a difference quotient inside a linear solve.
+// solving with one of three linear solvers: the sparse direct solver KLU on
+// the analytic Jacobian (the conductance matrix and the 4 sigma GR T^3
+// terms; ordered by AMD, as the pattern is symmetric); GMRES,
+// unpreconditioned, on products of that same analytic Jacobian with a
+// vector; or GMRES on those products preconditioned on the left by the
+// diagonal of the Newton matrix I - gamma J (Jacobi: the Jacobian's
+// diagonal taken at each preconditioner set-up, divided out at each
+// preconditioner solve with the gamma of that solve). None of them
+// evaluates the right-hand side to form its linear system, so the heaters'
+// rule (below) runs only where the corrector evaluates the equations, never
+// at the perturbed states of a difference quotient inside a linear solve.
 //
 // The state is the absolute temperature of each solved node, so that a
 // relative tolerance weighs a node by its absolute temperature, as the Gear
 // routines' error weights do. The loads are a constant part, a solar part
 // scaled by a factor of time, and thermostatic heaters, each switched on
 // below one temperature and off above another. The heaters switch in one of
-// two ways: by the thermostat's rule applied at every evaluation of the
-// right-hand side, the heater's state kept between evaluations (as a
-// transient routine sees a rule of the model's VARIABLES1 block, which it
-// calls in its passes), or at the exact crossing of the limit, located by
-// CVODE's root finding, after which the integration starts again from the
-// crossing (the exact solution, for a reference).
+// two ways: at the exact crossing of the limit, located by CVODE's root
+// finding, after which the integration starts again from the crossing
+// (CVodeReInit: the history, order and step start afresh, as the Gear
+// routines' do after a switch they place within a step); or by the
+// thermostat's rule applied at every evaluation of the right-hand side, the
+// heater's state kept between evaluations (as a transient routine sees a
+// rule of the model's VARIABLES1 block, which it calls in its passes),
+// where a heater switches at whatever corrector iterate first crosses its
+// limit and the error control never sees the jump.
 //
 // The thermostat's rule is here for every build (the model's VARIABLES1
 // block applies it too); the rest is built only when SUNDIALS was found
@@ -98,20 +105,30 @@ struct NetworkOde {
   bool rule_in_rhs = true;
   long long switches = 0;
   std::vector<double> y4, y3;  // scratch: y^4 of the right-hand side, y^3 of the Jacobian products
+  std::vector<double> jdiag;   // the Jacobian's diagonal at the last preconditioner set-up
 };
 
-enum class LinearSolver { klu, gmres };
+enum class LinearSolver { klu, gmres, gmres_jacobi };
 enum class Switching { rule, roots };
 
-inline const char* name(LinearSolver s) { return s == LinearSolver::klu ? "CVODE+KLU" : "CVODE+GMRES"; }
+inline const char* name(LinearSolver s) {
+  switch (s) {
+    case LinearSolver::klu: return "CVODE+KLU";
+    case LinearSolver::gmres: return "CVODE+GMRES";
+    case LinearSolver::gmres_jacobi: return "CVODE+GMRES+Jacobi";
+  }
+  return "";
+}
 
 struct CvodeFigures {
   double seconds = 0.0;  // processor time of the whole run, set-up included
   // rhs_products: right-hand side evaluations of difference quotients (0
-  // with the analytic Jacobian); products: analytic Jacobian-vector products.
+  // with the analytic Jacobian); products: analytic Jacobian-vector products;
+  // preconditioner set-ups that took the Jacobian's diagonal anew, and
+  // preconditioner solves.
   long steps = 0, setups = 0, rhs = 0, rhs_products = 0, products = 0, jacobians = 0, linear_iterations = 0,
-       newton_iterations = 0, error_test_failures = 0;
-  long long switches = 0;
+       newton_iterations = 0, error_test_failures = 0, preconditioner_setups = 0, preconditioner_solves = 0;
+  long long switches = 0, restarts = 0;  // restarts: CVodeReInit at the heaters' crossings
   std::vector<double> y;  // final absolute temperatures
 };
 
@@ -216,6 +233,32 @@ inline int jacobian_times(N_Vector vv, N_Vector jvv, sunrealtype, N_Vector yv, N
   return 0;
 }
 
+// The Jacobi preconditioner of the Newton matrix I - gamma J. Its set-up
+// takes the Jacobian's diagonal anew when CVODE asks for current Jacobian
+// data (jok false) and keeps the one it has otherwise; its solve divides by
+// 1 - gamma d with the gamma of the solve.
+inline int jacobi_setup(sunrealtype, N_Vector yv, N_Vector, sunbooleantype jok, sunbooleantype* jcur, sunrealtype,
+                        void* data) {
+  NetworkOde& s = *static_cast<NetworkOde*>(data);
+  if (jok) {
+    *jcur = SUNFALSE;
+    return 0;
+  }
+  const double* y = N_VGetArrayPointer_Serial(yv);
+  for (int i = 0; i < s.n; ++i) s.jdiag[static_cast<std::size_t>(i)] = diagonal(s, y, i);
+  *jcur = SUNTRUE;
+  return 0;
+}
+
+inline int jacobi_solve(sunrealtype, N_Vector, N_Vector, N_Vector rv, N_Vector zv, sunrealtype gamma, sunrealtype,
+                        int, void* data) {
+  const NetworkOde& s = *static_cast<NetworkOde*>(data);
+  const double* r = N_VGetArrayPointer_Serial(rv);
+  double* z = N_VGetArrayPointer_Serial(zv);
+  for (int i = 0; i < s.n; ++i) z[i] = r[i] / (1.0 - gamma * s.jdiag[static_cast<std::size_t>(i)]);
+  return 0;
+}
+
 // Root functions: each heater's distance to the limit that switches it.
 inline int limits(sunrealtype, N_Vector yv, sunrealtype* gout, void* data) {
   const NetworkOde& s = *static_cast<NetworkOde*>(data);
@@ -234,7 +277,8 @@ inline void set_directions(void* mem, const NetworkOde& s, std::vector<int>& dir
 
 // Adds the counters of the integration since the last (re)start.
 inline void add_counts(void* mem, LinearSolver ls, CvodeFigures& f) {
-  long steps = 0, setups = 0, rhs = 0, rhs_products = 0, products = 0, jac = 0, lin = 0, newton = 0, fails = 0;
+  long steps = 0, setups = 0, rhs = 0, rhs_products = 0, products = 0, jac = 0, lin = 0, newton = 0, fails = 0,
+       psetups = 0, psolves = 0;
   check(CVodeGetNumSteps(mem, &steps), "CVodeGetNumSteps");
   check(CVodeGetNumLinSolvSetups(mem, &setups), "CVodeGetNumLinSolvSetups");
   check(CVodeGetNumRhsEvals(mem, &rhs), "CVodeGetNumRhsEvals");
@@ -246,6 +290,10 @@ inline void add_counts(void* mem, LinearSolver ls, CvodeFigures& f) {
   } else {
     check(CVodeGetNumLinIters(mem, &lin), "CVodeGetNumLinIters");
     check(CVodeGetNumJtimesEvals(mem, &products), "CVodeGetNumJtimesEvals");
+    if (ls == LinearSolver::gmres_jacobi) {
+      check(CVodeGetNumPrecEvals(mem, &psetups), "CVodeGetNumPrecEvals");
+      check(CVodeGetNumPrecSolves(mem, &psolves), "CVodeGetNumPrecSolves");
+    }
   }
   f.steps += steps;
   f.setups += setups;
@@ -256,6 +304,8 @@ inline void add_counts(void* mem, LinearSolver ls, CvodeFigures& f) {
   f.linear_iterations += lin;
   f.newton_iterations += newton;
   f.error_test_failures += fails;
+  f.preconditioner_setups += psetups;
+  f.preconditioner_solves += psolves;
 }
 
 }  // namespace cvode_detail
@@ -279,6 +329,7 @@ inline CvodeFigures cvode_run(NetworkOde& ode, LinearSolver ls, Switching sw, do
   }
   ode.y4.resize(static_cast<std::size_t>(n));
   ode.y3.resize(static_cast<std::size_t>(n));
+  ode.jdiag.assign(static_cast<std::size_t>(n), 0.0);
 
   SUNContext ctx = nullptr;
 #if SUNDIALS_VERSION_MAJOR >= 7
@@ -305,9 +356,11 @@ inline CvodeFigures cvode_run(NetworkOde& ode, LinearSolver ls, Switching sw, do
     check(CVodeSetLinearSolver(mem, solver, a), "CVodeSetLinearSolver");
     check(CVodeSetJacFn(mem, jacobian), "CVodeSetJacFn");
   } else {
-    solver = SUNLinSol_SPGMR(y, SUN_PREC_NONE, 0, ctx);
+    const bool jacobi = ls == LinearSolver::gmres_jacobi;
+    solver = SUNLinSol_SPGMR(y, jacobi ? SUN_PREC_LEFT : SUN_PREC_NONE, 0, ctx);
     check(CVodeSetLinearSolver(mem, solver, nullptr), "CVodeSetLinearSolver");
     check(CVodeSetJacTimes(mem, nullptr, jacobian_times), "CVodeSetJacTimes");
+    if (jacobi) check(CVodeSetPreconditioner(mem, jacobi_setup, jacobi_solve), "CVodeSetPreconditioner");
   }
   std::vector<int> dir(ode.heaters.size()), found(ode.heaters.size());
   if (sw == Switching::roots && !ode.heaters.empty()) {
@@ -328,6 +381,7 @@ inline CvodeFigures cvode_run(NetworkOde& ode, LinearSolver ls, Switching sw, do
       }
     add_counts(mem, ls, f);
     check(CVodeReInit(mem, t, y), "CVodeReInit");
+    ++f.restarts;
     check(CVodeSetStopTime(mem, tend), "CVodeSetStopTime");
     set_directions(mem, ode, dir);
   }

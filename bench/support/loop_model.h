@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include <unistd.h>
 
 #include "bench/support/allocate.h"
+#include "bench/support/scratch_folder.h"
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "core/global_records.h"
@@ -87,25 +87,19 @@ inline bool load_model(const char* model) {
   return status == 0;
 }
 
-// Writes the model database of `model` with write() in a scratch folder of
+// Writes the model database of `model` with write() in a fresh folder of
 // its own (the print record set as a run sets it) and loads it as a run
-// does; false when the load failed.
+// does; the folder is gone again when it returns. False when the load
+// failed.
 template <class Write>
 bool write_and_load(const char* model, Write write) {
-  namespace fs = std::filesystem;
-  const fs::path dir =
-      fs::temp_directory_path() / ("tna_bench_" + std::string(model) + "_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
+  const ScratchFolder scratch(model);
   PRTINF(1) = 60;
   PRTINF(2) = 1;
   PRTINF(3) = 6;
   PRTINF(4) = 1;
   write();
-  const bool loaded = load_model(model);
-  fs::current_path(dir.parent_path());
-  fs::remove_all(dir);
-  return loaded;
+  return load_model(model);
 }
 
 // The start of a loop benchmark's run after the load: FINITS completes the
