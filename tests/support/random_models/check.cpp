@@ -29,7 +29,10 @@ std::string end_class(Routine routine, const RunResult& r) {
       std::string text = "ended with status 1";
       for (const BoxSeen& b : r.boxes)
         if (b.header == "FATAL ERROR") text = "fatal: " + b.problem + " (" + b.routine + ")";
-      if (text == "ended with status 1" && !r.stop.empty()) text += ": " + r.stop.substr(0, 80);
+      const std::size_t unrecoverable = r.stop.find("Unrecoverable error condition in module");
+      if (text == "ended with status 1" && unrecoverable != std::string::npos)
+        text = "fatal: " + r.stop.substr(unrecoverable, r.stop.find_first_of("\n@", unrecoverable) - unrecoverable);
+      else if (text == "ended with status 1" && !r.stop.empty()) text += ": " + r.stop.substr(0, 80);
       what = text;
       break;
     }

@@ -22,9 +22,10 @@
 // network conducts heat from hot to cold (its conductance matrix is an
 // M-matrix), so such an offset spreads without growing, and the offsets of
 // several switches add. The scheme itself is off by a step's worth of the
-// fastest change as well (the explicit step is of first order, an
-// arithmetic node of SLCRNC lags by its own time constant, at most ARITH
-// steps): h R with R the largest |dT/dt| of the reference. So at time t
+// fastest change as well (the explicit step is of first order; the
+// generated SLCRNC runs take no node with capacitance as arithmetic): h R
+// with R the largest |dT/dt| of the reference (nodes without capacitance
+// included). So at time t
 //   |T - Tref| <= 0.01 K + h R + sum over the reference's switches up to
 //   t + h of h J,
 // h the largest step the run took. A node never needs more than the range

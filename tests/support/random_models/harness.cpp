@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -373,12 +374,17 @@ RunResult run_in_process(const Model& m, Routine r) {
   for (const tna_test::Box& b : tna_test::boxes_of(text))
     out.boxes.push_back({b.header, b.problem, b.routine, b.code});
   out.box_text = tna_test::box_text(text);
+  // An unrecoverable error (ERROR) prints its lines outside a box.
+  const std::size_t at = text.find("Unrecoverable error condition in module");
+  if (at != std::string::npos) out.stop += text.substr(at, text.find('\n', at) - at);
   tna_test::model.reset();
   plat::set_exit_throws(false);
   return out;
 }
 
 RunResult run_isolated(const Model& m, Routine r, double timeout) {
+  // For a debugger: the run in this process.
+  if (std::getenv("RANDOM_MODELS_IN_PROCESS") != nullptr) return run_in_process(m, r);
   RunResult out;
   std::fflush(nullptr);
   const std::string err = (std::filesystem::temp_directory_path() /

@@ -143,14 +143,19 @@ double smallest_tau(const Model& m) {
 void draw_constants(Draw& d, Model& m) {
   const double tau = smallest_tau(m);
   const double top = std::max(0.5, std::min(m.timend / 10.0, m.outint));
+  // SLCRNC: steps of at most twice the smallest time constant, and ARITH
+  // 0.5, so that no node with capacitance is taken as arithmetic (a group
+  // of such nodes joined to each other would settle as a whole over its
+  // own, longer time constant, far from its balance) and the trapezoid
+  // does not ring; the nodes without capacitance are its arithmetic nodes.
   Constants& c = m.crnc;
-  c.dtimei = std::min(top, d.log_uniform(0.5, 100.0));
-  c.dtmax = c.dtimei * d.integer(1, 4);
+  c.dtimei = std::min({top, 2.0 * tau, d.log_uniform(0.5, 100.0)});
+  c.dtmax = std::min(2.0 * tau, c.dtimei * d.integer(1, 4));
   c.dtmin = 1e-4;
   c.dtpmax = d.chance(0.5) ? 1e10 : d.log_uniform(0.5, 5.0);
   c.dtroca = d.chance(0.7) ? 1e10 : d.log_uniform(0.05, 1.0);
   c.relxca = pick(d, std::vector<double>{1e-3, 1e-4, 1e-5});
-  c.arith = pick(d, std::vector<double>{0.5, 1.0, 2.0});
+  c.arith = pick(d, std::vector<double>{0.5, 0.5, 0.5});
   c.nloop = 200;
   Constants& f = m.fwbk;
   f.dtmax = std::min(top, 2.0 * tau);
@@ -391,7 +396,7 @@ Model generate(std::uint64_t seed) {
     }
     std::vector<int> holds;
     for (int y : holdable)
-      if (!held.count(y)) holds.push_back(y);
+      if (!held.count(y) && !(x.kind == RuleKind::threshold && y == m.effective(x.reading))) holds.push_back(y);
     if (!targets.empty() && (holds.empty() || d.chance(0.75))) {
       x.conductor = pick(d, targets);
       switched.insert(x.conductor);
@@ -534,6 +539,8 @@ std::string validate(const Model& m) {
     } else {
       if (r.node > n || m.node(r.node).kind != NodeKind::diffusion)
         return which + " holds a node without capacitance";
+      // Held at its limit, a threshold's own reading would sit on it.
+      if (r.kind == RuleKind::threshold && r.node == m.effective(r.reading)) return which + " holds its own reading";
       for (std::size_t j = 0; j < k; ++j)
         if (m.rules[j].node == r.node) return which + " shares its letter";
     }

@@ -660,9 +660,12 @@ Periodic periodic_state(const Model& m) {
     if (cycle > 2 && last_change > 1e-7) p.rho = std::max(p.rho, std::min(1.0, change / last_change));
     last_change = change;
     p.cycles = cycle;
-    if (change < 1e-10) break;
+    // Converged when the changes still to come, change rho / (1 - rho)
+    // for a map that contracts by rho, are below 1E-7 K.
+    const double rho = std::min(p.rho, 0.9999);
+    if (change < 1e-10 || (cycle > 4 && change * rho / (1.0 - rho) < 1e-7)) break;
   }
-  if (last_change >= 1e-8) {
+  if (last_change * std::min(p.rho, 0.9999) / (1.0 - std::min(p.rho, 0.9999)) >= 1e-6) {
     p.failed = "no periodic state within 4000 periods";
     return p;
   }

@@ -76,7 +76,7 @@ std::string record(const Model& m, Routine r, const Checked& c) {
         : c.verdict.pass   ? "pass"
                            : "fail")
     << '\t' << one_line(c.verdict.cls) << '\t' << one_line(c.verdict.detail) << '\t' << join(features(m)) << '\t'
-    << c.run.seconds << '\t' << c.verdict.ratio << '\n';
+    << c.run.seconds << '\t' << c.verdict.ratio << '\t' << c.run.v2_calls << '\t' << c.run.v1_calls << '\n';
   return o.str();
 }
 
