@@ -1,0 +1,69 @@
+// The reference solution of a random model (model.h): SUNDIALS CVODE
+// (BDF, dense Newton, relative tolerance 1E-9, absolute 1E-8 K) on the heat balance of the
+// nodes with capacitance,
+//   C dT/dt = Q(t) + sum G (Tj - Ti) + sum sigma GR (Tj^4 - Ti^4),
+// with the zero-capacitance nodes solved as algebraic balances inside the
+// right-hand side (Newton on their small dense system), tied nodes as their
+// source, boundaries at their value or their statement's function of time,
+// and every switch located: a rule or thermostat crossing its limit by
+// CVODE's root finding, a time of a window, a load or a heater's definition
+// as a stop time; at each the letters and heater states are decided as the
+// model's statements decide them and the integration starts again from
+// there (CVodeReInit). Between switches the right-hand side is smooth.
+//
+// Built when SUNDIALS was found (TNA_HAVE_SUNDIALS); otherwise solve()
+// reports that it cannot.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "random_models/harness.h"
+#include "random_models/model.h"
+
+namespace rmodel {
+
+struct Switch {
+  double t = 0.0;
+  std::string what;   // "rule 2", "heater H1", ...
+  double jump = 0.0;  // the largest change of a node's rate dT/dt the switch makes
+};
+
+struct Reference {
+  std::string failed;  // not empty: no reference (why)
+  // Every node's temperature at each time asked for, and at a time of a
+  // switch the temperatures the switch leaves (an output there may show
+  // either).
+  std::vector<std::vector<double>> out_temp, out_right;
+  std::vector<double> final_temp;
+  std::vector<Switch> switches;  // after the start
+  double max_rate = 0.0;         // largest |dT/dt| of a node with capacitance
+  std::vector<double> lo, hi;    // per node (index num - 1): the range its temperature covers after the start
+  std::vector<HeaterCounters> heaters;
+  std::vector<double>
+      heater_gap;               // per heater: the shortest time between two of its switches (1e30: fewer than two)
+  std::vector<double> in_band;  // per proportional heater: the time its reading spends within its band
+  long steps = 0;
+};
+
+// The solution from 0 to t_end with the temperatures at `times` (each in
+// (0, t_end]); `defined_at` gives per heater defined by a VARIABLES2
+// statement the instant the run defined it (NaN: the model's own time).
+Reference solve(const Model& m, const std::vector<double>& times, double t_end,
+                const std::vector<double>& defined_at = {});
+
+struct Periodic {
+  std::string failed;
+  std::vector<double> state;  // every node's temperature at the start (and end) of the periodic period
+  double rho = 0.0;           // contraction of the period's map (ratio of successive changes)
+  int cycles = 0;
+  Reference last;  // the last period, its switches and rates
+};
+
+// The periodic state of a periodic model over its period, letters and
+// heater states carried from one period into the next.
+Periodic periodic_state(const Model& m);
+
+bool reference_available();
+
+}  // namespace rmodel

@@ -1,0 +1,340 @@
+// Random valid models under every transient routine against the CVODE
+// reference (random_models/: the generator, the isolated runs, the
+// reference with event location and the bounds each routine is held to).
+// A fixed set of seeds runs here; tests/support/random_models/tool.cpp
+// (the program random_models) runs thousands.
+//
+// A failing seed prints its model as a reproducer: the seed (the program
+// runs it again: random_models --seed N --routine R --trace), and a listing
+// of its nodes, conductors, statements, heaters and constants from which a
+// test can build it by hand as the models below are built.
+//
+// KNOWN FAILURES: the seeds and hand-built models of kKnownFailures fail
+// today, each in the class it names (a fault of the routine, not of the
+// check). Their test is disabled; run it with
+//   test_thermal --gtest_filter='RandomModels.*' --gtest_also_run_disabled_tests
+// and move an entry into kPassing once its mend lands.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "random_models/check.h"
+
+namespace {
+
+using rmodel::Model;
+using rmodel::Routine;
+
+// Seeds whose models pass under every routine (and SOLCYC when periodic),
+// chosen so that together they hold every kind of node, load, rule and
+// heater the generator makes, and a few of the richest models.
+const std::uint64_t kPassing[] = {
+    7,   38,  82,  114, 152, 250, 295, 334, 411, 436, 463, 612, 751,
+    820, 903, 907, 942, 186, 254, 312, 327, 343, 476, 675, 854,
+};
+
+std::string verdict_text(const Model& m, Routine r, const rmodel::Checked& c) {
+  return rmodel::listing(m, r) + "  " + c.verdict.cls + "\n    " + c.verdict.detail + "\n";
+}
+
+TEST(RandomModels, FixedSeedsPassUnderEveryRoutine) {
+  if (!rmodel::reference_available()) GTEST_SKIP() << "built without SUNDIALS";
+  for (const std::uint64_t seed : kPassing) {
+    const Model m = rmodel::generate(seed);
+    ASSERT_EQ(rmodel::validate(m), "") << "seed " << seed;
+    rmodel::ReferenceCache cache;
+    for (const Routine r : rmodel::kRoutines) {
+      if (r == Routine::solcyc && !m.periodic) continue;
+      const rmodel::Checked c = rmodel::check_model(m, r, 60.0, &cache);
+      EXPECT_FALSE(c.verdict.rejected) << verdict_text(m, r, c);
+      EXPECT_TRUE(c.verdict.pass) << verdict_text(m, r, c);
+    }
+  }
+}
+
+// Models built by hand, as a reproducer's listing is rebuilt in a test.
+struct Build {
+  Model m;
+  Build(double timend, double outint) {
+    m.timend = timend;
+    m.outint = outint;
+  }
+  Build& node(rmodel::NodeKind kind, double t0, double cap = 0.0, double qi = 0.0, int source = 0) {
+    rmodel::Node n;
+    n.num = m.node_count() + 1;
+    n.kind = kind;
+    n.t0 = t0;
+    n.cap = cap;
+    n.qi = qi;
+    n.source = source;
+    m.nodes.push_back(n);
+    return *this;
+  }
+  Build& gl(int a, int b, double g) {
+    rmodel::Conductor c;
+    c.a = a;
+    c.b = b;
+    c.g = g;
+    m.conductors.push_back(c);
+    return *this;
+  }
+  Build& heater(const char* name, std::vector<int> measured, std::vector<int> power, double on, double off,
+                double load, rmodel::Defined defined = rmodel::Defined::before, double at = 0.0) {
+    rmodel::Heater h;
+    h.name = name;
+    h.measured = std::move(measured);
+    h.power = std::move(power);
+    h.on = on;
+    h.off = off;
+    h.load = load;
+    h.defined = defined;
+    h.defined_at = at;
+    if (defined != rmodel::Defined::before) {
+      // Its latch: a spare conductor between two boundary nodes of its own.
+      node(rmodel::NodeKind::fixed_boundary, 0.0).node(rmodel::NodeKind::fixed_boundary, 0.0);
+      gl(m.node_count() - 1, m.node_count(), 1.0);
+      m.conductors.back().latch = true;
+      h.latch = static_cast<int>(m.conductors.size());
+    }
+    m.heaters.push_back(h);
+    return *this;
+  }
+  Build& rule(rmodel::Rule r) {
+    m.rules.push_back(r);
+    return *this;
+  }
+  Build& gear(double relxca, double dtimei, double dtmax) {
+    for (rmodel::Constants* c : {&m.gear, &m.grdj}) {
+      c->relxca = relxca;
+      c->dtimei = dtimei;
+      c->dtmax = dtmax;
+      c->dtmin = 1e-9;
+    }
+    m.gear.nloop = 50;
+    m.grdj.nloop = 200;
+    return *this;
+  }
+};
+
+using K = rmodel::NodeKind;
+
+// The two-node status model: nodes 1 and 2 of 100 J/K from 0 C, GL 1-2 of
+// 1 W/K, node 1 joined by 0.5 W/K and node 2 by 1 W/K to the sink (node 3)
+// at 0 C; `load` W into node 1.
+Build two_nodes(double load) {
+  Build b(1000.0, 50.0);
+  b.node(K::diffusion, 0.0, 100.0, load).node(K::diffusion, 0.0, 100.0).node(K::fixed_boundary, 0.0);
+  b.gl(1, 2, 1.0).gl(1, 3, 0.5).gl(2, 3, 1.0);
+  b.gear(1e-7, 1e-3, 60.0);
+  return b;
+}
+
+// A band rule read from a tied node: GL 1-2 off while T < 50 C (once T <=
+// 50), on once T > 55 C, read from node 4 tied to node 1; 40 W on node 1.
+Model band_read_from_tied_node() {
+  Build b = two_nodes(40.0);
+  b.node(K::tied, 0.0, 0.0, 0.0, 1);
+  rmodel::Rule r;
+  r.kind = rmodel::RuleKind::band;
+  r.on_rise = false;
+  r.lo = 50.0;
+  r.hi = 55.0;
+  r.reading = 4;
+  r.conductor = 1;
+  return b.rule(r).m;
+}
+
+// Two heaters of one rule on node 1 (20 W each, on 25 C, off 30 C), the
+// second defined by a statement once TIMEM >= 100 (VARIABLES1) or TIMEN >=
+// 100 (VARIABLES2).
+Model two_heaters(rmodel::Defined second) {
+  Build b = two_nodes(0.0);
+  b.heater("H1", {1}, {1}, 25.0, 30.0, 20.0).heater("H2", {1}, {1}, 25.0, 30.0, 20.0, second, 100.0);
+  return b.m;
+}
+
+// A heater of `load` W on node 1 measured on a tied node (node 4, tied to
+// node 1).
+Model heater_read_from_tied_node(double load) {
+  Build b = two_nodes(0.0);
+  b.node(K::tied, 0.0, 0.0, 0.0, 1);
+  return b.heater("H1", {4}, {1}, 25.0, 30.0, load).m;
+}
+
+// A heater of `load` W on node 1 measured on a boundary node (4) that a
+// statement sets to 20 + 15 sin(2 pi TIMEM / 200) C.
+Model heater_read_from_boundary(double load) {
+  Build b = two_nodes(0.0);
+  b.node(K::timed_boundary, 20.0);
+  b.m.nodes.back().boundary = {20.0, 15.0, 200.0, 0.0};
+  return b.heater("H1", {4}, {1}, 25.0, 30.0, load).m;
+}
+
+// Two thermally independent nodes to a -40 C sink (node 2) by GL 0.5 W/K:
+// node 1 of 200 J/K from -40 C with a 5 W heater on at -36 C, off at
+// -35.9 C; node 3 of 3000 J/K from 20 C whose GL goes off for good once
+// TIMEM >= 1000. The Gear routines with RELXCA `relxca`, DTIMEI 1, DTMAX
+// 60, to `end`.
+Model light_heater_beside_a_switch(double relxca, double end) {
+  Build b(end, end / 20.0);
+  b.node(K::diffusion, -40.0, 200.0).node(K::fixed_boundary, -40.0).node(K::diffusion, 20.0, 3000.0);
+  b.gl(1, 2, 0.5).gl(3, 2, 0.5);
+  b.heater("LIGHT HEATER", {1}, {1}, -36.0, -35.9, 5.0);
+  rmodel::Rule r;
+  r.kind = rmodel::RuleKind::one_way_time;
+  r.t_from = 1000.0;
+  r.conductor = 2;
+  b.gear(relxca, 1.0, 60.0);
+  return b.rule(r).m;
+}
+
+// SLCRNC with 10 s steps: an 80 W heater on a 100 J/K node (1) from 25 C,
+// band 25-26 C, GL 1.5 W/K to a sink at 20 C, to 600 s.
+Model fast_heater_under_long_steps() {
+  Build b(600.0, 60.0);
+  b.node(K::diffusion, 25.0, 100.0).node(K::fixed_boundary, 20.0).gl(1, 2, 1.5);
+  b.heater("H1", {1}, {1}, 25.0, 26.0, 80.0);
+  b.m.crnc.dtimei = 10.0;
+  b.m.crnc.dtmax = 10.0;
+  b.m.crnc.relxca = 1e-5;
+  b.m.crnc.arith = 0.5;
+  return b.m;
+}
+
+}  // namespace
+
+// KNOWN FAILURES, by class: each seed's model (or hand-built model) fails
+// today under the routine named, for the cause named; the routines' own
+// files hold the fault. Enable the test to see which still fail, and move a
+// seed to kPassing once its class is mended.
+struct Known {
+  std::uint64_t seed;  // 0: the hand-built model `build`
+  Routine routine;
+  const char* cls;  // the class the check prints, and the likely cause
+  Model (*build)() = nullptr;
+};
+
+// Seed 406 made small: node 3 (3.8 J/K, a load of -2.59 W), taken as
+// arithmetic at a step's start (ARITH 2, 17.9 s steps), loses its one
+// conductor to a TIMEM window within the step.
+Model arithmetic_cut_off() {
+  Build b(864.121121, 61.7229372);
+  b.node(K::fixed_boundary, -8.37061542).node(K::zero_cap, -30.6841017);
+  b.node(K::diffusion, -17.40487, 3.80307618, -2.59140351).node(K::diffusion, -18.2957075, 3986.18903);
+  b.gl(4, 3, 1.1848689).gl(4, 2, 0.946869306).gl(2, 1, 0.941574991);
+  rmodel::Rule r;
+  r.kind = rmodel::RuleKind::window;
+  r.t_from = 248.542699;
+  r.t_to = 303.116455;
+  r.conductor = 1;
+  b.rule(r);
+  rmodel::Constants& c = b.m.crnc;
+  c.relxca = 1e-3;
+  c.nloop = 200;
+  c.dtimei = 17.935261;
+  c.dtmin = 1e-4;
+  c.dtmax = 35.8705221;
+  c.dtpmax = 2.75535251;
+  c.dtroca = 0.30789118;
+  c.arith = 2.0;
+  return b.m;
+}
+
+Model band_read_from_tied() { return band_read_from_tied_node(); }
+Model second_heater_in_variables1() { return two_heaters(rmodel::Defined::variables1); }
+Model second_heater_in_variables2() { return two_heaters(rmodel::Defined::variables2); }
+Model heater_on_tied() { return heater_read_from_tied_node(40.0); }
+Model heater_on_boundary() { return heater_read_from_boundary(60.0); }
+Model light_heater() { return light_heater_beside_a_switch(1e-5, 20000.0); }
+Model fast_heater() { return fast_heater_under_long_steps(); }
+
+// clang-format off
+const Known kKnownFailures[] = {
+    // The Gear routines (thermal/gear.cpp: the switch search, its probes and
+    // chatter verdict; heaters held through casedata/heaters.cpp).
+    {65, Routine::slgear, "fatal chatter verdict on a heater that reads a statement-set boundary"},
+    {404, Routine::slgear, "fatal chatter verdict on a heater"},
+    {111, Routine::slgear, "fatal chatter verdict on a rule without a band whose switch cannot undo itself"},
+    {819, Routine::slgear, "fatal chatter verdict on a threshold rule (a load carries its reading through)"},
+    {90, Routine::slgear, "corrector fails (NLOOP) with a heater defined during the call"},
+    {198, Routine::slgear, "corrector fails (NLOOP) with a heater defined during the call"},
+    {259, Routine::slgear, "corrector fails (NLOOP) on a proportional heater: its power lags a pass"},
+    {16, Routine::slgear, "corrector fails (NLOOP) on a proportional heater: its power lags a pass"},
+    {25, Routine::slgrdj, "a heater defined during the call placed late"},
+    {85, Routine::slgear, "a heater defined in VARIABLES1 placed late (at the step's end)"},
+    {54, Routine::slgear, "a heater reading a tied or statement-set node"},
+    {243, Routine::slgear, "a rule reading a tied or statement-set node"},
+    {2518, Routine::slgear, "an algebraic node after a load switched in time: output interpolated across it"},
+    {13, Routine::slgrdj, "an algebraic node after a load switched in time: output interpolated across it"},
+    {2989, Routine::slgrdj, "a node held and released by a TIMEM window is 4 K off after its release"},
+    {40, Routine::slgear, "a proportional heater of high gain"},
+    {0, Routine::slgear, "a band rule read from a tied node", band_read_from_tied},
+    {0, Routine::slgear, "the second heater defined in VARIABLES1: the first never switches off", second_heater_in_variables1},
+    {0, Routine::slgear, "the second heater defined in VARIABLES2: the first never switches off", second_heater_in_variables2},
+    {0, Routine::slgear, "a heater reading a tied node", heater_on_tied},
+    {0, Routine::slgear, "a heater reading a statement-set boundary", heater_on_boundary},
+    {0, Routine::slgear, "a light heater's counters beside a switch on TIMEM", light_heater},
+    // SLCRNC, SLFWBK, SLFRWD (heater counters in casedata/heaters.cpp
+    // update_transient_v2; the steps in thermal/crank_nicolson.cpp,
+    // explicit_forward.cpp, forward_backward.cpp).
+    {64, Routine::slcrnc, "heater counters: its band crossed within a step"},
+    {50, Routine::slfwbk, "heater counters: its band crossed within a step"},
+    {119, Routine::slfrwd, "heater counters: its band crossed within a step"},
+    {0, Routine::slfrwd, "heater counters: its band crossed within a step", fast_heater},
+    {90, Routine::slfrwd, "heater counters of a heater defined during the call"},
+    {0, Routine::slcrnc, "fatal (S9Arth): an arithmetic node loses its conductors within the step", arithmetic_cut_off},
+    {138, Routine::slcrnc, "not triaged: 4.5 K off without any switch (the bound or the scheme)"},
+    {373, Routine::slfrwd, "unstable after a switch adds a conductor: the step is that of the network before it"},
+    {34, Routine::slfrwd, "unrecoverable: a proportional heater of high gain under the explicit step"},
+    {34, Routine::slfwbk, "crawls: a proportional heater of high gain"},
+    // SOLCYC.
+    {401, Routine::solcyc, "SOLCYC over SLGRDJ does not converge within MAXCYC"},
+    {920, Routine::solcyc, "SOLCYC over SLFWBK does not converge within MAXCYC"},
+    {807, Routine::solcyc, "SOLCYC over SLFRWD: periodic state beyond the bound"},
+};
+// clang-format on
+
+TEST(RandomModels, DISABLED_KnownFailuresPass) {
+  if (!rmodel::reference_available()) GTEST_SKIP() << "built without SUNDIALS";
+  for (const Known& k : kKnownFailures) {
+    const Model m = k.build != nullptr ? k.build() : rmodel::generate(k.seed);
+    const rmodel::Checked c = rmodel::check_model(m, k.routine);
+    EXPECT_TRUE(c.verdict.pass && !c.verdict.rejected) << "known failure (" << k.cls << "):\n"
+                                                       << verdict_text(m, k.routine, c);
+  }
+}
+
+// The figures of the hand-built models under every routine against the
+// reference: status, largest error and the heaters' counters.
+TEST(RandomModels, DISABLED_HandBuiltFigures) {
+  const std::pair<const char*, Model> models[] = {
+      {"band read from a tied node", band_read_from_tied_node()},
+      {"two heaters, the second in VARIABLES1", two_heaters(rmodel::Defined::variables1)},
+      {"two heaters, the second in VARIABLES2", two_heaters(rmodel::Defined::variables2)},
+      {"heater read from a tied node", heater_read_from_tied_node(40.0)},
+      {"heater read from a boundary", heater_read_from_boundary(60.0)},
+      {"light heater beside a switch, RELXCA 1E-3", light_heater_beside_a_switch(1e-3, 20000.0)},
+      {"light heater beside a switch, RELXCA 1E-5", light_heater_beside_a_switch(1e-5, 20000.0)},
+      {"fast heater under long steps", fast_heater_under_long_steps()},
+  };
+  for (const auto& [name, m] : models) {
+    ASSERT_EQ(rmodel::validate(m), "") << name;
+    const rmodel::Reference ref = rmodel::solve(m, {m.timend}, m.timend);
+    std::printf("%s: reference T1 %.4f at %g s, %zu switches", name, ref.final_temp[0], m.timend,
+                ref.switches.size());
+    for (const auto& h : ref.heaters) std::printf(", heater %d switch-ons, on-time %.3f s", h.switches, h.on_time);
+    std::printf("\n");
+    for (const Routine r : rmodel::kRoutines) {
+      if (r == Routine::solcyc) continue;
+      const rmodel::Checked c = rmodel::check_model(m, r);
+      std::printf("  %s: %s %s; T1 %.4f", rmodel::name(r), c.verdict.pass ? "pass" : "FAIL",
+                  c.verdict.detail.c_str(), c.run.final_temp.empty() ? 0.0 : c.run.final_temp[0]);
+      for (const auto& h : c.run.heaters)
+        std::printf(", heater %d switch-ons, on-time %.3f s", h.switches, h.on_time);
+      std::printf("; %ld VARIABLES1 calls\n", c.run.v1_calls);
+    }
+  }
+}
