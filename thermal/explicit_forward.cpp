@@ -32,9 +32,11 @@ namespace {
 constexpr HtrStepRule kHeaterSteps{
     .start_share = 0.0, .routine = "SLFRWD", .reporter = "S7SLVE", .code = 4, .end_only = {}};
 
-// A temperature above 1.0E10, or one that is not a finite number, ends the
-// run: a NaN would otherwise pass every later comparison silently.
-inline bool overheated(double t) { return !(t <= kThMaxTemperature) || !std::isfinite(t); }
+// A temperature above 1.0E10 in magnitude, or one that is not a finite
+// number, ends the run: a NaN would otherwise pass every later comparison
+// silently, and a step that diverged below absolute zero would run on to
+// -1E300 (whose changes then make every attempt again, for ever).
+inline bool overheated(double t) { return !(std::fabs(t) <= kThMaxTemperature); }
 
 // "<text>" followed by the identity of node i, in the 170-character field.
 void temperature_fatal(std::string_view text, int i, std::string_view routine) {

@@ -33,9 +33,11 @@ namespace {
 constexpr HtrStepRule kHeaterSteps{
     .start_share = 0.0, .routine = "SLFWBK", .reporter = "S4SLVE", .code = 6, .end_only = {}};
 
-// A temperature above 1.0E10, or one that is not a finite number, ends the
-// run: a NaN would otherwise pass every later comparison silently.
-inline bool overheated(double t) { return !(t <= kThMaxTemperature) || !std::isfinite(t); }
+// A temperature above 1.0E10 in magnitude, or one that is not a finite
+// number, ends the run: a NaN would otherwise pass every later comparison
+// silently, and a step that diverged below absolute zero would run on to
+// -1E300 (whose changes then make every attempt again, for ever).
+inline bool overheated(double t) { return !(std::fabs(t) <= kThMaxTemperature); }
 
 // "<text>" followed by the identity of node i, in the 170-character field.
 void temperature_fatal(std::string_view text, int i, int code, std::string_view routine) {
@@ -164,7 +166,12 @@ void S4TIME(S4SlveWork& w, double dmax) {
       // Rejected: the same start again with a shorter step.
       const double dt =
           GLOR.DTPMAX < kThFwbkDtpmaxBound ? kSolStepCut * GLOR.DTIMEU * GLOR.DTPMAX / dmax : GLOR.DTIMEI;
-      sol_retry_step(sol_clamp_step(proposed(dt), kSolStepProposed), SolRetryMiddle::kDoubledStart);
+      const double h = sol_clamp_step(proposed(dt), kSolStepProposed);
+      // The same step from the same start would be rejected again for ever
+      // (an inactive DTPMAX that is exceeded proposes DTIMEI): the run ends
+      // there.
+      if (h == GLOR.DTIMEU) ERROR("SLFWBK");
+      sol_retry_step(h, SolRetryMiddle::kDoubledStart);
       for (int i = 1; i <= w.net.nt; ++i) w.net.t(i) = w.tstepold(i);
       return;
     }
