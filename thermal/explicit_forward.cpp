@@ -19,6 +19,7 @@
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "solution/solution_constants.h"
 #include "thermal/fwbk_kernels.h"
 #include "thermal/scratch.h"
 #include "thermal/solver_masks.h"
@@ -61,6 +62,7 @@ void S7DIFF(S7SlveWork& w, int& status) {
   const ThNetwork& n = w.net;
   const int nt = n.nt;
   const double dtimeu = GLOR.DTIMEU;
+  int hot = 0;
   for (int i = 1; i <= nt; ++i) {
     w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
     const double c = n.cap(i);
@@ -70,15 +72,24 @@ void S7DIFF(S7SlveWork& w, int& status) {
     S4GSUM(n, w.counting, i, w.tpass, g, gt);
     const double h = c / dtimeu;
     n.t(i) = ((h - g) * w.tpass(i) + w.qsum(i) + gt) / h;
-    if (overheated(n.t(i))) {
-      status = 1;
-      temperature_fatal("SLFRWD: Temperature > 1.0E10 detected@", i, "S7DIFF");
-      return;
-    }
+    if (hot == 0 && overheated(n.t(i))) hot = i;
     if (std::fabs(g) >= kThZero && c / g < GLOR.CSGMIN) {
       GLOR.CSGMIN = c / g;
       GLOI.NCSGMN = i;
     }
+  }
+  // The step was chosen from the network of the step before it. When this
+  // step's VARIABLES1 made the network stiffer (a conductor switched on, a
+  // node released, radiation grown with the temperatures), a node's own
+  // temperature now weighs negatively in its update (DTIMEU > C / G): the
+  // step is made again shorter, unless DTMIN holds it.
+  if (dtimeu > GLOR.CSGMIN && dtimeu > kSolStepAtMinimum * GLOR.DTMIN) {
+    status = kS7StepAgain;
+    return;
+  }
+  if (hot != 0) {
+    status = 1;
+    temperature_fatal("SLFRWD: Temperature > 1.0E10 detected@", hot, "S7DIFF");
   }
 }
 
@@ -122,7 +133,7 @@ void S7ARTH(S7SlveWork& w, int& status) {
 void S7NEWT(S7SlveWork& w, int& status) {
   for (int i = 1; i <= w.net.nt; ++i) w.tpass(i) = w.net.t(i);
   S7DIFF(w, status);
-  if (status > 0) return;
+  if (status != 0) return;
   GLOI.LOOPCT = 0;
   for (;;) {
     GLOI.LOOPCT += 1;
@@ -155,12 +166,21 @@ void S7SLVE(S7SlveWork& w, int& status) {
   for (;;) {
     V10001();
     htr_step_start(kHeaterSteps);
-    ++w.steps;
     if (stat_getstatst() != 0) {
       build_masks(w);
       stat_setstatst(0);
     }
     S7NEWT(w, status);
+    if (status == kS7StepAgain) {
+      // The same start with the stability limit of this network (DTMIN at
+      // least); VARIABLES1 sees the middle of the shorter step.
+      status = 0;
+      for (int i = 1; i <= w.net.nt; ++i) w.net.t(i) = w.tpass(i);
+      const double h = kThStabilityShare * GLOR.CSGMIN;
+      sol_retry_step(h >= GLOR.DTMIN ? h : GLOR.DTMIN);
+      continue;
+    }
+    ++w.steps;
     GLOR.DTIMEI = kThStabilityShare * GLOR.CSGMIN;
     S7TIME(w);
     if (GLOR.TIMEO >= GLOR.TIMEND || status > 0) break;

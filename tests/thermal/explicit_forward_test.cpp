@@ -173,6 +173,69 @@ TEST_F(Frwd, WithoutConductorsTheStepsRunAtDtmaxCutToOutputs) {
   EXPECT_EQ(out[2].timen, 20.0);
 }
 
+// A statement that makes the network stiffer within a step: node 1 (10 J/K
+// from 100 C) joined to the sink at 0 C by 0.01 W/K, and by 10 W/K more once
+// VARIABLES1 switches a second conductor on (TIMEM >= 5 s, the letter and
+// the status-changed flag). The first step, chosen from the first network
+// (0.95 * 1000 s, cut to DTMAX), would weigh node 1's own temperature by
+// 1 - 100 * 10.01 / 10 < -99: it is made again from the
+// same start with 0.95 times the new limit, and every later step keeps
+// within it, so that node 1 decays without overshoot. With a DTMIN above
+// the new limit, DTMIN holds the steps, which then overshoot.
+TEST_F(Frwd, AStepThatSwitchesAConductorOnIsMadeAgainWithinTheNewLimit) {
+  for (const double dtmin : {0.0, 2.0}) {
+    SCOPED_TRACE(dtmin);
+    SetUp();
+    v1.clear();
+    v2.clear();
+    out.clear();
+    tna_test::Network net;
+    net.node(1, 'D', 100.0).node(2, 'B', 0.0);
+    net.gl(1, 2, 0.01);
+    net.gl(1, 2, 10.0, 'I');
+    build(net, {{1, 10.0}});
+    GLOR.DTMIN = dtmin;
+    GLOR.OUTINT = 1000.0;
+    GLOR.TIMEND = 3000.0;
+    record();
+    const auto recorded = tna_test::model.variables1;
+    tna_test::model.variables1 = [recorded] {
+      recorded();
+      if (GLOR.TIMEM >= 5.0 && gar_linearcondacts(2).c[0] != 'A') {
+        gar_linearcondacts(2) = "A";
+        stat_setstatst(1);
+      }
+    };
+    SLFRWD();
+    ASSERT_GE(v2.size(), 3u) << listing();
+    const double limit = 10.0 / 10.01;
+    if (dtmin == 0.0) {
+      // The step of the first network, then the same start again shorter.
+      ASSERT_GE(v1.size(), 3u);
+      EXPECT_GT(v1[1].timen, 50.0);
+      EXPECT_EQ(v1[2].timeo, 0.0);
+      EXPECT_NEAR(v1[2].timen, 0.95 * limit, 1e-12);
+      EXPECT_EQ(v1[2].timem, 0.5 * v1[2].timen);
+      double told = 100.0;
+      for (const Seen& x : v2) {
+        EXPECT_LE(x.dtimeu, limit) << x.timen;
+        EXPECT_GE(x.t[0], 0.0) << x.timen;
+        EXPECT_LE(x.t[0], told) << x.timen;
+        told = x.t[0];
+      }
+      EXPECT_NEAR(v2[0].t[0], 100.0 * (1.0 - 0.95), 1e-9);
+      EXPECT_NEAR(gar_thermalnodetemps(1), 0.0, 1e-9);
+    } else {
+      // DTMIN takes precedence: steps of 2 s weigh node 1 by 1 - 2.002.
+      EXPECT_EQ(v2[0].timen, 2.0);
+      EXPECT_NEAR(v2[0].t[0], 100.0 * (1.0 - 2.0 * 10.01 / 10.0), 1e-9);
+      EXPECT_NEAR(v2[1].t[0], v2[0].t[0] * (1.0 - 2.0 * 10.01 / 10.0), 1e-9);
+    }
+    EXPECT_TRUE(box_text(listing()).empty()) << listing();
+    TearDown();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Zero-capacitance nodes.
 
