@@ -130,16 +130,38 @@ void S7ARTH(S7SlveWork& w, int& status) {
   }
 }
 
-void S7NEWT(S7SlveWork& w, int& status) {
-  for (int i = 1; i <= w.net.nt; ++i) w.tpass(i) = w.net.t(i);
-  S7DIFF(w, status);
-  if (status != 0) return;
+namespace {
+
+// Relaxation passes over the zero-capacitance nodes until RELXCC <= RELXCA
+// or NLOOP passes (at least one).
+void relax(S7SlveWork& w, int& status) {
   GLOI.LOOPCT = 0;
   for (;;) {
     GLOI.LOOPCT += 1;
     S7ARTH(w, status);
     if (GLOI.LOOPCT >= GLOI.NLOOP || GLOR.RELXCC <= GLOR.RELXCA || status > 0) return;
   }
+}
+
+}  // namespace
+
+void S7NEWT(S7SlveWork& w, int& status) {
+  if (w.steps == 0) {
+    // Every later step starts from zero-capacitance nodes that the step
+    // before balanced; the first starts from what they were given, which may
+    // be far from their balance: it balances them with its sources first.
+    const ThNetwork& n = w.net;
+    for (int i = 1; i <= n.nt; ++i) {
+      w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
+      w.zcapmask(i) = std::fabs(n.cap(i)) < kThZero ? 1 : 0;
+    }
+    relax(w, status);
+    if (status > 0) return;
+  }
+  for (int i = 1; i <= w.net.nt; ++i) w.tpass(i) = w.net.t(i);
+  S7DIFF(w, status);
+  if (status != 0) return;
+  relax(w, status);
 }
 
 void S7TIME(S7SlveWork& w) {

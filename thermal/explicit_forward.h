@@ -41,7 +41,8 @@ struct S7SlveWork : ThStepNetwork {
 void S7SLVE(S7SlveWork& w, int& status);
 // One step: start temperatures, explicit update, relaxation passes until
 // RELXCC <= RELXCA or NLOOP passes (at least one); none after
-// kS7StepAgain.
+// kS7StepAgain. The first step of a call balances the zero-capacitance
+// nodes so before it starts (the later ones find them balanced).
 void S7NEWT(S7SlveWork& w, int& status);
 // Explicit update of every capacitive node from the start temperatures;
 // sets CSGMIN / NCSGMN to the smallest C / G of the step. Status

@@ -1,5 +1,6 @@
 #include "thermal/forward_backward.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -58,41 +59,19 @@ void build_masks(S4SlveWork& w) {
 // and a zero DTPMAX) becomes DTMIN before the limits apply.
 inline double proposed(double dt) { return std::isnan(dt) ? GLOR.DTMIN : dt; }
 
-}  // namespace
-
-void S4LOP1(S4SlveWork& w, int& status) {
-  GLOI.LOOPCT = 1;
-  GLOR.CSGMIN = kThCsgminStart;
-  status = 0;
+// The steady balance of the zero-capacitance nodes at the present
+// temperatures (capacitive nodes at what they hold, earlier zero-capacitance
+// nodes at their new values). status 2 after a temperature above 1.0E10.
+// Returns the largest change.
+double balance_zero_capacitance(S4SlveWork& w, int& status) {
   const ThNetwork& n = w.net;
   const int nt = n.nt;
-  for (int i = 1; i <= nt; ++i) w.tstepold(i) = n.t(i);
-
-  const double dtimeu = GLOR.DTIMEU, tabs = n.tabs();
-  for (int i = 1; i <= nt; ++i) {
-    w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
-    const double c = n.cap(i);
-    w.zcapmask(i) = std::fabs(c) < kThZero ? 1 : 0;
-    if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
-    double g = 0.0, gt = 0.0;
-    S4GSUM(n, w.counting, i, w.tstepold, g, gt);
-    w.fstepold(i) = gt - g * w.tstepold(i);
-    const double h = c / dtimeu;
-    n.t(i) = (gt + h * w.tstepold(i) + w.qsum(i)) / (h + g);
-    if (overheated(n.t(i))) {
-      status = 1;
-      temperature_fatal("SLFWBK: Temperature > 1.0D10 detected@", i, 1, "S4LOP1");
-      return;
-    }
-    if (std::fabs(g) >= kThZero && c / g < GLOR.CSGMIN) {
-      GLOR.CSGMIN = c / g;
-      GLOI.NCSGMN = i;
-    }
-  }
-
+  const double tabs = n.tabs();
+  double largest = 0.0;
   const bool one_step = MTDTST(1024);
   for (int i = 1; i <= nt; ++i) {
     if (w.dnodemask(i) != 1 || w.zcapmask(i) != 1) continue;
+    const double before = n.t(i);
     double g = 0.0, gt = 0.0, r = 0.0, rt = 0.0;
     S1GSUM(n, w.counting, i, n.t, g, gt, r, rt);
     const double q = w.qsum(i);
@@ -122,9 +101,61 @@ void S4LOP1(S4SlveWork& w, int& status) {
     if (overheated(n.t(i))) {
       status = 2;
       temperature_fatal("SLFWBK: Temperature > 1.0D10 detected@", i, 2, "S4LOP1");
-      return;
+      return largest;
+    }
+    largest = std::max(largest, std::fabs(n.t(i) - before));
+  }
+  return largest;
+}
+
+}  // namespace
+
+void S4LOP1(S4SlveWork& w, int& status) {
+  GLOI.LOOPCT = 1;
+  GLOR.CSGMIN = kThCsgminStart;
+  status = 0;
+  const ThNetwork& n = w.net;
+  const int nt = n.nt;
+  if (w.attempts == 0) {
+    // Every later step starts from zero-capacitance nodes that the step
+    // before balanced; the first starts from what they were given, which may
+    // be far from their balance: it balances them with its sources first, so
+    // that its start flows are those of the network's state.
+    for (int i = 1; i <= nt; ++i) {
+      w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
+      w.zcapmask(i) = std::fabs(n.cap(i)) < kThZero ? 1 : 0;
+    }
+    for (int k = 1;; ++k) {
+      const double change = balance_zero_capacitance(w, status);
+      if (status > 0) return;
+      if (!(change > GLOR.RELXCA) || k >= GLOI.NLOOP) break;
     }
   }
+  for (int i = 1; i <= nt; ++i) w.tstepold(i) = n.t(i);
+
+  const double dtimeu = GLOR.DTIMEU;
+  for (int i = 1; i <= nt; ++i) {
+    w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
+    const double c = n.cap(i);
+    w.zcapmask(i) = std::fabs(c) < kThZero ? 1 : 0;
+    if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
+    double g = 0.0, gt = 0.0;
+    S4GSUM(n, w.counting, i, w.tstepold, g, gt);
+    w.fstepold(i) = gt - g * w.tstepold(i);
+    const double h = c / dtimeu;
+    n.t(i) = (gt + h * w.tstepold(i) + w.qsum(i)) / (h + g);
+    if (overheated(n.t(i))) {
+      status = 1;
+      temperature_fatal("SLFWBK: Temperature > 1.0D10 detected@", i, 1, "S4LOP1");
+      return;
+    }
+    if (std::fabs(g) >= kThZero && c / g < GLOR.CSGMIN) {
+      GLOR.CSGMIN = c / g;
+      GLOI.NCSGMN = i;
+    }
+  }
+
+  (void)balance_zero_capacitance(w, status);
 }
 
 void S4NEWT(S4SlveWork& w, int& status) {

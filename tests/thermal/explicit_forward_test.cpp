@@ -239,6 +239,56 @@ TEST_F(Frwd, AStepThatSwitchesAConductorOnIsMadeAgainWithinTheNewLimit) {
 // ---------------------------------------------------------------------------
 // Zero-capacitance nodes.
 
+// The temperature a zero-capacitance node is given before the call is no
+// state of the network: node 2, without capacitance, between node 1 (100 J/K
+// from 20 C) and the sink at 0 C (GL 1 W/K each, a GR to the sink too), is
+// at its balance (about 10 C) whatever it was given. The explicit and the
+// forward-backward steps start from that balance: given 80 C, or given its
+// balance, the runs agree at every step (to the balance's own RELXCA). Both
+// took their first step from 80 C before: node 1 ended it 22.6 K (SLFRWD)
+// and 10.1 K (SLFWBK) too warm.
+TEST_F(Frwd, TheFirstStepStartsFromTheZeroCapacitanceNodesBalance) {
+  for (void (*routine)() : {SLFRWD, SLFWBK}) {
+    std::vector<Seen> runs[2];
+    for (int k = 0; k < 2; ++k) {
+      SetUp();
+      v2.clear();
+      tna_test::Network net;
+      net.node(1, 'D', 20.0).node(2, 'D', k == 0 ? 80.0 : 10.0).node(3, 'B', 0.0);
+      net.gl(1, 2, 1.0);
+      net.gl(2, 3, 1.0);
+      net.gr(2, 3, 0.5);
+      build(net, {{1, 100.0}});
+      GLOR.DTIMEI = 30.0;
+      GLOR.DTMAX = 30.0;
+      GLOR.TIMEND = 300.0;
+      GLOR.OUTINT = 300.0;
+      GLOR.RELXCA = 1e-9;
+      GLOI.NLOOP = 100;
+      if (k == 1) {
+        // Node 2 at its balance to begin with.
+        for (int n = 0; n < 100; ++n) {
+          const double x2 = gar_thermalnodetemps(2) + kTabs, x3 = kTabs;
+          const double f = (20.0 - gar_thermalnodetemps(2)) - gar_thermalnodetemps(2) +
+                           0.5 * kSigma * (x3 * x3 * x3 * x3 - x2 * x2 * x2 * x2);
+          gar_thermalnodetemps(2) += f / (2.0 + 2.0 * kSigma * x2 * x2 * x2);
+        }
+      }
+      record();
+      routine();
+      runs[k] = v2;
+      TearDown();
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    ASSERT_GE(runs[0].size(), 10u);
+    for (std::size_t s = 0; s < runs[0].size(); ++s) {
+      EXPECT_EQ(runs[0][s].timen, runs[1][s].timen) << s;
+      EXPECT_NEAR(runs[0][s].t[0], runs[1][s].t[0], 1e-8) << s;
+      EXPECT_NEAR(runs[0][s].t[1], runs[1][s].t[1], 1e-8) << s;
+    }
+  }
+}
+
 TEST_F(Frwd, LinearZeroCapacitanceNodeBalancesInOnePass) {
   tna_test::Network net;
   net.node(1, 'D', 100.0).node(2, 'D', 0.0).node(3, 'D', 10.0).node(4, 'B', 0.0);

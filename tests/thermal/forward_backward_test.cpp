@@ -297,9 +297,11 @@ TEST_F(Fwbk, RadiativeZeroCapacitanceNodeBalancesItsFourthPowers) {
 // A zero-capacitance node with both linear and radiative conductors to a
 // boundary: each step makes one damped Newton step in the first pass,
 // T + DAMPT (X - x (S + G)) / (G + 4 S) with the damping factor taken into
-// the numerator, then one correction in the Newton pass; the result is
-// that recurrence to the bit, with the METHOD bit 1024 (one step) and
-// without it (inner iteration, ended at once by a wide RELXCA).
+// the numerator, then one correction in the Newton pass; the first step
+// balances the node once more before its first pass (a wide RELXCA ends
+// that balance after one such step); the result is that recurrence to the
+// bit, with the METHOD bit 1024 (one step) and without it (inner iteration,
+// ended at once by a wide RELXCA).
 TEST_F(Fwbk, ZeroCapacitanceNodeFollowsItsDampedNewtonRecurrenceToTheBit) {
   const double gl = 0.3, gr = 0.7, tb = 100.0, dampt = 0.7, t0 = 0.0;
   for (int method : {1024, 0}) {
@@ -328,20 +330,22 @@ TEST_F(Fwbk, ZeroCapacitanceNodeFollowsItsDampedNewtonRecurrenceToTheBit) {
     const double big = (0.0 + gt) + rt;
     double y = t0;
     for (std::size_t k = 0; k < v2.size(); ++k) {
-      // First pass.
-      double x = y + tabs;
-      double s = r * (x * x * x);
-      y = y + dampt * (big - x * (s + g)) / (g + 4.0 * s);
+      // The balance before the first step, then the first pass.
+      for (int n = k == 0 ? 2 : 1; n > 0; --n) {
+        const double x = y + tabs;
+        const double s = r * (x * x * x);
+        y = y + dampt * (big - x * (s + g)) / (g + 4.0 * s);
+      }
       // Newton pass.
-      x = y + tabs;
+      const double x = y + tabs;
       double d;
       if (method == 1024) {
-        s = r * ((x * x) * x);
+        const double s = r * ((x * x) * x);
         d = dampt * (big - x * (s + g)) / (g + 4.0 * s);
       } else {
         double yy = y;
         const double xy = yy + tabs;
-        s = r * ((xy * xy) * xy);
+        const double s = r * ((xy * xy) * xy);
         const double e = (big - xy * (s + g)) / (4.0 * s + g);
         yy += dampt * e;
         d = yy - y;
