@@ -174,6 +174,30 @@ void heater_check(const Model& m, Routine routine, const RunResult& r, const Ref
   }
 }
 
+// Where a run's temperatures left their bound (t < 0: they did not; the
+// failure is of another kind): the time, the error and its bound there,
+// and the bound of the nodes the rules and heaters read there.
+struct Beyond {
+  double t = -1.0, err = 0.0, bound = 0.0, e = 0.0;
+};
+
+// Whether the run took a node below absolute zero: a failure, never a
+// limit of the method.
+bool below_absolute_zero(const RunResult& r) {
+  for (const auto& v : r.out_temp)
+    for (double x : v)
+      if (x < -273.15) return true;
+  for (double x : r.final_temp)
+    if (x < -273.15) return true;
+  return false;
+}
+
+// A limit of the method explains a failure of the temperatures when their
+// error stays within the bound plus what that limit lets them stray.
+bool within(const Beyond& b, const RunResult& r, double allow) {
+  return b.t < 0.0 || (b.err <= b.bound + allow && !below_absolute_zero(r));
+}
+
 // The largest change of heater x's reading that its own power makes in a
 // step of h, the power held over the step (as SLCRNC, SLFWBK and SLFRWD
 // hold it: decided at the step's start or in its first passes): its power
@@ -199,7 +223,8 @@ double own_swing(const Model& m, const Heater& x, double h) {
 // the run: its thermostat, decided once a step, then swings the node from
 // step to step instead of holding it (docs/HEATERS_AND_CYCLES.md, "How
 // long a step a thermostat allows"), the limit of these routines' method.
-void as_heater_limit(const Model& m, Routine routine, const RunResult& r, const Reference& ref, Verdict& v) {
+void as_heater_limit(const Model& m, Routine routine, const RunResult& r, const Reference& ref, const Beyond& b,
+                     Verdict& v) {
   if (v.pass || v.rejected || locates(routine)) return;
   const double h = r.max_step;
   for (std::size_t k = 0; k < m.heaters.size(); ++k) {
@@ -209,7 +234,8 @@ void as_heater_limit(const Model& m, Routine routine, const RunResult& r, const 
                        (k < ref.heaters.size() && ref.heaters[k].on_time > 0.0);
     if (!heats) continue;
     const double swing = own_swing(m, x, h);
-    if (!(swing >= x.off - x.on)) continue;
+    // The node swings by up to a step's heating either way of the band.
+    if (!(swing >= x.off - x.on) || !within(b, r, 2.0 * swing)) continue;
     v.limit = true;
     v.detail = v.cls + "; " + v.detail + "; heater " + x.name + " moves its reading by " + fmt(swing) +
                " K in a step of " + fmt(h) + " s, its band " + fmt(x.off - x.on) + " K";
@@ -217,12 +243,6 @@ void as_heater_limit(const Model& m, Routine routine, const RunResult& r, const 
     return;
   }
 }
-
-// Where a run's temperatures left their bound: the time, and the bound of
-// the nodes the rules and heaters read there.
-struct Beyond {
-  double t = -1.0, e = 0.0;
-};
 
 // The shortest period of a load or boundary the statements set as a wave
 // (0: none).
@@ -242,10 +262,26 @@ double shortest_wave(const Model& m) {
 // the run: the steps sample it, not follow it, and on nodes that little
 // joins to a boundary the sampling errors add up from step to step
 // (docs/GENERATED_PROGRAM.md, "How large the error of a step is").
-void as_wave_limit(const Model& m, Routine routine, double h, Verdict& v) {
-  if (v.pass || v.rejected || v.limit || locates(routine)) return;
+void as_wave_limit(const Model& m, Routine routine, const RunResult& r, const Beyond& b, Verdict& v) {
+  if (v.pass || v.rejected || v.limit || locates(routine) || b.t < 0.0) return;
+  const double h = r.max_step;
   const double w = shortest_wave(m);
   if (!(w > 0.0 && w < 10.0 * h)) return;
+  // What the sampled waves may misplace: a boundary's neighbours by its
+  // swing either way; a load's node, where nothing damps it, by its swing
+  // over the whole run (through the smallest capacitance it may reach).
+  double smallest = 1e300;
+  for (const Node& x : m.nodes)
+    if (x.kind == NodeKind::diffusion && x.cap > 0.0) smallest = std::min(smallest, x.cap);
+  double allow = 0.0;
+  for (const Node& x : m.nodes) {
+    if (x.kind == NodeKind::timed_boundary && x.boundary.b != 0.0 && x.boundary.period < 10.0 * h)
+      allow = std::max(allow, 2.0 * std::fabs(x.boundary.b));
+    if (x.has_qs && !x.qs_window && x.qs.b != 0.0 && x.qs.period < 10.0 * h)
+      allow = std::max(
+          allow, m.timend * std::fabs(x.qs.b) / (x.kind == NodeKind::diffusion && x.cap > 0.0 ? x.cap : smallest));
+  }
+  if (!within(b, r, allow)) return;
   v.limit = true;
   v.detail = v.cls + "; " + v.detail + "; a wave of " + fmt(w) + " s against steps of " + fmt(h) + " s";
   v.cls = std::string(name(routine)) + ": limit: a load or boundary swings within ten steps";
@@ -257,8 +293,8 @@ void as_wave_limit(const Model& m, Routine routine, double h, Verdict& v) {
 // ARITH x the largest step. Such a node follows its balance, and the heat
 // its capacitance would store goes to its neighbours (docs/
 // GENERATED_PROGRAM.md, ARITH).
-void as_arithmetic_limit(const Model& m, const RunResult& r, const Reference& ref, Verdict& v) {
-  if (v.pass || v.rejected || v.limit || ref.hi.size() < m.nodes.size()) return;
+void as_arithmetic_limit(const Model& m, const RunResult& r, const Reference& ref, const Beyond& b, Verdict& v) {
+  if (v.pass || v.rejected || v.limit || ref.hi.size() < m.nodes.size() || b.t < 0.0) return;
   const double limit = m.crnc.arith * r.max_step;
   std::vector<double> g(m.nodes.size() + 1, 0.0);
   for (const Conductor& c : m.conductors) {
@@ -276,6 +312,13 @@ void as_arithmetic_limit(const Model& m, const RunResult& r, const Reference& re
     if (n.kind != NodeKind::diffusion || !(g[static_cast<std::size_t>(n.num)] > 0.0)) continue;
     const double tau = n.cap / g[static_cast<std::size_t>(n.num)];
     if (tau > limit) continue;
+    // The heat its capacitance would store over its range, given to the
+    // smallest capacitance of the others.
+    double smallest = 1e300;
+    for (const Node& x : m.nodes)
+      if (x.kind == NodeKind::diffusion && x.num != n.num && x.cap > 0.0) smallest = std::min(smallest, x.cap);
+    const std::size_t i = static_cast<std::size_t>(n.num - 1);
+    if (!within(b, r, n.cap * (ref.hi[i] - ref.lo[i]) / smallest)) continue;
     v.limit = true;
     v.detail = v.cls + "; " + v.detail + "; node " + std::to_string(n.num) + " of time constant " + fmt(tau) +
                " s against ARITH x the step " + fmt(limit) + " s";
@@ -331,6 +374,8 @@ Verdict check_run(const Model& m, Routine routine, const RunResult& r, const Ref
                fmt(w.bound) + " K; largest step " + fmt(r.max_step) + " s, " + std::to_string(ref.switches.size()) +
                " switches in the reference)";
     beyond.t = w.t;
+    beyond.err = w.err;
+    beyond.bound = w.bound;
     auto read = [&](int i) {
       if (compared(m, i)) beyond.e = std::max(beyond.e, sb.at(w.t, i));
     };
@@ -344,7 +389,7 @@ Verdict check_run(const Model& m, Routine routine, const RunResult& r, const Ref
   return v;
 }
 
-Verdict check_periodic(const Model& m, const RunResult& r, const Periodic& p) {
+Verdict check_periodic(const Model& m, const RunResult& r, const Periodic& p, Beyond& beyond) {
   Verdict v;
   if (!p.failed.empty()) {
     v.rejected = true;
@@ -406,6 +451,9 @@ Verdict check_periodic(const Model& m, const RunResult& r, const Periodic& p) {
     v.pass = false;
     v.cls = std::string("SOLCYC over ") + name(m.cycled) + ": periodic state beyond the bound at a " +
             kind_word(m.node(w.node).kind);
+    beyond.t = m.period;
+    beyond.err = w.err;
+    beyond.bound = w.bound;
     v.detail = "node " + std::to_string(w.node) + " off by " + fmt(w.err) + " K (bound " + fmt(w.bound) +
                " K; contraction " + fmt(p.rho) + ", " + std::to_string(p.last.switches.size()) +
                " switches a period)";
@@ -417,8 +465,9 @@ Verdict check_periodic(const Model& m, const RunResult& r, const Periodic& p) {
 // the reference's own switches come otherwise when every limit its
 // statements and thermostats read moves by e either way, a reading passed a
 // limit closer than that (or crossed it and came back): the run may have
-// taken the other branch, and no bound holds after it.
-bool branches(const Model& m, const RunResult& r, const Reference& ref, const Beyond& beyond) {
+// taken the other branch, and is then held to the bound of the reference
+// that takes it.
+bool branches(const Model& m, Routine routine, const RunResult& r, const Reference& ref, const Beyond& beyond) {
   if (beyond.t < 0.0 || !(beyond.e > 0.0)) return false;
   auto sequence = [&](const Reference& x) {
     std::vector<std::string> seq;
@@ -441,7 +490,10 @@ bool branches(const Model& m, const RunResult& r, const Reference& ref, const Be
       x.off += shift;
     }
     const Reference other = solve(moved, times, m.timend, r.defined_at);
-    if (other.failed.empty() && sequence(other) != own) return true;
+    if (!other.failed.empty() || sequence(other) == own) continue;
+    // The run took the other branch: it keeps to that one's bound.
+    Beyond none;
+    if (check_run(m, routine, r, other, none).pass) return true;
   }
   return false;
 }
@@ -451,10 +503,11 @@ bool branches(const Model& m, const RunResult& r, const Reference& ref, const Be
 Verdict check(const Model& m, Routine routine, const RunResult& r, const Reference& ref) {
   Beyond beyond;
   Verdict v = check_run(m, routine, r, ref, beyond);
-  as_heater_limit(m, routine, r, ref, v);
-  as_wave_limit(m, routine, r.max_step, v);
-  if (routine == Routine::slcrnc) as_arithmetic_limit(m, r, ref, v);
-  if (!v.pass && !v.rejected && !v.limit && !locates(routine) && branches(m, r, ref, beyond)) {
+  as_heater_limit(m, routine, r, ref, beyond, v);
+  as_wave_limit(m, routine, r, beyond, v);
+  if (routine == Routine::slcrnc) as_arithmetic_limit(m, r, ref, beyond, v);
+  if (!v.pass && !v.rejected && !v.limit && !locates(routine) && !below_absolute_zero(r) &&
+      branches(m, routine, r, ref, beyond)) {
     v.limit = true;
     v.detail = v.cls + "; " + v.detail + "; the reference switches otherwise with its limits moved by " +
                fmt(beyond.e) + " K";
@@ -464,10 +517,11 @@ Verdict check(const Model& m, Routine routine, const RunResult& r, const Referen
 }
 
 Verdict check_cyclic(const Model& m, const RunResult& r, const Periodic& p) {
-  Verdict v = check_periodic(m, r, p);
-  as_heater_limit(m, m.cycled, r, p.last, v);
-  as_wave_limit(m, m.cycled, r.max_step, v);
-  if (m.cycled == Routine::slcrnc) as_arithmetic_limit(m, r, p.last, v);
+  Beyond beyond;
+  Verdict v = check_periodic(m, r, p, beyond);
+  as_heater_limit(m, m.cycled, r, p.last, beyond, v);
+  as_wave_limit(m, m.cycled, r, beyond, v);
+  if (m.cycled == Routine::slcrnc) as_arithmetic_limit(m, r, p.last, beyond, v);
   return v;
 }
 
