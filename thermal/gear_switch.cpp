@@ -495,10 +495,16 @@ double restart_step(GearState& g) {
   const std::size_t inner = g.sw.near.size();
   if (local) mark_neighbours(g, switched);
   for (const int i : g.sw.near) g.slab(9, i) = 0.0;
-  auto rate = [&g](int i) {
+  // A node without capacitance, or one whose capacitance is negligible
+  // within the step (its time constant at most kThNegligibleTauShare of
+  // it), follows its balance: it has no rate of its own.
+  const double step = g.nominal;
+  auto rate = [&g, step](int i) {
     const double c = g.net.cap(i);
     if (!g.solved(i) || !(std::fabs(c) >= kThZero)) return 0.0;
-    return s5_residual(s5_row(g, i, [](int, int, double) {})) / c;
+    const S5RowSums s = s5_row(g, i, [](int, int, double) {});
+    if (std::fabs(c) <= kThNegligibleTauShare * step * s.d) return 0.0;
+    return s5_residual(s) / c;
   };
   double vmax = 0.0;
   for (const int i : g.sw.near) {
