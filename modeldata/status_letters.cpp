@@ -1,6 +1,7 @@
 #include "modeldata/status_letters.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/diagnostics.h"
@@ -119,7 +120,20 @@ void require_known_letters(std::string_view routine) {
     // An array shorter than its count (a model built by hand) holds no more.
     const int n = l.letters->size() < l.count ? static_cast<int>(l.letters->size()) : l.count;
     const bool thermal = l.kind == LetterKind::kThermalNode;
+    // Eight letters at a time while they are all the common one (a letter
+    // is one character), so that a run through the usual letters costs a
+    // comparison per eight.
+    static_assert(sizeof(plat::Text<1>) == 1);
+    const char* bytes = reinterpret_cast<const char*>(l.letters->data());
+    const std::uint64_t common = 0x0101010101010101ULL * static_cast<unsigned char>(l.common);
     for (int k = 1; k <= n; ++k) {
+      while (k + 7 <= n) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bytes + (k - 1), sizeof eight);
+        if (eight != common) break;
+        k += 8;
+      }
+      if (k > n) break;
       const char c = (*l.letters)(k).c[0];
       // The copy of the loaded statuses is read only for a "C".
       if (c == l.common) continue;
