@@ -54,6 +54,17 @@ void build_masks(S7SlveWork& w) {
   th_build_counting_list(n, w.gfmask, w.glmask, w.grmask, w.dbnodemask, w.counting);
 }
 
+// Whether node i is held in its balance as a node without capacitance, its
+// conductance sums g and gt at the temperatures tw: it has none, or a time
+// constant negligible within the shortest step (trf_below_dtmin).
+bool held_in_balance(const S7SlveWork& w, int i, ThCReals tw, double& g, double& gt) {
+  const double c = w.net.cap(i);
+  if (std::fabs(c) < kThZero) return true;
+  if (w.dnodemask(i) != 1) return false;
+  S4GSUM(w.net, w.counting, i, tw, g, gt);
+  return trf_below_dtmin(c, g);
+}
+
 }  // namespace
 
 void S7DIFF(S7SlveWork& w, int& status) {
@@ -65,11 +76,10 @@ void S7DIFF(S7SlveWork& w, int& status) {
   int hot = 0;
   for (int i = 1; i <= nt; ++i) {
     w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
-    const double c = n.cap(i);
-    w.zcapmask(i) = std::fabs(c) < kThZero ? 1 : 0;
-    if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
     double g = 0.0, gt = 0.0;
-    S4GSUM(n, w.counting, i, w.tpass, g, gt);
+    w.zcapmask(i) = held_in_balance(w, i, w.tpass, g, gt) ? 1 : 0;
+    if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
+    const double c = n.cap(i);
     const double h = c / dtimeu;
     n.t(i) = ((h - g) * w.tpass(i) + w.qsum(i) + gt) / h;
     if (hot == 0 && overheated(n.t(i))) hot = i;
@@ -153,7 +163,8 @@ void S7NEWT(S7SlveWork& w, int& status) {
     const ThNetwork& n = w.net;
     for (int i = 1; i <= n.nt; ++i) {
       w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
-      w.zcapmask(i) = std::fabs(n.cap(i)) < kThZero ? 1 : 0;
+      double g = 0.0, gt = 0.0;
+      w.zcapmask(i) = held_in_balance(w, i, n.t, g, gt) ? 1 : 0;
     }
     relax(w, status);
     if (status > 0) return;
@@ -252,7 +263,7 @@ void SLFRWD() {
   // DTMAX is first read by the first step, after VARIABLES1, which may set
   // it.
   sol_clock_at_start();
-  trf_start_services();
+  trf_start_services(true);
   if (!sol_require_max_step(f, finite.code)) {
     f.solve = false;
     sol_finish(f);

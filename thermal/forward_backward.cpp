@@ -59,6 +59,19 @@ void build_masks(S4SlveWork& w) {
 // and a zero DTPMAX) becomes DTMIN before the limits apply.
 inline double proposed(double dt) { return std::isnan(dt) ? GLOR.DTMIN : dt; }
 
+// Whether node i is held in its balance as a node without capacitance in
+// a step of dt, its conductance sums g and gt at the temperatures tw: it
+// has none, or one negligible within the step (a time constant of at most
+// kThNegligibleTauShare of it), which the trapezoid would swing about its
+// balance from step to step, nearly undamped, for hundreds of steps.
+bool held_in_balance(const S4SlveWork& w, int i, ThCReals tw, double dt, double& g, double& gt) {
+  const double c = w.net.cap(i);
+  if (std::fabs(c) < kThZero) return true;
+  if (w.dnodemask(i) != 1) return false;
+  S4GSUM(w.net, w.counting, i, tw, g, gt);
+  return std::fabs(c) <= kThNegligibleTauShare * dt * g;
+}
+
 // The steady balance of the zero-capacitance nodes at the present
 // temperatures (capacitive nodes at what they hold, earlier zero-capacitance
 // nodes at their new values). status 2 after a temperature above 1.0E10.
@@ -123,7 +136,8 @@ void S4LOP1(S4SlveWork& w, int& status) {
     // that its start flows are those of the network's state.
     for (int i = 1; i <= nt; ++i) {
       w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
-      w.zcapmask(i) = std::fabs(n.cap(i)) < kThZero ? 1 : 0;
+      double g = 0.0, gt = 0.0;
+      w.zcapmask(i) = held_in_balance(w, i, n.t, GLOR.DTIMEU, g, gt) ? 1 : 0;
     }
     for (int k = 1;; ++k) {
       const double change = balance_zero_capacitance(w, status);
@@ -136,11 +150,10 @@ void S4LOP1(S4SlveWork& w, int& status) {
   const double dtimeu = GLOR.DTIMEU;
   for (int i = 1; i <= nt; ++i) {
     w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
-    const double c = n.cap(i);
-    w.zcapmask(i) = std::fabs(c) < kThZero ? 1 : 0;
-    if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
     double g = 0.0, gt = 0.0;
-    S4GSUM(n, w.counting, i, w.tstepold, g, gt);
+    w.zcapmask(i) = held_in_balance(w, i, w.tstepold, dtimeu, g, gt) ? 1 : 0;
+    if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
+    const double c = n.cap(i);
     w.fstepold(i) = gt - g * w.tstepold(i);
     const double h = c / dtimeu;
     n.t(i) = (gt + h * w.tstepold(i) + w.qsum(i)) / (h + g);

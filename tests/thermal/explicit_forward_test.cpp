@@ -246,9 +246,17 @@ TEST_F(Frwd, AStepThatSwitchesAConductorOnIsMadeAgainWithinTheNewLimit) {
 // forward-backward steps start from that balance: given 80 C, or given its
 // balance, the runs agree at every step (to the balance's own RELXCA). Both
 // took their first step from 80 C before: node 1 ended it 22.6 K (SLFRWD)
-// and 10.1 K (SLFWBK) too warm.
+// and 10.1 K (SLFWBK) too warm. So too with node 2 of a capacitance of
+// 1E-12 J/K (a time constant of 3E-13 s), which both hold in its balance as
+// a node without capacitance.
 TEST_F(Frwd, TheFirstStepStartsFromTheZeroCapacitanceNodesBalance) {
-  for (void (*routine)() : {SLFRWD, SLFWBK}) {
+  struct Case {
+    void (*routine)();
+    double c2;
+  };
+  for (const auto& [routine, c2] :
+       {Case{SLFRWD, 0.0}, Case{SLFWBK, 0.0}, Case{SLFRWD, 1e-12}, Case{SLFWBK, 1e-12}}) {
+    SCOPED_TRACE(testing::Message() << (routine == SLFRWD ? "SLFRWD" : "SLFWBK") << ", C2 = " << c2);
     std::vector<Seen> runs[2];
     for (int k = 0; k < 2; ++k) {
       SetUp();
@@ -258,7 +266,7 @@ TEST_F(Frwd, TheFirstStepStartsFromTheZeroCapacitanceNodesBalance) {
       net.gl(1, 2, 1.0);
       net.gl(2, 3, 1.0);
       net.gr(2, 3, 0.5);
-      build(net, {{1, 100.0}});
+      build(net, {{1, 100.0}, {2, c2}});
       GLOR.DTIMEI = 30.0;
       GLOR.DTMAX = 30.0;
       GLOR.TIMEND = 300.0;

@@ -484,8 +484,8 @@ TEST_F(Fwbk, ZeroStepFromZeroLimitsIsAFatalTemperatureErrorNotAHang) {
 }
 
 // A proportional heater of 94 W on a node of 2.9 J/K that only radiates to
-// a boundary at 19 C, its band 6.8 to 7.3 C, under steps of 55 s: the first
-// step heats it to 419 C, the next radiates it to -2694 C (below absolute
+// a boundary at 19 C, its band 6.8 to 7.3 C, under steps of 80 s: the first
+// step heats it to 432 C, the next radiates it to -2051 C (below absolute
 // zero, where radiation drives it further down) and on to -1E300. Such a
 // divergence ends the run with the temperature message, below as above:
 // before, every attempt's change exceeded DTPMAX = 1.0E10, whose retry was
@@ -497,7 +497,7 @@ TEST_F(Fwbk, AStepThatDivergesBelowAbsoluteZeroEndsTheRun) {
   build(net, {{2, 2.89377847}});
   GLOI.MODEL = 1;
   htr_define("H", "#2", 6.767, 7.318, 1, "#2", 0, 0, 94.0, 0, 0.0, 1.0, 2, 0, 1, 1.0, 1.0, 0.0);
-  GLOR.DTIMEI = 55.4627155;
+  GLOR.DTIMEI = 80.0;
   GLOR.DTMAX = 88.0;
   GLOR.DTMIN = 1e-4;
   GLOR.DTPMAX = 1e10;
