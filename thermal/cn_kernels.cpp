@@ -124,7 +124,12 @@ void S9ARTH(const CnStep& s, ThCInts arith, double dampt, double dtimeu, int nlo
       const double q = qsum(i);
       double d;
       if (std::fabs(g) < kThZero && std::fabs(r) < kThZero) {
-        d = std::fabs(q) > kThZero ? kThNoConductorJump : 0.0;
+        // A node with capacitance, arithmetic at the step's start, whose
+        // conductors a statement switched off within the step has no
+        // balance: its sources warm it through its capacitance.
+        const double c = net.cap(i);
+        if (std::fabs(c) >= kThZero) d = tstepold(i) + dtimeu * q / c - t(i);
+        else d = std::fabs(q) > kThZero ? kThNoConductorJump : 0.0;
       } else if (std::fabs(g) < kThZero) {
         d = std::sqrt(std::sqrt((q + rt) / r)) - tabs - t(i);
       } else if (std::fabs(r) < kThZero) {

@@ -19,6 +19,7 @@
 #include "modeldata/submodel_refs.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "solution/solution_constants.h"
 #include "thermal/fwbk_kernels.h"
 #include "thermal/scratch.h"
 #include "thermal/solver_masks.h"
@@ -32,9 +33,11 @@ namespace {
 constexpr HtrStepRule kHeaterSteps{
     .start_share = 0.0, .routine = "SLFRWD", .reporter = "S7SLVE", .code = 4, .end_only = {}};
 
-// A temperature above 1.0E10, or one that is not a finite number, ends the
-// run: a NaN would otherwise pass every later comparison silently.
-inline bool overheated(double t) { return !(t <= kThMaxTemperature) || !std::isfinite(t); }
+// A temperature above 1.0E10 in magnitude, or one that is not a finite
+// number, ends the run: a NaN would otherwise pass every later comparison
+// silently, and a step that diverged below absolute zero would run on to
+// -1E300 (whose changes then make every attempt again, for ever).
+inline bool overheated(double t) { return !(std::fabs(t) <= kThMaxTemperature); }
 
 // "<text>" followed by the identity of node i, in the 170-character field.
 void temperature_fatal(std::string_view text, int i, std::string_view routine) {
@@ -51,6 +54,17 @@ void build_masks(S7SlveWork& w) {
   th_build_counting_list(n, w.gfmask, w.glmask, w.grmask, w.dbnodemask, w.counting);
 }
 
+// Whether node i is held in its balance as a node without capacitance, its
+// conductance sums g and gt at the temperatures tw: it has none, or a time
+// constant negligible within the shortest step (trf_below_dtmin).
+bool held_in_balance(const S7SlveWork& w, int i, ThCReals tw, double& g, double& gt) {
+  const double c = w.net.cap(i);
+  if (std::fabs(c) < kThZero) return true;
+  if (w.dnodemask(i) != 1) return false;
+  S4GSUM(w.net, w.counting, i, tw, g, gt);
+  return trf_below_dtmin(c, g);
+}
+
 }  // namespace
 
 void S7DIFF(S7SlveWork& w, int& status) {
@@ -59,30 +73,33 @@ void S7DIFF(S7SlveWork& w, int& status) {
   const ThNetwork& n = w.net;
   const int nt = n.nt;
   const double dtimeu = GLOR.DTIMEU;
+  int hot = 0;
   for (int i = 1; i <= nt; ++i) {
     w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
-    const double c = n.cap(i);
-    w.zcapmask(i) = std::fabs(c) < kThZero ? 1 : 0;
-    if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
     double g = 0.0, gt = 0.0;
-    S4GSUM(n, w.counting, i, w.tpass, g, gt);
-    // A time constant negligible within the shortest step (trf_below_dtmin):
-    // the node is balanced with the nodes without capacitance.
-    if (trf_below_dtmin(c, g)) {
-      w.zcapmask(i) = 1;
-      continue;
-    }
+    w.zcapmask(i) = held_in_balance(w, i, w.tpass, g, gt) ? 1 : 0;
+    if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
+    const double c = n.cap(i);
     const double h = c / dtimeu;
     n.t(i) = ((h - g) * w.tpass(i) + w.qsum(i) + gt) / h;
-    if (overheated(n.t(i))) {
-      status = 1;
-      temperature_fatal("SLFRWD: Temperature > 1.0E10 detected@", i, "S7DIFF");
-      return;
-    }
+    if (hot == 0 && overheated(n.t(i))) hot = i;
     if (std::fabs(g) >= kThZero && c / g < GLOR.CSGMIN) {
       GLOR.CSGMIN = c / g;
       GLOI.NCSGMN = i;
     }
+  }
+  // The step was chosen from the network of the step before it. When this
+  // step's VARIABLES1 made the network stiffer (a conductor switched on, a
+  // node released, radiation grown with the temperatures), a node's own
+  // temperature now weighs negatively in its update (DTIMEU > C / G): the
+  // step is made again shorter, unless DTMIN holds it.
+  if (dtimeu > GLOR.CSGMIN && dtimeu > kSolStepAtMinimum * GLOR.DTMIN) {
+    status = kS7StepAgain;
+    return;
+  }
+  if (hot != 0) {
+    status = 1;
+    temperature_fatal("SLFRWD: Temperature > 1.0E10 detected@", hot, "S7DIFF");
   }
 }
 
@@ -123,16 +140,39 @@ void S7ARTH(S7SlveWork& w, int& status) {
   }
 }
 
-void S7NEWT(S7SlveWork& w, int& status) {
-  for (int i = 1; i <= w.net.nt; ++i) w.tpass(i) = w.net.t(i);
-  S7DIFF(w, status);
-  if (status > 0) return;
+namespace {
+
+// Relaxation passes over the zero-capacitance nodes until RELXCC <= RELXCA
+// or NLOOP passes (at least one).
+void relax(S7SlveWork& w, int& status) {
   GLOI.LOOPCT = 0;
   for (;;) {
     GLOI.LOOPCT += 1;
     S7ARTH(w, status);
     if (GLOI.LOOPCT >= GLOI.NLOOP || GLOR.RELXCC <= GLOR.RELXCA || status > 0) return;
   }
+}
+
+}  // namespace
+
+void S7NEWT(S7SlveWork& w, int& status) {
+  if (w.steps == 0) {
+    // Every later step starts from zero-capacitance nodes that the step
+    // before balanced; the first starts from what they were given, which may
+    // be far from their balance: it balances them with its sources first.
+    const ThNetwork& n = w.net;
+    for (int i = 1; i <= n.nt; ++i) {
+      w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
+      double g = 0.0, gt = 0.0;
+      w.zcapmask(i) = held_in_balance(w, i, n.t, g, gt) ? 1 : 0;
+    }
+    relax(w, status);
+    if (status > 0) return;
+  }
+  for (int i = 1; i <= w.net.nt; ++i) w.tpass(i) = w.net.t(i);
+  S7DIFF(w, status);
+  if (status != 0) return;
+  relax(w, status);
 }
 
 void S7TIME(S7SlveWork& w) {
@@ -159,12 +199,21 @@ void S7SLVE(S7SlveWork& w, int& status) {
   for (;;) {
     V10001();
     htr_step_start(kHeaterSteps);
-    ++w.steps;
     if (stat_getstatst() != 0) {
       build_masks(w);
       stat_setstatst(0);
     }
     S7NEWT(w, status);
+    if (status == kS7StepAgain) {
+      // The same start with the stability limit of this network (DTMIN at
+      // least); VARIABLES1 sees the middle of the shorter step.
+      status = 0;
+      for (int i = 1; i <= w.net.nt; ++i) w.net.t(i) = w.tpass(i);
+      const double h = kThStabilityShare * GLOR.CSGMIN;
+      sol_retry_step(h >= GLOR.DTMIN ? h : GLOR.DTMIN);
+      continue;
+    }
+    ++w.steps;
     GLOR.DTIMEI = kThStabilityShare * GLOR.CSGMIN;
     S7TIME(w);
     if (GLOR.TIMEO >= GLOR.TIMEND || status > 0) break;

@@ -1,5 +1,6 @@
 #include "thermal/forward_backward.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -33,9 +34,11 @@ namespace {
 constexpr HtrStepRule kHeaterSteps{
     .start_share = 0.0, .routine = "SLFWBK", .reporter = "S4SLVE", .code = 6, .end_only = {}};
 
-// A temperature above 1.0E10, or one that is not a finite number, ends the
-// run: a NaN would otherwise pass every later comparison silently.
-inline bool overheated(double t) { return !(t <= kThMaxTemperature) || !std::isfinite(t); }
+// A temperature above 1.0E10 in magnitude, or one that is not a finite
+// number, ends the run: a NaN would otherwise pass every later comparison
+// silently, and a step that diverged below absolute zero would run on to
+// -1E300 (whose changes then make every attempt again, for ever).
+inline bool overheated(double t) { return !(std::fabs(t) <= kThMaxTemperature); }
 
 // "<text>" followed by the identity of node i, in the 170-character field.
 void temperature_fatal(std::string_view text, int i, int code, std::string_view routine) {
@@ -56,49 +59,32 @@ void build_masks(S4SlveWork& w) {
 // and a zero DTPMAX) becomes DTMIN before the limits apply.
 inline double proposed(double dt) { return std::isnan(dt) ? GLOR.DTMIN : dt; }
 
-}  // namespace
+// Whether node i is held in its balance as a node without capacitance in
+// a step of dt, its conductance sums g and gt at the temperatures tw: it
+// has none, or one negligible within the step (a time constant of at most
+// kThNegligibleTauShare of it), which the trapezoid would swing about its
+// balance from step to step, nearly undamped, for hundreds of steps.
+bool held_in_balance(const S4SlveWork& w, int i, ThCReals tw, double dt, double& g, double& gt) {
+  const double c = w.net.cap(i);
+  if (std::fabs(c) < kThZero) return true;
+  if (w.dnodemask(i) != 1) return false;
+  S4GSUM(w.net, w.counting, i, tw, g, gt);
+  return std::fabs(c) <= kThNegligibleTauShare * dt * g;
+}
 
-void S4LOP1(S4SlveWork& w, int& status) {
-  GLOI.LOOPCT = 1;
-  GLOR.CSGMIN = kThCsgminStart;
-  status = 0;
+// The steady balance of the zero-capacitance nodes at the present
+// temperatures (capacitive nodes at what they hold, earlier zero-capacitance
+// nodes at their new values). status 2 after a temperature above 1.0E10.
+// Returns the largest change.
+double balance_zero_capacitance(S4SlveWork& w, int& status) {
   const ThNetwork& n = w.net;
   const int nt = n.nt;
-  for (int i = 1; i <= nt; ++i) w.tstepold(i) = n.t(i);
-
-  const double dtimeu = GLOR.DTIMEU, tabs = n.tabs();
-  for (int i = 1; i <= nt; ++i) {
-    w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
-    const double c = n.cap(i);
-    w.zcapmask(i) = std::fabs(c) < kThZero ? 1 : 0;
-    if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
-    double g = 0.0, gt = 0.0;
-    S4GSUM(n, w.counting, i, w.tstepold, g, gt);
-    // A capacitance negligible within the step (a time constant of at most
-    // kThNegligibleTauShare of it): the trapezoid would swing the node about
-    // its balance from step to step, nearly undamped, for hundreds of
-    // steps; it is held in its balance as a node without capacitance.
-    if (std::fabs(c) <= kThNegligibleTauShare * dtimeu * g) {
-      w.zcapmask(i) = 1;
-      continue;
-    }
-    w.fstepold(i) = gt - g * w.tstepold(i);
-    const double h = c / dtimeu;
-    n.t(i) = (gt + h * w.tstepold(i) + w.qsum(i)) / (h + g);
-    if (overheated(n.t(i))) {
-      status = 1;
-      temperature_fatal("SLFWBK: Temperature > 1.0D10 detected@", i, 1, "S4LOP1");
-      return;
-    }
-    if (std::fabs(g) >= kThZero && c / g < GLOR.CSGMIN) {
-      GLOR.CSGMIN = c / g;
-      GLOI.NCSGMN = i;
-    }
-  }
-
+  const double tabs = n.tabs();
+  double largest = 0.0;
   const bool one_step = MTDTST(1024);
   for (int i = 1; i <= nt; ++i) {
     if (w.dnodemask(i) != 1 || w.zcapmask(i) != 1) continue;
+    const double before = n.t(i);
     double g = 0.0, gt = 0.0, r = 0.0, rt = 0.0;
     S1GSUM(n, w.counting, i, n.t, g, gt, r, rt);
     const double q = w.qsum(i);
@@ -128,9 +114,61 @@ void S4LOP1(S4SlveWork& w, int& status) {
     if (overheated(n.t(i))) {
       status = 2;
       temperature_fatal("SLFWBK: Temperature > 1.0D10 detected@", i, 2, "S4LOP1");
-      return;
+      return largest;
+    }
+    largest = std::max(largest, std::fabs(n.t(i) - before));
+  }
+  return largest;
+}
+
+}  // namespace
+
+void S4LOP1(S4SlveWork& w, int& status) {
+  GLOI.LOOPCT = 1;
+  GLOR.CSGMIN = kThCsgminStart;
+  status = 0;
+  const ThNetwork& n = w.net;
+  const int nt = n.nt;
+  if (w.attempts == 0) {
+    // Every later step starts from zero-capacitance nodes that the step
+    // before balanced; the first starts from what they were given, which may
+    // be far from their balance: it balances them with its sources first, so
+    // that its start flows are those of the network's state.
+    for (int i = 1; i <= nt; ++i) {
+      w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
+      double g = 0.0, gt = 0.0;
+      w.zcapmask(i) = held_in_balance(w, i, n.t, GLOR.DTIMEU, g, gt) ? 1 : 0;
+    }
+    for (int k = 1;; ++k) {
+      const double change = balance_zero_capacitance(w, status);
+      if (status > 0) return;
+      if (!(change > GLOR.RELXCA) || k >= GLOI.NLOOP) break;
     }
   }
+  for (int i = 1; i <= nt; ++i) w.tstepold(i) = n.t(i);
+
+  const double dtimeu = GLOR.DTIMEU;
+  for (int i = 1; i <= nt; ++i) {
+    w.qsum(i) = (((n.qa(i) + n.qe(i)) + n.qi(i)) + n.qr(i)) + n.qs(i);
+    double g = 0.0, gt = 0.0;
+    w.zcapmask(i) = held_in_balance(w, i, w.tstepold, dtimeu, g, gt) ? 1 : 0;
+    if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
+    const double c = n.cap(i);
+    w.fstepold(i) = gt - g * w.tstepold(i);
+    const double h = c / dtimeu;
+    n.t(i) = (gt + h * w.tstepold(i) + w.qsum(i)) / (h + g);
+    if (overheated(n.t(i))) {
+      status = 1;
+      temperature_fatal("SLFWBK: Temperature > 1.0D10 detected@", i, 1, "S4LOP1");
+      return;
+    }
+    if (std::fabs(g) >= kThZero && c / g < GLOR.CSGMIN) {
+      GLOR.CSGMIN = c / g;
+      GLOI.NCSGMN = i;
+    }
+  }
+
+  (void)balance_zero_capacitance(w, status);
 }
 
 void S4NEWT(S4SlveWork& w, int& status) {
@@ -172,7 +210,12 @@ void S4TIME(S4SlveWork& w, double dmax) {
       // Rejected: the same start again with a shorter step.
       const double dt =
           GLOR.DTPMAX < kThFwbkDtpmaxBound ? kSolStepCut * GLOR.DTIMEU * GLOR.DTPMAX / dmax : GLOR.DTIMEI;
-      sol_retry_step(sol_clamp_step(proposed(dt), kSolStepProposed), SolRetryMiddle::kDoubledStart);
+      const double h = sol_clamp_step(proposed(dt), kSolStepProposed);
+      // The same step from the same start would be rejected again for ever
+      // (an inactive DTPMAX that is exceeded proposes DTIMEI): the run ends
+      // there.
+      if (h == GLOR.DTIMEU) ERROR("SLFWBK");
+      sol_retry_step(h, SolRetryMiddle::kDoubledStart);
       for (int i = 1; i <= w.net.nt; ++i) w.net.t(i) = w.tstepold(i);
       return;
     }

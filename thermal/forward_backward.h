@@ -46,7 +46,10 @@ struct S4SlveWork : ThStepNetwork {
 void S4SLVE(S4SlveWork& w, int& status);
 // First pass of a step: the backward-Euler estimate of the capacitive nodes
 // from the start-of-step temperatures, then the steady balance of the
-// zero-capacitance nodes. status 0, or 1/2 after a temperature above 1.0E10.
+// zero-capacitance nodes. The first attempt of a call balances the
+// zero-capacitance nodes before it takes the start (sweeps until their
+// change is within RELXCA, or NLOOP sweeps). status 0, or 1/2 after a
+// temperature above 1.0E10.
 void S4LOP1(S4SlveWork& w, int& status);
 // Damped Newton passes on the trapezoidal balance until RELXCC <= RELXCA or
 // NLOOP passes (first pass included), extrapolating every fourth pass.

@@ -63,7 +63,8 @@ void S4TCLC2(const FbPass& p, int i, double g, double gt, double r, double rt, d
     relxcc = change;
     nrlxcc = i;
   }
-  if (t(i) > kThMaxTemperature || !std::isfinite(t(i))) {
+  // In magnitude: a correction that diverged below absolute zero too.
+  if (!(std::fabs(t(i)) <= kThMaxTemperature)) {
     std::string msg = "Temperature > 1.0D10 detected@";
     msg.resize(255, ' ');
     MESBLD(nonfinite_origin(i), plat::TextRef(msg));

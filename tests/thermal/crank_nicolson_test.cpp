@@ -471,6 +471,35 @@ TEST_F(CrankNicolson, OverflowMessages) {
   }
 }
 
+// A node with capacitance taken as arithmetic at a step's start (2 J/K,
+// 1 W/K to the sink at 0 C, ARITH 10 against 1 s steps), at its balance of
+// 4 C under 4 W, loses its one conductor to a statement from TIMEM = 2.5 s
+// on: the pass of the step from 2 s to 3 s finds it without conductance.
+// It has no balance then; its source warms it through its capacitance,
+// 2 K/s, as it does at the later steps, where it is no longer arithmetic.
+// It ended the run before ("Temperature > 1.0D10", S9Arth).
+TEST_F(CrankNicolson, AnArithmeticNodeCutOffWithinItsStepWarmsThroughItsCapacitance) {
+  rc(2.0, 1.0, 4.0);
+  gar_thermalnodeheatsourcesinternal(1) = 4.0;
+  GLOR.ARITH = 10.0;
+  GLOR.DTIMEI = 1.0;
+  GLOR.DTMAX = 1.0;
+  GLOR.TIMEND = 6.0;
+  GLOR.OUTINT = 1.0;
+  std::vector<double> ends;
+  tna_test::model.variables1 = [] {
+    if (GLOR.TIMEM >= 2.5 && gar_linearcondacts(1).c[0] == 'A') {
+      gar_linearcondacts(1) = "I";
+      stat_setstatst(1);
+    }
+  };
+  tna_test::model.variables2 = [&ends] { ends.push_back(gar_thermalnodetemps(1)); };
+  SLCRNC();
+  const std::vector<double> expect = {4.0, 4.0, 6.0, 8.0, 10.0, 12.0};
+  ASSERT_EQ(ends.size(), expect.size()) << listing();
+  for (std::size_t k = 0; k < ends.size(); ++k) EXPECT_NEAR(ends[k], expect[k], 1e-6) << k;
+}
+
 // A corrected temperature above 1.0E10 prints its block and ends the run
 // after the pass, and the pass includes the balance of the arithmetic
 // nodes: an arithmetic neighbour carried over 1.0E10 by it ends the run

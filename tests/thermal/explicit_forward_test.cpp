@@ -173,8 +173,129 @@ TEST_F(Frwd, WithoutConductorsTheStepsRunAtDtmaxCutToOutputs) {
   EXPECT_EQ(out[2].timen, 20.0);
 }
 
+// A statement that makes the network stiffer within a step: node 1 (10 J/K
+// from 100 C) joined to the sink at 0 C by 0.01 W/K, and by 10 W/K more once
+// VARIABLES1 switches a second conductor on (TIMEM >= 5 s, the letter and
+// the status-changed flag). The first step, chosen from the first network
+// (0.95 * 1000 s, cut to DTMAX), would weigh node 1's own temperature by
+// 1 - 100 * 10.01 / 10 < -99: it is made again from the
+// same start with 0.95 times the new limit, and every later step keeps
+// within it, so that node 1 decays without overshoot. With a DTMIN above
+// the new limit, DTMIN holds the steps, which then overshoot.
+TEST_F(Frwd, AStepThatSwitchesAConductorOnIsMadeAgainWithinTheNewLimit) {
+  for (const double dtmin : {0.0, 2.0}) {
+    SCOPED_TRACE(dtmin);
+    SetUp();
+    v1.clear();
+    v2.clear();
+    out.clear();
+    tna_test::Network net;
+    net.node(1, 'D', 100.0).node(2, 'B', 0.0);
+    net.gl(1, 2, 0.01);
+    net.gl(1, 2, 10.0, 'I');
+    build(net, {{1, 10.0}});
+    GLOR.DTMIN = dtmin;
+    GLOR.OUTINT = 1000.0;
+    GLOR.TIMEND = 3000.0;
+    record();
+    const auto recorded = tna_test::model.variables1;
+    tna_test::model.variables1 = [recorded] {
+      recorded();
+      if (GLOR.TIMEM >= 5.0 && gar_linearcondacts(2).c[0] != 'A') {
+        gar_linearcondacts(2) = "A";
+        stat_setstatst(1);
+      }
+    };
+    SLFRWD();
+    ASSERT_GE(v2.size(), 3u) << listing();
+    const double limit = 10.0 / 10.01;
+    if (dtmin == 0.0) {
+      // The step of the first network, then the same start again shorter.
+      ASSERT_GE(v1.size(), 3u);
+      EXPECT_GT(v1[1].timen, 50.0);
+      EXPECT_EQ(v1[2].timeo, 0.0);
+      EXPECT_NEAR(v1[2].timen, 0.95 * limit, 1e-12);
+      EXPECT_EQ(v1[2].timem, 0.5 * v1[2].timen);
+      double told = 100.0;
+      for (const Seen& x : v2) {
+        EXPECT_LE(x.dtimeu, limit) << x.timen;
+        EXPECT_GE(x.t[0], 0.0) << x.timen;
+        EXPECT_LE(x.t[0], told) << x.timen;
+        told = x.t[0];
+      }
+      EXPECT_NEAR(v2[0].t[0], 100.0 * (1.0 - 0.95), 1e-9);
+      EXPECT_NEAR(gar_thermalnodetemps(1), 0.0, 1e-9);
+    } else {
+      // DTMIN takes precedence: steps of 2 s weigh node 1 by 1 - 2.002.
+      EXPECT_EQ(v2[0].timen, 2.0);
+      EXPECT_NEAR(v2[0].t[0], 100.0 * (1.0 - 2.0 * 10.01 / 10.0), 1e-9);
+      EXPECT_NEAR(v2[1].t[0], v2[0].t[0] * (1.0 - 2.0 * 10.01 / 10.0), 1e-9);
+    }
+    EXPECT_TRUE(box_text(listing()).empty()) << listing();
+    TearDown();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Zero-capacitance nodes.
+
+// The temperature a zero-capacitance node is given before the call is no
+// state of the network: node 2, without capacitance, between node 1 (100 J/K
+// from 20 C) and the sink at 0 C (GL 1 W/K each, a GR to the sink too), is
+// at its balance (about 10 C) whatever it was given. The explicit and the
+// forward-backward steps start from that balance: given 80 C, or given its
+// balance, the runs agree at every step (to the balance's own RELXCA). Both
+// took their first step from 80 C before: node 1 ended it 22.6 K (SLFRWD)
+// and 10.1 K (SLFWBK) too warm. So too with node 2 of a capacitance of
+// 1E-12 J/K (a time constant of 3E-13 s), which both hold in its balance as
+// a node without capacitance.
+TEST_F(Frwd, TheFirstStepStartsFromTheZeroCapacitanceNodesBalance) {
+  struct Case {
+    void (*routine)();
+    double c2;
+  };
+  for (const auto& [routine, c2] :
+       {Case{SLFRWD, 0.0}, Case{SLFWBK, 0.0}, Case{SLFRWD, 1e-12}, Case{SLFWBK, 1e-12}}) {
+    SCOPED_TRACE(testing::Message() << (routine == SLFRWD ? "SLFRWD" : "SLFWBK") << ", C2 = " << c2);
+    std::vector<Seen> runs[2];
+    for (int k = 0; k < 2; ++k) {
+      SetUp();
+      v2.clear();
+      tna_test::Network net;
+      net.node(1, 'D', 20.0).node(2, 'D', k == 0 ? 80.0 : 10.0).node(3, 'B', 0.0);
+      net.gl(1, 2, 1.0);
+      net.gl(2, 3, 1.0);
+      net.gr(2, 3, 0.5);
+      build(net, {{1, 100.0}, {2, c2}});
+      GLOR.DTIMEI = 30.0;
+      GLOR.DTMAX = 30.0;
+      GLOR.TIMEND = 300.0;
+      GLOR.OUTINT = 300.0;
+      GLOR.RELXCA = 1e-9;
+      GLOI.NLOOP = 100;
+      if (k == 1) {
+        // Node 2 at its balance to begin with.
+        for (int n = 0; n < 100; ++n) {
+          const double x2 = gar_thermalnodetemps(2) + kTabs, x3 = kTabs;
+          const double f = (20.0 - gar_thermalnodetemps(2)) - gar_thermalnodetemps(2) +
+                           0.5 * kSigma * (x3 * x3 * x3 * x3 - x2 * x2 * x2 * x2);
+          gar_thermalnodetemps(2) += f / (2.0 + 2.0 * kSigma * x2 * x2 * x2);
+        }
+      }
+      record();
+      routine();
+      runs[k] = v2;
+      TearDown();
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    ASSERT_GE(runs[0].size(), 10u);
+    for (std::size_t s = 0; s < runs[0].size(); ++s) {
+      EXPECT_EQ(runs[0][s].timen, runs[1][s].timen) << s;
+      EXPECT_NEAR(runs[0][s].t[0], runs[1][s].t[0], 1e-8) << s;
+      EXPECT_NEAR(runs[0][s].t[1], runs[1][s].t[1], 1e-8) << s;
+    }
+  }
+}
 
 TEST_F(Frwd, LinearZeroCapacitanceNodeBalancesInOnePass) {
   tna_test::Network net;

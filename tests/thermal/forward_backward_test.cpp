@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "casedata/heaters.h"
 #include "casedata/status_flag.h"
 #include "core/char_pool.h"
 #include "core/control_constants.h"
@@ -295,9 +297,11 @@ TEST_F(Fwbk, RadiativeZeroCapacitanceNodeBalancesItsFourthPowers) {
 // A zero-capacitance node with both linear and radiative conductors to a
 // boundary: each step makes one damped Newton step in the first pass,
 // T + DAMPT (X - x (S + G)) / (G + 4 S) with the damping factor taken into
-// the numerator, then one correction in the Newton pass; the result is
-// that recurrence to the bit, with the METHOD bit 1024 (one step) and
-// without it (inner iteration, ended at once by a wide RELXCA).
+// the numerator, then one correction in the Newton pass; the first step
+// balances the node once more before its first pass (a wide RELXCA ends
+// that balance after one such step); the result is that recurrence to the
+// bit, with the METHOD bit 1024 (one step) and without it (inner iteration,
+// ended at once by a wide RELXCA).
 TEST_F(Fwbk, ZeroCapacitanceNodeFollowsItsDampedNewtonRecurrenceToTheBit) {
   const double gl = 0.3, gr = 0.7, tb = 100.0, dampt = 0.7, t0 = 0.0;
   for (int method : {1024, 0}) {
@@ -326,20 +330,22 @@ TEST_F(Fwbk, ZeroCapacitanceNodeFollowsItsDampedNewtonRecurrenceToTheBit) {
     const double big = (0.0 + gt) + rt;
     double y = t0;
     for (std::size_t k = 0; k < v2.size(); ++k) {
-      // First pass.
-      double x = y + tabs;
-      double s = r * (x * x * x);
-      y = y + dampt * (big - x * (s + g)) / (g + 4.0 * s);
+      // The balance before the first step, then the first pass.
+      for (int n = k == 0 ? 2 : 1; n > 0; --n) {
+        const double x = y + tabs;
+        const double s = r * (x * x * x);
+        y = y + dampt * (big - x * (s + g)) / (g + 4.0 * s);
+      }
       // Newton pass.
-      x = y + tabs;
+      const double x = y + tabs;
       double d;
       if (method == 1024) {
-        s = r * ((x * x) * x);
+        const double s = r * ((x * x) * x);
         d = dampt * (big - x * (s + g)) / (g + 4.0 * s);
       } else {
         double yy = y;
         const double xy = yy + tabs;
-        s = r * ((xy * xy) * xy);
+        const double s = r * ((xy * xy) * xy);
         const double e = (big - xy * (s + g)) / (4.0 * s + g);
         yy += dampt * e;
         d = yy - y;
@@ -475,6 +481,64 @@ TEST_F(Fwbk, ZeroStepFromZeroLimitsIsAFatalTemperatureErrorNotAHang) {
   GLOR.DTMIN = 0.0;
   EXPECT_THROW(SLFWBK(), plat::ProcessExit);
   EXPECT_TRUE(has_reference(listing(), "S4LOP1", 1)) << listing();
+}
+
+// A proportional heater of 94 W on a node of 2.9 J/K that only radiates to
+// a boundary at 19 C, its band 6.8 to 7.3 C, under steps of 80 s: the first
+// step heats it to 432 C, the next radiates it to -2051 C (below absolute
+// zero, where radiation drives it further down) and on to -1E300. Such a
+// divergence ends the run with the temperature message, below as above:
+// before, every attempt's change exceeded DTPMAX = 1.0E10, whose retry was
+// DTIMEI again, and the step was made again for ever.
+TEST_F(Fwbk, AStepThatDivergesBelowAbsoluteZeroEndsTheRun) {
+  tna_test::Network net;
+  net.node(1, 'B', 18.974).node(2, 'D', 6.00976);
+  net.gr(1, 2, 0.0116112843);
+  build(net, {{2, 2.89377847}});
+  GLOI.MODEL = 1;
+  htr_define("H", "#2", 6.767, 7.318, 1, "#2", 0, 0, 94.0, 0, 0.0, 1.0, 2, 0, 1, 1.0, 1.0, 0.0);
+  GLOR.DTIMEI = 80.0;
+  GLOR.DTMAX = 88.0;
+  GLOR.DTMIN = 1e-4;
+  GLOR.DTPMAX = 1e10;
+  GLOR.RELXCA = 1e-5;
+  GLOI.NLOOP = 200;
+  GLOR.TIMEND = 1872.3;
+  GLOR.OUTINT = 312.05;
+  int calls = 0;
+  tna_test::model.variables1 = [&] {
+    if (++calls > 10000) throw std::runtime_error("the step is made again for ever");
+  };
+  EXPECT_THROW(SLFWBK(), plat::ProcessExit);
+  const std::string l = listing();
+  EXPECT_TRUE(has_message(l, "Temperature > 1.0D10 detected@ Node 2 in main model")) << l;
+  EXPECT_TRUE(has_reference(l, "S4TCLC2", 1)) << l;
+  EXPECT_LT(gar_thermalnodetemps(2), -1e10);
+  EXPECT_LT(calls, 100);
+  htr_clear_for_tests();
+}
+
+// A step rejected for a change beyond DTPMAX (here 1.0E9, so that the retry
+// is DTIMEI) whose retry would be as long would be made again for ever: the
+// run ends through ERROR. The node (1 J/K, 5E9 W) moves by 5E9 K in a step
+// of 1 s, below the temperature limit.
+TEST_F(Fwbk, ARetryOfTheSameLengthEndsTheRun) {
+  tna_test::Network net;
+  net.node(1, 'D', 0.0, 5e9).node(2, 'B', 0.0);
+  net.gl(1, 2, 1.0);
+  build(net, {{1, 1.0}});
+  GLOR.DTIMEI = 1.0;
+  GLOR.DTMAX = 1.0;
+  GLOR.DTPMAX = 1e9;
+  GLOR.TIMEND = 10.0;
+  int calls = 0;
+  tna_test::model.variables1 = [&] {
+    if (++calls > 10000) throw std::runtime_error("the step is made again for ever");
+  };
+  EXPECT_THROW(SLFWBK(), plat::ProcessExit);
+  EXPECT_NE(listing().find("Unrecoverable error condition in module SLFWBK"), std::string::npos) << listing();
+  EXPECT_LT(calls, 10);
+  EXPECT_EQ(FLAGS(fw_nextdynamiccorereal), 7);
 }
 
 // ---------------------------------------------------------------------------

@@ -59,15 +59,21 @@ struct Routine {
   // DTPMAX may still start with the heater on and end with it off, the
   // trapezoid's half power keeping its change small.
   bool dtpmax, cut_steps_hold;
+  // Whether a step starts from the foil's balance of the step before (its
+  // start's share of the foil's power comes a step late), but for the first
+  // step of a call, which balances the foil with its own power first.
+  bool foil_lags;
 };
 const Routine kRoutines[] = {
-    {"SLCRNC", SLCRNC, 0.5, "SLCRNC", false, true, false},
-    {"SLFWBK", SLFWBK, 0.5, "SLFWBK", false, true, true},
-    {"SLFRWD", SLFRWD, 1.0, "SLFRWD", false, false, false},
-    {"SOLCYC over SLCRNC", crnc_cycles, 0.5, "SLCRNC", true, true, false},
-    {"SOLCYC over SLFWBK", fwbk_cycles, 0.5, "SLFWBK", true, true, true},
-    {"SOLCYC over SLFRWD", frwd_cycles, 1.0, "SLFRWD", true, false, false},
+    {"SLCRNC", SLCRNC, 0.5, "SLCRNC", false, true, false, false},
+    {"SLFWBK", SLFWBK, 0.5, "SLFWBK", false, true, true, true},
+    {"SLFRWD", SLFRWD, 1.0, "SLFRWD", false, false, false, true},
+    {"SOLCYC over SLCRNC", crnc_cycles, 0.5, "SLCRNC", true, true, false, false},
+    {"SOLCYC over SLFWBK", fwbk_cycles, 0.5, "SLFWBK", true, true, true, true},
+    {"SOLCYC over SLFRWD", frwd_cycles, 1.0, "SLFRWD", true, false, false, true},
 };
+// SOLCYC's cycles in these runs (MAXCYC; TCONV is never reached).
+constexpr int kCycles = 3;
 
 // The steps: DTIMEI = DTMAX, and DTPMAX (1.0E10: no limit).
 struct Steps {
@@ -79,9 +85,12 @@ constexpr Steps kLong{10.0, 1e10}, kShort{0.5, 1e10}, kCut{10.0, 0.25};
 // (node 99) directly or through node 2 of 100 J/K; the heater defined
 // before the call or by a VARIABLES1 statement once TIMEM reaches 100 s;
 // or its power on a foil without capacitance on node 1. The foil's
-// neighbours take its power late (by half a step in the trapezoids, which
-// take its start from the balance of the step before, by a step in the
-// explicit SLFRWD), so that the heat matches the on-time to 5 % only; and
+// neighbours take its power late (by half a step in the trapezoid of
+// SLFWBK, which takes its start from the balance of the step before, by a
+// step in the explicit SLFRWD), but at the first step of a call, which
+// starts from the foil balanced with the first step's power: the heat then
+// matches the on-time to 5 % and that share of one step's power (the
+// first step's power less the last's, in each call); and
 // in SLCRNC's passes node 1 takes the foil's power at the step's end alone,
 // half of it in the trapezoid, so that its swing and the step length the
 // box proposes are off by up to a factor 4. Under SLCRNC with 10 s steps
@@ -213,9 +222,9 @@ Status status() {
 
 // Every routine on every model, with steps of 10 s, of 0.5 s, and of 10 s
 // made again shorter while their largest change exceeds DTPMAX = 0.25 K:
-// the on-time times the power is the heat the steps applied (to 1E-3 of it,
-// 5 % with the foil), switches are counted when the heater gave heat, and
-// the duty cycle is the on-time over the elapsed time. With 10 s steps the
+// the on-time times the power is the heat the steps applied (to 1E-3 of it;
+// with the foil to 5 % and the foil's lag), switches are counted when the
+// heater gave heat, and the duty cycle is the on-time over the elapsed time. With 10 s steps the
 // band is crossed within a step: one box per run, naming the heater and the
 // step, whose step that would hold the band is one in which the heater's
 // power carries the node across the band (1.3 s at 25.5 C for 80 W against
@@ -245,7 +254,10 @@ TEST_F(HeaterLongSteps, CountersCountTheHeatTheStepsApplied) {
         }
         const Status s = status();
         const double heat = heat_applied(r);
-        EXPECT_NEAR(s.ontime * kPower, heat, std::max(m.heat_share() * heat, 1.0)) << s.ontime << " s on";
+        double lag = 0.0;
+        if (m.foil && r.foil_lags)
+          for (const Step& x : ends_) lag = std::max(lag, r.start_share * kPower * x.dt * (r.cyclic ? kCycles : 1));
+        EXPECT_NEAR(s.ontime * kPower, heat, std::max(m.heat_share() * heat, 1.0) + lag) << s.ontime << " s on";
         EXPECT_EQ(s.switches > 0, s.ontime > 0.0) << s.switches << " switches";
         if (!m.defined_during_call) {
           EXPECT_NEAR(s.duty, s.ontime / elapsed(), 1e-12);

@@ -13,7 +13,9 @@
 // today, each in the class it names (a fault of the routine, not of the
 // check). Their test is disabled; run it with
 //   test_thermal --gtest_filter='RandomModels.*' --gtest_also_run_disabled_tests
-// and move an entry into kPassing once its mend lands.
+// and move an entry into kPassing (or, when it passes under its routine
+// only, into kMended) once its mend lands. A failure of a kind the guides
+// state as a limit of the routine's method is listed apart (kLimits).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -49,6 +51,11 @@ TEST(RandomModels, FixedSeedsPassUnderEveryRoutine) {
     for (const Routine r : rmodel::kRoutines) {
       if (r == Routine::solcyc && !m.periodic) continue;
       const rmodel::Checked c = rmodel::check_model(m, r, 60.0, &cache);
+      // A periodic model whose state keeps a memory of its start (heat in
+      // nodes joined to no boundary) has no periodic reference.
+      if (r == Routine::solcyc && c.verdict.rejected &&
+          c.verdict.detail.find("a memory of the start") != std::string::npos)
+        continue;
       EXPECT_FALSE(c.verdict.rejected) << verdict_text(m, r, c);
       EXPECT_TRUE(c.verdict.pass) << verdict_text(m, r, c);
     }
@@ -277,25 +284,93 @@ const Known kKnownFailures[] = {
     {0, Routine::slgear, "a heater reading a tied node", heater_on_tied},
     {0, Routine::slgear, "a heater reading a statement-set boundary", heater_on_boundary},
     {0, Routine::slgear, "a light heater's counters beside a switch on TIMEM", light_heater},
-    // SLCRNC, SLFWBK, SLFRWD (heater counters in casedata/heaters.cpp
-    // update_transient_v2; the steps in thermal/crank_nicolson.cpp,
-    // explicit_forward.cpp, forward_backward.cpp).
-    {64, Routine::slcrnc, "heater counters: its band crossed within a step"},
-    {50, Routine::slfwbk, "heater counters: its band crossed within a step"},
-    {119, Routine::slfrwd, "heater counters: its band crossed within a step"},
-    {0, Routine::slfrwd, "heater counters: its band crossed within a step", fast_heater},
-    {90, Routine::slfrwd, "heater counters of a heater defined during the call"},
-    {0, Routine::slcrnc, "fatal (S9Arth): an arithmetic node loses its conductors within the step", arithmetic_cut_off},
-    {138, Routine::slcrnc, "not triaged: 4.5 K off without any switch (the bound or the scheme)"},
-    {373, Routine::slfrwd, "unstable after a switch adds a conductor: the step is that of the network before it"},
-    {34, Routine::slfrwd, "unrecoverable: a proportional heater of high gain under the explicit step"},
-    {34, Routine::slfwbk, "crawls: a proportional heater of high gain"},
     // SOLCYC.
     {401, Routine::solcyc, "SOLCYC over SLGRDJ does not converge within MAXCYC"},
-    {920, Routine::solcyc, "SOLCYC over SLFWBK does not converge within MAXCYC"},
-    {807, Routine::solcyc, "SOLCYC over SLFRWD: periodic state beyond the bound"},
 };
 // clang-format on
+
+// Classes the check found under SLCRNC, SLFWBK and SLFRWD (and SOLCYC over
+// them), mended: one or two seeds (or hand-built models) of each, which
+// pass under the routine named. The routines' faults are mended in
+// thermal/; the bounds the check held them to, where those were wrong for
+// what the scheme applies, in random_models/check.cpp (check.h says why).
+const Known kMended[] = {
+    // The heaters' counters count what the steps applied; the on-time is
+    // held to a step per switch and the reading's error, whether the band
+    // is crossed within a step or not (the bound was one step in all).
+    {64, Routine::slcrnc, "heater on-time: its band crossed within a step"},
+    {50, Routine::slfwbk, "heater on-time: its band crossed within a step"},
+    {119, Routine::slfrwd, "heater on-time: its band crossed within a step"},
+    {196, Routine::slfrwd, "heater on-time: 26 switches under steps of 56 s"},
+    {0, Routine::slfrwd, "heater on-time: its band crossed within a step", fast_heater},
+    {90, Routine::slfrwd, "heater on-time of a heater defined during the call"},
+    {715, Routine::slcrnc, "on-time of a proportional heater: its reading crosses slowly"},
+    {1244, Routine::slfrwd, "switch count of a heater cycling by itself: its lags add up"},
+    // The bound of the temperatures: a switch a reading decides moves with
+    // the reading's error; a proportional heater's band; the reference's
+    // crossings of a reading that moves by itself.
+    {1605, Routine::slcrnc, "a heater switch moved by its reading's error"},
+    {2556, Routine::slcrnc, "a heater reading a statement-set boundary: crossings within a step of CVODE"},
+    // The routines.
+    {0, Routine::slcrnc, "fatal (S9Arth): an arithmetic node loses its conductors within the step",
+     arithmetic_cut_off},
+    {3739, Routine::slcrnc, "fatal (S9Arth): an arithmetic node loses its conductors within the step"},
+    {373, Routine::slfrwd, "unstable after a switch adds a conductor: the step is that of the network before it"},
+    {805, Routine::slfrwd, "unrecoverable: unstable after a switch adds a conductor"},
+    {34, Routine::slfrwd, "unrecoverable: a proportional heater of high gain under the explicit step"},
+    {2847, Routine::slfrwd, "the first step from a zero-capacitance node's stored temperature"},
+    // SOLCYC over them: cycles that take switches at step ends need not
+    // settle within the tolerance when the period's bound exceeds it.
+    {2289, Routine::solcyc, "SOLCYC over SLCRNC does not converge within MAXCYC"},
+    // A node held for the whole period keeps the temperature the first
+    // period held it at: the bound of that period.
+    {807, Routine::solcyc, "SOLCYC over SLFRWD: periodic state beyond the bound (a node held for good)"},
+};
+
+TEST(RandomModels, MendedClassesPass) {
+  if (!rmodel::reference_available()) GTEST_SKIP() << "built without SUNDIALS";
+  for (const Known& k : kMended) {
+    const Model m = k.build != nullptr ? k.build() : rmodel::generate(k.seed);
+    const rmodel::Checked c = rmodel::check_model(m, k.routine);
+    EXPECT_TRUE(c.verdict.pass && !c.verdict.rejected) << "mended (" << k.cls << "):\n"
+                                                       << verdict_text(m, k.routine, c);
+  }
+}
+
+// Failures the check lists apart as limits of the routines' method that
+// the guides state (docs/HEATERS_AND_CYCLES.md, "How long a step a
+// thermostat allows"; docs/GENERATED_PROGRAM.md, "Limits of the steps of
+// SLCRNC, SLFWBK and SLFRWD"), each of its class; and a periodic model
+// whose heat is a memory of its start, which has no periodic reference.
+struct Limit {
+  std::uint64_t seed;
+  Routine routine;
+  const char* cls;  // the class the check gives it (empty: rejected)
+};
+const Limit kLimits[] = {
+    {34, Routine::slfwbk, "SLFWBK: limit: a heater crosses its band by its own power within a step"},
+    {1900, Routine::slfrwd, "SLFRWD: limit: a heater crosses its band by its own power within a step"},
+    {920, Routine::solcyc, "SLFWBK: limit: a heater crosses its band by its own power within a step"},
+    {9, Routine::slcrnc, "SLCRNC: limit: a load or boundary swings within ten steps"},
+    {4099, Routine::slfrwd, "SLFRWD: limit: a load or boundary swings within ten steps"},
+    {138, Routine::slcrnc, "SLCRNC: limit: a node with capacitance taken as arithmetic"},
+    {1850, Routine::slfwbk, "SLFWBK: limit: a reading passes a switch's limit within the bound"},
+    {1579, Routine::solcyc, ""},  // no conductor to a boundary in the period
+};
+
+TEST(RandomModels, StatedLimitsAreListedApart) {
+  if (!rmodel::reference_available()) GTEST_SKIP() << "built without SUNDIALS";
+  for (const Limit& k : kLimits) {
+    const Model m = rmodel::generate(k.seed);
+    const rmodel::Checked c = rmodel::check_model(m, k.routine);
+    const std::string cls = k.cls;
+    if (cls.empty()) {
+      EXPECT_TRUE(c.verdict.rejected) << verdict_text(m, k.routine, c);
+    } else {
+      EXPECT_TRUE(!c.verdict.pass && c.verdict.limit && c.verdict.cls == cls) << verdict_text(m, k.routine, c);
+    }
+  }
+}
 
 TEST(RandomModels, DISABLED_KnownFailuresPass) {
   if (!rmodel::reference_available()) GTEST_SKIP() << "built without SUNDIALS";

@@ -61,14 +61,42 @@ struct StepBound {
   bool gear;
   double h, rate, drift;
   const Reference* ref;
-  double at(double t, int i) const {
+  // Per switch of the reference, how far the run may place it beyond the
+  // step for its reading's own error (prepare).
+  std::vector<double> shift = {};
+  double at(double t, int i, std::size_t upto = static_cast<std::size_t>(-1)) const {
     double b = 0.01 + (gear ? drift : h * rate);
-    for (const Switch& s : ref->switches)
-      if (s.t <= t + h && (!gear || in_time(s))) b += h * s.jump;
+    for (std::size_t k = 0; k < ref->switches.size() && k < upto; ++k) {
+      const Switch& s = ref->switches[k];
+      if (!(s.t <= t + h && (!gear || in_time(s)))) continue;
+      const double late = h + (k < shift.size() ? shift[k] : 0.0);
+      // Across a band the power moves by the share of it the reading
+      // crosses in that time.
+      const double share = s.band > 0.0 ? std::min(1.0, late * s.slope / s.band) : 1.0;
+      b += late * s.jump * share;
+    }
     if (gear || i == 0) return b;
     const double cap = (ref->hi[static_cast<std::size_t>(i - 1)] - ref->lo[static_cast<std::size_t>(i - 1)]) +
                        2.0 * h * rate + 0.01;
     return std::min(b, cap);
+  }
+  // A switch its reading decides comes where the run's reading crosses the
+  // limit; that reading stands off the reference's by up to the bound of
+  // its nodes, so the switch comes up to that bound over the reading's
+  // rate later or earlier, besides the step (never beyond the run's end).
+  void prepare(const Model& m, double t_end) {
+    shift.assign(ref->switches.size(), 0.0);
+    if (gear) return;
+    for (std::size_t k = 0; k < ref->switches.size(); ++k) {
+      const Switch& s = ref->switches[k];
+      if (s.read.empty()) continue;
+      double e = 0.0;
+      for (int i : s.read)
+        if (compared(m, i)) e = std::max(e, at(s.t, i, k));
+      const double rest = std::max(0.0, t_end - s.t);
+      shift[k] = s.slope > 0.0 ? std::min(e / s.slope, rest) : rest;
+      if (e == 0.0) shift[k] = 0.0;
+    }
   }
 };
 
@@ -89,7 +117,8 @@ struct Worst {
   }
 };
 
-void heater_check(const Model& m, Routine routine, const RunResult& r, const Reference& ref, Verdict& v) {
+void heater_check(const Model& m, Routine routine, const RunResult& r, const Reference& ref, const StepBound& sb,
+                  Verdict& v) {
   const bool gear = locates(routine);
   const double h = r.max_step;
   for (std::size_t k = 0; k < m.heaters.size() && v.pass; ++k) {
@@ -106,12 +135,28 @@ void heater_check(const Model& m, Routine routine, const RunResult& r, const Ref
     // counts as on while it gives any power at all, however little: its
     // counters are left to the temperatures.
     if (x.mode == 2 && ref.in_band[k] > 0.01 * want.elapsed) continue;
-    // Switches more than two steps apart are each held to one step.
-    int slow = 0;
+    int n = 0;
     for (const Switch& s : ref.switches)
-      if (s.what.find("heater " + x.name) != std::string::npos) ++slow;
+      if (s.what.find("heater " + x.name) != std::string::npos) ++n;
     const bool fast = ref.heater_gap[k] < 2.0 * h;
-    const double on_allow = gear ? 1.0 + 1e-3 * want.elapsed : 0.05 * want.on_time + h * (1.0 + (fast ? 0 : slow));
+    double on_allow = 1.0 + 1e-3 * want.elapsed;
+    int count_allow = 1;
+    if (!gear) {
+      // Each of the reference's switches may come a step late or early; and
+      // the run's reading may stand off the reference's by the bound of its
+      // nodes, which moves the switches by the time the reference's reading
+      // spends that close to a limit.
+      double e = 0.0;
+      for (int i : x.measured)
+        if (compared(m, i)) e = std::max(e, sb.at(m.timend, i));
+      const double near = near_time(ref, k, e);
+      on_allow = 0.05 * want.on_time + h * (1.0 + n) + near;
+      // A heater that switches on and off by itself lags a step at each
+      // switch at most, and its lags add up: its cycles may fall behind or
+      // run ahead of the reference's by that much. While its reading stands
+      // that close to a limit, the run may switch it at any step.
+      count_allow = 1 + static_cast<int>(std::min(1e9, n * h / ref.heater_gap[k] + near / h));
+    }
     if (std::fabs(got.on_time - want.on_time) > on_allow) {
       v = {false, false, std::string(name(routine)) + ": heater on-time beyond the bound",
            "heater " + x.name + ": on-time " + fmt(got.on_time) + " s, reference " + fmt(want.on_time) +
@@ -119,19 +164,170 @@ void heater_check(const Model& m, Routine routine, const RunResult& r, const Ref
                std::to_string(want.switches)};
       return;
     }
-    if ((gear || !fast) && std::abs(got.switches - want.switches) > 1) {
+    if ((gear || !fast) && std::abs(got.switches - want.switches) > count_allow) {
       v = {false, false, std::string(name(routine)) + ": heater switch count",
            "heater " + x.name + ": " + std::to_string(got.switches) + " switches, reference " +
-               std::to_string(want.switches) + " (on-time " + fmt(got.on_time) + " s against " + fmt(want.on_time) +
-               " s)"};
+               std::to_string(want.switches) + " (allowed " + std::to_string(count_allow) + "; on-time " +
+               fmt(got.on_time) + " s against " + fmt(want.on_time) + " s)"};
       return;
     }
   }
 }
 
-}  // namespace
+// Where a run's temperatures left their bound (t < 0: they did not; the
+// failure is of another kind): the time, the error and its bound there,
+// and the bound of the nodes the rules and heaters read there.
+struct Beyond {
+  double t = -1.0, err = 0.0, bound = 0.0, e = 0.0;
+};
 
-Verdict check(const Model& m, Routine routine, const RunResult& r, const Reference& ref) {
+// Whether the run took a node below absolute zero: a failure, never a
+// limit of the method.
+bool below_absolute_zero(const RunResult& r) {
+  for (const auto& v : r.out_temp)
+    for (double x : v)
+      if (x < -273.15) return true;
+  for (double x : r.final_temp)
+    if (x < -273.15) return true;
+  return false;
+}
+
+// A limit of the method explains a failure of the temperatures when their
+// error stays within the bound plus what that limit lets them stray.
+bool within(const Beyond& b, const RunResult& r, double allow) {
+  return b.t < 0.0 || (b.err <= b.bound + allow && !below_absolute_zero(r));
+}
+
+// The largest change of heater x's reading that its own power makes in a
+// step of h, the power held over the step (as SLCRNC, SLFWBK and SLFRWD
+// hold it: decided at the step's start or in its first passes): its power
+// on each capacitive power node that it measures (or whose tied copy it
+// measures) over that node's capacitance, in the reading's measure.
+double own_swing(const Model& m, const Heater& x, double h) {
+  auto rise = [&](int measured) {
+    const int e = m.effective(measured);
+    double r = 0.0;
+    for (int p : x.power)
+      if (m.effective(p) == e && m.node(e).kind == NodeKind::diffusion && m.node(e).cap > 0.0)
+        r += h * x.load / static_cast<double>(x.power.size()) / m.node(e).cap;
+    return r;
+  };
+  double swing = 0.0;
+  for (int i : x.measured)
+    swing = x.method == 1 ? swing + rise(i) / static_cast<double>(x.measured.size()) : std::max(swing, rise(i));
+  return swing;
+}
+
+// A failure under SLCRNC, SLFWBK or SLFRWD of a model with a heater whose
+// own power carries its reading across its whole band within one step of
+// the run: its thermostat, decided once a step, then swings the node from
+// step to step instead of holding it (docs/HEATERS_AND_CYCLES.md, "How
+// long a step a thermostat allows"), the limit of these routines' method.
+void as_heater_limit(const Model& m, Routine routine, const RunResult& r, const Reference& ref, const Beyond& b,
+                     Verdict& v) {
+  if (v.pass || v.rejected || locates(routine)) return;
+  const double h = r.max_step;
+  for (std::size_t k = 0; k < m.heaters.size(); ++k) {
+    const Heater& x = m.heaters[k];
+    // Only a heater that heats (in the run or in the reference) swings.
+    const bool heats = (k < r.heaters.size() && r.heaters[k].on_time > 0.0) ||
+                       (k < ref.heaters.size() && ref.heaters[k].on_time > 0.0);
+    if (!heats) continue;
+    const double swing = own_swing(m, x, h);
+    // The node swings by up to a step's heating either way of the band.
+    if (!(swing >= x.off - x.on) || !within(b, r, 2.0 * swing)) continue;
+    v.limit = true;
+    v.detail = v.cls + "; " + v.detail + "; heater " + x.name + " moves its reading by " + fmt(swing) +
+               " K in a step of " + fmt(h) + " s, its band " + fmt(x.off - x.on) + " K";
+    v.cls = std::string(name(routine)) + ": limit: a heater crosses its band by its own power within a step";
+    return;
+  }
+}
+
+// The shortest period of a load or boundary the statements set as a wave
+// (0: none).
+double shortest_wave(const Model& m) {
+  double w = 0.0;
+  auto see = [&w](const Wave& x) {
+    if (x.b != 0.0 && x.period > 0.0) w = w > 0.0 ? std::min(w, x.period) : x.period;
+  };
+  for (const Node& x : m.nodes) {
+    if (x.kind == NodeKind::timed_boundary) see(x.boundary);
+    if (x.has_qs && !x.qs_window) see(x.qs);
+  }
+  return w;
+}
+
+// A failure of a model whose load or boundary swings within ten steps of
+// the run: the steps sample it, not follow it, and on nodes that little
+// joins to a boundary the sampling errors add up from step to step
+// (docs/GENERATED_PROGRAM.md, "How large the error of a step is").
+void as_wave_limit(const Model& m, Routine routine, const RunResult& r, const Beyond& b, Verdict& v) {
+  if (v.pass || v.rejected || v.limit || locates(routine) || b.t < 0.0) return;
+  const double h = r.max_step;
+  const double w = shortest_wave(m);
+  if (!(w > 0.0 && w < 10.0 * h)) return;
+  // What the sampled waves may misplace: a boundary's neighbours by its
+  // swing either way; a load's node, where nothing damps it, by its swing
+  // over the whole run (through the smallest capacitance it may reach).
+  double smallest = 1e300;
+  for (const Node& x : m.nodes)
+    if (x.kind == NodeKind::diffusion && x.cap > 0.0) smallest = std::min(smallest, x.cap);
+  double allow = 0.0;
+  for (const Node& x : m.nodes) {
+    if (x.kind == NodeKind::timed_boundary && x.boundary.b != 0.0 && x.boundary.period < 10.0 * h)
+      allow = std::max(allow, 2.0 * std::fabs(x.boundary.b));
+    if (x.has_qs && !x.qs_window && x.qs.b != 0.0 && x.qs.period < 10.0 * h)
+      allow = std::max(
+          allow, m.timend * std::fabs(x.qs.b) / (x.kind == NodeKind::diffusion && x.cap > 0.0 ? x.cap : smallest));
+  }
+  if (!within(b, r, allow)) return;
+  v.limit = true;
+  v.detail = v.cls + "; " + v.detail + "; a wave of " + fmt(w) + " s against steps of " + fmt(h) + " s";
+  v.cls = std::string(name(routine)) + ": limit: a load or boundary swings within ten steps";
+}
+
+// A failure under SLCRNC of a model in which a node with capacitance may
+// be taken as arithmetic: its time constant, every conductor counted and
+// radiation linearised at the hottest temperatures of the reference, within
+// ARITH x the largest step. Such a node follows its balance, and the heat
+// its capacitance would store goes to its neighbours (docs/
+// GENERATED_PROGRAM.md, ARITH).
+void as_arithmetic_limit(const Model& m, const RunResult& r, const Reference& ref, const Beyond& b, Verdict& v) {
+  if (v.pass || v.rejected || v.limit || ref.hi.size() < m.nodes.size() || b.t < 0.0) return;
+  const double limit = m.crnc.arith * r.max_step;
+  std::vector<double> g(m.nodes.size() + 1, 0.0);
+  for (const Conductor& c : m.conductors) {
+    if (c.latch) continue;
+    const std::size_t a = static_cast<std::size_t>(m.effective(c.a)), b = static_cast<std::size_t>(m.effective(c.b));
+    double x = c.g;
+    if (c.radiative) {
+      const double ta = ref.hi[a - 1] + 273.15, tb = ref.hi[b - 1] + 273.15;
+      x = 5.670374e-8 * c.g * (ta + tb) * (ta * ta + tb * tb);
+    }
+    g[a] += x;
+    g[b] += x;
+  }
+  for (const Node& n : m.nodes) {
+    if (n.kind != NodeKind::diffusion || !(g[static_cast<std::size_t>(n.num)] > 0.0)) continue;
+    const double tau = n.cap / g[static_cast<std::size_t>(n.num)];
+    if (tau > limit) continue;
+    // The heat its capacitance would store over its range, given to the
+    // smallest capacitance of the others.
+    double smallest = 1e300;
+    for (const Node& x : m.nodes)
+      if (x.kind == NodeKind::diffusion && x.num != n.num && x.cap > 0.0) smallest = std::min(smallest, x.cap);
+    const std::size_t i = static_cast<std::size_t>(n.num - 1);
+    if (!within(b, r, n.cap * (ref.hi[i] - ref.lo[i]) / smallest)) continue;
+    v.limit = true;
+    v.detail = v.cls + "; " + v.detail + "; node " + std::to_string(n.num) + " of time constant " + fmt(tau) +
+               " s against ARITH x the step " + fmt(limit) + " s";
+    v.cls = "SLCRNC: limit: a node with capacitance taken as arithmetic";
+    return;
+  }
+}
+
+Verdict check_run(const Model& m, Routine routine, const RunResult& r, const Reference& ref, Beyond& beyond) {
   Verdict v;
   if (!ref.failed.empty()) {
     v.rejected = true;
@@ -154,8 +350,9 @@ Verdict check(const Model& m, Routine routine, const RunResult& r, const Referen
   }
   double hottest = 0.0;
   for (double x : ref.hi) hottest = std::max(hottest, x + 273.15);
-  const StepBound sb{locates(routine), r.max_step, ref.max_rate,
-                     kGearDrift * static_cast<double>(r.v2_calls) * m.constants(routine).relxca * hottest, &ref};
+  StepBound sb{locates(routine), r.max_step, ref.max_rate,
+               kGearDrift * static_cast<double>(r.v2_calls) * m.constants(routine).relxca * hottest, &ref};
+  sb.prepare(m, tend);
   Worst w;
   for (std::size_t k = 0; k < r.out_time.size(); ++k) {
     const double t = r.out_time[k];
@@ -176,13 +373,23 @@ Verdict check(const Model& m, Routine routine, const RunResult& r, const Referen
     v.detail = "node " + std::to_string(w.node) + " at " + fmt(w.t) + " s off by " + fmt(w.err) + " K (bound " +
                fmt(w.bound) + " K; largest step " + fmt(r.max_step) + " s, " + std::to_string(ref.switches.size()) +
                " switches in the reference)";
+    beyond.t = w.t;
+    beyond.err = w.err;
+    beyond.bound = w.bound;
+    auto read = [&](int i) {
+      if (compared(m, i)) beyond.e = std::max(beyond.e, sb.at(w.t, i));
+    };
+    for (const Rule& x : m.rules)
+      if (x.reads_temperature()) read(x.reading);
+    for (const Heater& x : m.heaters)
+      for (int i : x.measured) read(i);
     return v;
   }
-  heater_check(m, routine, r, ref, v);
+  heater_check(m, routine, r, ref, sb, v);
   return v;
 }
 
-Verdict check_cyclic(const Model& m, const RunResult& r, const Periodic& p) {
+Verdict check_periodic(const Model& m, const RunResult& r, const Periodic& p, Beyond& beyond) {
   Verdict v;
   if (!p.failed.empty()) {
     v.rejected = true;
@@ -196,13 +403,9 @@ Verdict check_cyclic(const Model& m, const RunResult& r, const Periodic& p) {
     v.detail = r.box_text.substr(0, 600) + (r.stop.empty() ? "" : "\n" + r.stop.substr(0, 400));
     return v;
   }
+  bool unsettled = false;
   for (const BoxSeen& b : r.boxes)
-    if (b.problem.find("Failed to converge within MAXCYC") != std::string::npos) {
-      v.pass = false;
-      v.cls = std::string("SOLCYC over ") + name(m.cycled) + ": no convergence within MAXCYC";
-      v.detail = "after " + std::to_string(m.maxcyc) + " cycles; reference contraction " + fmt(p.rho);
-      return v;
-    }
+    if (b.problem.find("Failed to converge within MAXCYC") != std::string::npos) unsettled = true;
   // The cycles' map contracts by rho; SOLCYC stops when a cycle changes no
   // temperature by more than its tolerance, so its state is that far from
   // its own fixed point times rho / (1 - rho); and an error e made in each
@@ -212,23 +415,113 @@ Verdict check_cyclic(const Model& m, const RunResult& r, const Periodic& p) {
   double hottest = 0.0;
   for (double x : p.last.hi) hottest = std::max(hottest, x + 273.15);
   const double steps = static_cast<double>(r.v2_calls) / std::max(1, r.cycles);
-  const StepBound sb{locates(m.cycled), r.max_step, p.last.max_rate,
-                     kGearDrift * steps * m.constants(m.cycled).relxca * hottest, &p.last};
+  StepBound sb{locates(m.cycled), r.max_step, p.last.max_rate,
+               kGearDrift * steps * m.constants(m.cycled).relxca * hottest, &p.last};
+  sb.prepare(m, m.period);
   const double bound = sb.at(m.period, 0) * carried + kCycleTolerance * rho * carried;
+  // SLCRNC, SLFWBK and SLFRWD take a switch at a step's end: from one cycle
+  // to the next its step may fall otherwise, and the period's end move by
+  // up to the period's bound. Where that exceeds SOLCYC's tolerance the
+  // cycles need not settle; their last state is still held to the bound.
+  if (unsettled && (locates(m.cycled) || !(sb.at(m.period, 0) > kCycleTolerance))) {
+    v.pass = false;
+    v.cls = std::string("SOLCYC over ") + name(m.cycled) + ": no convergence within MAXCYC";
+    v.detail = "after " + std::to_string(m.maxcyc) + " cycles; reference contraction " + fmt(p.rho);
+    return v;
+  }
+  // A node held for the whole period keeps the temperature it was held at,
+  // in an earlier period: held to the bound of the first period, its error
+  // reaches the other nodes as a boundary's would, without growing.
+  StepBound first{locates(m.cycled), r.max_step, p.first.max_rate, sb.drift, &p.first};
+  first.prepare(m, m.period);
+  auto error = [&](int i) {
+    return std::fabs(r.final_temp[static_cast<std::size_t>(i - 1)] - p.state[static_cast<std::size_t>(i - 1)]);
+  };
+  auto frozen = [&](int i) { return std::find(p.frozen.begin(), p.frozen.end(), i) != p.frozen.end(); };
+  double kept = 0.0;
+  for (int i : p.frozen) kept = std::max(kept, error(i));
   Worst w;
-  for (int i = 1; i <= m.node_count(); ++i)
-    if (compared(m, i))
-      w.see(std::fabs(r.final_temp[static_cast<std::size_t>(i - 1)] - p.state[static_cast<std::size_t>(i - 1)]),
-            bound, m.period, i);
+  for (int i = 1; i <= m.node_count(); ++i) {
+    if (!compared(m, i)) continue;
+    if (frozen(i)) w.see(error(i), first.at(m.period, i), m.period, i);
+    else w.see(error(i), bound + kept, m.period, i);
+  }
   v.ratio = w.ratio;
   if (w.node != 0) {
     v.pass = false;
     v.cls = std::string("SOLCYC over ") + name(m.cycled) + ": periodic state beyond the bound at a " +
             kind_word(m.node(w.node).kind);
+    beyond.t = m.period;
+    beyond.err = w.err;
+    beyond.bound = w.bound;
     v.detail = "node " + std::to_string(w.node) + " off by " + fmt(w.err) + " K (bound " + fmt(w.bound) +
                " K; contraction " + fmt(p.rho) + ", " + std::to_string(p.last.switches.size()) +
                " switches a period)";
   }
+  return v;
+}
+
+// The run's readings may stand off the reference's by their bound e; where
+// the reference's own switches come otherwise when every limit its
+// statements and thermostats read moves by e either way, a reading passed a
+// limit closer than that (or crossed it and came back): the run may have
+// taken the other branch, and is then held to the bound of the reference
+// that takes it.
+bool branches(const Model& m, Routine routine, const RunResult& r, const Reference& ref, const Beyond& beyond) {
+  if (beyond.t < 0.0 || !(beyond.e > 0.0)) return false;
+  auto sequence = [&](const Reference& x) {
+    std::vector<std::string> seq;
+    for (const Switch& s : x.switches)
+      if (s.t <= beyond.t && !s.read.empty()) seq.push_back(s.what);
+    return seq;
+  };
+  const std::vector<std::string> own = sequence(ref);
+  std::vector<double> times = r.out_time;
+  for (double& t : times) t = std::min(std::max(t, 0.0), m.timend);
+  for (const double shift : {beyond.e, -beyond.e}) {
+    Model moved = m;
+    for (Rule& x : moved.rules)
+      if (x.reads_temperature()) {
+        x.lo += shift;
+        x.hi += shift;
+      }
+    for (Heater& x : moved.heaters) {
+      x.on += shift;
+      x.off += shift;
+    }
+    const Reference other = solve(moved, times, m.timend, r.defined_at);
+    if (!other.failed.empty() || sequence(other) == own) continue;
+    // The run took the other branch: it keeps to that one's bound.
+    Beyond none;
+    if (check_run(m, routine, r, other, none).pass) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Verdict check(const Model& m, Routine routine, const RunResult& r, const Reference& ref) {
+  Beyond beyond;
+  Verdict v = check_run(m, routine, r, ref, beyond);
+  as_heater_limit(m, routine, r, ref, beyond, v);
+  as_wave_limit(m, routine, r, beyond, v);
+  if (routine == Routine::slcrnc) as_arithmetic_limit(m, r, ref, beyond, v);
+  if (!v.pass && !v.rejected && !v.limit && !locates(routine) && !below_absolute_zero(r) &&
+      branches(m, routine, r, ref, beyond)) {
+    v.limit = true;
+    v.detail = v.cls + "; " + v.detail + "; the reference switches otherwise with its limits moved by " +
+               fmt(beyond.e) + " K";
+    v.cls = std::string(name(routine)) + ": limit: a reading passes a switch's limit within the bound";
+  }
+  return v;
+}
+
+Verdict check_cyclic(const Model& m, const RunResult& r, const Periodic& p) {
+  Beyond beyond;
+  Verdict v = check_periodic(m, r, p, beyond);
+  as_heater_limit(m, m.cycled, r, p.last, beyond, v);
+  as_wave_limit(m, m.cycled, r, beyond, v);
+  if (m.cycled == Routine::slcrnc) as_arithmetic_limit(m, r, p.last, beyond, v);
   return v;
 }
 

@@ -21,13 +21,21 @@
 // misplaced by up to h leaves the temperatures off by at most h J; the
 // network conducts heat from hot to cold (its conductance matrix is an
 // M-matrix), so such an offset spreads without growing, and the offsets of
-// several switches add. The scheme itself is off by a step's worth of the
-// fastest change as well (the explicit step is of first order; the
-// generated SLCRNC runs take no node with capacitance as arithmetic): h R
-// with R the largest |dT/dt| of the reference (nodes without capacitance
-// included). So at time t
+// several switches add. A switch that a reading decides (a temperature
+// crossing a limit) comes where the run's reading crosses: that reading
+// stands off the reference's by up to the bound e of its nodes at the
+// switch, so the switch may come e / r later or earlier besides, r the
+// reading's rate there (the reference measures it); its offset is then
+// (h + e / r) J, the move never beyond the run's end. A proportional
+// heater's power moves across its band, continuously: the reference counts
+// its reading's crossing of a limit of the band as a switch whose J is the
+// heater's power over its power node's capacitance, of which a step that
+// decides the power once takes the share its reading crosses in that time.
+// The scheme itself is off by a step's worth of the fastest change as well
+// (the explicit step is of first order): h R with R the largest |dT/dt| of
+// the reference (nodes without capacitance included). So at time t
 //   |T - Tref| <= 0.01 K + h R + sum over the reference's switches up to
-//   t + h of h J,
+//   t + h of (h + e / r) J,
 // h the largest step the run took. A node never needs more than the range
 // its reference temperature covers plus 2 h R (a switch one step off can
 // carry it one step beyond), which bounds the sum where many switches
@@ -35,15 +43,44 @@
 //
 // Heaters: the switch count must match the reference's (to one) and the
 // on-time must match to 1 s plus 0.1 % of the heater's life under the Gear
-// routines; under the others the on-time must lie within 5 % of the
-// reference's plus one step per switch that is more than two steps from
-// the next (a heater whose band is crossed within a step has its switches
-// counted as the step applied them, so only its on-time is held), and the
-// count to one where every gap between switches exceeds two steps. A
-// proportional heater whose reading stays within its band for more than
-// 1 % of its life regulates: it counts as on while it gives any power, so
-// a solution that dithers about its off temperature switches it on and off
-// at will; its counters are not held.
+// routines. Under the others the counters count what the steps applied
+// (heater_long_steps_test holds them to that heat), which the reference's
+// switch times bound: each of the heater's n switches may come a step
+// late or early, and a reading off by e moves them by the time the
+// reference's reading spends within e of a limit it switches at (near_time);
+// so the on-time must lie within 5 % of the reference's plus h (1 + n) plus
+// that time, whether the band is crossed within a step or not. A heater that
+// switches itself on and off lags at most a step at each switch, and the
+// lags add up: where every gap between its switches exceeds two steps its
+// count must match to one plus n h over the shortest gap plus one switch a
+// step while its reading stands within e of a limit. A proportional heater
+// whose reading stays within its band for more than 1 % of its life
+// regulates: it counts as on while it gives any power, so a solution that
+// dithers about its off temperature switches it on and off at will; its
+// counters are not held.
+//
+// SOLCYC: the state after the cycles must lie within the per-period bound
+// of its routine, carried over the periods as the reference's contraction
+// says; a routine that takes switches at step ends may move a period's end
+// by that bound from one cycle to the next, so where the bound exceeds the
+// cycles' tolerance its cycles need not settle within MAXCYC (the state is
+// still held to the bound). A node a rule holds for the whole period keeps
+// the temperature an earlier period held it at: it is held to the bound of
+// the first period, and its error reaches the other nodes as a boundary's
+// would. A group of nodes joined to no boundary during the period has no
+// periodic state of its own (its heat is a memory of the start): no
+// reference.
+//
+// Limits: a failure under SLCRNC, SLFWBK or SLFRWD of one of these kinds is
+// a limit of the routines' method that the guides state, listed apart
+// (Verdict::limit): a heater whose own power carries its reading across
+// its whole band within a step of the run (its thermostat, decided once a
+// step, swings the node instead of holding it); a load or boundary wave
+// shorter than ten steps (the steps sample it); a node with capacitance
+// whose time constant falls within ARITH x the step under SLCRNC (balanced
+// as if it had none); and a reading that passes a switch's limit within
+// the bound (the reference switches otherwise with every limit moved by the
+// bound either way): the run may take the other branch.
 //
 // A routine's fatal end, a crash, a run killed for taking too long, or a
 // heater the statements defined that the run lost, is a failure whatever
@@ -67,6 +104,7 @@ struct Verdict {
   std::string cls;        // the failure's class
   std::string detail;     // the worst exceedance, readable
   double ratio = 0.0;     // the largest |T - Tref| / bound of the run's temperatures
+  bool limit = false;     // a failure of a kind the guides state as a limit of the routine's method
 };
 
 // The check of a run (r under routine `routine`) against the reference.

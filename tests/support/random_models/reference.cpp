@@ -18,6 +18,14 @@
 
 namespace rmodel {
 
+double near_time(const Reference& r, std::size_t k, double e) {
+  if (k >= r.near.size()) return 0.0;
+  double w = kNearFirst;
+  for (int j = 0; j < kNearBins; ++j, w *= 2.0)
+    if (w >= e) return r.near[k][static_cast<std::size_t>(j)];
+  return 1e300;
+}
+
 #if !TNA_HAVE_SUNDIALS
 
 bool reference_available() { return false; }
@@ -295,6 +303,10 @@ struct Run {
   Reference r;
   std::vector<double> last_switch;  // per heater, the time of its last switch (NaN: none)
   std::vector<int> was_on;
+  std::vector<double> last_reading;  // per heater, its reading at the end of the last step (NaN: none)
+  // Per conductor, whether it was active at some time; per node, whether it
+  // was free (not held by a rule) at some time (note_letters).
+  std::vector<char> ever_active, ever_free;
 
   double reading(const Watch& x, const std::vector<double>& t) const {
     return x.heater ? s.measured(m.heaters[x.k], t) : t[static_cast<std::size_t>(m.rules[x.k].reading)];
@@ -315,16 +327,43 @@ int rhs_fn(sunrealtype t, N_Vector y, N_Vector f, void* data) {
   return run.s.failed_balance ? -1 : 0;
 }
 
+// The distance of reading x from the limits a heater switches at, over a
+// step from reading `before` (NaN: none): 0 when the step crossed one.
+double limit_distance(const Heater& h, double before, double x) {
+  double d = 1e300;
+  const double limits[2] = {h.off, h.on};
+  for (int j = 0; j < (h.mode == 1 ? 2 : 1); ++j) {
+    const double a = x - limits[j], b = before - limits[j];
+    d = std::min(d, !std::isnan(before) && (a <= 0.0) != (b <= 0.0) ? 0.0 : std::fabs(a));
+    if (!std::isnan(before)) d = std::min(d, std::fabs(b));
+  }
+  return d;
+}
+
 // The heaters' bookkeeping over [from, to] with the states of the moment.
 void count_on(Run& run, double from, double to, const std::vector<double>& temps) {
   for (std::size_t k = 0; k < run.m.heaters.size(); ++k) {
     if (run.s.heater_on(k, temps)) run.r.heaters[k].on_time += to - from;
     const Heater& h = run.m.heaters[k];
-    if (run.s.exists[k] && h.mode == 2) {
-      const double x = run.s.measured(h, temps);
-      if (x > h.on && x < h.off) run.r.in_band[k] += to - from;
-    }
+    if (!run.s.exists[k]) continue;
+    const double x = run.s.measured(h, temps);
+    if (h.mode == 2 && x > h.on && x < h.off) run.r.in_band[k] += to - from;
+    const double d = limit_distance(h, run.last_reading[k], x);
+    run.last_reading[k] = x;
+    double w = kNearFirst;
+    for (int j = 0; j < kNearBins; ++j, w *= 2.0)
+      if (d < w) run.r.near[k][static_cast<std::size_t>(j)] += to - from;
   }
+}
+
+// Marks the conductors active and the nodes free under the present letters.
+void note_letters(Run& run) {
+  run.ever_active.resize(run.m.conductors.size(), 0);
+  run.ever_free.resize(run.m.nodes.size() + 1, 0);
+  for (std::size_t k = 0; k < run.m.conductors.size(); ++k)
+    if (run.s.active(k)) run.ever_active[k] = 1;
+  for (const Node& x : run.m.nodes)
+    if (!run.s.held(x.num)) run.ever_free[static_cast<std::size_t>(x.num)] = 1;
 }
 
 // Decides every heater and rule at time t (the statements' order: the
@@ -336,6 +375,29 @@ void decide(Run& run, double t, std::vector<double>& y, const std::vector<int>& 
   std::vector<double> before(static_cast<std::size_t>(s.size()) + 1), after(before.size());
   std::vector<double> temps = s.temps(t, y.data());
   s.rates(before.data());
+  // The readings that fired: their rate (the slowest) and their nodes.
+  double slope = 0.0;
+  std::vector<int> read;
+  {
+    const double d = 1e-3;
+    std::vector<double> back(y.begin(), y.end());
+    for (int i = 0; i < s.size(); ++i) back[static_cast<std::size_t>(i)] -= d * before[static_cast<std::size_t>(i)];
+    const std::vector<double> earlier = s.temps(t - d, back.data());
+    bool first = true;
+    for (std::size_t j = 0; j < run.w.size() && j < fired.size(); ++j) {
+      if (!fired[j]) continue;
+      const Watch& wj = run.w[j];
+      const double r = std::fabs(run.reading(wj, temps) - run.reading(wj, earlier)) / d;
+      slope = first ? r : std::min(slope, r);
+      first = false;
+      if (wj.heater) {
+        for (int x : m.heaters[wj.k].measured) read.push_back(x);
+      } else {
+        read.push_back(m.rules[wj.k].reading);
+      }
+    }
+    s.temps(t, y.data());
+  }
   std::vector<char> on_before(m.heaters.size());
   for (std::size_t k = 0; k < m.heaters.size(); ++k) on_before[k] = s.heater_on(k, temps);
   std::vector<std::string> what;
@@ -396,7 +458,34 @@ void decide(Run& run, double t, std::vector<double>& y, const std::vector<int>& 
     for (int i = 0; i < s.size(); ++i) jump = std::max(jump, std::fabs(after[i] - before[i]));
     std::string all;
     for (const std::string& x : what) all += (all.empty() ? "" : ", ") + x;
-    run.r.switches.push_back({t, all, jump});
+    run.r.switches.push_back({t, all, jump, slope, read, 0.0});
+  }
+  note_letters(run);
+  // A proportional heater whose reading reached a limit of its band: its
+  // power moves over the band, continuous in time, but a routine that
+  // decides it once a step takes that move at once; the rate it changes
+  // by over the band is its power over the capacitance of its power nodes.
+  if (!start) {
+    const double d = 1e-3;
+    std::vector<double> back(y.begin(), y.end());
+    for (int i = 0; i < s.size(); ++i) back[static_cast<std::size_t>(i)] -= d * before[static_cast<std::size_t>(i)];
+    const std::vector<double> now = s.temps(t, y.data());
+    const std::vector<double> earlier = s.temps(t - d, back.data());
+    s.temps(t, y.data());
+    for (std::size_t j = 0; j < run.w.size() && j < fired.size(); ++j) {
+      const Watch& wj = run.w[j];
+      if (!fired[j] || !wj.heater || m.heaters[wj.k].mode != 2) continue;
+      const Heater& h = m.heaters[wj.k];
+      double jump_band = 0.0;
+      for (int p : h.power) {
+        const Node& x = m.node(m.effective(p));
+        if (x.kind == NodeKind::diffusion && x.cap > 0.0)
+          jump_band = std::max(jump_band, h.load / static_cast<double>(h.power.size()) / x.cap);
+      }
+      const double rate = std::fabs(run.reading(wj, now) - run.reading(wj, earlier)) / d;
+      run.r.switches.push_back(
+          {t, "heater " + h.name + " at a limit of its band", jump_band, rate, h.measured, h.off - h.on});
+    }
   }
 }
 
@@ -431,6 +520,18 @@ bool integrate(Run& run, double t0, double t1, std::vector<double>& y, const std
   CVodeSetUserData(c.mem, &run);
   CVodeSStolerances(c.mem, 1e-9, 1e-8);
   CVodeSetMaxNumSteps(c.mem, 5000000);
+  // A reading that moves by itself (a boundary or load the statements set
+  // as a wave) may cross a limit and come back within one step of CVODE,
+  // whose root finding sees only the sign at its steps' ends: the steps
+  // are kept to a twentieth of the shortest wave.
+  double shortest = 0.0;
+  for (const Node& x : m.nodes) {
+    if (x.kind == NodeKind::timed_boundary && x.boundary.b != 0.0)
+      shortest = shortest > 0.0 ? std::min(shortest, x.boundary.period) : x.boundary.period;
+    if (x.has_qs && !x.qs_window && x.qs.b != 0.0)
+      shortest = shortest > 0.0 ? std::min(shortest, x.qs.period) : x.qs.period;
+  }
+  if (shortest > 0.0) CVodeSetMaxStep(c.mem, shortest / 20.0);
   CVodeSetMaxErrTestFails(c.mem, 50);
   CVodeSetMaxConvFails(c.mem, 50);
   c.a = SUNDenseMatrix(n, n, c.ctx);
@@ -538,7 +639,7 @@ bool integrate(Run& run, double t0, double t1, std::vector<double>& y, const std
         run.s.rates(after.data());
         double jump = 0.0;
         for (int i = 0; i < n; ++i) jump = std::max(jump, std::fabs(after[i] - before[i]));
-        run.r.switches.push_back({stop, "load switched in time", jump});
+        run.r.switches.push_back({stop, "load switched in time", jump, 0.0, {}, 0.0});
         run.s.temps(stop, yv);
       }
       if (flag == CV_ROOT_RETURN || at_stop) {
@@ -586,6 +687,8 @@ void prepare(Run& run, const std::vector<double>& defined_at) {
   run.r.in_band.assign(m.heaters.size(), 0.0);
   run.last_switch.assign(m.heaters.size(), std::numeric_limits<double>::quiet_NaN());
   run.was_on.assign(m.heaters.size(), 0);
+  run.last_reading.assign(m.heaters.size(), std::numeric_limits<double>::quiet_NaN());
+  run.r.near.assign(m.heaters.size(), std::vector<double>(kNearBins, 0.0));
   run.r.lo.assign(static_cast<std::size_t>(m.node_count()), 1e300);
   run.r.hi.assign(static_cast<std::size_t>(m.node_count()), -1e300);
 }
@@ -625,7 +728,7 @@ Reference solve(const Model& m, const std::vector<double>& times, double t_end,
     run.s.unbalanced = false;
     double jump = 0.0;
     for (int i = 0; i < run.s.size(); ++i) jump = std::max(jump, std::fabs(bal[i] - start[i]));
-    if (jump > 0.0) run.r.switches.push_back({0.0, "zero-capacitance nodes balanced", jump});
+    if (jump > 0.0) run.r.switches.push_back({0.0, "zero-capacitance nodes balanced", jump, 0.0, {}, 0.0});
   }
   if (!integrate(run, 0.0, t_end, y, times, order, true)) return run.r;
   const std::vector<double>& temps = run.s.temps(t_end, y.data());
@@ -646,10 +749,11 @@ Periodic periodic_state(const Model& m) {
   for (int cycle = 1; cycle <= 4000; ++cycle) {
     const std::vector<double> y0 = y;
     run.r.switches.clear();
-    if (!integrate(run, 0.0, m.period, y, none_times, none_order, false)) {
+    if (!integrate(run, 0.0, m.period, y, none_times, none_order, cycle == 1)) {
       p.failed = run.r.failed;
       return p;
     }
+    if (cycle == 1) p.first = run.r;
     // The next period starts again at time 0, with the letters as they are,
     // the statements deciding afresh at the start.
     decide(run, 0.0, y, none, true);
@@ -677,9 +781,45 @@ Periodic periodic_state(const Model& m) {
   again.s.heater_state = run.s.heater_state;
   again.s.exists = run.s.exists;
   std::vector<double> y1 = y;
+  note_letters(again);
   if (!integrate(again, 0.0, m.period, y1, none_times, none_order, true)) {
     p.failed = again.r.failed;
     return p;
+  }
+  // A node held by a rule for the whole period keeps the temperature it
+  // was held at: a memory of the periods before (the check holds it to the
+  // bound of the first). A group of nodes that no active conductor joins
+  // to a boundary during the period keeps the heat it had, whatever the
+  // period does: any state with the same heat is as periodic as this one,
+  // and there is no reference.
+  for (const Node& x : m.nodes)
+    if (x.kind == NodeKind::diffusion && !again.ever_free[static_cast<std::size_t>(x.num)])
+      p.frozen.push_back(x.num);
+  {
+    std::vector<char> sunk(m.nodes.size() + 1, 0);
+    for (const Node& x : m.nodes)
+      if (x.kind == NodeKind::fixed_boundary || x.kind == NodeKind::timed_boundary)
+        sunk[static_cast<std::size_t>(x.num)] = 1;
+    for (int x : p.frozen) sunk[static_cast<std::size_t>(x)] = 1;
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (std::size_t k = 0; k < m.conductors.size(); ++k) {
+        const Conductor& c = m.conductors[k];
+        if (c.latch || !again.ever_active[k]) continue;
+        const std::size_t a = static_cast<std::size_t>(m.effective(c.a)),
+                          b = static_cast<std::size_t>(m.effective(c.b));
+        if (sunk[a] != sunk[b]) {
+          sunk[a] = sunk[b] = 1;
+          grew = true;
+        }
+      }
+    }
+    for (const Node& x : m.nodes)
+      if (x.kind == NodeKind::diffusion && !sunk[static_cast<std::size_t>(x.num)]) {
+        p.failed =
+            "node " + std::to_string(x.num) + " joined to no boundary during the period: a memory of the start";
+        return p;
+      }
   }
   const std::vector<double>& temps = again.s.temps(m.period, y1.data());
   p.state.assign(temps.begin() + 1, temps.end());

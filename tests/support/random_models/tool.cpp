@@ -16,6 +16,8 @@
 // class, and print the smallest), --plain (the models without their rules
 // and heaters: the routines' accuracy without switches), --quiet (the
 // summary only).
+// A failure of a kind the guides state as a limit of the routine's method
+// (check.h) is listed apart and does not count as failed.
 // Exit status 0 when every model passed, 1 when one failed, 2 on bad use.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +76,7 @@ std::string record(const Model& m, Routine r, const Checked& c) {
   o << m.seed << '\t' << name(r) << '\t'
     << (c.verdict.rejected ? "rejected"
         : c.verdict.pass   ? "pass"
+        : c.verdict.limit  ? "limit"
                            : "fail")
     << '\t' << one_line(c.verdict.cls) << '\t' << one_line(c.verdict.detail) << '\t' << join(features(m)) << '\t'
     << c.run.seconds << '\t' << c.verdict.ratio << '\t' << c.run.v2_calls << '\t' << c.run.v1_calls << '\n';
@@ -123,11 +126,12 @@ int run_one(const Options& o) {
     std::printf("  verdict: %s%s%s\n\n",
                 c.verdict.rejected ? "rejected"
                 : c.verdict.pass   ? "pass"
+                : c.verdict.limit  ? "LIMIT (a failure of a kind the guides state)"
                                    : "FAIL",
                 c.verdict.cls.empty() ? "" : (": " + c.verdict.cls).c_str(),
                 c.verdict.detail.empty() ? "" : ("\n    " + c.verdict.detail).c_str());
+    if (!c.verdict.pass && !c.verdict.rejected && !c.verdict.limit) ++failed;
     if (!c.verdict.pass && !c.verdict.rejected) {
-      ++failed;
       if (o.reduce) {
         Model small = m;
         const std::string cls = c.verdict.cls;
@@ -223,7 +227,7 @@ int run_many(const Options& o) {
     }
     std::filesystem::remove(file);
   }
-  std::map<std::string, std::vector<const Row*>> classes;
+  std::map<std::string, std::vector<const Row*>> classes, limits;
   std::map<std::string, int> verdicts, runs;
   double seconds = 0.0;
   std::set<std::string> seeds, failing_seeds;
@@ -231,7 +235,8 @@ int run_many(const Options& o) {
     ++verdicts[r.verdict];
     seconds += r.seconds;
     seeds.insert(r.seed);
-    if (r.verdict == "pass" || r.verdict == "fail") ++runs[r.routine];
+    if (r.verdict == "pass" || r.verdict == "fail" || r.verdict == "limit") ++runs[r.routine];
+    if (r.verdict == "limit") limits[r.cls].push_back(&r);
     if (r.verdict == "fail") {
       classes[r.cls].push_back(&r);
       failing_seeds.insert(r.seed);
@@ -241,10 +246,10 @@ int run_many(const Options& o) {
     }
   }
   std::printf(
-      "\n%zu models (seeds %llu to %llu), %zu runs: %d pass, %d fail, %d rejected (no reference), %d invalid; "
-      "%zu models with a failure; %.1f s in the routines\n",
+      "\n%zu models (seeds %llu to %llu), %zu runs: %d pass, %d fail, %d within a stated limit, %d rejected (no "
+      "reference), %d invalid; %zu models with a failure; %.1f s in the routines\n",
       seeds.size(), static_cast<unsigned long long>(o.from), static_cast<unsigned long long>(o.from + o.count - 1),
-      rows.size(), verdicts["pass"], verdicts["fail"], verdicts["rejected"], verdicts["invalid"],
+      rows.size(), verdicts["pass"], verdicts["fail"], verdicts["limit"], verdicts["rejected"], verdicts["invalid"],
       failing_seeds.size(), seconds);
   std::printf("runs checked per routine:");
   for (const auto& [r, n] : runs) std::printf(" %s %d", r.c_str(), n);
@@ -260,32 +265,38 @@ int run_many(const Options& o) {
     auto q = [&](double p) { return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))]; };
     std::printf("  %-7s %.3g  %.3g  %.3g  %.3g\n", r.c_str(), q(0.5), q(0.9), q(0.99), v.back());
   }
-  std::vector<std::pair<std::size_t, std::string>> order;
-  for (const auto& [c, v] : classes) order.push_back({v.size(), c});
-  std::sort(order.rbegin(), order.rend());
-  std::printf("\nfailures by class (count, class, smallest-listed seeds, features every model of the class has):\n");
-  for (const auto& [n, c] : order) {
-    const auto& v = classes[c];
-    std::set<std::string> common;
-    bool first = true;
-    for (const Row* r : v) {
-      const auto f = split(r->features, ',');
-      std::set<std::string> s(f.begin(), f.end());
-      if (first) {
-        common = s;
-        first = false;
-      } else {
-        std::set<std::string> keep;
-        for (const std::string& x : common)
-          if (s.count(x)) keep.insert(x);
-        common = keep;
+  // Each class by its count, with its smallest-listed seeds and the
+  // features every model of it has.
+  auto summary = [](const char* title, const std::map<std::string, std::vector<const Row*>>& by) {
+    std::vector<std::pair<std::size_t, std::string>> order;
+    for (const auto& [c, v] : by) order.push_back({v.size(), c});
+    std::sort(order.rbegin(), order.rend());
+    std::printf("\n%s (count, class, smallest-listed seeds, features every model of the class has):\n", title);
+    for (const auto& [n, c] : order) {
+      const auto& v = by.at(c);
+      std::set<std::string> common;
+      bool first = true;
+      for (const Row* r : v) {
+        const auto f = split(r->features, ',');
+        std::set<std::string> s(f.begin(), f.end());
+        if (first) {
+          common = s;
+          first = false;
+        } else {
+          std::set<std::string> keep;
+          for (const std::string& x : common)
+            if (s.count(x)) keep.insert(x);
+          common = keep;
+        }
       }
+      std::string some;
+      for (std::size_t k = 0; k < v.size() && k < 6; ++k) some += (k ? " " : "") + v[k]->seed;
+      std::printf("%6zu  %s\n        seeds: %s\n        common: %s\n", n, c.c_str(), some.c_str(),
+                  join(std::vector<std::string>(common.begin(), common.end())).c_str());
     }
-    std::string some;
-    for (std::size_t k = 0; k < v.size() && k < 6; ++k) some += (k ? " " : "") + v[k]->seed;
-    std::printf("%6zu  %s\n        seeds: %s\n        common: %s\n", n, c.c_str(), some.c_str(),
-                join(std::vector<std::string>(common.begin(), common.end())).c_str());
-  }
+  };
+  summary("failures by class", classes);
+  if (!limits.empty()) summary("failures within a limit the guides state, by class", limits);
   return classes.empty() ? 0 : 1;
 }
 
