@@ -331,7 +331,9 @@ TEST_P(EachRoutine, EndsWithinItsAccuracyAtEveryCapacitance) {
         }
         // The explicit and modal steps follow the other nodes, as with node 3
         // without capacitance (those of SLCRNC and SLFWBK are DTIMEI).
-        if (!gear) EXPECT_LE(x.steps, 1.5 * static_cast<double>(zero.steps)) << zero.steps;
+        if (!gear) {
+          EXPECT_LE(x.steps, 1.5 * static_cast<double>(zero.steps)) << zero.steps;
+        }
         if (r.run == SLGRDJ) {
           const Run newton = run(kRoutines[3], n, c3, cyclic);
           EXPECT_LE(x.steps, 1.5 * static_cast<double>(newton.steps)) << newton.steps;
