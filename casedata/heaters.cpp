@@ -259,16 +259,52 @@ int htr_thermostat_decision(const htr_HeaterRecord& h, int state) {
 
 void htr_hold_on_off(bool held) { mheld = held; }
 
-void htr_forget_after(htr_HeaterRecord* last) {
-  htr_HeaterRecord* h = last != nullptr ? last->nextHeater : mfirstheater;
-  while (h != nullptr) {
-    htr_HeaterRecord* next = h->nextHeater;
-    delete h;
-    h = next;
-  }
-  if (last != nullptr) last->nextHeater = nullptr;
-  else mfirstheater = nullptr;
+bool htr_any_proportional() {
+  for (const htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater)
+    if (h->transientMode == 2) return true;
+  return false;
+}
+
+htr_HeaterRecord* htr_detach_after(htr_HeaterRecord* last) {
+  htr_HeaterRecord*& link = last != nullptr ? last->nextHeater : mfirstheater;
+  htr_HeaterRecord* const chain = link;
+  link = nullptr;
   mlastheater = last;
+  return chain;
+}
+
+void htr_attach(htr_HeaterRecord* chain) {
+  if (chain == nullptr) return;
+  (mlastheater != nullptr ? mlastheater->nextHeater : mfirstheater) = chain;
+  while (chain->nextHeater != nullptr) chain = chain->nextHeater;
+  mlastheater = chain;
+}
+
+void htr_free(htr_HeaterRecord* chain) {
+  while (chain != nullptr) {
+    htr_HeaterRecord* const next = chain->nextHeater;
+    delete chain;
+    chain = next;
+  }
+}
+
+void htr_forget_after(htr_HeaterRecord* last) { htr_free(htr_detach_after(last)); }
+
+void htr_add_power(const htr_HeaterRecord& h) {
+  double f = h.thermostatState == 1 ? 1.0 : 0.0;
+  if (h.transientMode == 2) {
+    double t = 0.0;
+    measure_at(h, t);
+    const double band = h.offTemperature - h.onTemperature;
+    f = t <= h.onTemperature    ? 1.0
+        : t >= h.offTemperature ? 0.0
+        : band > kTiny          ? (h.offTemperature - t) / band
+                                : 1.0;
+  }
+  if (f == 0.0) return;
+  for_each_node_power(h, "(htr) CalcPowerTrans", [f](int node, double, double power) {
+    gar_thermalnodeheatsourcesinternal(node) += f * power;
+  });
 }
 
 void htr_switch_power(const htr_HeaterRecord& h, int from, int to) {
