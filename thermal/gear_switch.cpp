@@ -318,7 +318,10 @@ bool probe(GearState& g, double t, double t0, double t1, const PassTimes& times)
   if (stat_getstatst() != 0) require_known_letters(g.name);
   g.sw.scratch.clear();
   g.letters.read_heaters(g.net, g.sw.scratch);
-  const bool shows = g.letters.differs_at(g.net, g.sw.changed);
+  // A heater defined by the statements shows as a letter does, when the
+  // switch being placed is a definition.
+  const bool shows =
+      g.letters.differs_at(g.net, g.sw.changed) || (g.sw.defined != nullptr && mlastheater != g.sw.pass_last);
   back_to_pass(g, times);
   return shows;
 }
@@ -480,6 +483,9 @@ double restart_step(GearState& g) {
         if (i != 0) mark(g, i);
       }
     }
+    // So do the heaters defined there.
+    for (const htr_HeaterRecord* h : g.sw.brought)
+      for (int k = 1; k <= h->numPowerNodes; ++k) mark(g, h->powerNodes(k));
     switched = g.sw.near.size();
     mark_neighbours(g, 0);
     // Elsewhere: y'' = 2 D2 / ((t_n - t_n-1) (t_n - t_n-2)).
@@ -573,6 +579,50 @@ void restart_history(GearState& g) {
   S5PRED(g);
 }
 
+// The heaters defined since the watch last looked, for the history to
+// restart with: listed in `brought` (the restart takes the rates of their
+// power nodes afresh), each on/off one watched from now on, its position
+// appended to the switch, its thermostat deciding at once from the state
+// it was defined with at the temperatures as they stand; and the power
+// each gives there added to the heat sources, which the last VARIABLES1
+// gave without it.
+void watch_defined(GearState& g) {
+  GearSwitch& sw = g.sw;
+  try {
+    for (const htr_HeaterRecord* h = g.letters.last_seen != nullptr ? g.letters.last_seen->nextHeater : mfirstheater;
+         h != nullptr; h = h->nextHeater)
+      sw.brought.push_back(h);
+  } catch (const std::bad_alloc&) {
+    th_allocation_failed();
+  }
+  const std::size_t from = sw.changed.size();
+  g.letters.watch_new_heaters(g.net, sw.changed);
+  for (std::size_t k = from; k < sw.changed.size(); ++k) {
+    const int pos = sw.changed[k];
+    const htr_HeaterRecord& h = *g.letters.heater_at(g.net, pos);
+    const char state = static_cast<char>(htr_thermostat_decision(h, h.thermostatState));
+    g.letters.put_letter(g.net, pos, state);
+    g.letters.letters[static_cast<std::size_t>(pos)] = state;
+  }
+  for (const htr_HeaterRecord* h : sw.brought) htr_add_power(*h);
+}
+
+// The heaters the showing VARIABLES1 defined, back in the list and
+// watched, for the switch to come in at the step's start.
+void bring_in_defined(GearState& g) {
+  htr_attach(g.sw.defined);
+  g.sw.defined = nullptr;
+  watch_defined(g);
+}
+
+// The heaters the showing VARIABLES1 defined, dropped: the step placed
+// before their definition runs without them (its VARIABLES1 defines them
+// again at the step that follows).
+void drop_defined(GearState& g) {
+  htr_free(g.sw.defined);
+  g.sw.defined = nullptr;
+}
+
 // The switch comes in at the step's start and the history restarts with
 // it; a switch seen by the corrector (`taken`) is recorded as taken there,
 // for the step to tell a switch back within one resolution.
@@ -584,6 +634,7 @@ void take_from_start(GearState& g, bool taken) {
   const bool again = t0 == sw.taken_at;
   if (again) sw.scratch.assign(sw.taken.begin(), sw.taken.end());
   restart_history(g);
+  sw.brought.clear();
   if (again) sw.taken.swap(sw.scratch);
   if (taken || again) sw.taken_at = t0;
   if (taken)
@@ -600,6 +651,8 @@ void locate(GearState& g, double t) {
   g.letters.put_heaters();
   sw.located_at = t;
   sw.located.assign(sw.changed.begin(), sw.changed.end());
+  sw.located_definition = sw.defined != nullptr;
+  drop_defined(g);
   s5_restore_temperatures(g, "S5PRED");
   sol_step_to(t);
   sol_before_end_time();
@@ -627,11 +680,15 @@ bool subset_of(const std::vector<int>& a, const std::vector<int>& b) {
 bool place_change(GearState& g) {
   GearSwitch& sw = g.sw;
   const double t0 = GLOR.TIMEO, t1 = GLOR.TIMEN;
+  // The switch located ahead: its letters, and a definition among them
+  // when it held one.
+  const bool as_located = subset_of(sw.changed, sw.located) && (sw.defined == nullptr || sw.located_definition);
   // The step placed to end at a located switch: a VARIABLES1 of it that
   // shows that switch again (its corrected temperatures a little off those
   // the probes saw) leaves it to the next step.
-  if (t1 == sw.located_at && subset_of(sw.changed, sw.located)) {
+  if (t1 == sw.located_at && as_located) {
     g.letters.put(g.net, sw.changed);
+    drop_defined(g);
     return false;
   }
   PassTimes times{};
@@ -641,12 +698,13 @@ bool place_change(GearState& g) {
   // found it within one resolution after that start. A heater's band may
   // have been defined again between the steps (a set point that moves):
   // a switch of a heater is asked first one resolution after the start.
-  const bool from_located = t0 == sw.located_at && subset_of(sw.changed, sw.located);
+  const bool from_located = t0 == sw.located_at && as_located;
   bool heaters = false;
   for (const int pos : sw.changed) heaters = heaters || g.letters.heater_at(g.net, pos) != nullptr;
   if (from_located && !heaters) {
     back_to_pass(g, times);
     as_shown(g);
+    bring_in_defined(g);
     take_from_start(g, true);
     return true;
   }
@@ -687,9 +745,11 @@ bool place_change(GearState& g) {
     }
     g.letters.put(g.net, sw.changed);
     g.letters.put_heaters();
+    drop_defined(g);
     return false;
   }
   as_shown(g);
+  bring_in_defined(g);
   take_from_start(g, true);
   return true;
 }
@@ -732,6 +792,7 @@ void gear_switch_forget(GearState& g) {
   GearSwitch& sw = g.sw;
   sw.located_at = sw.taken_at = kNone;
   sw.located.clear();
+  sw.located_definition = false;
   sw.taken.clear();
   sw.holding.clear();
 }
@@ -759,32 +820,14 @@ bool s5_statuses(GearState& g) {
     g.nd = g.letters.solved;
     sw.changed.clear();
   }
-  // A heater the statements defined comes in at the step's start: the
-  // pass heated without it.
-  sw.scratch.clear();
-  g.letters.watch_new_heaters(g.net, sw.scratch);
-  if (!sw.scratch.empty()) {
-    // Its power as it was defined, which the pass did not give.
-    for (const int pos : sw.scratch) {
-      const htr_HeaterRecord& h = *g.letters.heater_at(g.net, pos);
-      htr_switch_power(h, 0, h.thermostatState);
-    }
-    // The step again from its start with it; the other letters as the step
-    // started (they show again in the new step's passes), the temperatures
-    // the step gave back to the accepted solution.
-    g.letters.put(g.net, sw.changed);
-    sw.changed.swap(sw.scratch);
-    g.letters.read_heaters(g.net, sw.scratch);
-    const double tabs = GLOR.TABS;
-    for (int i = 1; i <= g.net.nt; ++i)
-      if (g.slab(9, i) == g.net.t(i)) g.net.t(i) = g.slab(g.r, i) - tabs;
-    take_from_start(g, false);
-    return true;
-  }
+  // Heaters the statements defined: a switch like a letter's, placed
+  // within the step; they stay out of the heater list meanwhile (the pass
+  // heated without them).
+  sw.defined = htr_detach_after(g.letters.last_seen);
   // A heater's thermostat switches its power without the flag: its rule
   // decides after the statements.
   g.letters.read_heaters(g.net, sw.changed);
-  if (sw.changed.empty()) return false;
+  if (sw.changed.empty() && sw.defined == nullptr) return false;
   return place_change(g);
 }
 
@@ -797,9 +840,10 @@ void s5_between_steps(GearState& g) {
     g.letters.differing_nodes(g.net, sw.changed);
     g.letters.differing_conductors(g.net, sw.changed);
   }
-  // A heater defined there, or one whose definition changed its state.
-  g.letters.watch_new_heaters(g.net, sw.changed);
+  // A heater whose definition changed its state there, or one defined
+  // there.
   g.letters.read_heater_states(g.net, sw.changed);
+  watch_defined(g);
   if (!sw.changed.empty()) take_from_start(g, false);
 }
 

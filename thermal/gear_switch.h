@@ -150,11 +150,27 @@ struct GearSwitch {
   std::vector<GearHeaterState> pass_heaters;
   htr_HeaterRecord* pass_last = nullptr;
 
+  // The heaters the statements defined in the VARIABLES1 that showed the
+  // switch, taken out of the heater list while the switch is placed (a
+  // probe shows the definition when its VARIABLES1 defines a heater):
+  // linked as they were defined, null when none. Freed with the record
+  // should the run end while they are out.
+  htr_HeaterRecord* defined = nullptr;
+  // The heaters (of either transient rule) a restart brings in, defined
+  // at its instant.
+  std::vector<const htr_HeaterRecord*> brought;
+  GearSwitch() = default;
+  GearSwitch(const GearSwitch&) = delete;
+  GearSwitch& operator=(const GearSwitch&) = delete;
+  ~GearSwitch() { htr_free(defined); }
+
   // A switch located ahead: the step was placed to end at located_at with
   // the letters it started with; the next one takes the switch at the
-  // `located` positions from its start (not a number when none).
+  // `located` positions (and the heaters defined there, when
+  // located_definition) from its start (not a number when none).
   double located_at = 0.0;
   std::vector<int> located;
+  bool located_definition = false;
   // The switch taken at the start of the step at taken_at (the history
   // restarted there): its positions.
   double taken_at = 0.0;

@@ -169,16 +169,22 @@ TEST_F(SwitchedModels, ALightHeaterBesideAConductorSwitch) {
 //
 // Two heaters of one rule, 20 W each on node 1 of the status model (on at
 // 25 C, off at 30 C), the second defined by a statement once TIMEM >= 100
-// (VARIABLES1) or TIMEN >= 100 (VARIABLES2), a step ending at 100 s (an
-// event array): it is held as the first from its definition on, so that
-// both switch together.
+// (VARIABLES1) or TIMEN >= 100 (VARIABLES2): it is held as the first from
+// its definition on, so that both switch together. The statement keeps
+// its memory in a variable of the program, and a step ends at 100 s (an
+// event array); or, in VARIABLES1, in a letter (node 4, joined to nothing,
+// made inactive with the status-changed flag), without an event array:
+// the definition is then located within the step like any switch.
 TEST_F(SwitchedModels, AHeaterDefinedDuringTheCallIsHeld) {
+  enum class Memory { kVariables1, kVariables2, kLetter };
   for (const Routine& r : kRoutines)
-    for (const bool in_v2 : {false, true}) {
-      SCOPED_TRACE(std::string(r.name) + (in_v2 ? ", defined in VARIABLES2" : ", defined in VARIABLES1"));
+    for (const Memory memory : {Memory::kVariables1, Memory::kVariables2, Memory::kLetter}) {
+      SCOPED_TRACE(std::string(r.name) + (memory == Memory::kVariables2 ? ", defined in VARIABLES2"
+                                          : memory == Memory::kLetter  ? ", defined in VARIABLES1, kept in a letter"
+                                                                       : ", defined in VARIABLES1"));
       SetUp();
       status_model();
-      arrays({{5, {100.0}}});
+      if (memory != Memory::kLetter) arrays({{5, {100.0}}});
       heater("FIRST", "#1", 25.0, 30.0, 20.0);
       bool defined = false;
       auto define = [&defined](double t) {
@@ -187,14 +193,22 @@ TEST_F(SwitchedModels, AHeaterDefinedDuringTheCallIsHeld) {
         heater("SECOND", "#1", 25.0, 30.0, 20.0);
       };
       record(1, 2);
-      if (in_v2) {
+      if (memory == Memory::kVariables2) {
         tna_test::model.variables2 = [define] { define(GLOR.TIMEN); };
-      } else {
+      } else if (memory == Memory::kVariables1) {
         statements_ = [define] { define(GLOR.TIMEM); };
+      } else {
+        statements_ = [] {
+          if (gar_thermalnodestatuses(4).c[0] != 'B' || GLOR.TIMEM < 100.0) return;
+          heater("SECOND", "#1", 25.0, 30.0, 20.0);
+          gar_thermalnodestatuses(4) = "X";
+          stat_setstatst(1);
+        };
       }
       constants(1000.0, 1e-8, 5.0, 1.0, 1e-3);
       near_exact(r.run, ref::kTwoHeaters);
       ASSERT_NE(mfirstheater->nextHeater, nullptr);
+      EXPECT_EQ(mfirstheater->nextHeater->nextHeater, nullptr);
       EXPECT_EQ(mfirstheater->thermostatState, mfirstheater->nextHeater->thermostatState);
       TearDown();
     }
