@@ -36,7 +36,8 @@
 // One step's corrector: passes of VARIABLES1, the statuses (s5_statuses,
 // which may restart the history and the step), S5JINT, S5JCLC, S5FACT,
 // S5MATS and S5CONV until converged; a pass that cannot converge ends the
-// run.
+// run (with a proportional heater, a step tried again shorter first:
+// s5_conv).
 void S5CORR(GearState& g);
 // The pass loop of S5CORR with the Newton step `newton` between S5JINT
 // and S5CONV: from the history term to the increments in slab 10.
@@ -106,7 +107,10 @@ void S5CONV(GearState& g, int& done);
 // The update and test shared with the point corrector: the increments are
 // read by node index when g.bynode is set; the failure report names g.name
 // and comes from `routine`. An unconverged pass whose largest increment
-// exceeds `prev` (it grew) is done without a report. A pass that gave a
+// exceeds `prev` (it grew) is done without a report; so is the NLOOP-th
+// pass while a proportional heater is defined and the step lies above
+// DTMIN (the heater's power lags the passes: the step is tried again
+// shorter). A pass that gave a
 // solved node an increment that is not finite names the node and the cause
 // in its report (s5_fault).
 void s5_conv(GearState& g, int& done, std::string_view routine, double prev);

@@ -214,6 +214,41 @@ TEST_F(SwitchedModels, AHeaterDefinedDuringTheCallIsHeld) {
     }
 }
 
+// A proportional heater of high gain: 26 W on node 1 (80 J/K from 0 C,
+// joined by 0.4 W/K to a sink at 0 C), measured on node 1, on at 20 C,
+// off at 20.5 C (52 W/K across its band). Its power, decided by each
+// VARIABLES1 from the temperature of the pass before, makes the corrector
+// swing across the band at steps above some 1.5 s (DTMAX 10 s): each such
+// step is tried again shorter, and the run ends with status 0 within
+// 0.01 K of the exact solution: full power until the node reaches 20 C at
+// t1 = 200 ln(65 / 45) s, then the balance T* = 1066 / 52.4 C approached
+// with the time constant 80 / 52.4 s. NLOOP 50 (the corrector's failure
+// at the first step above 1.5 s, before).
+TEST_F(SwitchedModels, AProportionalHeaterOfHighGain) {
+  const double t1 = 200.0 * std::log(65.0 / 45.0), band = 1066.0 / 52.4;
+  auto exact = [t1, band](double t) {
+    return t <= t1 ? 65.0 * (1.0 - std::exp(-t / 200.0)) : band + (20.0 - band) * std::exp(-52.4 / 80.0 * (t - t1));
+  };
+  for (const Routine& r : kRoutines) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    tna_test::Network net;
+    net.node(1, 'D', 0.0).node(3, 'B', 0.0);
+    net.gl(1, 3, 0.4);
+    build(net, 20000);
+    gar_thermalnodecapacitances(1) = 80.0;
+    GLOI.MODEL = 1;
+    htr_define("PROPORTIONAL", "#1", 20.0, 20.5, 1, "#1", 0, 0, 26.0, 0, 0.0, 1.0, 2, 0, 1, 1.0, 1.0, 0.0);
+    record(1, 2);
+    constants(700.0, 1e-7, 10.0, 1e-3, 1e-9);
+    if (runs(r.run)) {
+      ASSERT_EQ(outs_.size(), 8u);
+      for (const Out& o : outs_) EXPECT_NEAR(o.t1, exact(o.time), 0.01) << "at " << o.time;
+    }
+    TearDown();
+  }
+}
+
 // A band rule read from node 5, tied to node 1 (status "C", no
 // capacitance): GL 1-2 off while T5 < 50 C, on once T5 > 55 C, the band
 // kept in the letter; 20 W on node 1. Every VARIABLES1 sees node 5 copied
