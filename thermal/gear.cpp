@@ -14,6 +14,7 @@
 #include "core/diagnostics.h"
 #include "core/global_records.h"
 #include "model/generated_program.h"
+#include "modeldata/event_arrays.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
 #include "modeldata/node_copies.h"
@@ -87,6 +88,53 @@ double last_step(GearState& g) { return g.hist == 0 ? 0.0 : g.TH(g.r) - g.TH(Gea
 // 1E5 and a span of 10) is not cut after its first step.
 bool at_end(GearState& g) {
   return GLOR.TIMEO >= GLOR.TIMEND || GLOR.TIMEND - GLOR.TIMEO <= kThGearEndFraction * last_step(g);
+}
+
+// Whether a solved node has no capacitance: no equation in time, its
+// temperature the balance of its heat flows.
+bool algebraic(GearState& g, int i) { return g.solved(i) && !(std::fabs(g.net.cap(i)) >= kThZero); }
+
+// Whether an output at TIMEN = tout, interpolated through the last k + 1
+// solutions, would take a solved node without capacitance across a jump
+// of the heat flows: the oldest of those solutions lies at or before the
+// jump, and the output after it.
+bool across_jump(GearState& g, double tout) {
+  return !std::isnan(g.jump) && tout > g.jump && g.TH(GearState::ring(g.r - g.k)) <= g.jump;
+}
+
+// The solved nodes without capacitance brought to the balance of their
+// heat flows as the sources and the other temperatures stand: sweeps from
+// the first such node to the last, each from the latest values, until a
+// sweep moves none by more than a hundredth of RELXCA or NLOOP sweeps have
+// run. A balance that is not a finite number leaves the node as it was.
+void balance_algebraic(GearState& g) {
+  const double alpha = g.alpha;
+  g.alpha = 0.0;
+  const double tol = kThSteadyNodeShare * GLOR.RELXCA;
+  LoopGuard guard("S5OUTP");
+  for (int sweep = 1;; ++sweep) {
+    double moved = 0.0;
+    for (int i = 1; i <= g.net.nt; ++i) {
+      guard.pass();
+      if (!algebraic(g, i)) continue;
+      const S5RowSums s = s5_row(g, i, [](int, int, double) {});
+      const double d = s5_residual(s) / s.d;
+      if (!std::isfinite(d)) continue;
+      g.net.t(i) += d;
+      moved = std::fmax(moved, std::fabs(d));
+    }
+    if (moved <= tol || sweep >= GLOI.NLOOP) break;
+  }
+  g.alpha = alpha;
+}
+
+// Whether an event time ends the step just accepted (an event array pulled
+// its end there).
+bool on_event(GearState& g) {
+  if (g.clock->nev <= 0) return false;
+  double e = std::nextafter(GLOR.TIMEN, std::numeric_limits<double>::infinity());
+  LEVTIM(g.clock->events, "TIMESTEP", g.clock->nev, GLOR.TIMEO, e);
+  return e <= GLOR.TIMEN;
 }
 
 }  // namespace
@@ -243,6 +291,11 @@ void S5OUTP(GearState& g) {
   // its VARIABLES1 alone would switch, at an instant within an accepted
   // step whose end did not, keeps its state.
   g.letters.put_heaters();
+  // A solved node without capacitance follows the heat flows at once: an
+  // output after a jump of them (a load switched at an event time, a
+  // switch) whose polynomial reaches back across it shows the node's
+  // balance at the output's own time instead.
+  if (across_jump(g, tout)) balance_algebraic(g);
   copy_tied();
   smallest_time_constant(g);
   OUTPUT();
@@ -285,6 +338,7 @@ void S5ORDR(GearState& g) {
 
 void S5STUP(GearState& g) {
   gear_switch_accepted(g);
+  if (on_event(g)) g.jump = GLOR.TIMEN;
   S5STAK(g);
   {
     // Outputs fall due when TIMEN reaches them, or comes within a
@@ -340,6 +394,7 @@ void s5_start(GearState& g) {
   htr_hold_on_off(true);
   if (stat_getstatst() != 0) stat_setstatst(0);
   s5_start_history(g);
+  g.jump = std::numeric_limits<double>::quiet_NaN();
   g.sw.held.clear();
   g.sw.held_end = std::numeric_limits<double>::quiet_NaN();
 }

@@ -562,6 +562,7 @@ void restart_history(GearState& g) {
   }
   for (int i = 1; i <= nt; ++i) g.net.t(i) = g.sw.with_change[static_cast<std::size_t>(i - 1)];
   s5_start_history(g);
+  g.jump = GLOR.TIMEO;
   g.nominal = h;
   for (int i = 1; i <= nt; ++i) {
     if (!g.solved(i)) continue;
