@@ -443,6 +443,67 @@ void mark_neighbours(GearState& g, std::size_t from) {
   }
 }
 
+// The second derivative of the first `count` marked nodes as VARIABLES1
+// gives it, weighted as restart_step weighs: the heat sources the
+// statements, the analysis case and the heaters set change with the time
+// and the temperatures (a load that follows the time, a proportional
+// heater's power), which the heat balances of restart_step hold as the
+// VARIABLES1 that showed the switch left them. VARIABLES1 is asked, as a
+// probe asks (the tied nodes copied; everything it changed put back), at
+// an instant just after TIMEO with the temperatures as they stand, and,
+// unless it gave those nodes the sources they had, again a little later
+// with the marked nodes moved on along the rates the first gave: the
+// change of those rates over the time between (the heat balances without
+// the history term, alpha 0).
+double probed_part(GearState& g, std::size_t count) {
+  if (count == 0) return 0.0;
+  const double t0 = GLOR.TIMEO;
+  const double ta = gear_one_after(t0, kThGearSwitchShare * g.nominal);
+  const double tb = gear_one_after(ta, ta - t0);
+  if (!(t0 < ta && ta < tb)) return 0.0;
+  PassTimes times{};
+  keep_pass(g, times);
+  auto sources = [&g](int i) {
+    return (((g.net.qa(i) + g.net.qe(i)) + g.net.qi(i)) + g.net.qr(i)) + g.net.qs(i);
+  };
+  auto rate = [&g](int i) {
+    const double c = g.net.cap(i);
+    if (!g.solved(i) || !(std::fabs(c) >= kThZero)) return 0.0;
+    return s5_residual(s5_row(g, i, [](int, int, double) {})) / c;
+  };
+  auto variables1 = [&g](double t) {
+    copy_tied(g);
+    const SolInstant kept = sol_instant_before(t);
+    V10001();
+    sol_instant_back(kept);
+  };
+  std::vector<double>& first = g.sw.first;
+  for (std::size_t k = 0; k < count; ++k) {
+    const int i = g.sw.near[k];
+    first[static_cast<std::size_t>(i - 1)] = sources(i);
+  }
+  variables1(ta);
+  bool same = true;
+  for (std::size_t k = 0; k < count; ++k) {
+    const int i = g.sw.near[k];
+    same = same && sources(i) == first[static_cast<std::size_t>(i - 1)];
+  }
+  double a = 0.0;
+  if (!same) {
+    for (const int i : g.sw.near) first[static_cast<std::size_t>(i - 1)] = rate(i);
+    back_to_pass(g, times);
+    for (const int i : g.sw.near) g.net.t(i) += (tb - ta) * first[static_cast<std::size_t>(i - 1)];
+    variables1(tb);
+    for (std::size_t k = 0; k < count; ++k) {
+      const int i = g.sw.near[k];
+      if (g.solved(i))
+        a = std::fmax(a, std::fabs(rate(i) - first[static_cast<std::size_t>(i - 1)]) / (tb - ta) / g.slab(11, i));
+    }
+  }
+  back_to_pass(g, times);
+  return std::isfinite(a) ? a : 0.0;
+}
+
 // The first step of a history that restarts with a change, as stiff
 // integrators start again after a root: the order-1 step whose error,
 // half the step squared times the second derivative of the temperatures,
@@ -526,6 +587,7 @@ double restart_step(GearState& g) {
     a = std::fmax(a, b / delta);
     for (const int i : g.sw.near) g.net.t(i) = g.sw.with_change[static_cast<std::size_t>(i - 1)];
   }
+  a = std::fmax(a, probed_part(g, inner));
   if (a > 0.0 && std::isfinite(a)) {
     const double est = std::sqrt(2.0 * GLOR.RELXCA / a);
     if (est < h) h = est;

@@ -238,11 +238,54 @@ TEST_F(SwitchedModels, AProportionalHeaterOfHighGain) {
     build(net, 20000);
     gar_thermalnodecapacitances(1) = 80.0;
     GLOI.MODEL = 1;
+    if (mfirstheater != nullptr) htr_clear_for_tests();
     htr_define("PROPORTIONAL", "#1", 20.0, 20.5, 1, "#1", 0, 0, 26.0, 0, 0.0, 1.0, 2, 0, 1, 1.0, 1.0, 0.0);
     record(1, 2);
     constants(700.0, 1e-7, 10.0, 1e-3, 1e-9);
     if (runs(r.run)) {
       ASSERT_EQ(outs_.size(), 8u);
+      for (const Out& o : outs_) EXPECT_NEAR(o.t1, exact(o.time), 0.01) << "at " << o.time;
+    }
+    TearDown();
+  }
+}
+
+// A history restarted by a switch under a load that follows the time:
+// node 1 (10 J/K from 0 C) loses its only conductor (2 W/K to the sink at
+// 0 C) at 100 s, "off once TIMEM >= 100" with the status-changed flag,
+// while a load of 10 sin(2 pi (t - 100) / 600) W comes onto it from then
+// on: T1 = 6000 / (2 pi 10) (1 - cos(2 pi (t - 100) / 600)) C. The rate of
+// change right after the switch does not depend on the temperature, only
+// on the time; the first step of the new history takes the load's change
+// from VARIABLES1 just after the switch, and every output is within
+// 0.01 K (DTMAX 50 s); from the heat balances alone it took the step
+// last chosen, 50 s at order 1, and was up to 23 K off.
+TEST_F(SwitchedModels, ARestartTakesTheLoadsChangeWithTheTime) {
+  constexpr double kPeriod = 600.0;
+  auto exact = [](double t) {
+    return t <= 100.0 ? 0.0 : 6000.0 / (2.0 * kPi * 10.0) * (1.0 - std::cos(2.0 * kPi * (t - 100.0) / kPeriod));
+  };
+  for (const Routine& r : kRoutines) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    tna_test::Network net;
+    net.node(1, 'D', 0.0).node(3, 'B', 0.0);
+    const int h13 = net.gl(1, 3, 2.0);
+    build(net, 20000);
+    const int g13 = net.gl_index(h13);
+    gar_thermalnodecapacitances(1) = 10.0;
+    statements_ = [g13] {
+      const double t = GLOR.TIMEM;
+      gar_thermalnodeheatsourcessolar(1) = t >= 100.0 ? 10.0 * std::sin(2.0 * kPi * (t - 100.0) / kPeriod) : 0.0;
+      if (t < 100.0 || gar_linearcondacts(g13).c[0] == 'I') return;
+      gar_linearcondacts(g13) = "I";
+      stat_setstatst(1);
+    };
+    record(1, 2);
+    constants(400.0, 1e-7, 50.0, 1.0, 1e-9);
+    GLOR.OUTINT = 10.0;
+    if (runs(r.run)) {
+      ASSERT_EQ(outs_.size(), 41u);
       for (const Out& o : outs_) EXPECT_NEAR(o.t1, exact(o.time), 0.01) << "at " << o.time;
     }
     TearDown();
