@@ -257,6 +257,12 @@ int htr_thermostat_decision(const htr_HeaterRecord& h, int state) {
   return on_off(h, t, state);
 }
 
+int htr_proportional_regime(const htr_HeaterRecord& h) {
+  double t = 0.0;
+  calcmeasuredtemp(h.measurementMethod, h.numMeasuredNodes, h.measuredNodes.view(), t);
+  return t <= h.onTemperature ? 2 : t >= h.offTemperature ? 0 : 1;
+}
+
 void htr_hold_on_off(bool held) { mheld = held; }
 
 bool htr_any_proportional() {

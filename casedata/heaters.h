@@ -161,6 +161,13 @@ void htr_add_power(const htr_HeaterRecord& h);
 // 1 on) at the present temperatures; nothing is changed.
 int htr_thermostat_decision(const htr_HeaterRecord& h, int state);
 
+// Where the measured temperature of heater h lies against its band at the
+// present temperatures, for its proportional rule (transient mode 2): 2 at
+// or below the on temperature (the full power), 1 within the band (the
+// power falling with the temperature), 0 at or above the off temperature
+// (none). Nothing is changed.
+int htr_proportional_regime(const htr_HeaterRecord& h);
+
 // Whether a heater of the list has the proportional transient rule (mode
 // 2), whose power a VARIABLES1 update decides from the temperatures as the
 // routine left them.

@@ -663,7 +663,8 @@ void watch_defined(GearState& g) {
   for (std::size_t k = from; k < sw.changed.size(); ++k) {
     const int pos = sw.changed[k];
     const htr_HeaterRecord& h = *g.letters.heater_at(g.net, pos);
-    const char state = static_cast<char>(htr_thermostat_decision(h, h.thermostatState));
+    const char state = static_cast<char>(h.transientMode == 1 ? htr_thermostat_decision(h, h.thermostatState)
+                                                              : htr_proportional_regime(h));
     g.letters.put_letter(g.net, pos, state);
     g.letters.letters[static_cast<std::size_t>(pos)] = state;
   }

@@ -1,6 +1,7 @@
 // The switches of the Gear routines (SLGEAR, SLGRDJ): a status or activity
 // letter that the user's statements change with the status-changed flag,
-// or the thermostat of an on/off heater (thermal/letter_watch.h), found
+// the thermostat of an on/off heater or the regime of a proportional one
+// (thermal/letter_watch.h), or a heater's definition, found
 // within the step that shows it, the step ended there, the history
 // restarted with it, and a switch that undoes itself at once reported.
 // As stiff integrators keep their root finding behind its own interface,

@@ -13,9 +13,17 @@
 // gives it, and the letter the model shows for it is the state its rule
 // decides from there at the temperatures as the user's statements left
 // them (read_heaters), or, between steps, the state a definition gave it
-// (read_heater_states). Every on/off heater of the list is watched: those
-// defined when the record starts, in list order, and those defined during
-// the call, appended as they appear (watch_new_heaters).
+// (read_heater_states). A proportional heater (transient mode 2) is a
+// letter of the record too, its regime: where its measured temperature
+// lies against its band (htr_proportional_regime). Its power follows the
+// temperature without a jump, but the rate of change of its nodes has a
+// kink where the measured temperature enters or leaves the band, and its
+// on-state ends where it reaches the off temperature: the record holds the
+// regime the step is solved in, and the model shows the regime at the
+// temperatures as the statements left them; nothing holds its power.
+// Every heater of the list is watched: those defined when the record
+// starts, in list order, and those defined during the call, appended as
+// they appear (watch_new_heaters).
 //
 // Positions. A letter is named by one number: node i is position i - 1,
 // GL conductor m position nt + m - 1, GR conductor m nt + ngl + m - 1, GF

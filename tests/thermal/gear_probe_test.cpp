@@ -292,6 +292,44 @@ TEST_F(SwitchedModels, ARestartTakesTheLoadsChangeWithTheTime) {
   }
 }
 
+// A proportional heater's band entered: 20 W on node 1 (100 J/K from 0
+// C, joined by 1 W/K to a sink at 0 C), measured on node 1, on at 10 C,
+// off at 12 C. At full power the node reaches 10 C at t1 = 100 ln 2 s;
+// within the band the power falls with the temperature (10 W/K), towards
+// T* = 120 / 11 C with the time constant 100 / 11 s. The rate of change
+// has a kink at t1, which the routines place as a switch (DTMAX 50 s,
+// DTIMEI 1 s): every output within 0.01 K (taken across it, up to 0.035 K
+// off);
+// the heater counts one switch and the whole run on.
+TEST_F(SwitchedModels, AProportionalHeatersBandIsPlacedAsASwitch) {
+  const double t1 = 100.0 * std::log(2.0), balance = 120.0 / 11.0;
+  auto exact = [t1, balance](double t) {
+    return t <= t1 ? 20.0 * (1.0 - std::exp(-t / 100.0)) : balance + (10.0 - balance) * std::exp(-0.11 * (t - t1));
+  };
+  for (const Routine& r : kRoutines) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    tna_test::Network net;
+    net.node(1, 'D', 0.0).node(3, 'B', 0.0);
+    net.gl(1, 3, 1.0);
+    build(net, 20000);
+    gar_thermalnodecapacitances(1) = 100.0;
+    GLOI.MODEL = 1;
+    if (mfirstheater != nullptr) htr_clear_for_tests();
+    htr_define("PROPORTIONAL", "#1", 10.0, 12.0, 1, "#1", 0, 0, 20.0, 0, 0.0, 1.0, 2, 0, 1, 1.0, 1.0, 0.0);
+    record(1, 2);
+    constants(300.0, 1e-7, 50.0, 1.0, 1e-9);
+    GLOR.OUTINT = 10.0;
+    if (runs(r.run)) {
+      ASSERT_EQ(outs_.size(), 31u);
+      for (const Out& o : outs_) EXPECT_NEAR(o.t1, exact(o.time), 0.01) << "at " << o.time;
+      EXPECT_EQ(mfirstheater->numSwitches, 1);
+      EXPECT_DOUBLE_EQ(mfirstheater->onTime, 300.0);
+    }
+    TearDown();
+  }
+}
+
 // A load switched at an event time on a node without capacitance: node 2
 // (no capacitance) joined by 2 W/K to node 1 (100 J/K) and by 2 W/K to the
 // sink at 0 C, 20 W into node 2 from 50 s on ("on while TIMEM >= 50", a
