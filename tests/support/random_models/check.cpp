@@ -89,7 +89,8 @@ struct Worst {
   }
 };
 
-void heater_check(const Model& m, Routine routine, const RunResult& r, const Reference& ref, Verdict& v) {
+void heater_check(const Model& m, Routine routine, const RunResult& r, const Reference& ref, const StepBound& sb,
+                  Verdict& v) {
   const bool gear = locates(routine);
   const double h = r.max_step;
   for (std::size_t k = 0; k < m.heaters.size() && v.pass; ++k) {
@@ -111,7 +112,20 @@ void heater_check(const Model& m, Routine routine, const RunResult& r, const Ref
     for (const Switch& s : ref.switches)
       if (s.what.find("heater " + x.name) != std::string::npos) ++slow;
     const bool fast = ref.heater_gap[k] < 2.0 * h;
-    const double on_allow = gear ? 1.0 + 1e-3 * want.elapsed : 0.05 * want.on_time + h * (1.0 + (fast ? 0 : slow));
+    // The Gear routines place each switch where their temperatures cross
+    // the band: a switch whose reading crosses at the rate r comes up to
+    // (their temperature bound) / r early or late.
+    double timing = 0.0;
+    if (gear)
+      for (const Crossing& c : ref.crossings)
+        if (c.heater == k) timing += std::min(sb.at(c.t, 0) / c.rate, want.elapsed);
+    const double on_allow =
+        gear ? 1.0 + 1e-3 * want.elapsed + timing : 0.05 * want.on_time + h * (1.0 + (fast ? 0 : slow));
+    // A thermostat cycling many times, its instants shifted by up to the
+    // on-time's allowance, gains or loses a switch-on for each of its cycles
+    // that the shift spans.
+    const int count_allow =
+        gear ? 1 + static_cast<int>(on_allow * std::max(1, want.switches) / std::max(want.elapsed, 1e-9)) : 1;
     if (std::fabs(got.on_time - want.on_time) > on_allow) {
       v = {false, false, std::string(name(routine)) + ": heater on-time beyond the bound",
            "heater " + x.name + ": on-time " + fmt(got.on_time) + " s, reference " + fmt(want.on_time) +
@@ -119,7 +133,7 @@ void heater_check(const Model& m, Routine routine, const RunResult& r, const Ref
                std::to_string(want.switches)};
       return;
     }
-    if ((gear || !fast) && std::abs(got.switches - want.switches) > 1) {
+    if ((gear || !fast) && std::abs(got.switches - want.switches) > count_allow) {
       v = {false, false, std::string(name(routine)) + ": heater switch count",
            "heater " + x.name + ": " + std::to_string(got.switches) + " switches, reference " +
                std::to_string(want.switches) + " (on-time " + fmt(got.on_time) + " s against " + fmt(want.on_time) +
@@ -178,7 +192,7 @@ Verdict check(const Model& m, Routine routine, const RunResult& r, const Referen
                " switches in the reference)";
     return v;
   }
-  heater_check(m, routine, r, ref, v);
+  heater_check(m, routine, r, ref, sb, v);
   return v;
 }
 

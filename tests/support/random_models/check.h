@@ -33,9 +33,16 @@
 // carry it one step beyond), which bounds the sum where many switches
 // come.
 //
-// Heaters: the switch count must match the reference's (to one) and the
-// on-time must match to 1 s plus 0.1 % of the heater's life under the Gear
-// routines; under the others the on-time must lie within 5 % of the
+// Heaters: under the Gear routines the on-time must match the reference's
+// to 1 s plus 0.1 % of the heater's life plus, for each switch of the
+// heater, the time its reading takes to cross the routine's temperature
+// bound at the rate the reference's reading crosses the band there (the
+// routines place a switch where their own temperatures cross: a reading
+// crossing at r K/s comes up to bound / r early or late, 15 s for a
+// crossing at 1E-3 K/s), and the switch count must match to one more for
+// each of the heater's cycles that allowance spans (a thermostat cycling
+// 1811 times in 4796 s, its instants shifted by the steps' error, may gain
+// or lose a few); under the others the on-time must lie within 5 % of the
 // reference's plus one step per switch that is more than two steps from
 // the next (a heater whose band is crossed within a step has its switches
 // counted as the step applied them, so only its on-time is held), and the
