@@ -37,6 +37,9 @@ std::int64_t mstartmark = 0;
 std::int64_t mrun = 1;
 // Whether the on/off thermostats are held (htr_hold_on_off).
 bool mheld = false;
+// The last heater the last transient VARIABLES1 update evaluated (those
+// after it were defined since).
+htr_HeaterRecord* mlastupdated = nullptr;
 
 constexpr std::size_t kNameLength = 133;
 constexpr std::size_t kSpecLength = 512;
@@ -246,6 +249,7 @@ void update_transient_v1() {
       default: stop("(htr) CalcPowerTrans 3");
     }
   }
+  mlastupdated = mlastheater;
   mfirstv1 = 0;
 }
 
@@ -255,6 +259,45 @@ int htr_thermostat_decision(const htr_HeaterRecord& h, int state) {
   double t = 0.0;
   calcmeasuredtemp(h.measurementMethod, h.numMeasuredNodes, h.measuredNodes.view(), t);
   return on_off(h, t, state);
+}
+
+void htr_proportional_after_statements() {
+  // Only the heaters the update evaluated: one the statements defined
+  // since has heated nothing yet.
+  for (htr_HeaterRecord* p = mlastupdated != nullptr ? mfirstheater : nullptr; p != nullptr;
+       p = p == mlastupdated ? nullptr : p->nextHeater) {
+    htr_HeaterRecord& h = *p;
+    if (h.transientMode != 2 || h.numMeasuredNodes < 1 || h.numPowerNodes < 1) continue;
+    double t = 0.0;
+    measure_at(h, t);
+    if (t == h.measuredTemperature) continue;
+    const double band = h.offTemperature - h.onTemperature;
+    if (!(band > kTiny)) continue;
+    auto factor = [&h, band](double x) {
+      return x <= h.onTemperature ? 1.0 : x >= h.offTemperature ? 0.0 : (h.offTemperature - x) / band;
+    };
+    const double from = factor(h.measuredTemperature), to = factor(t);
+    h.measuredTemperature = t;
+    if (to == from) continue;
+    double demand = 0.0, applied = 0.0;
+    for_each_node_power(h, "(htr) CalcPowerTrans", [&](int node, double, double power) {
+      gar_thermalnodeheatsourcesinternal(node) += (to - from) * power;
+      demand += power;
+      applied += to * power;
+    });
+    h.thermostatState = t >= h.offTemperature ? 0 : 1;
+    h.demandPower = h.thermostatState == 1 ? demand : 0.0;
+    h.heaterPower = h.thermostatState == 1 ? applied : 0.0;
+    h.isOn = h.heaterPower > 0.0 ? 1 : 0;
+  }
+}
+
+void htr_count_regime(htr_HeaterRecord& h, int regime) {
+  if (h.transientMode != 2) return;
+  double demand = 0.0;
+  if (regime != 0)
+    for_each_node_power(h, "(htr) CalcPowerTrans", [&demand](int, double, double power) { demand += power; });
+  h.isOn = demand > 0.0 ? 1 : 0;
 }
 
 int htr_proportional_regime(const htr_HeaterRecord& h) {
@@ -274,6 +317,8 @@ bool htr_any_proportional() {
 htr_HeaterRecord* htr_detach_after(htr_HeaterRecord* last) {
   htr_HeaterRecord*& link = last != nullptr ? last->nextHeater : mfirstheater;
   htr_HeaterRecord* const chain = link;
+  for (const htr_HeaterRecord* h = chain; h != nullptr; h = h->nextHeater)
+    if (h == mlastupdated) mlastupdated = last;
   link = nullptr;
   mlastheater = last;
   return chain;
@@ -847,6 +892,7 @@ void htr_clear_for_tests() {
   }
   mfirstheater = nullptr;
   mlastheater = nullptr;
+  mlastupdated = nullptr;
   mfirstv1 = 1;
   mstep = HtrStepRule{};
   mstepopen = false;

@@ -161,12 +161,31 @@ void htr_add_power(const htr_HeaterRecord& h);
 // 1 on) at the present temperatures; nothing is changed.
 int htr_thermostat_decision(const htr_HeaterRecord& h, int state);
 
+// The proportional heaters (transient mode 2) decided again after the
+// user's VARIABLES1 statements, for a routine that presents each
+// VARIABLES1 as the instant it asks for: a heater whose measured
+// temperature the statements moved (a boundary they set from the time)
+// heats by the factor of that temperature, its internal heat sources (QI)
+// changed by the difference and its record (measured temperature, state,
+// powers, isOn) as the update would have left it. A heater whose measured
+// temperature they left alone is not touched.
+void htr_proportional_after_statements();
+
 // Where the measured temperature of heater h lies against its band at the
 // present temperatures, for its proportional rule (transient mode 2): 2 at
 // or below the on temperature (the full power), 1 within the band (the
 // power falling with the temperature), 0 at or above the off temperature
 // (none). Nothing is changed.
 int htr_proportional_regime(const htr_HeaterRecord& h);
+
+// The on-state the next VARIABLES2 update counts for a proportional heater
+// h, from the regime (htr_proportional_regime) a routine solved its step
+// in rather than from the power of the step's last update: off above the
+// band, on within or below it while its power law gives power. A routine
+// that ends its step where the measured temperature reaches the off
+// temperature counts the step by the side it was solved on, whichever side
+// its last update's temperatures fell on.
+void htr_count_regime(htr_HeaterRecord& h, int regime);
 
 // Whether a heater of the list has the proportional transient rule (mode
 // 2), whose power a VARIABLES1 update decides from the temperatures as the

@@ -204,6 +204,8 @@ void S5CHCK(GearState& g) {
   // is zero when the first step ends at time zero).
   const double e = emax == 0.0 ? 0.0 : emax / ((GLOR.TIMEN - g.TH(GearState::ring(g.r - g.k))) * g.alpha);
   if (e <= kThGearErrorFactor * GLOR.RELXCA) {
+    // A proportional heater counts the step by the regime it was solved in.
+    g.letters.count_regimes();
     V20001();
     note_variables2_moves(g);
     S5STUP(g);
@@ -286,6 +288,7 @@ void S5OUTP(GearState& g) {
   };
   copy_tied();
   V10001();
+  htr_proportional_after_statements();
   if (stat_getstatst() != 0) require_known_letters(g.name);
   // The output shows the heaters as the step solved it: a thermostat that
   // its VARIABLES1 alone would switch, at an instant within an accepted

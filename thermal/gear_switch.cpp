@@ -314,6 +314,7 @@ bool probe(GearState& g, double t, double t0, double t1, const PassTimes& times)
   copy_tied(g);
   const SolInstant kept = sol_instant_before(t);
   V10001();
+  htr_proportional_after_statements();
   sol_instant_back(kept);
   if (stat_getstatst() != 0) require_known_letters(g.name);
   g.sw.scratch.clear();
@@ -322,6 +323,14 @@ bool probe(GearState& g, double t, double t0, double t1, const PassTimes& times)
   // switch being placed is a definition.
   const bool shows =
       g.letters.differs_at(g.net, g.sw.changed) || (g.sw.defined != nullptr && mlastheater != g.sw.pass_last);
+  // A proportional heater's regime may cross the band within the step:
+  // the regime the switch brings at its first instant is that of the
+  // earliest probe that showed it, not the one at the step's end.
+  if (shows && t < g.sw.early_at) {
+    g.sw.early_at = t;
+    for (std::size_t k = 0; k < g.sw.changed.size(); ++k)
+      g.sw.early_to[k] = g.letters.letter_at(g.net, g.sw.changed[k]);
+  }
   back_to_pass(g, times);
   return shows;
 }
@@ -475,6 +484,7 @@ double probed_part(GearState& g, std::size_t count) {
     copy_tied(g);
     const SolInstant kept = sol_instant_before(t);
     V10001();
+    htr_proportional_after_statements();
     sol_instant_back(kept);
   };
   std::vector<double>& first = g.sw.first;
@@ -728,7 +738,11 @@ void locate(GearState& g, double t) {
 // step's start.
 void as_shown(GearState& g) {
   GearSwitch& sw = g.sw;
-  for (std::size_t k = 0; k < sw.changed.size(); ++k) g.letters.put_letter(g.net, sw.changed[k], sw.changed_to[k]);
+  for (std::size_t k = 0; k < sw.changed.size(); ++k) {
+    const htr_HeaterRecord* h = g.letters.heater_at(g.net, sw.changed[k]);
+    const bool regime = h != nullptr && h->transientMode == 2 && std::isfinite(sw.early_at);
+    g.letters.put_letter(g.net, sw.changed[k], regime ? sw.early_to[k] : sw.changed_to[k]);
+  }
   for (int i = 1; i <= g.net.nt; ++i) g.net.t(i) = sw.with_change[static_cast<std::size_t>(i - 1)];
 }
 
@@ -785,6 +799,8 @@ bool place_change(GearState& g) {
   span.res = res;
   span.from = t0;
   span.start_first = back || from_located;
+  sw.early_at = std::numeric_limits<double>::infinity();
+  sw.early_to.assign(sw.changed.size(), 0);
   const GearFound found = gear_search(span, GearProbe(shows));
   back_to_pass(g, times);
   if (found.lo > t0) {
@@ -843,6 +859,7 @@ void gear_switch_size(GearState& g) {
     for (std::vector<int>* v : {&sw.changed, &sw.scratch, &sw.located, &sw.taken, &sw.holding, &sw.held})
       v->reserve(letters);
     sw.changed_to.reserve(letters);
+    sw.early_to.reserve(letters);
     sw.pass_heaters.reserve(heaters);
     sw.near.reserve(static_cast<std::size_t>(nt));
   } catch (const std::bad_alloc&) {
@@ -864,6 +881,7 @@ void gear_switch_forget(GearState& g) {
 void s5_variables1(GearState& g) {
   copy_tied(g);
   V10001();
+  htr_proportional_after_statements();
 }
 
 bool s5_statuses(GearState& g) {

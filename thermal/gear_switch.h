@@ -139,6 +139,12 @@ struct GearSwitch {
   // step's end that the step's own correction gave (0.0 for the others).
   std::vector<int> changed, scratch;
   std::vector<char> changed_to;
+  // The letters at the changed positions of the earliest probe of the
+  // search that showed the switch, and its instant (+infinity: none); a
+  // proportional heater's regime comes in at the step's start as that
+  // probe saw it.
+  std::vector<char> early_to;
+  double early_at = 0.0;
   std::vector<double> with_change, correction;
 
   // The state of the corrector pass that showed the switch, put back after
@@ -199,7 +205,10 @@ void gear_switch_size(GearState& g);
 // A new history from the accepted solution: nothing located or taken.
 void gear_switch_forget(GearState& g);
 // The VARIABLES1 of a corrector pass: the tied nodes copied from the
-// pass's temperatures, then the block.
+// pass's temperatures, then the block, then the proportional heaters
+// decided again from the temperatures the statements left (a boundary
+// they set from the time: htr_proportional_after_statements), as every
+// VARIABLES1 the routines ask (probes and outputs too) is followed.
 void s5_variables1(GearState& g);
 // Right after each VARIABLES1 of a corrector: compares the status letters
 // and the on/off heaters' decisions with the record (a node letter changed

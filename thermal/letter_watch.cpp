@@ -216,6 +216,12 @@ void ThLetterWatch::put_heaters() {
   }
 }
 
+void ThLetterWatch::count_regimes() const {
+  const std::size_t first = letters.size() - heaters.size();
+  for (std::size_t k = 0; k < heaters.size(); ++k)
+    if (heaters[k]->transientMode == 2) htr_count_regime(*heaters[k], letters[first + k]);
+}
+
 void ThLetterWatch::put(const ThNetwork& net, const std::vector<int>& at) {
   for (const int pos : at) put_letter(net, pos, letters[static_cast<std::size_t>(pos)]);
 }

@@ -106,4 +106,7 @@ struct ThLetterWatch {
   void switch_heater_power(const ThNetwork& net, const std::vector<int>& at) const;
   // Writes the record's thermostat states back into every watched heater.
   void put_heaters();
+  // Each watched proportional heater counted by the regime of the record
+  // (htr_count_regime), for the VARIABLES2 of an accepted step.
+  void count_regimes() const;
 };

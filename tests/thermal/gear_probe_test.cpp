@@ -330,6 +330,38 @@ TEST_F(SwitchedModels, AProportionalHeatersBandIsPlacedAsASwitch) {
   }
 }
 
+// A proportional heater measured on a boundary a statement sets: 40 W on
+// node 1 of the status model while boundary node 4, at 20 + 15 sin(2 pi
+// TIMEM / 200) C, lies below the off temperature 30 C (on at 25 C). Its
+// power depends on the time alone: each VARIABLES1 the routines ask
+// decides it from the boundary the statements set there, the crossings of
+// the band are placed, and each step counts by the side of the off
+// temperature it was solved on: on-time 1000 (1 - (pi - 2 asin(2/3)) / (2
+// pi)) s to 1000 s within 0.01 s, six switch-ons. (Decided from the
+// boundary the VARIABLES1 before had set, the power of SLGRDJ's first pass
+// was that of the step's start: its second pass moved node 1 back as far,
+// which the point corrector takes for growth, and it cut the steps down to
+// DTMIN, where the run ended.)
+TEST_F(SwitchedModels, AProportionalHeaterOnABoundaryAStatementSets) {
+  const double on_time = 1000.0 * (1.0 - (kPi - 2.0 * std::asin(2.0 / 3.0)) / (2.0 * kPi));
+  for (const Routine& r : kRoutines) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    status_model();
+    GLOI.MODEL = 1;
+    if (mfirstheater != nullptr) htr_clear_for_tests();
+    htr_define("BOUNDARY", "#4", 25.0, 30.0, 1, "#1", 0, 0, 40.0, 0, 0.0, 1.0, 2, 0, 1, 1.0, 1.0, 0.0);
+    statements_ = [] { gar_thermalnodetemps(4) = 20.0 + 15.0 * std::sin(2.0 * kPi * GLOR.TIMEM / 200.0); };
+    record(1, 2);
+    constants(1000.0, 1e-8, 5.0, 1.0, 1e-3);
+    if (runs(r.run)) {
+      EXPECT_NEAR(mfirstheater->onTime, on_time, 0.01);
+      EXPECT_EQ(mfirstheater->numSwitches, 6);
+    }
+    TearDown();
+  }
+}
+
 // A load switched at an event time on a node without capacitance: node 2
 // (no capacitance) joined by 2 W/K to node 1 (100 J/K) and by 2 W/K to the
 // sink at 0 C, 20 W into node 2 from 50 s on ("on while TIMEM >= 50", a
