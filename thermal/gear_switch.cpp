@@ -323,11 +323,11 @@ bool probe(GearState& g, double t, double t0, double t1, const PassTimes& times)
   // switch being placed is a definition.
   const bool shows =
       g.letters.differs_at(g.net, g.sw.changed) || (g.sw.defined != nullptr && mlastheater != g.sw.pass_last);
-  // A proportional heater's regime may cross the band within the step:
-  // the regime the switch brings at its first instant is that of the
-  // earliest probe that showed it, not the one at the step's end.
+  // What the earliest probe that showed the switch saw: the letters its
+  // first instant brings.
   if (shows && t < g.sw.early_at) {
     g.sw.early_at = t;
+    g.sw.early_defined = g.sw.defined != nullptr && mlastheater != g.sw.pass_last;
     for (std::size_t k = 0; k < g.sw.changed.size(); ++k)
       g.sw.early_to[k] = g.letters.letter_at(g.net, g.sw.changed[k]);
   }
@@ -724,8 +724,13 @@ void locate(GearState& g, double t) {
   g.letters.put(g.net, sw.changed);
   g.letters.put_heaters();
   sw.located_at = t;
-  sw.located.assign(sw.changed.begin(), sw.changed.end());
-  sw.located_definition = sw.defined != nullptr;
+  // The switch the search found there: what its earliest showing probe
+  // saw (all the VARIABLES1 showed when none did).
+  const bool early = std::isfinite(sw.early_at);
+  sw.located.clear();
+  for (std::size_t k = 0; k < sw.changed.size(); ++k)
+    if (!early || g.letters.differs(g.net, sw.changed[k], sw.early_to[k])) sw.located.push_back(sw.changed[k]);
+  sw.located_definition = early ? sw.early_defined : sw.defined != nullptr;
   drop_defined(g);
   s5_restore_temperatures(g, "S5PRED");
   sol_step_to(t);
@@ -738,11 +743,25 @@ void locate(GearState& g, double t) {
 // step's start.
 void as_shown(GearState& g) {
   GearSwitch& sw = g.sw;
-  for (std::size_t k = 0; k < sw.changed.size(); ++k) {
-    const htr_HeaterRecord* h = g.letters.heater_at(g.net, sw.changed[k]);
-    const bool regime = h != nullptr && h->transientMode == 2 && std::isfinite(sw.early_at);
-    g.letters.put_letter(g.net, sw.changed[k], regime ? sw.early_to[k] : sw.changed_to[k]);
+  if (std::isfinite(sw.early_at)) {
+    // The switch is what the earliest probe that showed it saw: the
+    // positions it left alone drop out of it, with the letters the step
+    // started with (they show again where they switch).
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < sw.changed.size(); ++k) {
+      const int pos = sw.changed[k];
+      if (!g.letters.differs(g.net, pos, sw.early_to[k])) {
+        g.letters.put_letter(g.net, pos, g.letters.letters[static_cast<std::size_t>(pos)]);
+        continue;
+      }
+      sw.changed[kept] = sw.changed[k];
+      sw.changed_to[kept] = sw.early_to[k];
+      ++kept;
+    }
+    sw.changed.resize(kept);
+    sw.changed_to.resize(kept);
   }
+  for (std::size_t k = 0; k < sw.changed.size(); ++k) g.letters.put_letter(g.net, sw.changed[k], sw.changed_to[k]);
   for (int i = 1; i <= g.net.nt; ++i) g.net.t(i) = sw.with_change[static_cast<std::size_t>(i - 1)];
 }
 
@@ -761,6 +780,7 @@ bool place_change(GearState& g) {
   // The switch located ahead: its letters, and a definition among them
   // when it held one.
   const bool as_located = subset_of(sw.changed, sw.located) && (sw.defined == nullptr || sw.located_definition);
+  sw.early_at = std::numeric_limits<double>::infinity();
   // The step placed to end at a located switch: a VARIABLES1 of it that
   // shows that switch again (its corrected temperatures a little off those
   // the probes saw) leaves it to the next step.
@@ -799,7 +819,6 @@ bool place_change(GearState& g) {
   span.res = res;
   span.from = t0;
   span.start_first = back || from_located;
-  sw.early_at = std::numeric_limits<double>::infinity();
   sw.early_to.assign(sw.changed.size(), 0);
   const GearFound found = gear_search(span, GearProbe(shows));
   back_to_pass(g, times);
@@ -829,7 +848,11 @@ bool place_change(GearState& g) {
     return false;
   }
   as_shown(g);
-  bring_in_defined(g);
+  if (std::isfinite(sw.early_at) && !sw.early_defined) {
+    drop_defined(g);
+  } else {
+    bring_in_defined(g);
+  }
   take_from_start(g, true);
   return true;
 }

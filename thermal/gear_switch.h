@@ -140,11 +140,15 @@ struct GearSwitch {
   std::vector<int> changed, scratch;
   std::vector<char> changed_to;
   // The letters at the changed positions of the earliest probe of the
-  // search that showed the switch, and its instant (+infinity: none); a
-  // proportional heater's regime comes in at the step's start as that
-  // probe saw it.
+  // search that showed the switch, its instant (+infinity: none) and
+  // whether it showed a definition: the switch that probe shows is the one
+  // placed (a letter the VARIABLES1 that started the search showed besides,
+  // which switches later in the step, or a proportional heater's regime
+  // seen past the other edge of its band, is left to the steps that reach
+  // it).
   std::vector<char> early_to;
   double early_at = 0.0;
+  bool early_defined = false;
   std::vector<double> with_change, correction;
 
   // The state of the corrector pass that showed the switch, put back after

@@ -154,14 +154,15 @@ char ThLetterWatch::letter_at(const ThNetwork& net, int pos) const {
   return net.gfacts(m - net.ngr).c[0];
 }
 
-bool ThLetterWatch::differs_at(const ThNetwork& net, const std::vector<int>& at) const {
+bool ThLetterWatch::differs(const ThNetwork& net, int pos, char l) const {
   const std::size_t nt = static_cast<std::size_t>(net.nt), heater0 = nt + conductors.size();
-  for (const int pos : at) {
-    const char l = letter_at(net, pos);
-    const std::size_t p = static_cast<std::size_t>(pos);
-    if (p < nt ? node_class(l) != nodes[p] : p < heater0 ? activity(l) != conductors[p - nt] : l != letters[p])
-      return true;
-  }
+  const std::size_t p = static_cast<std::size_t>(pos);
+  return p < nt ? node_class(l) != nodes[p] : p < heater0 ? activity(l) != conductors[p - nt] : l != letters[p];
+}
+
+bool ThLetterWatch::differs_at(const ThNetwork& net, const std::vector<int>& at) const {
+  for (const int pos : at)
+    if (differs(net, pos, letter_at(net, pos))) return true;
   return false;
 }
 

@@ -88,6 +88,9 @@ struct ThLetterWatch {
   // Whether the model's letter at one of the positions differs in class
   // or activity from the record (a heater's as last read).
   bool differs_at(const ThNetwork& net, const std::vector<int>& at) const;
+  // Whether `letter` at a position would differ in class or activity from
+  // the record.
+  bool differs(const ThNetwork& net, int pos, char letter) const;
   // Reads the model's letters at the positions into the record (a
   // heater's as last read, which it then holds).
   void take(const ThNetwork& net, const std::vector<int>& at);
