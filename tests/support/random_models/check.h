@@ -55,6 +55,16 @@
 // A routine's fatal end, a crash, a run killed for taking too long, or a
 // heater the statements defined that the run lost, is a failure whatever
 // the temperatures.
+//
+// Two classes of the Gear routines' temperatures are limits of their method
+// that docs/GENERATED_PROGRAM.md states, told from the others: a TIMEM
+// window of a rule shorter than the run's longest step, without an event
+// array at its edges (a step may pass over it with no VARIABLES1 inside:
+// nothing shows the switch), and a model that the routine takes beyond the
+// bound without its rules and heaters too (its own accuracy: its error
+// test never rejects a step, and on some networks its error outgrows
+// kGearDrift N RELXCA Tabs, up to 45 times N RELXCA Tabs on 5,000 models
+// without rules or heaters).
 #pragma once
 
 #include <string>
