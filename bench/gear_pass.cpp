@@ -49,6 +49,7 @@
 #include "bench/spacecraft_enclosure.h"
 #include "bench/support/clock.h"
 #include "bench/support/constants.h"
+#include "bench/support/plain_sweep.h"
 #include "bench/support/state_hash.h"
 #include "casedata/heaters.h"
 #include "core/control_constants.h"
@@ -101,84 +102,6 @@ namespace {
 using Clock = bench::ThreadClock;
 using bench::seconds_since;
 
-// The masks of the model, for the sweep.
-struct Masks {
-  std::vector<std::int32_t> d, db, gf, gl, gr;
-};
-
-Masks masks() {
-  const int nt = FLAGS(fw_numthermalnodes), ngl = FLAGS(fw_numlinearconds), ngf = FLAGS(fw_numfluidicconds),
-            ngr = FLAGS(fw_numradiativeconds);
-  Masks m;
-  m.d.assign(static_cast<std::size_t>(nt), 0);
-  m.db.assign(static_cast<std::size_t>(nt), 0);
-  m.gf.assign(static_cast<std::size_t>(std::max(ngf, 1)), 0);
-  m.gl.assign(static_cast<std::size_t>(std::max(ngl, 1)), 0);
-  m.gr.assign(static_cast<std::size_t>(std::max(ngr, 1)), 0);
-  auto v = [](std::vector<std::int32_t>& x) { return ThInts(x.data(), static_cast<std::int64_t>(x.size())); };
-  SLOGST2(ngf, ngl, ngr, nt, gar_fluidiccondacts.view(), gar_linearcondacts.view(), gar_radiativecondacts.view(),
-          gar_thermalnodestatuses.view(), v(m.d), v(m.gf), v(m.gl), v(m.gr), v(m.db));
-  return m;
-}
-
-// One plain sweep: the sums of every solved node at the temperatures t
-// (tabs4 holding (t + TABS)^4), folded into out so that nothing is left
-// out by the compiler.
-void sweep(const Masks& mk, ThCReals t, ThCReals tabs4, double tabs, ThReals out) {
-  const int nt = FLAGS(fw_numthermalnodes);
-  const ThCInts pcs = gar_pcsthermal.view();
-  const ThCPtrs ptrs = th_cmat(gar_pcsptrsthermal);
-  const ThCReals gl = gar_linearconds.view(), gr = gar_radiativeconds.view(), gf = gar_fluidicconds.view();
-  const ThCReals tf = gar_fluidnodetemps.view();
-  const std::int32_t *dm = mk.d.data() - 1, *db = mk.db.data() - 1;
-  const std::int32_t *glm = mk.gl.data() - 1, *grm = mk.gr.data() - 1, *gfm = mk.gf.data() - 1;
-  for (int i = 1; i <= nt; ++i) {
-    if (dm[i] != 1) continue;
-    double g = 0.0, gt = 0.0, r = 0.0, rt = 0.0;
-    for (int e = 0, s = ptrs(1, i); e < ptrs(2, i); ++e) {
-      const int k = pcs(s + 2 * e), m = std::abs(pcs(s + 2 * e + 1));
-      if (glm[m] == 0) continue;
-      double tk;
-      if (k > nt) {
-        tk = tf(k - nt) + tabs;
-      } else {
-        if (db[k] == 0) continue;
-        tk = t(k) + tabs;
-      }
-      g += gl(m);
-      gt += gl(m) * tk;
-    }
-    for (int e = 0, s = ptrs(3, i); e < ptrs(4, i); ++e) {
-      const int k = pcs(s + 2 * e), m = std::abs(pcs(s + 2 * e + 1));
-      if (grm[m] == 0) continue;
-      double tk4;
-      if (k > nt) {
-        const double x = tf(k - nt) + tabs;
-        tk4 = ((x * x) * x) * x;
-      } else {
-        if (db[k] == 0) continue;
-        tk4 = tabs4(k);
-      }
-      r += gr(m);
-      rt += gr(m) * tk4;
-    }
-    for (int e = 0, s = ptrs(5, i); e < ptrs(6, i); ++e) {
-      const int k = pcs(s + 2 * e), m = pcs(s + 2 * e + 1);
-      if (m <= 0 || gfm[m] == 0) continue;
-      double tk;
-      if (k > nt) {
-        tk = tf(k - nt) + tabs;
-      } else {
-        if (db[k] == 0) continue;
-        tk = t(k) + tabs;
-      }
-      g += gf(m);
-      gt += gf(m) * tk;
-    }
-    out(i) = (g + gt) + (r + rt);
-  }
-}
-
 // `n` sweeps of the model as it is (named, for callgrind's toggle).
 __attribute__((noinline)) double plain_sweeps(int n) {
   const int nt = FLAGS(fw_numthermalnodes);
@@ -187,9 +110,9 @@ __attribute__((noinline)) double plain_sweeps(int n) {
     const double x = gar_thermalnodetemps(i) + GLOR.TABS;
     t4[static_cast<std::size_t>(i - 1)] = ((x * x) * x) * x;
   }
-  const Masks mk = masks();
+  const bench::SweepMasks mk = bench::sweep_masks();
   for (int r = 0; r < n; ++r)
-    sweep(mk, gar_thermalnodetemps.view(), ThCReals(t4.data(), nt), GLOR.TABS, ThReals(out.data(), nt));
+    bench::plain_sweep(mk, gar_thermalnodetemps.view(), ThCReals(t4.data(), nt), GLOR.TABS, ThReals(out.data(), nt));
   double s = 0.0;
   for (const double v : out) s += v;
   return s;

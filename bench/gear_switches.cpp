@@ -15,12 +15,15 @@
 //
 // The last line gives SLGRDJ's calls of VARIABLES1 per letter change above
 // the run without switches, and its steps with the switches over those
-// without. "callgrind" as the argument runs only SLGRDJ with the switches,
-// once, for an instruction count.
+// without; each run also gives a hash of its final temperatures
+// (bench/support/state_hash.h). "callgrind" as the argument runs only
+// SLGRDJ with the switches ("callgrind SLGEAR": SLGEAR), once, for an
+// instruction count.
 //
 // This program is its own model program: it supplies the blocks.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -29,6 +32,7 @@
 #include "bench/spacecraft_enclosure.h"
 #include "bench/support/clock.h"
 #include "bench/support/constants.h"
+#include "bench/support/state_hash.h"
 #include "casedata/status_flag.h"
 #include "core/control_constants.h"
 #include "core/global_records.h"
@@ -46,10 +50,10 @@ constexpr int kBand = 50, kTimed = 50;
 constexpr double kWindow = 900.0;  // s off per orbit of a conductor switched by TIMEM
 
 struct Switched {
-  int cond;             // GL conductor
-  int node;             // the node whose temperature a band reads (0: by TIMEM)
-  double lo, hi;        // the band
-  double from;          // the time of the orbit it goes off (by TIMEM)
+  int cond;       // GL conductor
+  int node;       // the node whose temperature a band reads (0: by TIMEM)
+  double lo, hi;  // the band
+  double from;    // the time of the orbit it goes off (by TIMEM)
 };
 
 struct Model {
@@ -64,7 +68,8 @@ Model g_model;
 
 void statements() {
   const double f = spacecraft::sun(GLOR.TIMEM);
-  for (const int i : g_model.sunlit) gar_thermalnodeheatsourcessolar(i) = f * g_model.solar[static_cast<std::size_t>(i)];
+  for (const int i : g_model.sunlit)
+    gar_thermalnodeheatsourcessolar(i) = f * g_model.solar[static_cast<std::size_t>(i)];
   if (!g_model.switches) return;
   const double orbit = std::fmod(GLOR.TIMEM, kPeriod);
   for (const Switched& s : g_model.sw) {
@@ -129,6 +134,7 @@ void constants(double dtimei) {
 struct Run {
   long long steps = 0, calls = 0, changes = 0;
   double seconds = 0.0;
+  std::uint64_t hash = 0;
 };
 
 Run run(void (*routine)(), const std::vector<double>& t0, bool switches, double dtimei) {
@@ -143,7 +149,7 @@ Run run(void (*routine)(), const std::vector<double>& t0, bool switches, double 
   g_model.switches = switches;
   const auto start = bench::ThreadClock::now();
   routine();
-  Run r{g_model.steps, g_model.calls, g_model.changes, bench::seconds_since(start)};
+  Run r{g_model.steps, g_model.calls, g_model.changes, bench::seconds_since(start), bench::state_hash()};
   g_model.loads = false;
   return r;
 }
@@ -217,23 +223,31 @@ int main(int argc, char** argv) {
   }
 
   if (callgrind) {
-    const Run r = run(SLGRDJ, t0, true, 1.0);
-    std::printf("SLGRDJ with switches: %lld steps, %lld calls of VARIABLES1, %lld letter changes\n", r.steps, r.calls,
-                r.changes);
+    const bool newton = argc > 2 && std::strcmp(argv[2], "SLGEAR") == 0;
+    const Run r = run(newton ? SLGEAR : SLGRDJ, t0, true, 1.0);
+    std::printf(
+        "%s with switches: %lld steps, %lld calls of VARIABLES1, %lld letter changes (temperatures %016llx)\n",
+        newton ? "SLGEAR" : "SLGRDJ", r.steps, r.calls, r.changes, static_cast<unsigned long long>(r.hash));
     return 0;
   }
-  std::printf("%d nodes, GL %d, GR %d (enclosure model, grid side 15); %d GL conductors switched by a band, %d by TIMEM\n",
-              nt, ngl, FLAGS(fw_numradiativeconds), kBand, kTimed);
+  std::printf(
+      "%d nodes, GL %d, GR %d (enclosure model, grid side 15); %d GL conductors switched by a band, %d by TIMEM\n",
+      nt, ngl, FLAGS(fw_numradiativeconds), kBand, kTimed);
   Run with[2], without[2];
   const char* names[2] = {"SLGEAR", "SLGRDJ"};
   void (*routines[2])() = {SLGEAR, SLGRDJ};
   for (int k = 0; k < 2; ++k) {
     without[k] = run(routines[k], t0, false, 1.0);
     with[k] = run(routines[k], t0, true, 1.0);
-    std::printf("          %s without switches: %lld steps, %lld calls of VARIABLES1, %.3f s\n", names[k],
-                without[k].steps, without[k].calls, without[k].seconds);
-    std::printf("          %s with switches:    %lld steps, %lld calls of VARIABLES1, %lld letter changes, %.3f s\n",
-                names[k], with[k].steps, with[k].calls, with[k].changes, with[k].seconds);
+    std::printf(
+        "          %s without switches: %lld steps, %lld calls of VARIABLES1, %.3f s (temperatures %016llx)\n",
+        names[k], without[k].steps, without[k].calls, without[k].seconds,
+        static_cast<unsigned long long>(without[k].hash));
+    std::printf(
+        "          %s with switches:    %lld steps, %lld calls of VARIABLES1, %lld letter changes, %.3f s "
+        "(temperatures %016llx)\n",
+        names[k], with[k].steps, with[k].calls, with[k].changes, with[k].seconds,
+        static_cast<unsigned long long>(with[k].hash));
   }
   const Run& w = with[1];
   const Run& o = without[1];

@@ -168,7 +168,19 @@ void require_known_letters(std::string_view routine) {
   const std::array<Letters, 7> all = letter_kinds();
   for (const Letters& l : all) {
     const int n = held(l);
+    // Eight letters at a time while they are all the common one (a letter
+    // is one character), so that a run through the usual letters costs a
+    // comparison per eight.
+    const char* bytes = reinterpret_cast<const char*>(l.letters->data());
+    const std::uint64_t common = 0x0101010101010101ULL * static_cast<unsigned char>(l.common);
     for (int k = 1; k <= n; ++k) {
+      while (k + 7 <= n) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bytes + (k - 1), sizeof eight);
+        if (eight != common) break;
+        k += 8;
+      }
+      if (k > n) break;
       if ((*l.letters)(k).c[0] == l.common) continue;
       if (!known_at(l, k)) {
         refuse(routine, l, k);

@@ -101,6 +101,13 @@ void balance_arithmetic(const CnStep& s, const S9SlveWork& w) {
          GLOR.RELXCC);
 }
 
+// Whether a node with capacitance whose time constant is tau is held in its
+// balance at the step dt whatever ARITH: a time constant of at most
+// kThNegligibleTauShare of the step. The trapezoid would swing such a node
+// about its balance from step to step, nearly undamped, and below that its
+// rates are the rounding of its balance over its capacitance.
+inline bool negligible(double tau, double dt) { return tau != 0.0 && tau <= kThNegligibleTauShare * dt; }
+
 // A capacitive node: solved and not arithmetic.
 inline bool capacitive(const S9SlveWork& w, int i) { return w.dnodemask(i) == 1 && w.arithmask(i) == 0; }
 
@@ -134,7 +141,7 @@ void S9LOP1(S9SlveWork& w) {
       GLOR.CSGMIN = tau;
       GLOI.NCSGMN = i;
     }
-    w.arithmask(i) = tau <= limit ? 1 : 0;
+    w.arithmask(i) = tau <= limit || negligible(tau, dt) ? 1 : 0;
     if (w.arithmask(i) == 1) w.arithnodes(++w.narith) = i;
     else w.othernodes(++w.nother) = i;
     if (capacitive(w, i)) {
@@ -292,7 +299,7 @@ void S9SLVE(S9SlveWork& w) {
       const double limit = GLOR.ARITH * GLOR.DTIMEU;
       double maxdt = -std::numeric_limits<double>::max();
       for (int i = 1; i <= nt; ++i) {
-        if (w.dnodemask(i) != 1 || !(w.ctau(i) > limit)) continue;
+        if (w.dnodemask(i) != 1 || !(w.ctau(i) > limit) || negligible(w.ctau(i), GLOR.DTIMEU)) continue;
         const double d = std::fabs(w.tstepold(i) - n.t(i));
         if (d > maxdt) maxdt = d;
       }

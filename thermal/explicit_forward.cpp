@@ -66,6 +66,12 @@ void S7DIFF(S7SlveWork& w, int& status) {
     if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
     double g = 0.0, gt = 0.0;
     S4GSUM(n, w.counting, i, w.tpass, g, gt);
+    // A time constant negligible within the shortest step (trf_below_dtmin):
+    // the node is balanced with the nodes without capacitance.
+    if (trf_below_dtmin(c, g)) {
+      w.zcapmask(i) = 1;
+      continue;
+    }
     const double h = c / dtimeu;
     n.t(i) = ((h - g) * w.tpass(i) + w.qsum(i) + gt) / h;
     if (overheated(n.t(i))) {
@@ -208,7 +214,7 @@ void SLFRWD() {
   // DTMAX is first read by the first step, after VARIABLES1, which may set
   // it.
   sol_clock_at_start();
-  trf_start_services();
+  trf_start_services(true);
   if (!sol_require_max_step(f, finite.code)) {
     f.solve = false;
     sol_finish(f);

@@ -74,6 +74,14 @@ void S4LOP1(S4SlveWork& w, int& status) {
     if (w.dnodemask(i) != 1 || w.zcapmask(i) != 0) continue;
     double g = 0.0, gt = 0.0;
     S4GSUM(n, w.counting, i, w.tstepold, g, gt);
+    // A capacitance negligible within the step (a time constant of at most
+    // kThNegligibleTauShare of it): the trapezoid would swing the node about
+    // its balance from step to step, nearly undamped, for hundreds of
+    // steps; it is held in its balance as a node without capacitance.
+    if (std::fabs(c) <= kThNegligibleTauShare * dtimeu * g) {
+      w.zcapmask(i) = 1;
+      continue;
+    }
     w.fstepold(i) = gt - g * w.tstepold(i);
     const double h = c / dtimeu;
     n.t(i) = (gt + h * w.tstepold(i) + w.qsum(i)) / (h + g);

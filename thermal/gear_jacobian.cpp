@@ -141,6 +141,58 @@ void S5JCLC(GearState& g) {
   }
 }
 
+S5RowSums s5_row_sums(GearState& g, int i) {
+  const ThNetwork& net = g.net;
+  if (net.cptrs(1, i) == 0) return s5_row(g, i, [](int, int, double) {});
+  const double tabs = GLOR.TABS, stefan = GLOR.STEFAN;
+  const int nt = net.nt;
+  const double ti = net.t(i) + tabs;
+  const double ac = g.alpha * net.cap(i);
+  const double q = ((((net.qa(i) + net.qe(i)) + net.qi(i)) + net.qr(i)) + net.qs(i)) + ac * (g.slab(9, i) - ti);
+  const double ti3 = ti * ti * ti;
+  double d = ac, sa = 0.0, sb = 0.0, sc = 0.0, sd = 0.0;
+  // The neighbours the walk of the linked list passes over: thermal ones of
+  // status "X" or "C".
+  const auto counts = [&net, nt](int j) {
+    if (j > nt) return true;
+    const char c = net.tstat(j).c[0];
+    return c != 'X' && c != 'C';
+  };
+  const auto absolute = [&net, nt, tabs](int j) { return (j > nt ? net.tf(j - nt) : net.t(j)) + tabs; };
+  for (int p = 0, s = net.cptrs(1, i); p < net.cptrs(2, i); ++p) {
+    const int j = net.cpcs(s + 2 * p), cond = net.cpcs(s + 2 * p + 1);
+    if (!counts(j)) continue;
+    const int m = cond < 0 ? -cond : cond;
+    const double gv = net.glacts(m).c[0] == 'A' ? net.gl(m) : 0.0;
+    if (gv == 0.0) continue;
+    d = d + gv;
+    sa = sa + gv * absolute(j);
+    sb = sb + gv;
+  }
+  for (int p = 0, s = net.cptrs(3, i); p < net.cptrs(4, i); ++p) {
+    const int j = net.cpcs(s + 2 * p), cond = net.cpcs(s + 2 * p + 1);
+    if (!counts(j)) continue;
+    const int m = cond < 0 ? -cond : cond;
+    if (net.gracts(m).c[0] != 'A') continue;
+    const double sg = stefan * net.gr(m);
+    const double tj = absolute(j);
+    const double tj2 = tj * tj;
+    d = d + 4.0 * sg * ti3;
+    sc = sc + sg * (tj2 * tj2);
+    sd = sd + sg;
+  }
+  for (int p = 0, s = net.cptrs(5, i); p < net.cptrs(6, i); ++p) {
+    const int j = net.cpcs(s + 2 * p), cond = net.cpcs(s + 2 * p + 1);
+    if (!counts(j) || cond <= 0 || net.gfacts(cond).c[0] != 'A') continue;
+    const double gv = net.gf(cond);
+    if (gv == 0.0) continue;
+    d = d + gv;
+    sa = sa + gv * absolute(j);
+    sb = sb + gv;
+  }
+  return {ti, q, sa, sb, sc, sd, d};
+}
+
 void S5FACT(GearState& g, int& status) { status = g.lu.n > 0 ? th_lu_factor(g.lu, s5_values(g)) : 0; }
 
 void S5MATS(GearState& g) {
@@ -151,15 +203,17 @@ void s5_conv(GearState& g, int& done, std::string_view routine, double prev) {
   LoopGuard guard(routine);
   // An increment that is not finite (a singular matrix, a zero diagonal or
   // a residual that overflowed) can never converge: the run ends with the
-  // corrector's own failure, the temperatures left as they were.
+  // corrector's own failure, the temperatures left as they were. The
+  // increments are those of the solved nodes, in solved-node order, or by
+  // node index with 0.0 for every other node (g.bynode); x times 0.0 is 0.0
+  // for every finite x and not a number otherwise, so that one sum, which
+  // needs no test per node, tells whether all are finite.
   int q = 0;
-  bool finite = true;
-  for (int i = 1; i <= g.net.nt; ++i) {
-    guard.pass();
-    if (!g.solved(i)) continue;
-    ++q;
-    if (!std::isfinite(g.slab(10, g.bynode ? i : q))) finite = false;
-  }
+  const double* const inc = g.w.data() + 10LL * g.net.nt;
+  const int n = g.bynode ? g.net.nt : g.nd;
+  double zero = 0.0;
+  for (int k = 0; k < n; ++k) zero += inc[k] * 0.0;
+  const bool finite = zero == 0.0;
   if (finite) {
     GLOR.RELXCC = 0.0;
     q = 0;

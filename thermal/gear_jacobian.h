@@ -84,6 +84,12 @@ struct S5RowSums {
 // that of the negated derivative of the residual.
 template <class Put>
 S5RowSums s5_row(GearState& g, int i, Put&& put);
+// The sums of s5_row without the row's entries, over the compact connection
+// list, whose sub-lists hold the pairs of the linked list in its order (the
+// same terms, summed in the same order); a node that was a tied copy when
+// the model was loaded, which has no pairs of its own there, over the
+// linked list.
+S5RowSums s5_row_sums(GearState& g, int i);
 // The residual of the Newton corrector, Q + alpha C (H - Ti) + sum g (Tj -
 // Ti) + sum sigma GR (Tj^4 - Ti^4), summed in its order.
 inline double s5_residual(const S5RowSums& s) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -193,19 +194,28 @@ struct PassTimes {
   double c[9];
 };
 
+// n values from `from` to `to` (nothing when n is not positive: an empty
+// array may have no storage).
+template <class T>
+void copy_values(T* to, const T* from, std::int64_t n) {
+  if (n > 0) std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(T));
+}
+
+// The letters of a letter array as bytes (a letter is one character).
+static_assert(sizeof(plat::Text<1>) == 1);
+const char* bytes(const plat::Text<1>* p) { return reinterpret_cast<const char*>(p); }
+char* bytes(plat::Text<1>* p) { return reinterpret_cast<char*>(p); }
+
 void keep_pass(GearState& g, PassTimes& times) {
   GearSwitch& sw = g.sw;
   const int nt = g.net.nt;
-  for (int i = 1; i <= nt; ++i) {
-    const std::size_t u = static_cast<std::size_t>(i - 1);
-    sw.pass_t[u] = g.net.t(i);
-    sw.pass_given[u] = g.slab(9, i);
-    sw.pass_letters[u] = g.net.tstat(i).c[0];
-  }
-  std::size_t p = static_cast<std::size_t>(nt);
-  for (int m = 1; m <= g.net.ngl; ++m) sw.pass_letters[p++] = g.net.glacts(m).c[0];
-  for (int m = 1; m <= g.net.ngr; ++m) sw.pass_letters[p++] = g.net.gracts(m).c[0];
-  for (int m = 1; m <= g.net.ngf; ++m) sw.pass_letters[p++] = g.net.gfacts(m).c[0];
+  copy_values(sw.pass_t.data(), g.net.t.data(), nt);
+  copy_values(sw.pass_given.data(), g.w.data() + 9LL * nt, nt);
+  char* to = sw.pass_letters.data();
+  copy_values(to, bytes(g.net.tstat.data()), nt);
+  copy_values(to += nt, bytes(g.net.glacts.data()), g.net.ngl);
+  copy_values(to += g.net.ngl, bytes(g.net.gracts.data()), g.net.ngr);
+  copy_values(to + g.net.ngr, bytes(g.net.gfacts.data()), g.net.ngf);
   sw.pass_heaters.clear();
   try {
     for (const htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater)
@@ -214,10 +224,8 @@ void keep_pass(GearState& g, PassTimes& times) {
     th_allocation_failed();
   }
   sw.pass_last = mlastheater;
-  for (std::size_t k = 0; k < sw.pass_reals.size(); ++k)
-    sw.pass_reals[k] = gar_userconstvaluesreal(static_cast<std::int64_t>(k) + 1);
-  for (std::size_t k = 0; k < sw.pass_ints.size(); ++k)
-    sw.pass_ints[k] = gar_userconstvaluesint(static_cast<std::int64_t>(k) + 1);
+  copy_values(sw.pass_reals.data(), gar_userconstvaluesreal.data(), static_cast<std::int64_t>(sw.pass_reals.size()));
+  copy_values(sw.pass_ints.data(), gar_userconstvaluesint.data(), static_cast<std::int64_t>(sw.pass_ints.size()));
   times.timen = GLOR.TIMEN;
   for (int k = 0; k < 9; ++k) times.c[k] = g.c[k];
 }
@@ -229,24 +237,19 @@ void keep_pass(GearState& g, PassTimes& times) {
 void back_to_pass(GearState& g, const PassTimes& times) {
   GearSwitch& sw = g.sw;
   const int nt = g.net.nt;
-  for (int i = 1; i <= nt; ++i) {
-    const std::size_t u = static_cast<std::size_t>(i - 1);
-    g.net.t(i) = sw.pass_t[u];
-    g.slab(9, i) = sw.pass_given[u];
-    gar_thermalnodestatuses(i).c[0] = sw.pass_letters[u];
-  }
-  std::size_t p = static_cast<std::size_t>(nt);
-  for (int m = 1; m <= g.net.ngl; ++m) gar_linearcondacts(m).c[0] = sw.pass_letters[p++];
-  for (int m = 1; m <= g.net.ngr; ++m) gar_radiativecondacts(m).c[0] = sw.pass_letters[p++];
-  for (int m = 1; m <= g.net.ngf; ++m) gar_fluidiccondacts(m).c[0] = sw.pass_letters[p++];
+  copy_values(g.net.t.data(), sw.pass_t.data(), nt);
+  copy_values(g.w.data() + 9LL * nt, sw.pass_given.data(), nt);
+  const char* from = sw.pass_letters.data();
+  copy_values(bytes(gar_thermalnodestatuses.data()), from, nt);
+  copy_values(bytes(gar_linearcondacts.data()), from += nt, g.net.ngl);
+  copy_values(bytes(gar_radiativecondacts.data()), from += g.net.ngl, g.net.ngr);
+  copy_values(bytes(gar_fluidiccondacts.data()), from + g.net.ngr, g.net.ngf);
   htr_forget_after(sw.pass_last);
   std::size_t k = 0;
   for (htr_HeaterRecord* h = mfirstheater; h != nullptr && k < sw.pass_heaters.size(); h = h->nextHeater)
     put_state(*h, sw.pass_heaters[k++]);
-  for (std::size_t q = 0; q < sw.pass_reals.size(); ++q)
-    gar_userconstvaluesreal(static_cast<std::int64_t>(q) + 1) = sw.pass_reals[q];
-  for (std::size_t q = 0; q < sw.pass_ints.size(); ++q)
-    gar_userconstvaluesint(static_cast<std::int64_t>(q) + 1) = sw.pass_ints[q];
+  copy_values(gar_userconstvaluesreal.data(), sw.pass_reals.data(), static_cast<std::int64_t>(sw.pass_reals.size()));
+  copy_values(gar_userconstvaluesint.data(), sw.pass_ints.data(), static_cast<std::int64_t>(sw.pass_ints.size()));
   for (int q = 0; q < 9; ++q) g.c[q] = times.c[q];
   sol_step_to(times.timen);
   sol_before_end_time();
@@ -443,12 +446,26 @@ void mark_neighbours(GearState& g, std::size_t from) {
   for (std::size_t k = from; k < to; ++k) {
     const int i = g.sw.near[k];
     if (!g.solved(i) && !holds(g.sw.changed, i - 1)) continue;
-    int sublist = 0, p = 0, cond = 0, j = 0;
-    for (;;) {
-      sunpak_next(0, g.net.nt, i, g.net.tstat, g.net.pcs, g.net.ptrs, sublist, p, cond, j);
-      if (p == 0) break;
-      if (j <= g.net.nt && g.solved(j)) mark(g, j);
+    const ThNetwork& net = g.net;
+    if (net.cptrs(1, i) == 0) {
+      // A tied copy at load: its pairs are in the linked list only.
+      int sublist = 0, p = 0, cond = 0, j = 0;
+      for (;;) {
+        sunpak_next(0, net.nt, i, net.tstat, net.pcs, net.ptrs, sublist, p, cond, j);
+        if (p == 0) break;
+        if (j <= net.nt && g.solved(j)) mark(g, j);
+      }
+      continue;
     }
+    // The compact list, its GL, GR and GF pairs in the linked list's order;
+    // a neighbour of status "X" or "C" is passed over as that walk does.
+    for (int sub = 1; sub <= 5; sub += 2)
+      for (int p = 0, s = net.cptrs(sub, i); p < net.cptrs(sub + 1, i); ++p) {
+        const int j = net.cpcs(s + 2 * p);
+        if (j > net.nt) continue;
+        const char c = net.tstat(j).c[0];
+        if (c != 'X' && c != 'C' && g.solved(j)) mark(g, j);
+      }
   }
 }
 
@@ -572,10 +589,16 @@ double restart_step(GearState& g) {
   const std::size_t inner = g.sw.near.size();
   if (local) mark_neighbours(g, switched);
   for (const int i : g.sw.near) g.slab(9, i) = 0.0;
-  auto rate = [&g](int i) {
+  // A node without capacitance, or one whose capacitance is negligible
+  // within the step (its time constant at most kThNegligibleTauShare of
+  // it), follows its balance: it has no rate of its own.
+  const double step = g.nominal;
+  auto rate = [&g, step](int i) {
     const double c = g.net.cap(i);
     if (!g.solved(i) || !(std::fabs(c) >= kThZero)) return 0.0;
-    return s5_residual(s5_row(g, i, [](int, int, double) {})) / c;
+    const S5RowSums s = s5_row_sums(g, i);
+    if (std::fabs(c) <= kThNegligibleTauShare * step * s.d) return 0.0;
+    return s5_residual(s) / c;
   };
   double vmax = 0.0;
   for (const int i : g.sw.near) {

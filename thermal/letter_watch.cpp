@@ -1,5 +1,6 @@
 #include "thermal/letter_watch.h"
 
+#include <cstring>
 #include <new>
 
 #include "modeldata/global_arrays.h"
@@ -44,13 +45,32 @@ bool read_kind(std::vector<unsigned char>& rec, std::vector<char>& letters, std:
   return moved;
 }
 
+// Calls f(k) for each k below n, in ascending order, at which the letters
+// live[k] and seen[k] differ, comparing blocks of them at once: the record
+// keeps each letter with its class, so a letter as it was read has the
+// class the record holds and only the letters that changed need their
+// class told.
+template <class F>
+void each_changed(const plat::Text<1>* live, const char* seen, int n, F&& f) {
+  static_assert(sizeof(plat::Text<1>) == 1);
+  const char* now = reinterpret_cast<const char*>(live);
+  constexpr int kBlock = 64;
+  for (int k0 = 0; k0 < n; k0 += kBlock) {
+    const int len = n - k0 < kBlock ? n - k0 : kBlock;
+    if (std::memcmp(now + k0, seen + k0, static_cast<std::size_t>(len)) == 0) continue;
+    for (int k = k0; k < k0 + len; ++k)
+      if (now[k] != seen[k]) f(k);
+  }
+}
+
 // Appends the positions of the conductors of one kind whose activity differs
 // from the record.
-void differing_kind(const std::vector<unsigned char>& rec, std::size_t at, int nt, ThCLetters acts, int n,
-                    std::vector<int>& out) {
-  for (int m = 1; m <= n; ++m)
-    if (activity(acts(m).c[0]) != rec[at + static_cast<std::size_t>(m - 1)])
-      out.push_back(nt + static_cast<int>(at) + m - 1);
+void differing_kind(const std::vector<unsigned char>& rec, const std::vector<char>& letters, std::size_t at, int nt,
+                    ThCLetters acts, int n, std::vector<int>& out) {
+  const std::size_t first = static_cast<std::size_t>(nt) + at;
+  each_changed(acts.data(), letters.data() + first, n, [&](int k) {
+    if (activity(acts(k + 1).c[0]) != rec[at + static_cast<std::size_t>(k)]) out.push_back(static_cast<int>(first) + k);
+  });
 }
 
 }  // namespace
@@ -95,14 +115,15 @@ bool ThLetterWatch::read_conductors(const ThNetwork& net) {
 }
 
 void ThLetterWatch::differing_nodes(const ThNetwork& net, std::vector<int>& out) const {
-  for (int i = 1; i <= net.nt; ++i)
-    if (node_class(net.tstat(i).c[0]) != nodes[static_cast<std::size_t>(i - 1)]) out.push_back(i - 1);
+  each_changed(net.tstat.data(), letters.data(), net.nt, [&](int k) {
+    if (node_class(net.tstat(k + 1).c[0]) != nodes[static_cast<std::size_t>(k)]) out.push_back(k);
+  });
 }
 
 void ThLetterWatch::differing_conductors(const ThNetwork& net, std::vector<int>& out) const {
-  differing_kind(conductors, 0, net.nt, net.glacts, net.ngl, out);
-  differing_kind(conductors, static_cast<std::size_t>(net.ngl), net.nt, net.gracts, net.ngr, out);
-  differing_kind(conductors, static_cast<std::size_t>(net.ngl) + net.ngr, net.nt, net.gfacts, net.ngf, out);
+  differing_kind(conductors, letters, 0, net.nt, net.glacts, net.ngl, out);
+  differing_kind(conductors, letters, static_cast<std::size_t>(net.ngl), net.nt, net.gracts, net.ngr, out);
+  differing_kind(conductors, letters, static_cast<std::size_t>(net.ngl) + net.ngr, net.nt, net.gfacts, net.ngf, out);
 }
 
 void ThLetterWatch::read_heaters(const ThNetwork& net, std::vector<int>& out) {

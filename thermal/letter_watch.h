@@ -48,7 +48,9 @@ struct ThLetterWatch {
   std::vector<unsigned char> conductors;  // GL, then GR, then GF: 1 when "A"
   // The letters themselves as last read, by position (nodes, then GL, GR
   // and GF, then the heaters' thermostat states as 0 and 1), so that they
-  // can be written back as they were.
+  // can be written back as they were; a node's or a conductor's class
+  // here is always that of its letter here, so that only a letter that
+  // differs from its record can differ in class.
   std::vector<char> letters;
   // The watched heaters, by position from the first heater position; a
   // heater is identified by its record, which lives until the process ends

@@ -23,7 +23,9 @@
 #include "platform/process.h"
 #include "thermal/eigen.h"
 #include "thermal/scratch.h"
+#include "thermal/steady_kernel.h"
 #include "thermal/thermal_constants.h"
+#include "thermal/transient_frame.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ void SLMODE() {
   // DTMAX is first read by the first step, after VARIABLES1, which may set
   // it.
   sol_clock_at_start();
-  trf_start_services();
+  trf_start_services(true);
   if (!sol_require_max_step(f, finite.code)) {
     f.solve = false;
     sol_finish(f);
@@ -145,7 +147,11 @@ void S8SLVE(TrfFrame& frame, const ThNetwork& net, ThReals real_area, ThInts ix)
 bool s8_decompose(S8Work& w, bool first) {
   const ThNetwork& net = w.net;
   const int nt = net.nt;
-  S8PTST(nt, net.tstat, net.cap, w.ix, w.n);
+  // The nodes whose time constant is negligible within the shortest step
+  // are held in their balance, unless that left the first decomposition
+  // fewer than two modes: the network is then decomposed as it stands.
+  S8PTST(nt, net.tstat, net.cap, w.ix, w.n, &net);
+  if (first && w.n < 2) S8PTST(nt, net.tstat, net.cap, w.ix, w.n);
   const int n = w.n;
   const std::int64_t nn = static_cast<std::int64_t>(n) * n;
 
@@ -203,12 +209,18 @@ bool s8_decompose(S8Work& w, bool first) {
   return true;
 }
 
-void S8PTST(int nt, ThCLetters statuses, ThCReals caps, ThInts ix, int& nd) {
+void S8PTST(int nt, ThCLetters statuses, ThCReals caps, ThInts ix, int& nd, const ThNetwork* held) {
   nd = 0;
   LoopGuard guard("S8PTST");
+  const auto below_dtmin = [held](int i) {
+    if (held == nullptr) return false;
+    double g = 0.0;
+    SDGSUM(*held, i, held->t, g);
+    return trf_below_dtmin(held->cap(i), g);
+  };
   for (int i = 1; i <= nt; ++i) {
     guard.pass();
-    if (statuses(i).c[0] == 'D' && std::fabs(caps(i)) >= kSingleTiny) {
+    if (statuses(i).c[0] == 'D' && std::fabs(caps(i)) >= kSingleTiny && !below_dtmin(i)) {
       ++nd;
       ix(i) = nd;
     } else {
@@ -296,7 +308,7 @@ void S8TMST(S8Work& w) {
       SRCOMP(nt, w.net.t, w.t0, dmax);
       S8TIME(w, dmax);
     } while (!w.accept);
-    S5CSGM(w.net, w.net.t, GLOR.CSGMIN, GLOI.NCSGMN);
+    S5CSGM(w.net, w.net.t, GLOR.CSGMIN, GLOI.NCSGMN, trf_held_tau());
     ++w.ns;
     S8RHSV(w);
   }

@@ -96,8 +96,10 @@ void S8SLVE(TrfFrame& frame, const ThNetwork& net, ThReals real_area, ThInts ix)
 // false after a fatal report.
 bool s8_decompose(S8Work& w, bool first);
 
-// nd = number of modal nodes; ix(i) = modal number of node i, or 0.
-void S8PTST(int nt, ThCLetters statuses, ThCReals caps, ThInts ix, int& nd);
+// nd = number of modal nodes; ix(i) = modal number of node i, or 0. With
+// `held`, the network at its present temperatures, a node that
+// trf_below_dtmin holds in its balance is no modal node either.
+void S8PTST(int nt, ThCLetters statuses, ThCReals caps, ThInts ix, int& nd, const ThNetwork* held = nullptr);
 
 // Column k (n words) of the conductance matrix for modal node `node`, its
 // capacitance and its load at the present temperatures and data.

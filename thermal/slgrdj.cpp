@@ -134,6 +134,15 @@ S5RowSums row(GearState& g, int i) {
   return g.net.cptrs(1, i) != 0 ? counting_row(g, i) : s5_row(g, i, [](int, int, double) {});
 }
 
+// Whether solved node i's capacitance term in its row (alpha C) is
+// negligible against its conductances (the rest of the diagonal): the node
+// then follows its neighbours' increments one pass late, as one without
+// capacitance does.
+bool negligible_capacitance(const GearState& g, int i, const S5RowSums& s) {
+  const double ac = g.alpha * g.net.cap(i);
+  return std::fabs(ac) <= kThNegligibleTauShare * (s.d - ac);
+}
+
 // The absolute temperature of thermal node j and its fourth power into
 // abs_t and abs_t4, in the products s5_row forms them with.
 void note_absolute(GearState& g, int j) {
@@ -218,10 +227,10 @@ void S6JCLC(GearState& g) {
   for (int i = 1; i <= nt; ++i) {
     guard.pass();
     if (!g.solved(i)) continue;
-    if (!(std::fabs(net.cap(i)) >= kThZero)) g.steady.push_back(i);
     // The diagonal of the Newton corrector's row; the off-diagonal entries
     // enter only through the residual, summed in this corrector's order.
     const S5RowSums s = row(g, i);
+    if (!(std::fabs(net.cap(i)) >= kThZero) || negligible_capacitance(g, i, s)) g.steady.push_back(i);
     g.slab(12, i) = s.d;
     g.slab(10, i) = residual(s);
   }

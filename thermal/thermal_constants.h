@@ -72,6 +72,13 @@ inline constexpr double kThRateExitFactor = 10.0;
 // point corrector ends when a sweep moves none by more than this share of
 // RELXCA.
 inline constexpr double kThSteadyNodeShare = 0.01;
+// A solved node whose capacitance is negligible within the step: its time
+// constant (capacitance over the sum of its conductances, radiation
+// linearised) is at most this share of the step (in SLGRDJ's corrector, its
+// capacitance term alpha C at most this share of its conductances). The
+// implicit routines hold it in its balance as a node without capacitance:
+// integrated, it only repeats or swings about what its neighbours do.
+inline constexpr double kThNegligibleTauShare = 1.0e-3;
 // Share of the stability limit CSGMIN that the explicit step takes.
 inline constexpr double kThStabilityShare = 0.95;
 // RELXCA of an explicit run without NLOOP: no change below the temperature

@@ -36,7 +36,7 @@ void trf_nloop_report(std::string_view text, int code, std::string_view routine)
   SETERX(msg, 3, code, routine, 0);
 }
 
-void S5CSGM(const ThNetwork& net, ThCReals t, double& csgmin, int& ncsgmn) {
+void S5CSGM(const ThNetwork& net, ThCReals t, double& csgmin, int& ncsgmn, double held) {
   csgmin = kThCsgminStart;
   LoopGuard guard("S5CSGM");
   for (int i = 1; i <= net.nt; ++i) {
@@ -48,6 +48,7 @@ void S5CSGM(const ThNetwork& net, ThCReals t, double& csgmin, int& ncsgmn) {
     SDGSUM(net, i, t, g);
     if (std::fabs(g) < kThZero) continue;
     const double m = c / g;
+    if (m <= held) continue;
     if (m < csgmin) {
       csgmin = m;
       ncsgmn = i;
@@ -81,7 +82,7 @@ bool trf_open(TrfFrame& f, std::string_view routine, bool crnc_wording, std::spa
   return solve;
 }
 
-void trf_start_services() {
+void trf_start_services(bool hold) {
   V10001();
   // The stability figure below reads the statuses: a letter outside its
   // set, left before the call or set by this VARIABLES1, ends the run here,
@@ -89,5 +90,6 @@ void trf_start_services() {
   require_known_letters(GLOC.MODULE.trimmed());
   const ThNetwork net = th_network();
   if (net.lencopy >= 2) SSNCNT(net.lenthermal, net.lencopy, net.nt, net.pcs, net.t);
-  S5CSGM(net, net.t, GLOR.CSGMIN, GLOI.NCSGMN);
+  S5CSGM(net, net.t, GLOR.CSGMIN, GLOI.NCSGMN,
+         hold ? trf_held_tau() : std::numeric_limits<double>::quiet_NaN());
 }

@@ -32,11 +32,14 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "core/control_constants.h"
 #include "solution/frame.h"
 #include "thermal/thermal_constants.h"
 #include "thermal/thermal_network.h"
@@ -48,8 +51,23 @@
 // with |C| and |g| at least 1e-37, g the node's linearised conductance sum
 // at the temperatures t (SDGSUM); NCSGMN its node index (first smallest
 // wins; unchanged when no node qualifies). Fluid neighbours count as
-// boundaries at their temperatures.
-void S5CSGM(const ThNetwork& net, ThCReals t, double& csgmin, int& ncsgmn);
+// boundaries at their temperatures. A node whose C / g is at most `held`
+// (the routines whose step is this figure: trf_held_tau, below which they
+// hold a node in its balance) takes no part; a `held` that is not a number
+// leaves every node in.
+void S5CSGM(const ThNetwork& net, ThCReals t, double& csgmin, int& ncsgmn,
+            double held = std::numeric_limits<double>::quiet_NaN());
+
+// Whether the explicit and modal routines (SLFRWD, SLMODE), whose step is
+// the network's smallest time constant, hold a node of capacitance c and
+// linearised conductance sum g in its balance as a node without
+// capacitance: its time constant c / g is negligible within the shortest
+// step the run may take, at most kThNegligibleTauShare of DTMIN. Their
+// steps would otherwise shrink to that time constant (a crawl of many
+// orders of magnitude), or, at DTMIN, swing the node away from its balance
+// until the run ends.
+inline double trf_held_tau() { return kThNegligibleTauShare * GLOR.DTMIN; }
+inline bool trf_below_dtmin(double c, double g) { return std::fabs(c) <= trf_held_tau() * g; }
 
 // ---- Frame helpers ----------------------------------------------------
 
@@ -96,8 +114,8 @@ bool trf_open(TrfFrame& f, std::string_view routine, bool crnc_wording, std::spa
               TrfFinite finite, int work_code, std::string_view work_ending, std::int64_t nreal, std::int64_t nint);
 
 // VARIABLES1, SSNCNT on the temperatures, S5CSGM on the model (CSGMIN,
-// NCSGMN).
-void trf_start_services();
+// NCSGMN); with `hold`, the nodes trf_below_dtmin holds take no part.
+void trf_start_services(bool hold = false);
 
 // A message padded with blanks to n characters (the routines' message
 // fields).
