@@ -90,41 +90,33 @@ bool at_end(GearState& g) {
   return GLOR.TIMEO >= GLOR.TIMEND || GLOR.TIMEND - GLOR.TIMEO <= kThGearEndFraction * last_step(g);
 }
 
-// Whether a solved node has no capacitance: no equation in time, its
-// temperature the balance of its heat flows.
-bool algebraic(GearState& g, int i) { return g.solved(i) && !(std::fabs(g.net.cap(i)) >= kThZero); }
-
 // Whether an output at TIMEN = tout, interpolated through the last k + 1
-// solutions, would take a solved node without capacitance across a jump
-// of the heat flows: the oldest of those solutions lies at or before the
-// jump, and the output after it.
+// solutions, would take a solved node that follows its balance across a
+// jump of the heat flows: the oldest of those solutions lies at or before
+// the jump, and the output after it.
 bool across_jump(GearState& g, double tout) {
   return !std::isnan(g.jump) && tout > g.jump && g.TH(GearState::ring(g.r - g.k)) <= g.jump;
 }
 
-// The solved nodes without capacitance brought to the balance of their
-// heat flows as the sources and the other temperatures stand: sweeps from
-// the first such node to the last, each from the latest values, until a
-// sweep moves none by more than a hundredth of RELXCA or NLOOP sweeps have
-// run. A balance that is not a finite number leaves the node as it was.
+// The solved nodes that follow their balance within the last step (no
+// capacitance, or a negligible one: s5_follows_balance) brought to the
+// balance of their heat flows as the sources and the other temperatures
+// stand (s5_balance). A balance that is not a finite number ends the
+// sweeps, that node left as it was.
 void balance_algebraic(GearState& g) {
   const double alpha = g.alpha;
   g.alpha = 0.0;
-  const double tol = kThSteadyNodeShare * GLOR.RELXCA;
-  LoopGuard guard("S5OUTP");
-  for (int sweep = 1;; ++sweep) {
-    double moved = 0.0;
-    for (int i = 1; i <= g.net.nt; ++i) {
-      guard.pass();
-      if (!algebraic(g, i)) continue;
-      const S5RowSums s = s5_row(g, i, [](int, int, double) {});
-      const double d = s5_residual(s) / s.d;
-      if (!std::isfinite(d)) continue;
-      g.net.t(i) += d;
-      moved = std::fmax(moved, std::fabs(d));
-    }
-    if (moved <= tol || sweep >= GLOI.NLOOP) break;
-  }
+  const double step = last_step(g);
+  g.steady.clear();
+  for (int i = 1; i <= g.net.nt; ++i)
+    if (g.solved(i) && s5_follows_balance(g, i, s5_row_sums(g, i), step)) g.steady.push_back(i);
+  s5_balance(
+      g, g.steady, "S5OUTP",
+      [&g](int i) {
+        const S5RowSums s = s5_row_sums(g, i);
+        return s5_residual(s) / s.d;
+      },
+      [](int) {});
   g.alpha = alpha;
 }
 
@@ -294,8 +286,8 @@ void S5OUTP(GearState& g) {
   // its VARIABLES1 alone would switch, at an instant within an accepted
   // step whose end did not, keeps its state.
   g.letters.put_heaters();
-  // A solved node without capacitance follows the heat flows at once: an
-  // output after a jump of them (a load switched at an event time, a
+  // A solved node without capacitance, or with a negligible one, follows
+  // the heat flows at once: an output after a jump of them (a load switched at an event time, a
   // switch) whose polynomial reaches back across it shows the node's
   // balance at the output's own time instead.
   if (across_jump(g, tout)) balance_algebraic(g);
@@ -398,6 +390,13 @@ void s5_start(GearState& g) {
   if (stat_getstatst() != 0) stat_setstatst(0);
   s5_start_history(g);
   g.jump = std::numeric_limits<double>::quiet_NaN();
+  try {
+    g.steady.reserve(static_cast<std::size_t>(g.net.nt));
+  } catch (const std::bad_alloc&) {
+    th_allocation_failed();
+  } catch (const std::length_error&) {
+    th_allocation_failed();
+  }
   g.sw.held.clear();
   g.sw.held_end = std::numeric_limits<double>::quiet_NaN();
 }

@@ -126,8 +126,10 @@ struct GearState {
   double c[9] = {};   // coefficients c(1..8)
   double alpha = 0.0;
   double prev = 0.0;    // point corrector: largest increment of the previous pass
-  // Point corrector (slgrdj.h): the solved nodes without capacitance,
-  // balanced within each pass; the temperatures at the pass's start (by
+  // The solved nodes that follow their balance (s5_follows_balance), as
+  // the point corrector balances them within each pass and an output after
+  // a jump does (both routines; sized once per call). Point corrector
+  // (slgrdj.h): the temperatures at the pass's start (by
   // node index from 0); the absolute temperature of each thermal node and
   // then each fluid node, and its fourth power, for the pass; the entries
   // of the compact connection list that count under the letters of

@@ -469,6 +469,17 @@ void mark_neighbours(GearState& g, std::size_t from) {
   }
 }
 
+// The rate of change of solved node i under the heat balances as they
+// stand (alpha 0: no history term), for a restart whose first step is
+// about `step`; a node that follows its balance within it (no capacitance,
+// or a negligible one) has none of its own.
+double restart_rate(GearState& g, int i, double step) {
+  if (!g.solved(i) || !(std::fabs(g.net.cap(i)) >= kThZero)) return 0.0;
+  const S5RowSums s = s5_row_sums(g, i);
+  if (s5_follows_balance(g, i, s, step)) return 0.0;
+  return s5_residual(s) / g.net.cap(i);
+}
+
 // The second derivative of the first `count` marked nodes as VARIABLES1
 // gives it, weighted as restart_step weighs: the heat sources the
 // statements, the analysis case and the heaters set change with the time
@@ -492,11 +503,8 @@ double probed_part(GearState& g, std::size_t count) {
   auto sources = [&g](int i) {
     return (((g.net.qa(i) + g.net.qe(i)) + g.net.qi(i)) + g.net.qr(i)) + g.net.qs(i);
   };
-  auto rate = [&g](int i) {
-    const double c = g.net.cap(i);
-    if (!g.solved(i) || !(std::fabs(c) >= kThZero)) return 0.0;
-    return s5_residual(s5_row(g, i, [](int, int, double) {})) / c;
-  };
+  const double step = g.nominal;
+  auto rate = [&g, step](int i) { return restart_rate(g, i, step); };
   auto variables1 = [&g](double t) {
     copy_tied(g);
     const SolInstant kept = sol_instant_before(t);
@@ -589,17 +597,8 @@ double restart_step(GearState& g) {
   const std::size_t inner = g.sw.near.size();
   if (local) mark_neighbours(g, switched);
   for (const int i : g.sw.near) g.slab(9, i) = 0.0;
-  // A node without capacitance, or one whose capacitance is negligible
-  // within the step (its time constant at most kThNegligibleTauShare of
-  // it), follows its balance: it has no rate of its own.
   const double step = g.nominal;
-  auto rate = [&g, step](int i) {
-    const double c = g.net.cap(i);
-    if (!g.solved(i) || !(std::fabs(c) >= kThZero)) return 0.0;
-    const S5RowSums s = s5_row_sums(g, i);
-    if (std::fabs(c) <= kThNegligibleTauShare * step * s.d) return 0.0;
-    return s5_residual(s) / c;
-  };
+  auto rate = [&g, step](int i) { return restart_rate(g, i, step); };
   double vmax = 0.0;
   for (const int i : g.sw.near) {
     const std::size_t u = static_cast<std::size_t>(i - 1);

@@ -362,8 +362,9 @@ TEST_F(SwitchedModels, AProportionalHeaterOnABoundaryAStatementSets) {
   }
 }
 
-// A load switched at an event time on a node without capacitance: node 2
-// (no capacitance) joined by 2 W/K to node 1 (100 J/K) and by 2 W/K to the
+// A load switched at an event time on a node without capacitance, or with
+// one negligible within any step (1E-6 J/K, a time constant of 0.25 us):
+// node 2 joined by 2 W/K to node 1 (100 J/K) and by 2 W/K to the
 // sink at 0 C, 20 W into node 2 from 50 s on ("on while TIMEM >= 50", a
 // user array of type 5 ending a step there), outputs every 4 s. Node 2
 // follows its load at once: T2 = 5 + T1 / 2, T1 = 10 (1 - exp(-(t - 50) /
@@ -372,32 +373,33 @@ TEST_F(SwitchedModels, AProportionalHeaterOnABoundaryAStatementSets) {
 // with node 1 as interpolated there; through the solution at 50 s it was
 // 2 K low at 52 s. (Node 1 carries the kink of its rate in its history,
 // 0.01 K at 56 s: the routines' cost of a load switched at an event.)
-TEST_F(SwitchedModels, ALoadSwitchedAtAnEventOnANodeWithoutCapacitance) {
+TEST_F(SwitchedModels, ALoadSwitchedAtAnEventOnANodeThatFollowsItsBalance) {
   auto t1 = [](double t) { return t <= 50.0 ? 0.0 : 10.0 * (1.0 - std::exp(-(t - 50.0) / 100.0)); };
-  for (const Routine& r : kRoutines) {
-    SCOPED_TRACE(r.name);
-    SetUp();
-    tna_test::Network net;
-    net.node(1, 'D', 0.0).node(2, 'D', 0.0).node(3, 'B', 0.0);
-    net.gl(1, 2, 2.0);
-    net.gl(2, 3, 2.0);
-    build(net, 20000);
-    gar_thermalnodecapacitances(1) = 100.0;
-    gar_thermalnodecapacitances(2) = 0.0;
-    arrays({{5, {50.0}}});
-    statements_ = [] { gar_thermalnodeheatsourcesinternal(2) = GLOR.TIMEM >= 50.0 ? 20.0 : 0.0; };
-    record(1, 2);
-    constants(120.0, 1e-7, 5.0, 1e-3, 1e-9);
-    GLOR.OUTINT = 4.0;
-    if (runs(r.run)) {
-      ASSERT_EQ(outs_.size(), 31u);
-      for (const Out& o : outs_) {
-        EXPECT_NEAR(o.t1, t1(o.time), 0.02) << "at " << o.time;
-        EXPECT_NEAR(o.t2, o.time <= 50.0 ? 0.0 : 5.0 + 0.5 * o.t1, 1e-6) << "at " << o.time;
+  for (const Routine& r : kRoutines)
+    for (const double c2 : {0.0, 1e-6}) {
+      SCOPED_TRACE(std::string(r.name) + " C2 " + std::to_string(c2));
+      SetUp();
+      tna_test::Network net;
+      net.node(1, 'D', 0.0).node(2, 'D', 0.0).node(3, 'B', 0.0);
+      net.gl(1, 2, 2.0);
+      net.gl(2, 3, 2.0);
+      build(net, 20000);
+      gar_thermalnodecapacitances(1) = 100.0;
+      gar_thermalnodecapacitances(2) = c2;
+      arrays({{5, {50.0}}});
+      statements_ = [] { gar_thermalnodeheatsourcesinternal(2) = GLOR.TIMEM >= 50.0 ? 20.0 : 0.0; };
+      record(1, 2);
+      constants(120.0, 1e-7, 5.0, 1e-3, 1e-9);
+      GLOR.OUTINT = 4.0;
+      if (runs(r.run)) {
+        ASSERT_EQ(outs_.size(), 31u);
+        for (const Out& o : outs_) {
+          EXPECT_NEAR(o.t1, t1(o.time), 0.02) << "at " << o.time;
+          EXPECT_NEAR(o.t2, o.time <= 50.0 ? 0.0 : 5.0 + 0.5 * o.t1, 1e-6) << "at " << o.time;
+        }
       }
+      TearDown();
     }
-    TearDown();
-  }
 }
 
 // A band rule read from node 5, tied to node 1 (status "C", no
