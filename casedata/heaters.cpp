@@ -37,6 +37,9 @@ std::int64_t mstartmark = 0;
 std::int64_t mrun = 1;
 // Whether the on/off thermostats are held (htr_hold_on_off).
 bool mheld = false;
+// The last heater the last transient VARIABLES1 update evaluated (those
+// after it were defined since).
+htr_HeaterRecord* mlastupdated = nullptr;
 
 constexpr std::size_t kNameLength = 133;
 constexpr std::size_t kSpecLength = 512;
@@ -246,6 +249,7 @@ void update_transient_v1() {
       default: stop("(htr) CalcPowerTrans 3");
     }
   }
+  mlastupdated = mlastheater;
   mfirstv1 = 0;
 }
 
@@ -257,18 +261,101 @@ int htr_thermostat_decision(const htr_HeaterRecord& h, int state) {
   return on_off(h, t, state);
 }
 
+void htr_proportional_after_statements() {
+  // Only the heaters the update evaluated: one the statements defined
+  // since has heated nothing yet.
+  for (htr_HeaterRecord* p = mlastupdated != nullptr ? mfirstheater : nullptr; p != nullptr;
+       p = p == mlastupdated ? nullptr : p->nextHeater) {
+    htr_HeaterRecord& h = *p;
+    if (h.transientMode != 2 || h.numMeasuredNodes < 1 || h.numPowerNodes < 1) continue;
+    double t = 0.0;
+    measure_at(h, t);
+    if (t == h.measuredTemperature) continue;
+    const double band = h.offTemperature - h.onTemperature;
+    if (!(band > kTiny)) continue;
+    auto factor = [&h, band](double x) {
+      return x <= h.onTemperature ? 1.0 : x >= h.offTemperature ? 0.0 : (h.offTemperature - x) / band;
+    };
+    const double from = factor(h.measuredTemperature), to = factor(t);
+    h.measuredTemperature = t;
+    if (to == from) continue;
+    double demand = 0.0, applied = 0.0;
+    for_each_node_power(h, "(htr) CalcPowerTrans", [&](int node, double, double power) {
+      gar_thermalnodeheatsourcesinternal(node) += (to - from) * power;
+      demand += power;
+      applied += to * power;
+    });
+    h.thermostatState = t >= h.offTemperature ? 0 : 1;
+    h.demandPower = h.thermostatState == 1 ? demand : 0.0;
+    h.heaterPower = h.thermostatState == 1 ? applied : 0.0;
+    h.isOn = h.heaterPower > 0.0 ? 1 : 0;
+  }
+}
+
+void htr_count_regime(htr_HeaterRecord& h, int regime) {
+  if (h.transientMode != 2) return;
+  double demand = 0.0;
+  if (regime != 0)
+    for_each_node_power(h, "(htr) CalcPowerTrans", [&demand](int, double, double power) { demand += power; });
+  h.isOn = demand > 0.0 ? 1 : 0;
+}
+
+int htr_proportional_regime(const htr_HeaterRecord& h) {
+  double t = 0.0;
+  calcmeasuredtemp(h.measurementMethod, h.numMeasuredNodes, h.measuredNodes.view(), t);
+  return t <= h.onTemperature ? 2 : t >= h.offTemperature ? 0 : 1;
+}
+
 void htr_hold_on_off(bool held) { mheld = held; }
 
-void htr_forget_after(htr_HeaterRecord* last) {
-  htr_HeaterRecord* h = last != nullptr ? last->nextHeater : mfirstheater;
-  while (h != nullptr) {
-    htr_HeaterRecord* next = h->nextHeater;
-    delete h;
-    h = next;
-  }
-  if (last != nullptr) last->nextHeater = nullptr;
-  else mfirstheater = nullptr;
+bool htr_any_proportional() {
+  for (const htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater)
+    if (h->transientMode == 2) return true;
+  return false;
+}
+
+htr_HeaterRecord* htr_detach_after(htr_HeaterRecord* last) {
+  htr_HeaterRecord*& link = last != nullptr ? last->nextHeater : mfirstheater;
+  htr_HeaterRecord* const chain = link;
+  for (const htr_HeaterRecord* h = chain; h != nullptr; h = h->nextHeater)
+    if (h == mlastupdated) mlastupdated = last;
+  link = nullptr;
   mlastheater = last;
+  return chain;
+}
+
+void htr_attach(htr_HeaterRecord* chain) {
+  if (chain == nullptr) return;
+  (mlastheater != nullptr ? mlastheater->nextHeater : mfirstheater) = chain;
+  while (chain->nextHeater != nullptr) chain = chain->nextHeater;
+  mlastheater = chain;
+}
+
+void htr_free(htr_HeaterRecord* chain) {
+  while (chain != nullptr) {
+    htr_HeaterRecord* const next = chain->nextHeater;
+    delete chain;
+    chain = next;
+  }
+}
+
+void htr_forget_after(htr_HeaterRecord* last) { htr_free(htr_detach_after(last)); }
+
+void htr_add_power(const htr_HeaterRecord& h) {
+  double f = h.thermostatState == 1 ? 1.0 : 0.0;
+  if (h.transientMode == 2) {
+    double t = 0.0;
+    measure_at(h, t);
+    const double band = h.offTemperature - h.onTemperature;
+    f = t <= h.onTemperature    ? 1.0
+        : t >= h.offTemperature ? 0.0
+        : band > kTiny          ? (h.offTemperature - t) / band
+                                : 1.0;
+  }
+  if (f == 0.0) return;
+  for_each_node_power(h, "(htr) CalcPowerTrans", [f](int node, double, double power) {
+    gar_thermalnodeheatsourcesinternal(node) += f * power;
+  });
 }
 
 void htr_switch_power(const htr_HeaterRecord& h, int from, int to) {
@@ -805,6 +892,7 @@ void htr_clear_for_tests() {
   }
   mfirstheater = nullptr;
   mlastheater = nullptr;
+  mlastupdated = nullptr;
   mfirstv1 = 1;
   mstep = HtrStepRule{};
   mstepopen = false;

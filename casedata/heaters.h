@@ -150,9 +150,47 @@ void htr_new_run();
 // needs them before that update. The record is not changed.
 void htr_switch_power(const htr_HeaterRecord& h, int from, int to);
 
+// Adds to the internal heat source (QI) of each power node of heater h the
+// power its transient rule gives at the present TIMEM and temperatures (an
+// on/off thermostat by its state, a proportional one by its factor): the
+// sources the next transient VARIABLES1 update will give a heater that the
+// last one did not heat by. The record is not changed.
+void htr_add_power(const htr_HeaterRecord& h);
+
 // The state the on/off thermostat of heater h decides from `state` (0 off,
 // 1 on) at the present temperatures; nothing is changed.
 int htr_thermostat_decision(const htr_HeaterRecord& h, int state);
+
+// The proportional heaters (transient mode 2) decided again after the
+// user's VARIABLES1 statements, for a routine that presents each
+// VARIABLES1 as the instant it asks for: a heater whose measured
+// temperature the statements moved (a boundary they set from the time)
+// heats by the factor of that temperature, its internal heat sources (QI)
+// changed by the difference and its record (measured temperature, state,
+// powers, isOn) as the update would have left it. A heater whose measured
+// temperature they left alone is not touched.
+void htr_proportional_after_statements();
+
+// Where the measured temperature of heater h lies against its band at the
+// present temperatures, for its proportional rule (transient mode 2): 2 at
+// or below the on temperature (the full power), 1 within the band (the
+// power falling with the temperature), 0 at or above the off temperature
+// (none). Nothing is changed.
+int htr_proportional_regime(const htr_HeaterRecord& h);
+
+// The on-state the next VARIABLES2 update counts for a proportional heater
+// h, from the regime (htr_proportional_regime) a routine solved its step
+// in rather than from the power of the step's last update: off above the
+// band, on within or below it while its power law gives power. A routine
+// that ends its step where the measured temperature reaches the off
+// temperature counts the step by the side it was solved on, whichever side
+// its last update's temperatures fell on.
+void htr_count_regime(htr_HeaterRecord& h, int regime);
+
+// Whether a heater of the list has the proportional transient rule (mode
+// 2), whose power a VARIABLES1 update decides from the temperatures as the
+// routine left them.
+bool htr_any_proportional();
 
 // Holds the on/off thermostats of every heater, those defined while they
 // are held too, or lets them go (see htr_update): a routine that places
@@ -162,6 +200,13 @@ void htr_hold_on_off(bool held);
 // routine that asked VARIABLES1 at a trial instant and puts back what that
 // call did.
 void htr_forget_after(htr_HeaterRecord* last);
+// The heaters defined after `last` (every heater when null) taken out of
+// the list, which then ends at `last`: the first of them, linked as they
+// were (null when there is none). htr_attach puts such a chain back at the
+// end of the list; htr_free deletes one.
+htr_HeaterRecord* htr_detach_after(htr_HeaterRecord* last);
+void htr_attach(htr_HeaterRecord* chain);
+void htr_free(htr_HeaterRecord* chain);
 
 // Measured temperature over nodes(1..count): method 1 mean, 2 minimum,
 // 3 maximum; any other method is a consistency stop.

@@ -14,6 +14,7 @@
 #include "core/diagnostics.h"
 #include "core/global_records.h"
 #include "model/generated_program.h"
+#include "modeldata/event_arrays.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
 #include "modeldata/node_copies.h"
@@ -89,6 +90,45 @@ bool at_end(GearState& g) {
   return GLOR.TIMEO >= GLOR.TIMEND || GLOR.TIMEND - GLOR.TIMEO <= kThGearEndFraction * last_step(g);
 }
 
+// Whether an output at TIMEN = tout, interpolated through the last k + 1
+// solutions, would take a solved node that follows its balance across a
+// jump of the heat flows: the oldest of those solutions lies at or before
+// the jump, and the output after it.
+bool across_jump(GearState& g, double tout) {
+  return !std::isnan(g.jump) && tout > g.jump && g.TH(GearState::ring(g.r - g.k)) <= g.jump;
+}
+
+// The solved nodes that follow their balance within the last step (no
+// capacitance, or a negligible one: s5_follows_balance) brought to the
+// balance of their heat flows as the sources and the other temperatures
+// stand (s5_balance). A balance that is not a finite number ends the
+// sweeps, that node left as it was.
+void balance_algebraic(GearState& g) {
+  const double alpha = g.alpha;
+  g.alpha = 0.0;
+  const double step = last_step(g);
+  g.steady.clear();
+  for (int i = 1; i <= g.net.nt; ++i)
+    if (g.solved(i) && s5_follows_balance(g, i, s5_row_sums(g, i), step)) g.steady.push_back(i);
+  s5_balance(
+      g, g.steady, "S5OUTP",
+      [&g](int i) {
+        const S5RowSums s = s5_row_sums(g, i);
+        return s5_residual(s) / s.d;
+      },
+      [](int) {});
+  g.alpha = alpha;
+}
+
+// Whether an event time ends the step just accepted (an event array pulled
+// its end there).
+bool on_event(GearState& g) {
+  if (g.clock->nev <= 0) return false;
+  double e = std::nextafter(GLOR.TIMEN, std::numeric_limits<double>::infinity());
+  LEVTIM(g.clock->events, "TIMESTEP", g.clock->nev, GLOR.TIMEO, e);
+  return e <= GLOR.TIMEN;
+}
+
 }  // namespace
 
 // The step end is placed by the clock's rule; TIMEM just below it, where
@@ -156,6 +196,8 @@ void S5CHCK(GearState& g) {
   // is zero when the first step ends at time zero).
   const double e = emax == 0.0 ? 0.0 : emax / ((GLOR.TIMEN - g.TH(GearState::ring(g.r - g.k))) * g.alpha);
   if (e <= kThGearErrorFactor * GLOR.RELXCA) {
+    // A proportional heater counts the step by the regime it was solved in.
+    g.letters.count_regimes();
     V20001();
     note_variables2_moves(g);
     S5STUP(g);
@@ -238,11 +280,17 @@ void S5OUTP(GearState& g) {
   };
   copy_tied();
   V10001();
+  htr_proportional_after_statements();
   if (stat_getstatst() != 0) require_known_letters(g.name);
   // The output shows the heaters as the step solved it: a thermostat that
   // its VARIABLES1 alone would switch, at an instant within an accepted
   // step whose end did not, keeps its state.
   g.letters.put_heaters();
+  // A solved node without capacitance, or with a negligible one, follows
+  // the heat flows at once: an output after a jump of them (a load switched at an event time, a
+  // switch) whose polynomial reaches back across it shows the node's
+  // balance at the output's own time instead.
+  if (across_jump(g, tout)) balance_algebraic(g);
   copy_tied();
   smallest_time_constant(g);
   OUTPUT();
@@ -285,6 +333,7 @@ void S5ORDR(GearState& g) {
 
 void S5STUP(GearState& g) {
   gear_switch_accepted(g);
+  if (on_event(g)) g.jump = GLOR.TIMEN;
   S5STAK(g);
   {
     // Outputs fall due when TIMEN reaches them, or comes within a
@@ -340,6 +389,14 @@ void s5_start(GearState& g) {
   htr_hold_on_off(true);
   if (stat_getstatst() != 0) stat_setstatst(0);
   s5_start_history(g);
+  g.jump = std::numeric_limits<double>::quiet_NaN();
+  try {
+    g.steady.reserve(static_cast<std::size_t>(g.net.nt));
+  } catch (const std::bad_alloc&) {
+    th_allocation_failed();
+  } catch (const std::length_error&) {
+    th_allocation_failed();
+  }
   g.sw.held.clear();
   g.sw.held_end = std::numeric_limits<double>::quiet_NaN();
 }

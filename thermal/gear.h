@@ -126,8 +126,10 @@ struct GearState {
   double c[9] = {};   // coefficients c(1..8)
   double alpha = 0.0;
   double prev = 0.0;    // point corrector: largest increment of the previous pass
-  // Point corrector (slgrdj.h): the solved nodes without capacitance,
-  // balanced within each pass; the temperatures at the pass's start (by
+  // The solved nodes that follow their balance (s5_follows_balance), as
+  // the point corrector balances them within each pass and an output after
+  // a jump does (both routines; sized once per call). Point corrector
+  // (slgrdj.h): the temperatures at the pass's start (by
   // node index from 0); the absolute temperature of each thermal node and
   // then each fluid node, and its fourth power, for the pass; the entries
   // of the compact connection list that count under the letters of
@@ -146,6 +148,12 @@ struct GearState {
   std::vector<double> history_term;
   double history_alpha = 0.0, history_timen = 0.0;
   bool moved2 = false;  // the VARIABLES2 of the step just accepted moved a solved node's temperature
+  // The newest time of the history at which the heat flows may have jumped
+  // (the start of a history restarted with a switch, or the end of a step
+  // placed on an event time): the solved nodes without capacitance, whose
+  // temperatures follow them at once, are not interpolated across it (not
+  // a number: none).
+  double jump = 0.0;
 
   // Helpers.
   static int ring(int x) { return ((x - 1) % 8 + 8) % 8 + 1; }
@@ -177,7 +185,10 @@ void S5STAK(GearState& g);
 // there sees them); tied targets take their sources' temperatures at
 // it (interpolated, or set by that VARIABLES1). A temperature that the step's
 // VARIABLES2 set on a node the step solved stands from the step's end on:
-// the node is interpolated through the value the step gave it.
+// the node is interpolated through the value the step gave it. A solved
+// node without capacitance is brought to its balance at the output's time
+// when the polynomial reaches back across a jump of the heat flows
+// (GearState::jump).
 void S5OUTP(GearState& g);
 // Order and step choice.
 void S5ORDR(GearState& g);

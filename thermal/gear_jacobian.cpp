@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "casedata/heaters.h"
 #include "core/control_constants.h"
 #include "core/diagnostics.h"
 #include "model/generated_program.h"
 #include "modeldata/global_arrays.h"
 #include "modeldata/list_walks.h"
 #include "modeldata/submodel_refs.h"
+#include "solution/solution_constants.h"
 #include "thermal/scratch.h"
 #include "thermal/transient_frame.h"
 
@@ -248,6 +250,13 @@ void s5_conv(GearState& g, int& done, std::string_view routine, double prev) {
     return;
   }
   done = 1;
+  // The power of a proportional heater, which each VARIABLES1 decides from
+  // the temperatures of the pass before, lags the corrector by a pass: at a
+  // step longer than the heated nodes' capacitance lets its gain follow,
+  // the passes swing across its band without end. Such a step is tried
+  // again shorter (S5CHCK, as after a corrector that stopped growing), down
+  // to DTMIN, where the run ends with the failure as any other.
+  if (finite && htr_any_proportional() && GLOR.DTIMEU > kSolStepAtMinimum * GLOR.DTMIN) return;
   if (finite) {
     s5_failed(g, routine);
     return;

@@ -25,18 +25,23 @@
 // heap, held for the call.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/control_constants.h"
+#include "core/diagnostics.h"
 #include "modeldata/list_walks.h"
 #include "thermal/gear.h"
+#include "thermal/thermal_constants.h"
 #include "thermal/thermal_views.h"
 
 // One step's corrector: passes of VARIABLES1, the statuses (s5_statuses,
 // which may restart the history and the step), S5JINT, S5JCLC, S5FACT,
 // S5MATS and S5CONV until converged; a pass that cannot converge ends the
-// run.
+// run (with a proportional heater, a step tried again shorter first:
+// s5_conv).
 void S5CORR(GearState& g);
 // The pass loop of S5CORR with the Newton step `newton` between S5JINT
 // and S5CONV: from the history term to the increments in slab 10.
@@ -95,6 +100,42 @@ inline double s5_residual(const S5RowSums& s) {
   const double ti2 = s.ti * s.ti;
   return s.sc + ((s.sa + s.q) - s.sb * s.ti) - (ti2 * ti2) * s.sd;
 }
+// Whether solved node i follows the balance of its heat flows within a
+// step of length `step`: it has no capacitance, or one negligible there
+// (its time constant, the capacitance over the conductances of its row
+// `s` without the capacitance term, at most kThNegligibleTauShare of the
+// step). Such a node has no rate of its own; its temperature is its
+// balance.
+inline bool s5_follows_balance(const GearState& g, int i, const S5RowSums& s, double step) {
+  const double c = g.net.cap(i);
+  if (!(std::fabs(c) >= kThZero)) return true;
+  return std::fabs(c) <= kThNegligibleTauShare * step * (s.d - g.alpha * c);
+}
+// Brings the solved nodes of `nodes` to the balance of their heat flows as
+// the other temperatures stand: sweeps from the first to the last, each
+// node moved by increment(i), its residual over its diagonal at the latest
+// values, then told to moved(i), until a sweep moves none by more than
+// kThSteadyNodeShare of RELXCA or NLOOP sweeps have run. False, the sweeps
+// stopped there, when an increment is not a finite number (that node left
+// as it was).
+template <class Increment, class Moved>
+bool s5_balance(GearState& g, const std::vector<int>& nodes, std::string_view routine, Increment&& increment,
+                Moved&& moved) {
+  const double tol = kThSteadyNodeShare * GLOR.RELXCA;
+  LoopGuard guard(routine);
+  for (int sweep = 1;; ++sweep) {
+    guard.pass();
+    double most = 0.0;
+    for (const int z : nodes) {
+      const double d = increment(z);
+      if (!std::isfinite(d)) return false;
+      g.net.t(z) = g.net.t(z) + d;
+      moved(z);
+      most = std::fmax(most, std::fabs(d));
+    }
+    if (most <= tol || sweep >= GLOI.NLOOP) return true;
+  }
+}
 
 // LU factorisation of the matrix in place, without pivoting. status 0, or
 // the first position (in the factorisation's order) whose pivot is zero or
@@ -112,7 +153,10 @@ void S5CONV(GearState& g, int& done);
 // The update and test shared with the point corrector: the increments are
 // read by node index when g.bynode is set; the failure report names g.name
 // and comes from `routine`. An unconverged pass whose largest increment
-// exceeds `prev` (it grew) is done without a report. A pass that gave a
+// exceeds `prev` (it grew) is done without a report; so is the NLOOP-th
+// pass while a proportional heater is defined and the step lies above
+// DTMIN (the heater's power lags the passes: the step is tried again
+// shorter). A pass that gave a
 // solved node an increment that is not finite names the node and the cause
 // in its report (s5_fault).
 void s5_conv(GearState& g, int& done, std::string_view routine, double prev);

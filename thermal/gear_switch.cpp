@@ -317,11 +317,23 @@ bool probe(GearState& g, double t, double t0, double t1, const PassTimes& times)
   copy_tied(g);
   const SolInstant kept = sol_instant_before(t);
   V10001();
+  htr_proportional_after_statements();
   sol_instant_back(kept);
   if (stat_getstatst() != 0) require_known_letters(g.name);
   g.sw.scratch.clear();
   g.letters.read_heaters(g.net, g.sw.scratch);
-  const bool shows = g.letters.differs_at(g.net, g.sw.changed);
+  // A heater defined by the statements shows as a letter does, when the
+  // switch being placed is a definition.
+  const bool shows =
+      g.letters.differs_at(g.net, g.sw.changed) || (g.sw.defined != nullptr && mlastheater != g.sw.pass_last);
+  // What the earliest probe that showed the switch saw: the letters its
+  // first instant brings.
+  if (shows && t < g.sw.early_at) {
+    g.sw.early_at = t;
+    g.sw.early_defined = g.sw.defined != nullptr && mlastheater != g.sw.pass_last;
+    for (std::size_t k = 0; k < g.sw.changed.size(); ++k)
+      g.sw.early_to[k] = g.letters.letter_at(g.net, g.sw.changed[k]);
+  }
   back_to_pass(g, times);
   return shows;
 }
@@ -457,6 +469,76 @@ void mark_neighbours(GearState& g, std::size_t from) {
   }
 }
 
+// The rate of change of solved node i under the heat balances as they
+// stand (alpha 0: no history term), for a restart whose first step is
+// about `step`; a node that follows its balance within it (no capacitance,
+// or a negligible one) has none of its own.
+double restart_rate(GearState& g, int i, double step) {
+  if (!g.solved(i) || !(std::fabs(g.net.cap(i)) >= kThZero)) return 0.0;
+  const S5RowSums s = s5_row_sums(g, i);
+  if (s5_follows_balance(g, i, s, step)) return 0.0;
+  return s5_residual(s) / g.net.cap(i);
+}
+
+// The second derivative of the first `count` marked nodes as VARIABLES1
+// gives it, weighted as restart_step weighs: the heat sources the
+// statements, the analysis case and the heaters set change with the time
+// and the temperatures (a load that follows the time, a proportional
+// heater's power), which the heat balances of restart_step hold as the
+// VARIABLES1 that showed the switch left them. VARIABLES1 is asked, as a
+// probe asks (the tied nodes copied; everything it changed put back), at
+// an instant just after TIMEO with the temperatures as they stand, and,
+// unless it gave those nodes the sources they had, again a little later
+// with the marked nodes moved on along the rates the first gave: the
+// change of those rates over the time between (the heat balances without
+// the history term, alpha 0).
+double probed_part(GearState& g, std::size_t count) {
+  if (count == 0) return 0.0;
+  const double t0 = GLOR.TIMEO;
+  const double ta = gear_one_after(t0, kThGearSwitchShare * g.nominal);
+  const double tb = gear_one_after(ta, ta - t0);
+  if (!(t0 < ta && ta < tb)) return 0.0;
+  PassTimes times{};
+  keep_pass(g, times);
+  auto sources = [&g](int i) {
+    return (((g.net.qa(i) + g.net.qe(i)) + g.net.qi(i)) + g.net.qr(i)) + g.net.qs(i);
+  };
+  const double step = g.nominal;
+  auto rate = [&g, step](int i) { return restart_rate(g, i, step); };
+  auto variables1 = [&g](double t) {
+    copy_tied(g);
+    const SolInstant kept = sol_instant_before(t);
+    V10001();
+    htr_proportional_after_statements();
+    sol_instant_back(kept);
+  };
+  std::vector<double>& first = g.sw.first;
+  for (std::size_t k = 0; k < count; ++k) {
+    const int i = g.sw.near[k];
+    first[static_cast<std::size_t>(i - 1)] = sources(i);
+  }
+  variables1(ta);
+  bool same = true;
+  for (std::size_t k = 0; k < count; ++k) {
+    const int i = g.sw.near[k];
+    same = same && sources(i) == first[static_cast<std::size_t>(i - 1)];
+  }
+  double a = 0.0;
+  if (!same) {
+    for (const int i : g.sw.near) first[static_cast<std::size_t>(i - 1)] = rate(i);
+    back_to_pass(g, times);
+    for (const int i : g.sw.near) g.net.t(i) += (tb - ta) * first[static_cast<std::size_t>(i - 1)];
+    variables1(tb);
+    for (std::size_t k = 0; k < count; ++k) {
+      const int i = g.sw.near[k];
+      if (g.solved(i))
+        a = std::fmax(a, std::fabs(rate(i) - first[static_cast<std::size_t>(i - 1)]) / (tb - ta) / g.slab(11, i));
+    }
+  }
+  back_to_pass(g, times);
+  return std::isfinite(a) ? a : 0.0;
+}
+
 // The first step of a history that restarts with a change, as stiff
 // integrators start again after a root: the order-1 step whose error,
 // half the step squared times the second derivative of the temperatures,
@@ -497,6 +579,9 @@ double restart_step(GearState& g) {
         if (i != 0) mark(g, i);
       }
     }
+    // So do the heaters defined there.
+    for (const htr_HeaterRecord* h : g.sw.brought)
+      for (int k = 1; k <= h->numPowerNodes; ++k) mark(g, h->powerNodes(k));
     switched = g.sw.near.size();
     mark_neighbours(g, 0);
     // Elsewhere: y'' = 2 D2 / ((t_n - t_n-1) (t_n - t_n-2)).
@@ -512,17 +597,8 @@ double restart_step(GearState& g) {
   const std::size_t inner = g.sw.near.size();
   if (local) mark_neighbours(g, switched);
   for (const int i : g.sw.near) g.slab(9, i) = 0.0;
-  // A node without capacitance, or one whose capacitance is negligible
-  // within the step (its time constant at most kThNegligibleTauShare of
-  // it), follows its balance: it has no rate of its own.
   const double step = g.nominal;
-  auto rate = [&g, step](int i) {
-    const double c = g.net.cap(i);
-    if (!g.solved(i) || !(std::fabs(c) >= kThZero)) return 0.0;
-    const S5RowSums s = s5_row_sums(g, i);
-    if (std::fabs(c) <= kThNegligibleTauShare * step * s.d) return 0.0;
-    return s5_residual(s) / c;
-  };
+  auto rate = [&g, step](int i) { return restart_rate(g, i, step); };
   double vmax = 0.0;
   for (const int i : g.sw.near) {
     const std::size_t u = static_cast<std::size_t>(i - 1);
@@ -543,6 +619,7 @@ double restart_step(GearState& g) {
     a = std::fmax(a, b / delta);
     for (const int i : g.sw.near) g.net.t(i) = g.sw.with_change[static_cast<std::size_t>(i - 1)];
   }
+  a = std::fmax(a, probed_part(g, inner));
   if (a > 0.0 && std::isfinite(a)) {
     const double est = std::sqrt(2.0 * GLOR.RELXCA / a);
     if (est < h) h = est;
@@ -579,6 +656,7 @@ void restart_history(GearState& g) {
   }
   for (int i = 1; i <= nt; ++i) g.net.t(i) = g.sw.with_change[static_cast<std::size_t>(i - 1)];
   s5_start_history(g);
+  g.jump = GLOR.TIMEO;
   g.nominal = h;
   for (int i = 1; i <= nt; ++i) {
     if (!g.solved(i)) continue;
@@ -596,6 +674,51 @@ void restart_history(GearState& g) {
   S5PRED(g);
 }
 
+// The heaters defined since the watch last looked, for the history to
+// restart with: listed in `brought` (the restart takes the rates of their
+// power nodes afresh), each on/off one watched from now on, its position
+// appended to the switch, its thermostat deciding at once from the state
+// it was defined with at the temperatures as they stand; and the power
+// each gives there added to the heat sources, which the last VARIABLES1
+// gave without it.
+void watch_defined(GearState& g) {
+  GearSwitch& sw = g.sw;
+  try {
+    for (const htr_HeaterRecord* h = g.letters.last_seen != nullptr ? g.letters.last_seen->nextHeater : mfirstheater;
+         h != nullptr; h = h->nextHeater)
+      sw.brought.push_back(h);
+  } catch (const std::bad_alloc&) {
+    th_allocation_failed();
+  }
+  const std::size_t from = sw.changed.size();
+  g.letters.watch_new_heaters(g.net, sw.changed);
+  for (std::size_t k = from; k < sw.changed.size(); ++k) {
+    const int pos = sw.changed[k];
+    const htr_HeaterRecord& h = *g.letters.heater_at(g.net, pos);
+    const char state = static_cast<char>(h.transientMode == 1 ? htr_thermostat_decision(h, h.thermostatState)
+                                                              : htr_proportional_regime(h));
+    g.letters.put_letter(g.net, pos, state);
+    g.letters.letters[static_cast<std::size_t>(pos)] = state;
+  }
+  for (const htr_HeaterRecord* h : sw.brought) htr_add_power(*h);
+}
+
+// The heaters the showing VARIABLES1 defined, back in the list and
+// watched, for the switch to come in at the step's start.
+void bring_in_defined(GearState& g) {
+  htr_attach(g.sw.defined);
+  g.sw.defined = nullptr;
+  watch_defined(g);
+}
+
+// The heaters the showing VARIABLES1 defined, dropped: the step placed
+// before their definition runs without them (its VARIABLES1 defines them
+// again at the step that follows).
+void drop_defined(GearState& g) {
+  htr_free(g.sw.defined);
+  g.sw.defined = nullptr;
+}
+
 // The switch comes in at the step's start and the history restarts with
 // it; a switch seen by the corrector (`taken`) is recorded as taken there,
 // for the step to tell a switch back within one resolution.
@@ -607,6 +730,7 @@ void take_from_start(GearState& g, bool taken) {
   const bool again = t0 == sw.taken_at;
   if (again) sw.scratch.assign(sw.taken.begin(), sw.taken.end());
   restart_history(g);
+  sw.brought.clear();
   if (again) sw.taken.swap(sw.scratch);
   if (taken || again) sw.taken_at = t0;
   if (taken)
@@ -622,7 +746,14 @@ void locate(GearState& g, double t) {
   g.letters.put(g.net, sw.changed);
   g.letters.put_heaters();
   sw.located_at = t;
-  sw.located.assign(sw.changed.begin(), sw.changed.end());
+  // The switch the search found there: what its earliest showing probe
+  // saw (all the VARIABLES1 showed when none did).
+  const bool early = std::isfinite(sw.early_at);
+  sw.located.clear();
+  for (std::size_t k = 0; k < sw.changed.size(); ++k)
+    if (!early || g.letters.differs(g.net, sw.changed[k], sw.early_to[k])) sw.located.push_back(sw.changed[k]);
+  sw.located_definition = early ? sw.early_defined : sw.defined != nullptr;
+  drop_defined(g);
   s5_restore_temperatures(g, "S5PRED");
   sol_step_to(t);
   sol_before_end_time();
@@ -634,6 +765,24 @@ void locate(GearState& g, double t) {
 // step's start.
 void as_shown(GearState& g) {
   GearSwitch& sw = g.sw;
+  if (std::isfinite(sw.early_at)) {
+    // The switch is what the earliest probe that showed it saw: the
+    // positions it left alone drop out of it, with the letters the step
+    // started with (they show again where they switch).
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < sw.changed.size(); ++k) {
+      const int pos = sw.changed[k];
+      if (!g.letters.differs(g.net, pos, sw.early_to[k])) {
+        g.letters.put_letter(g.net, pos, g.letters.letters[static_cast<std::size_t>(pos)]);
+        continue;
+      }
+      sw.changed[kept] = sw.changed[k];
+      sw.changed_to[kept] = sw.early_to[k];
+      ++kept;
+    }
+    sw.changed.resize(kept);
+    sw.changed_to.resize(kept);
+  }
   for (std::size_t k = 0; k < sw.changed.size(); ++k) g.letters.put_letter(g.net, sw.changed[k], sw.changed_to[k]);
   for (int i = 1; i <= g.net.nt; ++i) g.net.t(i) = sw.with_change[static_cast<std::size_t>(i - 1)];
 }
@@ -650,11 +799,16 @@ bool subset_of(const std::vector<int>& a, const std::vector<int>& b) {
 bool place_change(GearState& g) {
   GearSwitch& sw = g.sw;
   const double t0 = GLOR.TIMEO, t1 = GLOR.TIMEN;
+  // The switch located ahead: its letters, and a definition among them
+  // when it held one.
+  const bool as_located = subset_of(sw.changed, sw.located) && (sw.defined == nullptr || sw.located_definition);
+  sw.early_at = std::numeric_limits<double>::infinity();
   // The step placed to end at a located switch: a VARIABLES1 of it that
   // shows that switch again (its corrected temperatures a little off those
   // the probes saw) leaves it to the next step.
-  if (t1 == sw.located_at && subset_of(sw.changed, sw.located)) {
+  if (t1 == sw.located_at && as_located) {
     g.letters.put(g.net, sw.changed);
+    drop_defined(g);
     return false;
   }
   PassTimes times{};
@@ -664,12 +818,13 @@ bool place_change(GearState& g) {
   // found it within one resolution after that start. A heater's band may
   // have been defined again between the steps (a set point that moves):
   // a switch of a heater is asked first one resolution after the start.
-  const bool from_located = t0 == sw.located_at && subset_of(sw.changed, sw.located);
+  const bool from_located = t0 == sw.located_at && as_located;
   bool heaters = false;
   for (const int pos : sw.changed) heaters = heaters || g.letters.heater_at(g.net, pos) != nullptr;
   if (from_located && !heaters) {
     back_to_pass(g, times);
     as_shown(g);
+    bring_in_defined(g);
     take_from_start(g, true);
     return true;
   }
@@ -686,6 +841,7 @@ bool place_change(GearState& g) {
   span.res = res;
   span.from = t0;
   span.start_first = back || from_located;
+  sw.early_to.assign(sw.changed.size(), 0);
   const GearFound found = gear_search(span, GearProbe(shows));
   back_to_pass(g, times);
   if (found.lo > t0) {
@@ -710,9 +866,15 @@ bool place_change(GearState& g) {
     }
     g.letters.put(g.net, sw.changed);
     g.letters.put_heaters();
+    drop_defined(g);
     return false;
   }
   as_shown(g);
+  if (std::isfinite(sw.early_at) && !sw.early_defined) {
+    drop_defined(g);
+  } else {
+    bring_in_defined(g);
+  }
   take_from_start(g, true);
   return true;
 }
@@ -742,6 +904,7 @@ void gear_switch_size(GearState& g) {
     for (std::vector<int>* v : {&sw.changed, &sw.scratch, &sw.located, &sw.taken, &sw.holding, &sw.held})
       v->reserve(letters);
     sw.changed_to.reserve(letters);
+    sw.early_to.reserve(letters);
     sw.pass_heaters.reserve(heaters);
     sw.near.reserve(static_cast<std::size_t>(nt));
   } catch (const std::bad_alloc&) {
@@ -755,6 +918,7 @@ void gear_switch_forget(GearState& g) {
   GearSwitch& sw = g.sw;
   sw.located_at = sw.taken_at = kNone;
   sw.located.clear();
+  sw.located_definition = false;
   sw.taken.clear();
   sw.holding.clear();
 }
@@ -762,6 +926,7 @@ void gear_switch_forget(GearState& g) {
 void s5_variables1(GearState& g) {
   copy_tied(g);
   V10001();
+  htr_proportional_after_statements();
 }
 
 bool s5_statuses(GearState& g) {
@@ -782,32 +947,14 @@ bool s5_statuses(GearState& g) {
     g.nd = g.letters.solved;
     sw.changed.clear();
   }
-  // A heater the statements defined comes in at the step's start: the
-  // pass heated without it.
-  sw.scratch.clear();
-  g.letters.watch_new_heaters(g.net, sw.scratch);
-  if (!sw.scratch.empty()) {
-    // Its power as it was defined, which the pass did not give.
-    for (const int pos : sw.scratch) {
-      const htr_HeaterRecord& h = *g.letters.heater_at(g.net, pos);
-      htr_switch_power(h, 0, h.thermostatState);
-    }
-    // The step again from its start with it; the other letters as the step
-    // started (they show again in the new step's passes), the temperatures
-    // the step gave back to the accepted solution.
-    g.letters.put(g.net, sw.changed);
-    sw.changed.swap(sw.scratch);
-    g.letters.read_heaters(g.net, sw.scratch);
-    const double tabs = GLOR.TABS;
-    for (int i = 1; i <= g.net.nt; ++i)
-      if (g.slab(9, i) == g.net.t(i)) g.net.t(i) = g.slab(g.r, i) - tabs;
-    take_from_start(g, false);
-    return true;
-  }
+  // Heaters the statements defined: a switch like a letter's, placed
+  // within the step; they stay out of the heater list meanwhile (the pass
+  // heated without them).
+  sw.defined = htr_detach_after(g.letters.last_seen);
   // A heater's thermostat switches its power without the flag: its rule
   // decides after the statements.
   g.letters.read_heaters(g.net, sw.changed);
-  if (sw.changed.empty()) return false;
+  if (sw.changed.empty() && sw.defined == nullptr) return false;
   return place_change(g);
 }
 
@@ -820,9 +967,10 @@ void s5_between_steps(GearState& g) {
     g.letters.differing_nodes(g.net, sw.changed);
     g.letters.differing_conductors(g.net, sw.changed);
   }
-  // A heater defined there, or one whose definition changed its state.
-  g.letters.watch_new_heaters(g.net, sw.changed);
+  // A heater whose definition changed its state there, or one defined
+  // there.
   g.letters.read_heater_states(g.net, sw.changed);
+  watch_defined(g);
   if (!sw.changed.empty()) take_from_start(g, false);
 }
 

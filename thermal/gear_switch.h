@@ -1,6 +1,7 @@
 // The switches of the Gear routines (SLGEAR, SLGRDJ): a status or activity
 // letter that the user's statements change with the status-changed flag,
-// or the thermostat of an on/off heater (thermal/letter_watch.h), found
+// the thermostat of an on/off heater or the regime of a proportional one
+// (thermal/letter_watch.h), or a heater's definition, found
 // within the step that shows it, the step ended there, the history
 // restarted with it, and a switch that undoes itself at once reported.
 // As stiff integrators keep their root finding behind its own interface,
@@ -138,6 +139,16 @@ struct GearSwitch {
   // step's end that the step's own correction gave (0.0 for the others).
   std::vector<int> changed, scratch;
   std::vector<char> changed_to;
+  // The letters at the changed positions of the earliest probe of the
+  // search that showed the switch, its instant (+infinity: none) and
+  // whether it showed a definition: the switch that probe shows is the one
+  // placed (a letter the VARIABLES1 that started the search showed besides,
+  // which switches later in the step, or a proportional heater's regime
+  // seen past the other edge of its band, is left to the steps that reach
+  // it).
+  std::vector<char> early_to;
+  double early_at = 0.0;
+  bool early_defined = false;
   std::vector<double> with_change, correction;
 
   // The state of the corrector pass that showed the switch, put back after
@@ -150,11 +161,27 @@ struct GearSwitch {
   std::vector<GearHeaterState> pass_heaters;
   htr_HeaterRecord* pass_last = nullptr;
 
+  // The heaters the statements defined in the VARIABLES1 that showed the
+  // switch, taken out of the heater list while the switch is placed (a
+  // probe shows the definition when its VARIABLES1 defines a heater):
+  // linked as they were defined, null when none. Freed with the record
+  // should the run end while they are out.
+  htr_HeaterRecord* defined = nullptr;
+  // The heaters (of either transient rule) a restart brings in, defined
+  // at its instant.
+  std::vector<const htr_HeaterRecord*> brought;
+  GearSwitch() = default;
+  GearSwitch(const GearSwitch&) = delete;
+  GearSwitch& operator=(const GearSwitch&) = delete;
+  ~GearSwitch() { htr_free(defined); }
+
   // A switch located ahead: the step was placed to end at located_at with
   // the letters it started with; the next one takes the switch at the
-  // `located` positions from its start (not a number when none).
+  // `located` positions (and the heaters defined there, when
+  // located_definition) from its start (not a number when none).
   double located_at = 0.0;
   std::vector<int> located;
+  bool located_definition = false;
   // The switch taken at the start of the step at taken_at (the history
   // restarted there): its positions.
   double taken_at = 0.0;
@@ -182,7 +209,10 @@ void gear_switch_size(GearState& g);
 // A new history from the accepted solution: nothing located or taken.
 void gear_switch_forget(GearState& g);
 // The VARIABLES1 of a corrector pass: the tied nodes copied from the
-// pass's temperatures, then the block.
+// pass's temperatures, then the block, then the proportional heaters
+// decided again from the temperatures the statements left (a boundary
+// they set from the time: htr_proportional_after_statements), as every
+// VARIABLES1 the routines ask (probes and outputs too) is followed.
 void s5_variables1(GearState& g);
 // Right after each VARIABLES1 of a corrector: compares the status letters
 // and the on/off heaters' decisions with the record (a node letter changed

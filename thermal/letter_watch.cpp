@@ -16,6 +16,19 @@ unsigned char node_class(char c) {
 
 unsigned char activity(char c) { return c == 'A' ? 1 : 0; }
 
+// The letter a heater's rule shows from the record's letter `from` at the
+// present temperatures: an on/off thermostat's decision, or a proportional
+// heater's regime.
+char shown_by(const htr_HeaterRecord& h, char from) {
+  return static_cast<char>(h.transientMode == 1 ? htr_thermostat_decision(h, from) : htr_proportional_regime(h));
+}
+
+// The letter a heater holds: an on/off thermostat's state, or a
+// proportional heater's regime at the present temperatures.
+char held_by(const htr_HeaterRecord& h) {
+  return static_cast<char>(h.transientMode == 1 ? h.thermostatState : htr_proportional_regime(h));
+}
+
 // Reads the activity letters of one kind into rec and letters from position
 // at; true when one changed.
 bool read_kind(std::vector<unsigned char>& rec, std::vector<char>& letters, std::size_t at, std::size_t nt,
@@ -117,7 +130,7 @@ void ThLetterWatch::read_heaters(const ThNetwork& net, std::vector<int>& out) {
   const std::size_t first = static_cast<std::size_t>(first_heater(net));
   for (std::size_t k = 0; k < heaters.size(); ++k) {
     const char from = letters[first + k];
-    shown[k] = static_cast<char>(htr_thermostat_decision(*heaters[k], from));
+    shown[k] = shown_by(*heaters[k], from);
     if (shown[k] != from) out.push_back(static_cast<int>(first + k));
   }
 }
@@ -125,7 +138,7 @@ void ThLetterWatch::read_heaters(const ThNetwork& net, std::vector<int>& out) {
 void ThLetterWatch::read_heater_states(const ThNetwork& net, std::vector<int>& out) {
   const std::size_t first = static_cast<std::size_t>(first_heater(net));
   for (std::size_t k = 0; k < heaters.size(); ++k) {
-    shown[k] = static_cast<char>(heaters[k]->thermostatState);
+    shown[k] = held_by(*heaters[k]);
     if (shown[k] != letters[first + k]) out.push_back(static_cast<int>(first + k));
   }
 }
@@ -135,11 +148,12 @@ void ThLetterWatch::watch_new_heaters(const ThNetwork& net, std::vector<int>& ou
   try {
     for (; h != nullptr; h = h->nextHeater) {
       last_seen = h;
-      if (h->transientMode != 1) continue;
+      if (h->transientMode != 1 && h->transientMode != 2) continue;
       out.push_back(first_heater(net) + static_cast<int>(heaters.size()));
       heaters.push_back(h);
-      shown.push_back(static_cast<char>(h->thermostatState));
-      letters.push_back(static_cast<char>(h->thermostatState));
+      const char held = held_by(*h);
+      shown.push_back(held);
+      letters.push_back(held);
     }
   } catch (const std::bad_alloc&) {
     th_allocation_failed();
@@ -161,14 +175,15 @@ char ThLetterWatch::letter_at(const ThNetwork& net, int pos) const {
   return net.gfacts(m - net.ngr).c[0];
 }
 
-bool ThLetterWatch::differs_at(const ThNetwork& net, const std::vector<int>& at) const {
+bool ThLetterWatch::differs(const ThNetwork& net, int pos, char l) const {
   const std::size_t nt = static_cast<std::size_t>(net.nt), heater0 = nt + conductors.size();
-  for (const int pos : at) {
-    const char l = letter_at(net, pos);
-    const std::size_t p = static_cast<std::size_t>(pos);
-    if (p < nt ? node_class(l) != nodes[p] : p < heater0 ? activity(l) != conductors[p - nt] : l != letters[p])
-      return true;
-  }
+  const std::size_t p = static_cast<std::size_t>(pos);
+  return p < nt ? node_class(l) != nodes[p] : p < heater0 ? activity(l) != conductors[p - nt] : l != letters[p];
+}
+
+bool ThLetterWatch::differs_at(const ThNetwork& net, const std::vector<int>& at) const {
+  for (const int pos : at)
+    if (differs(net, pos, letter_at(net, pos))) return true;
   return false;
 }
 
@@ -185,7 +200,7 @@ void ThLetterWatch::take(const ThNetwork& net, const std::vector<int>& at) {
       nodes[p] = c;
     } else if (p < heater0) {
       conductors[p - nt] = activity(l);
-    } else {
+    } else if (heaters[p - heater0]->transientMode == 1) {
       heaters[p - heater0]->thermostatState = l;
     }
   }
@@ -193,7 +208,7 @@ void ThLetterWatch::take(const ThNetwork& net, const std::vector<int>& at) {
 
 void ThLetterWatch::put_letter(const ThNetwork& net, int pos, char letter) {
   if (htr_HeaterRecord* h = pos >= net.nt ? heater_at(net, pos) : nullptr) {
-    h->thermostatState = letter;
+    if (h->transientMode == 1) h->thermostatState = letter;
     shown[static_cast<std::size_t>(pos - first_heater(net))] = letter;
     return;
   }
@@ -212,15 +227,21 @@ void ThLetterWatch::put_letter(const ThNetwork& net, int pos, char letter) {
 void ThLetterWatch::switch_heater_power(const ThNetwork& net, const std::vector<int>& at) const {
   for (const int pos : at)
     if (const htr_HeaterRecord* h = pos >= net.nt ? heater_at(net, pos) : nullptr)
-      htr_switch_power(*h, letters[static_cast<std::size_t>(pos)], letter_at(net, pos));
+      if (h->transientMode == 1) htr_switch_power(*h, letters[static_cast<std::size_t>(pos)], letter_at(net, pos));
 }
 
 void ThLetterWatch::put_heaters() {
   const std::size_t first = letters.size() - heaters.size();
   for (std::size_t k = 0; k < heaters.size(); ++k) {
-    heaters[k]->thermostatState = letters[first + k];
+    if (heaters[k]->transientMode == 1) heaters[k]->thermostatState = letters[first + k];
     shown[k] = letters[first + k];
   }
+}
+
+void ThLetterWatch::count_regimes() const {
+  const std::size_t first = letters.size() - heaters.size();
+  for (std::size_t k = 0; k < heaters.size(); ++k)
+    if (heaters[k]->transientMode == 2) htr_count_regime(*heaters[k], letters[first + k]);
 }
 
 void ThLetterWatch::put(const ThNetwork& net, const std::vector<int>& at) {

@@ -13,9 +13,17 @@
 // gives it, and the letter the model shows for it is the state its rule
 // decides from there at the temperatures as the user's statements left
 // them (read_heaters), or, between steps, the state a definition gave it
-// (read_heater_states). Every on/off heater of the list is watched: those
-// defined when the record starts, in list order, and those defined during
-// the call, appended as they appear (watch_new_heaters).
+// (read_heater_states). A proportional heater (transient mode 2) is a
+// letter of the record too, its regime: where its measured temperature
+// lies against its band (htr_proportional_regime). Its power follows the
+// temperature without a jump, but the rate of change of its nodes has a
+// kink where the measured temperature enters or leaves the band, and its
+// on-state ends where it reaches the off temperature: the record holds the
+// regime the step is solved in, and the model shows the regime at the
+// temperatures as the statements left them; nothing holds its power.
+// Every heater of the list is watched: those defined when the record
+// starts, in list order, and those defined during the call, appended as
+// they appear (watch_new_heaters).
 //
 // Positions. A letter is named by one number: node i is position i - 1,
 // GL conductor m position nt + m - 1, GR conductor m nt + ngl + m - 1, GF
@@ -82,6 +90,9 @@ struct ThLetterWatch {
   // Whether the model's letter at one of the positions differs in class
   // or activity from the record (a heater's as last read).
   bool differs_at(const ThNetwork& net, const std::vector<int>& at) const;
+  // Whether `letter` at a position would differ in class or activity from
+  // the record.
+  bool differs(const ThNetwork& net, int pos, char letter) const;
   // Reads the model's letters at the positions into the record (a
   // heater's as last read, which it then holds).
   void take(const ThNetwork& net, const std::vector<int>& at);
@@ -100,4 +111,7 @@ struct ThLetterWatch {
   void switch_heater_power(const ThNetwork& net, const std::vector<int>& at) const;
   // Writes the record's thermostat states back into every watched heater.
   void put_heaters();
+  // Each watched proportional heater counted by the regime of the record
+  // (htr_count_regime), for the VARIABLES2 of an accepted step.
+  void count_regimes() const;
 };

@@ -134,15 +134,6 @@ S5RowSums row(GearState& g, int i) {
   return g.net.cptrs(1, i) != 0 ? counting_row(g, i) : s5_row(g, i, [](int, int, double) {});
 }
 
-// Whether solved node i's capacitance term in its row (alpha C) is
-// negligible against its conductances (the rest of the diagonal): the node
-// then follows its neighbours' increments one pass late, as one without
-// capacitance does.
-bool negligible_capacitance(const GearState& g, int i, const S5RowSums& s) {
-  const double ac = g.alpha * g.net.cap(i);
-  return std::fabs(ac) <= kThNegligibleTauShare * (s.d - ac);
-}
-
 // The absolute temperature of thermal node j and its fourth power into
 // abs_t and abs_t4, in the products s5_row forms them with.
 void note_absolute(GearState& g, int j) {
@@ -176,25 +167,13 @@ void balance_steady_nodes(GearState& g) {
   }
   for (const int z : g.steady) g.net.t(z) = g.pass_start[static_cast<std::size_t>(z - 1)];
   for (int i = 1; i <= nt; ++i) note_absolute(g, i);
-  const double tol = kThSteadyNodeShare * GLOR.RELXCA;
-  LoopGuard guard("S6CORR");
-  bool finite = true;
-  for (int sweep = 1; finite; ++sweep) {
-    guard.pass();
-    double moved = 0.0;
-    for (const int z : g.steady) {
-      const S5RowSums s = row(g, z);
-      const double d = residual(s) / s.d;
-      if (!std::isfinite(d)) {
-        finite = false;
-        break;
-      }
-      g.net.t(z) = g.net.t(z) + d;
-      note_absolute(g, z);
-      moved = std::fmax(moved, std::fabs(d));
-    }
-    if (moved <= tol || sweep >= GLOI.NLOOP) break;
-  }
+  const bool finite = s5_balance(
+      g, g.steady, "S6CORR",
+      [&g](int z) {
+        const S5RowSums s = row(g, z);
+        return residual(s) / s.d;
+      },
+      [&g](int z) { note_absolute(g, z); });
   for (const int z : g.steady) {
     const std::size_t u = static_cast<std::size_t>(z - 1);
     // A balance that is not a finite number leaves the node's own
@@ -230,7 +209,10 @@ void S6JCLC(GearState& g) {
     // The diagonal of the Newton corrector's row; the off-diagonal entries
     // enter only through the residual, summed in this corrector's order.
     const S5RowSums s = row(g, i);
-    if (!(std::fabs(net.cap(i)) >= kThZero) || negligible_capacitance(g, i, s)) g.steady.push_back(i);
+    // A node that follows its balance within the time 1 / alpha over which
+    // the step weighs capacitances (the step itself at order 1) repeats its
+    // neighbours' increments one pass late when iterated: it is balanced.
+    if (s5_follows_balance(g, i, s, 1.0 / g.alpha)) g.steady.push_back(i);
     g.slab(12, i) = s.d;
     g.slab(10, i) = residual(s);
   }
@@ -288,13 +270,6 @@ void S6SLVE(GearState& g) {
   th_take_scratch(g.counting_masks, letters);
   g.counting = th_counting_list(g.net, g.counting_store);
   g.counting_made = false;
-  try {
-    g.steady.reserve(static_cast<std::size_t>(g.net.nt));
-  } catch (const std::bad_alloc&) {
-    th_allocation_failed();
-  } catch (const std::length_error&) {
-    th_allocation_failed();
-  }
   s5_start(g);
   s5_passes(g, S6CORR, "S6SLVE");
 }

@@ -169,16 +169,22 @@ TEST_F(SwitchedModels, ALightHeaterBesideAConductorSwitch) {
 //
 // Two heaters of one rule, 20 W each on node 1 of the status model (on at
 // 25 C, off at 30 C), the second defined by a statement once TIMEM >= 100
-// (VARIABLES1) or TIMEN >= 100 (VARIABLES2), a step ending at 100 s (an
-// event array): it is held as the first from its definition on, so that
-// both switch together.
+// (VARIABLES1) or TIMEN >= 100 (VARIABLES2): it is held as the first from
+// its definition on, so that both switch together. The statement keeps
+// its memory in a variable of the program, and a step ends at 100 s (an
+// event array); or, in VARIABLES1, in a letter (node 4, joined to nothing,
+// made inactive with the status-changed flag), without an event array:
+// the definition is then located within the step like any switch.
 TEST_F(SwitchedModels, AHeaterDefinedDuringTheCallIsHeld) {
+  enum class Memory { kVariables1, kVariables2, kLetter };
   for (const Routine& r : kRoutines)
-    for (const bool in_v2 : {false, true}) {
-      SCOPED_TRACE(std::string(r.name) + (in_v2 ? ", defined in VARIABLES2" : ", defined in VARIABLES1"));
+    for (const Memory memory : {Memory::kVariables1, Memory::kVariables2, Memory::kLetter}) {
+      SCOPED_TRACE(std::string(r.name) + (memory == Memory::kVariables2 ? ", defined in VARIABLES2"
+                                          : memory == Memory::kLetter  ? ", defined in VARIABLES1, kept in a letter"
+                                                                       : ", defined in VARIABLES1"));
       SetUp();
       status_model();
-      arrays({{5, {100.0}}});
+      if (memory != Memory::kLetter) arrays({{5, {100.0}}});
       heater("FIRST", "#1", 25.0, 30.0, 20.0);
       bool defined = false;
       auto define = [&defined](double t) {
@@ -187,15 +193,211 @@ TEST_F(SwitchedModels, AHeaterDefinedDuringTheCallIsHeld) {
         heater("SECOND", "#1", 25.0, 30.0, 20.0);
       };
       record(1, 2);
-      if (in_v2) {
+      if (memory == Memory::kVariables2) {
         tna_test::model.variables2 = [define] { define(GLOR.TIMEN); };
-      } else {
+      } else if (memory == Memory::kVariables1) {
         statements_ = [define] { define(GLOR.TIMEM); };
+      } else {
+        statements_ = [] {
+          if (gar_thermalnodestatuses(4).c[0] != 'B' || GLOR.TIMEM < 100.0) return;
+          heater("SECOND", "#1", 25.0, 30.0, 20.0);
+          gar_thermalnodestatuses(4) = "X";
+          stat_setstatst(1);
+        };
       }
       constants(1000.0, 1e-8, 5.0, 1.0, 1e-3);
       near_exact(r.run, ref::kTwoHeaters);
       ASSERT_NE(mfirstheater->nextHeater, nullptr);
+      EXPECT_EQ(mfirstheater->nextHeater->nextHeater, nullptr);
       EXPECT_EQ(mfirstheater->thermostatState, mfirstheater->nextHeater->thermostatState);
+      TearDown();
+    }
+}
+
+// A proportional heater of high gain: 26 W on node 1 (80 J/K from 0 C,
+// joined by 0.4 W/K to a sink at 0 C), measured on node 1, on at 20 C,
+// off at 20.5 C (52 W/K across its band). Its power, decided by each
+// VARIABLES1 from the temperature of the pass before, makes the corrector
+// swing across the band at steps above some 1.5 s (DTMAX 10 s): each such
+// step is tried again shorter, and the run ends with status 0 within
+// 0.01 K of the exact solution: full power until the node reaches 20 C at
+// t1 = 200 ln(65 / 45) s, then the balance T* = 1066 / 52.4 C approached
+// with the time constant 80 / 52.4 s. NLOOP 50 (the corrector's failure
+// at the first step above 1.5 s, before).
+TEST_F(SwitchedModels, AProportionalHeaterOfHighGain) {
+  const double t1 = 200.0 * std::log(65.0 / 45.0), band = 1066.0 / 52.4;
+  auto exact = [t1, band](double t) {
+    return t <= t1 ? 65.0 * (1.0 - std::exp(-t / 200.0)) : band + (20.0 - band) * std::exp(-52.4 / 80.0 * (t - t1));
+  };
+  for (const Routine& r : kRoutines) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    tna_test::Network net;
+    net.node(1, 'D', 0.0).node(3, 'B', 0.0);
+    net.gl(1, 3, 0.4);
+    build(net, 20000);
+    gar_thermalnodecapacitances(1) = 80.0;
+    GLOI.MODEL = 1;
+    if (mfirstheater != nullptr) htr_clear_for_tests();
+    htr_define("PROPORTIONAL", "#1", 20.0, 20.5, 1, "#1", 0, 0, 26.0, 0, 0.0, 1.0, 2, 0, 1, 1.0, 1.0, 0.0);
+    record(1, 2);
+    constants(700.0, 1e-7, 10.0, 1e-3, 1e-9);
+    if (runs(r.run)) {
+      ASSERT_EQ(outs_.size(), 8u);
+      for (const Out& o : outs_) EXPECT_NEAR(o.t1, exact(o.time), 0.01) << "at " << o.time;
+    }
+    TearDown();
+  }
+}
+
+// A history restarted by a switch under a load that follows the time:
+// node 1 (10 J/K from 0 C) loses its only conductor (2 W/K to the sink at
+// 0 C) at 100 s, "off once TIMEM >= 100" with the status-changed flag,
+// while a load of 10 sin(2 pi (t - 100) / 600) W comes onto it from then
+// on: T1 = 6000 / (2 pi 10) (1 - cos(2 pi (t - 100) / 600)) C. The rate of
+// change right after the switch does not depend on the temperature, only
+// on the time; the first step of the new history takes the load's change
+// from VARIABLES1 just after the switch, and every output is within
+// 0.01 K (DTMAX 50 s); from the heat balances alone it took the step
+// last chosen, 50 s at order 1, and was up to 23 K off.
+TEST_F(SwitchedModels, ARestartTakesTheLoadsChangeWithTheTime) {
+  constexpr double kPeriod = 600.0;
+  auto exact = [](double t) {
+    return t <= 100.0 ? 0.0 : 6000.0 / (2.0 * kPi * 10.0) * (1.0 - std::cos(2.0 * kPi * (t - 100.0) / kPeriod));
+  };
+  for (const Routine& r : kRoutines) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    tna_test::Network net;
+    net.node(1, 'D', 0.0).node(3, 'B', 0.0);
+    const int h13 = net.gl(1, 3, 2.0);
+    build(net, 20000);
+    const int g13 = net.gl_index(h13);
+    gar_thermalnodecapacitances(1) = 10.0;
+    statements_ = [g13] {
+      const double t = GLOR.TIMEM;
+      gar_thermalnodeheatsourcessolar(1) = t >= 100.0 ? 10.0 * std::sin(2.0 * kPi * (t - 100.0) / kPeriod) : 0.0;
+      if (t < 100.0 || gar_linearcondacts(g13).c[0] == 'I') return;
+      gar_linearcondacts(g13) = "I";
+      stat_setstatst(1);
+    };
+    record(1, 2);
+    constants(400.0, 1e-7, 50.0, 1.0, 1e-9);
+    GLOR.OUTINT = 10.0;
+    if (runs(r.run)) {
+      ASSERT_EQ(outs_.size(), 41u);
+      for (const Out& o : outs_) EXPECT_NEAR(o.t1, exact(o.time), 0.01) << "at " << o.time;
+    }
+    TearDown();
+  }
+}
+
+// A proportional heater's band entered: 20 W on node 1 (100 J/K from 0
+// C, joined by 1 W/K to a sink at 0 C), measured on node 1, on at 10 C,
+// off at 12 C. At full power the node reaches 10 C at t1 = 100 ln 2 s;
+// within the band the power falls with the temperature (10 W/K), towards
+// T* = 120 / 11 C with the time constant 100 / 11 s. The rate of change
+// has a kink at t1, which the routines place as a switch (DTMAX 50 s,
+// DTIMEI 1 s): every output within 0.01 K (taken across it, up to 0.035 K
+// off);
+// the heater counts one switch and the whole run on.
+TEST_F(SwitchedModels, AProportionalHeatersBandIsPlacedAsASwitch) {
+  const double t1 = 100.0 * std::log(2.0), balance = 120.0 / 11.0;
+  auto exact = [t1, balance](double t) {
+    return t <= t1 ? 20.0 * (1.0 - std::exp(-t / 100.0)) : balance + (10.0 - balance) * std::exp(-0.11 * (t - t1));
+  };
+  for (const Routine& r : kRoutines) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    tna_test::Network net;
+    net.node(1, 'D', 0.0).node(3, 'B', 0.0);
+    net.gl(1, 3, 1.0);
+    build(net, 20000);
+    gar_thermalnodecapacitances(1) = 100.0;
+    GLOI.MODEL = 1;
+    if (mfirstheater != nullptr) htr_clear_for_tests();
+    htr_define("PROPORTIONAL", "#1", 10.0, 12.0, 1, "#1", 0, 0, 20.0, 0, 0.0, 1.0, 2, 0, 1, 1.0, 1.0, 0.0);
+    record(1, 2);
+    constants(300.0, 1e-7, 50.0, 1.0, 1e-9);
+    GLOR.OUTINT = 10.0;
+    if (runs(r.run)) {
+      ASSERT_EQ(outs_.size(), 31u);
+      for (const Out& o : outs_) EXPECT_NEAR(o.t1, exact(o.time), 0.01) << "at " << o.time;
+      EXPECT_EQ(mfirstheater->numSwitches, 1);
+      EXPECT_DOUBLE_EQ(mfirstheater->onTime, 300.0);
+    }
+    TearDown();
+  }
+}
+
+// A proportional heater measured on a boundary a statement sets: 40 W on
+// node 1 of the status model while boundary node 4, at 20 + 15 sin(2 pi
+// TIMEM / 200) C, lies below the off temperature 30 C (on at 25 C). Its
+// power depends on the time alone: each VARIABLES1 the routines ask
+// decides it from the boundary the statements set there, the crossings of
+// the band are placed, and each step counts by the side of the off
+// temperature it was solved on: on-time 1000 (1 - (pi - 2 asin(2/3)) / (2
+// pi)) s to 1000 s within 0.01 s, six switch-ons. (Decided from the
+// boundary the VARIABLES1 before had set, the power of SLGRDJ's first pass
+// was that of the step's start: its second pass moved node 1 back as far,
+// which the point corrector takes for growth, and it cut the steps down to
+// DTMIN, where the run ended.)
+TEST_F(SwitchedModels, AProportionalHeaterOnABoundaryAStatementSets) {
+  const double on_time = 1000.0 * (1.0 - (kPi - 2.0 * std::asin(2.0 / 3.0)) / (2.0 * kPi));
+  for (const Routine& r : kRoutines) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    status_model();
+    GLOI.MODEL = 1;
+    if (mfirstheater != nullptr) htr_clear_for_tests();
+    htr_define("BOUNDARY", "#4", 25.0, 30.0, 1, "#1", 0, 0, 40.0, 0, 0.0, 1.0, 2, 0, 1, 1.0, 1.0, 0.0);
+    statements_ = [] { gar_thermalnodetemps(4) = 20.0 + 15.0 * std::sin(2.0 * kPi * GLOR.TIMEM / 200.0); };
+    record(1, 2);
+    constants(1000.0, 1e-8, 5.0, 1.0, 1e-3);
+    if (runs(r.run)) {
+      EXPECT_NEAR(mfirstheater->onTime, on_time, 0.01);
+      EXPECT_EQ(mfirstheater->numSwitches, 6);
+    }
+    TearDown();
+  }
+}
+
+// A load switched at an event time on a node without capacitance, or with
+// one negligible within any step (1E-6 J/K, a time constant of 0.25 us):
+// node 2 joined by 2 W/K to node 1 (100 J/K) and by 2 W/K to the
+// sink at 0 C, 20 W into node 2 from 50 s on ("on while TIMEM >= 50", a
+// user array of type 5 ending a step there), outputs every 4 s. Node 2
+// follows its load at once: T2 = 5 + T1 / 2, T1 = 10 (1 - exp(-(t - 50) /
+// 100)) after 50 s. An output whose polynomial reaches back across the
+// jump (the first steps after it) shows node 2's balance at its own time
+// with node 1 as interpolated there; through the solution at 50 s it was
+// 2 K low at 52 s. (Node 1 carries the kink of its rate in its history,
+// 0.01 K at 56 s: the routines' cost of a load switched at an event.)
+TEST_F(SwitchedModels, ALoadSwitchedAtAnEventOnANodeThatFollowsItsBalance) {
+  auto t1 = [](double t) { return t <= 50.0 ? 0.0 : 10.0 * (1.0 - std::exp(-(t - 50.0) / 100.0)); };
+  for (const Routine& r : kRoutines)
+    for (const double c2 : {0.0, 1e-6}) {
+      SCOPED_TRACE(std::string(r.name) + " C2 " + std::to_string(c2));
+      SetUp();
+      tna_test::Network net;
+      net.node(1, 'D', 0.0).node(2, 'D', 0.0).node(3, 'B', 0.0);
+      net.gl(1, 2, 2.0);
+      net.gl(2, 3, 2.0);
+      build(net, 20000);
+      gar_thermalnodecapacitances(1) = 100.0;
+      gar_thermalnodecapacitances(2) = c2;
+      arrays({{5, {50.0}}});
+      statements_ = [] { gar_thermalnodeheatsourcesinternal(2) = GLOR.TIMEM >= 50.0 ? 20.0 : 0.0; };
+      record(1, 2);
+      constants(120.0, 1e-7, 5.0, 1e-3, 1e-9);
+      GLOR.OUTINT = 4.0;
+      if (runs(r.run)) {
+        ASSERT_EQ(outs_.size(), 31u);
+        for (const Out& o : outs_) {
+          EXPECT_NEAR(o.t1, t1(o.time), 0.02) << "at " << o.time;
+          EXPECT_NEAR(o.t2, o.time <= 50.0 ? 0.0 : 5.0 + 0.5 * o.t1, 1e-6) << "at " << o.time;
+        }
+      }
       TearDown();
     }
 }

@@ -379,7 +379,8 @@ TEST_F(GearHeater, AHeaterThatCannotHoldItsBandIsNamed) {
 // the letter would flip at every pass. The run ends with the corrector's
 // failure, naming the conductor and the time of the switch (T1 = 40 (1 -
 // exp(-t / 200)) reaches 15 C at 94.0 s), within a few calls of VARIABLES1
-// of the first switch, not after NLOOP restarts.
+// of the first switch (each restart asks one more, for how the sources
+// change after it), not after NLOOP restarts.
 TEST_F(GearSwitch, ASwitchThatChattersNamesItsConductor) {
   const Rule chatters = [](double, const State& x, const Letters& l) {
     Letters n = l;
@@ -398,7 +399,7 @@ TEST_F(GearSwitch, ASwitchThatChattersNamesItsConductor) {
     };
     ends_naming(c, "GL conductor between nodes 1 and 2 back and forth at TIMEM = 94.0");
     EXPECT_NE(first, 0.0);
-    EXPECT_LE(calls_ - first, 60);
+    EXPECT_LE(calls_ - first, 66);
     TearDown();
   }
 }

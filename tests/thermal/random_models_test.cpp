@@ -38,6 +38,27 @@ const std::uint64_t kPassing[] = {
     820, 903, 907, 942, 186, 254, 312, 327, 343, 476, 675, 854,
 };
 
+// Seeds whose models the Gear routines failed, one or more for each class
+// they were mended of, which now pass under SLGEAR and SLGRDJ (and SOLCYC
+// over them when periodic); some still fail under the other routines. A
+// proportional heater of high gain whose corrector swung across its band
+// (16 259 163 265); a heater defined in VARIABLES1, placed late or early
+// (90 25 85 907 73 247); heaters and rules read from tied nodes
+// and statement-set boundaries (54 243 65 404 607 1598); rules without a
+// band (111 819); a node without capacitance shown across a load's jump
+// (2518 13 1531 2239); a node held and released in a window (2989); a
+// proportional heater's band crossed within a step, its power decided
+// before the statements, or counted by its last pass (40 97 641 3323 1025
+// 4905 4942); a switch taken at the start with letters that switch later
+// (1802); a restart's first step under a load that follows the time (809);
+// heater counts against the crossings' timing (1327).
+const std::uint64_t kPassingGear[] = {
+    16, 259, 163, 265, 90,  25,   85,   907,  73,   247, 54,  243, 65,  404, 607,  1598, 111,
+    819, 2518, 13, 1531, 2239, 2989, 40, 97, 641, 3323, 1025, 4905, 4942, 1802, 809, 1327,
+};
+
+bool gear(Routine r) { return r == Routine::slgear || r == Routine::slgrdj; }
+
 std::string verdict_text(const Model& m, Routine r, const rmodel::Checked& c) {
   return rmodel::listing(m, r) + "  " + c.verdict.cls + "\n    " + c.verdict.detail + "\n";
 }
@@ -56,6 +77,21 @@ TEST(RandomModels, FixedSeedsPassUnderEveryRoutine) {
       if (r == Routine::solcyc && c.verdict.rejected &&
           c.verdict.detail.find("a memory of the start") != std::string::npos)
         continue;
+      EXPECT_FALSE(c.verdict.rejected) << verdict_text(m, r, c);
+      EXPECT_TRUE(c.verdict.pass) << verdict_text(m, r, c);
+    }
+  }
+}
+
+TEST(RandomModels, GearSeedsPassUnderTheGearRoutines) {
+  if (!rmodel::reference_available()) GTEST_SKIP() << "built without SUNDIALS";
+  for (const std::uint64_t seed : kPassingGear) {
+    const Model m = rmodel::generate(seed);
+    ASSERT_EQ(rmodel::validate(m), "") << "seed " << seed;
+    rmodel::ReferenceCache cache;
+    for (const Routine r : {Routine::slgear, Routine::slgrdj, Routine::solcyc}) {
+      if (r == Routine::solcyc && !(m.periodic && gear(m.cycled))) continue;
+      const rmodel::Checked c = rmodel::check_model(m, r, 60.0, &cache);
       EXPECT_FALSE(c.verdict.rejected) << verdict_text(m, r, c);
       EXPECT_TRUE(c.verdict.pass) << verdict_text(m, r, c);
     }
@@ -260,32 +296,9 @@ Model fast_heater() { return fast_heater_under_long_steps(); }
 
 // clang-format off
 const Known kKnownFailures[] = {
-    // The Gear routines (thermal/gear.cpp: the switch search, its probes and
-    // chatter verdict; heaters held through casedata/heaters.cpp).
-    {65, Routine::slgear, "fatal chatter verdict on a heater that reads a statement-set boundary"},
-    {404, Routine::slgear, "fatal chatter verdict on a heater"},
-    {111, Routine::slgear, "fatal chatter verdict on a rule without a band whose switch cannot undo itself"},
-    {819, Routine::slgear, "fatal chatter verdict on a threshold rule (a load carries its reading through)"},
-    {90, Routine::slgear, "corrector fails (NLOOP) with a heater defined during the call"},
-    {198, Routine::slgear, "corrector fails (NLOOP) with a heater defined during the call"},
-    {259, Routine::slgear, "corrector fails (NLOOP) on a proportional heater: its power lags a pass"},
-    {16, Routine::slgear, "corrector fails (NLOOP) on a proportional heater: its power lags a pass"},
-    {25, Routine::slgrdj, "a heater defined during the call placed late"},
-    {85, Routine::slgear, "a heater defined in VARIABLES1 placed late (at the step's end)"},
-    {54, Routine::slgear, "a heater reading a tied or statement-set node"},
-    {243, Routine::slgear, "a rule reading a tied or statement-set node"},
-    {2518, Routine::slgear, "an algebraic node after a load switched in time: output interpolated across it"},
-    {13, Routine::slgrdj, "an algebraic node after a load switched in time: output interpolated across it"},
-    {2989, Routine::slgrdj, "a node held and released by a TIMEM window is 4 K off after its release"},
-    {40, Routine::slgear, "a proportional heater of high gain"},
-    {0, Routine::slgear, "a band rule read from a tied node", band_read_from_tied},
-    {0, Routine::slgear, "the second heater defined in VARIABLES1: the first never switches off", second_heater_in_variables1},
-    {0, Routine::slgear, "the second heater defined in VARIABLES2: the first never switches off", second_heater_in_variables2},
-    {0, Routine::slgear, "a heater reading a tied node", heater_on_tied},
-    {0, Routine::slgear, "a heater reading a statement-set boundary", heater_on_boundary},
-    {0, Routine::slgear, "a light heater's counters beside a switch on TIMEM", light_heater},
     // SOLCYC.
-    {401, Routine::solcyc, "SOLCYC over SLGRDJ does not converge within MAXCYC"},
+    {401, Routine::solcyc, "SOLCYC over SLGRDJ does not converge within MAXCYC: its periods change by its own error "
+                           "(docs/GENERATED_PROGRAM.md states it)"},
 };
 // clang-format on
 
@@ -368,6 +381,29 @@ TEST(RandomModels, StatedLimitsAreListedApart) {
       EXPECT_TRUE(c.verdict.rejected) << verdict_text(m, k.routine, c);
     } else {
       EXPECT_TRUE(!c.verdict.pass && c.verdict.limit && c.verdict.cls == cls) << verdict_text(m, k.routine, c);
+    }
+  }
+}
+
+// The hand-built models of the Gear routines' failures, which they now
+// pass.
+TEST(RandomModels, GearHandBuiltModelsPass) {
+  if (!rmodel::reference_available()) GTEST_SKIP() << "built without SUNDIALS";
+  const std::pair<const char*, Model (*)()> models[] = {
+      {"a band rule read from a tied node", band_read_from_tied},
+      {"the second heater defined in VARIABLES1", second_heater_in_variables1},
+      {"the second heater defined in VARIABLES2", second_heater_in_variables2},
+      {"a heater reading a tied node", heater_on_tied},
+      {"a heater reading a statement-set boundary", heater_on_boundary},
+      {"a light heater's counters beside a switch on TIMEM", light_heater},
+  };
+  for (const auto& [what, build] : models) {
+    const Model m = build();
+    ASSERT_EQ(rmodel::validate(m), "") << what;
+    rmodel::ReferenceCache cache;
+    for (const Routine r : {Routine::slgear, Routine::slgrdj}) {
+      const rmodel::Checked c = rmodel::check_model(m, r, 60.0, &cache);
+      EXPECT_TRUE(c.verdict.pass && !c.verdict.rejected) << what << ":\n" << verdict_text(m, r, c);
     }
   }
 }

@@ -141,7 +141,17 @@ void heater_check(const Model& m, Routine routine, const RunResult& r, const Ref
     const bool fast = ref.heater_gap[k] < 2.0 * h;
     double on_allow = 1.0 + 1e-3 * want.elapsed;
     int count_allow = 1;
-    if (!gear) {
+    if (gear) {
+      // The Gear routines place each switch where their temperatures cross
+      // the band: a switch whose reading crosses at the rate r comes up to
+      // (their temperature bound) / r early or late.
+      for (const Crossing& c : ref.crossings)
+        if (c.heater == k) on_allow += std::min(sb.at(c.t, 0) / c.rate, want.elapsed);
+      // A thermostat cycling many times, its instants shifted by up to the
+      // on-time's allowance, gains or loses a switch-on for each of its
+      // cycles that the shift spans.
+      count_allow = 1 + static_cast<int>(on_allow * std::max(1, want.switches) / std::max(want.elapsed, 1e-9));
+    } else {
       // Each of the reference's switches may come a step late or early; and
       // the run's reading may stand off the reference's by the bound of its
       // nodes, which moves the switches by the time the reference's reading
@@ -498,6 +508,38 @@ bool branches(const Model& m, Routine routine, const RunResult& r, const Referen
   return false;
 }
 
+// A failure of a Gear routine's temperatures that is not the switches'
+// doing gets a class of its own (check.h): a window of a TIMEM rule shorter
+// than the run's longest step with no event array at its edges, which a
+// step may pass over without any VARIABLES1 inside it; or a model whose
+// network alone, without its rules and heaters, the routine already takes
+// beyond the bound.
+void attribute(const Model& m, Routine routine, double timeout, Verdict& v, const RunResult& run) {
+  if (!locates(routine) || v.pass || v.rejected || v.cls.find("temperature beyond the bound") == std::string::npos)
+    return;
+  auto event_at = [&m](double t) {
+    for (const Model::Event& e : m.events)
+      if (e.time == t) return true;
+    return false;
+  };
+  for (const Rule& r : m.rules)
+    if (r.kind == RuleKind::window && r.t_to - r.t_from < run.max_step && !event_at(r.t_from) && !event_at(r.t_to)) {
+      v.cls = std::string(name(routine)) + ": a TIMEM window shorter than a step, without events, not seen";
+      return;
+    }
+  Model plain = m;
+  plain.rules.clear();
+  plain.heaters.clear();
+  if (!validate(plain).empty() || (m.rules.empty() && m.heaters.empty())) {
+    if (m.rules.empty() && m.heaters.empty())
+      v.cls = std::string(name(routine)) + ": temperature beyond the bound without any rule or heater (own accuracy)";
+    return;
+  }
+  const Checked p = check_model(plain, routine, timeout);
+  if (!p.verdict.pass && !p.verdict.rejected)
+    v.cls = std::string(name(routine)) + ": temperature beyond the bound, also without its rules and heaters (own accuracy)";
+}
+
 }  // namespace
 
 Verdict check(const Model& m, Routine routine, const RunResult& r, const Reference& ref) {
@@ -551,12 +593,14 @@ Checked check_model(const Model& m, Routine routine, double timeout, ReferenceCa
   if (cache != nullptr)
     if (const Reference* ref = cache->find(c.run)) {
       c.verdict = check(m, routine, c.run, *ref);
+      attribute(m, routine, timeout, c.verdict, c.run);
       return c;
     }
   std::vector<double> times = c.run.out_time;
   for (double& t : times) t = std::min(std::max(t, 0.0), m.timend);
   Reference ref = solve(m, times, m.timend, c.run.defined_at);
   c.verdict = check(m, routine, c.run, ref);
+  attribute(m, routine, timeout, c.verdict, c.run);
   if (cache != nullptr) cache->kept.push_back({c.run, std::move(ref)});
   return c;
 }

@@ -41,9 +41,16 @@
 // carry it one step beyond), which bounds the sum where many switches
 // come.
 //
-// Heaters: the switch count must match the reference's (to one) and the
-// on-time must match to 1 s plus 0.1 % of the heater's life under the Gear
-// routines. Under the others the counters count what the steps applied
+// Heaters: under the Gear routines the on-time must match the reference's
+// to 1 s plus 0.1 % of the heater's life plus, for each switch of the
+// heater, the time its reading takes to cross the routine's temperature
+// bound at the rate the reference's reading crosses the band there (the
+// routines place a switch where their own temperatures cross: a reading
+// crossing at r K/s comes up to bound / r early or late, 15 s for a
+// crossing at 1E-3 K/s), and the switch count must match to one more for
+// each of the heater's cycles that allowance spans (a thermostat cycling
+// 1811 times in 4796 s, its instants shifted by the steps' error, may gain
+// or lose a few). Under the others the counters count what the steps applied
 // (heater_long_steps_test holds them to that heat), which the reference's
 // switch times bound: each of the heater's n switches may come a step
 // late or early, and a reading off by e moves them by the time the
@@ -85,6 +92,16 @@
 // A routine's fatal end, a crash, a run killed for taking too long, or a
 // heater the statements defined that the run lost, is a failure whatever
 // the temperatures.
+//
+// Two classes of the Gear routines' temperatures are limits of their method
+// that docs/GENERATED_PROGRAM.md states, told from the others: a TIMEM
+// window of a rule shorter than the run's longest step, without an event
+// array at its edges (a step may pass over it with no VARIABLES1 inside:
+// nothing shows the switch), and a model that the routine takes beyond the
+// bound without its rules and heaters too (its own accuracy: its error
+// test never rejects a step, and on some networks its error outgrows
+// kGearDrift N RELXCA Tabs, up to 45 times N RELXCA Tabs on 5,000 models
+// without rules or heaters).
 #pragma once
 
 #include <string>

@@ -400,6 +400,24 @@ void decide(Run& run, double t, std::vector<double>& y, const std::vector<int>& 
   }
   std::vector<char> on_before(m.heaters.size());
   for (std::size_t k = 0; k < m.heaters.size(); ++k) on_before[k] = s.heater_on(k, temps);
+  // Each heater's reading whose watch fired: how fast it crossed, along
+  // the rates a millisecond on.
+  if (!start) {
+    constexpr double kDt = 1e-3;
+    std::vector<std::size_t> crossing;
+    for (std::size_t j = 0; j < run.w.size() && j < fired.size(); ++j)
+      if (fired[j] && run.w[j].heater) crossing.push_back(run.w[j].k);
+    if (!crossing.empty()) {
+      std::vector<double> ahead(y), now;
+      for (std::size_t i = 0; i < ahead.size(); ++i) ahead[i] += kDt * before[i];
+      for (const std::size_t k : crossing) now.push_back(s.measured(m.heaters[k], temps));
+      const std::vector<double>& later = s.temps(t + kDt, ahead.data());
+      for (std::size_t q = 0; q < crossing.size(); ++q)
+        run.r.crossings.push_back(
+            {t, crossing[q], std::fabs(s.measured(m.heaters[crossing[q]], later) - now[q]) / kDt});
+      temps = s.temps(t, y.data());
+    }
+  }
   std::vector<std::string> what;
   // Heaters that come into being now.
   for (std::size_t k = 0; k < m.heaters.size(); ++k) {

@@ -42,6 +42,14 @@ struct Switch {
   double band = 0.0;
 };
 
+// A heater's reading crossing its on or off temperature (the limit its
+// thermostat watched): when, and how fast, |dT/dt| just before.
+struct Crossing {
+  double t = 0.0;
+  std::size_t heater = 0;  // index into Model::heaters
+  double rate = 0.0;
+};
+
 struct Reference {
   std::string failed;  // not empty: no reference (why)
   // Every node's temperature at each time asked for, and at a time of a
@@ -50,6 +58,7 @@ struct Reference {
   std::vector<std::vector<double>> out_temp, out_right;
   std::vector<double> final_temp;
   std::vector<Switch> switches;  // after the start
+  std::vector<Crossing> crossings;
   double max_rate = 0.0;         // largest |dT/dt| of a node with capacitance
   std::vector<double> lo, hi;    // per node (index num - 1): the range its temperature covers after the start
   std::vector<HeaterCounters> heaters;

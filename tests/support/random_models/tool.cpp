@@ -116,12 +116,15 @@ int run_one(const Options& o) {
         std::printf("\n");
       }
       for (std::size_t k = 0; k < m.heaters.size() && ref.failed.empty(); ++k)
-        std::printf("  heater %s: switches %d/%d, on-time %g/%g, elapsed %g/%g, defined at %g\n",
+        std::printf("  heater %s: switches %d/%d, on-time %g/%g, elapsed %g/%g, defined at %g, in its band %g s\n",
                     m.heaters[k].name.c_str(), c.run.heaters[k].switches, ref.heaters[k].switches,
                     c.run.heaters[k].on_time, ref.heaters[k].on_time, c.run.heaters[k].elapsed,
-                    ref.heaters[k].elapsed, c.run.defined_at[k]);
+                    ref.heaters[k].elapsed, c.run.defined_at[k], ref.in_band[k]);
       for (const Switch& x : ref.switches)
         std::printf("  switch at %g: %s (jump %g K/s)\n", x.t, x.what.c_str(), x.jump);
+      for (const Crossing& x : ref.crossings)
+        std::printf("  crossing at %g: heater %s, its reading at %g K/s\n", x.t, m.heaters[x.heater].name.c_str(),
+                    x.rate);
     }
     std::printf("  verdict: %s%s%s\n\n",
                 c.verdict.rejected ? "rejected"
