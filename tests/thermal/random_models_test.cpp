@@ -353,7 +353,8 @@ TEST(RandomModels, MendedClassesPass) {
 // Failures the check lists apart as limits of the routines' method that
 // the guides state (docs/HEATERS_AND_CYCLES.md, "How long a step a
 // thermostat allows"; docs/GENERATED_PROGRAM.md, "Limits of the steps of
-// SLCRNC, SLFWBK and SLFRWD"), each of its class; and a periodic model
+// SLCRNC, SLFWBK and SLFRWD" and "What the Gear routines do not follow"),
+// each of its class; and a periodic model
 // whose heat is a memory of its start, which has no periodic reference.
 struct Limit {
   std::uint64_t seed;
@@ -369,6 +370,9 @@ const Limit kLimits[] = {
     {138, Routine::slcrnc, "SLCRNC: limit: a node with capacitance taken as arithmetic"},
     {1850, Routine::slfwbk, "SLFWBK: limit: a reading passes a switch's limit within the bound"},
     {1579, Routine::solcyc, ""},  // no conductor to a boundary in the period
+    {859, Routine::slgrdj, "SLGRDJ: limit: a switch a boundary decides comes and goes within a step"},
+    {3522, Routine::slgrdj, "SLGRDJ: limit: its own accuracy, also without its rules and heaters"},
+    {2353, Routine::slgear, "SLGEAR: limit: its own accuracy, without any rule or heater"},
 };
 
 TEST(RandomModels, StatedLimitsAreListedApart) {

@@ -531,13 +531,52 @@ void attribute(const Model& m, Routine routine, double timeout, Verdict& v, cons
   plain.rules.clear();
   plain.heaters.clear();
   if (!validate(plain).empty() || (m.rules.empty() && m.heaters.empty())) {
-    if (m.rules.empty() && m.heaters.empty())
-      v.cls = std::string(name(routine)) + ": temperature beyond the bound without any rule or heater (own accuracy)";
+    if (m.rules.empty() && m.heaters.empty()) {
+      v.limit = true;
+      v.cls = std::string(name(routine)) + ": limit: its own accuracy, without any rule or heater";
+    }
     return;
   }
   const Checked p = check_model(plain, routine, timeout);
-  if (!p.verdict.pass && !p.verdict.rejected)
-    v.cls = std::string(name(routine)) + ": temperature beyond the bound, also without its rules and heaters (own accuracy)";
+  if (!p.verdict.pass && !p.verdict.rejected) {
+    v.detail +=
+        "; without its rules and heaters " + fmt(p.verdict.ratio) + " times the bound, with them " + fmt(v.ratio);
+    // Each switch restarts the history at order 1, whose first steps add
+    // their own drift: the run with its switches may be off by a few times
+    // what the network alone is, no more.
+    if (!(v.ratio <= kOwnAccuracySwitched * p.verdict.ratio)) return;
+    v.limit = true;
+    v.cls = std::string(name(routine)) + ": limit: its own accuracy, also without its rules and heaters";
+  }
+}
+
+// A failure of a Gear routine's temperatures where the reference has a
+// switch that a boundary the statements set decides (its reading takes in
+// such a boundary) and whose rule or heater switches again
+// within less than the run's longest step: a step may pass over both with
+// no VARIABLES1 between them, and nothing in the solved temperatures asks
+// for a shorter step (check.h).
+void as_fleeting_switch(const Model& m, Routine routine, const RunResult& run, const Reference& ref, Verdict& v) {
+  if (!locates(routine) || v.pass || v.rejected || v.limit ||
+      v.cls.find("temperature beyond the bound") == std::string::npos)
+    return;
+  auto by_boundary = [&m](const Switch& s) {
+    for (int i : s.read)
+      if (m.node(i).kind == NodeKind::timed_boundary) return true;
+    return false;
+  };
+  for (std::size_t k = 0; k < ref.switches.size(); ++k) {
+    const Switch& a = ref.switches[k];
+    if (!by_boundary(a)) continue;
+    for (std::size_t j = k + 1; j < ref.switches.size() && ref.switches[j].t - a.t < run.max_step; ++j) {
+      if (ref.switches[j].what != a.what) continue;
+      v.limit = true;
+      v.detail = v.cls + "; " + v.detail + "; " + a.what + " switches at " + fmt(a.t) + " s and again at " +
+                 fmt(ref.switches[j].t) + " s, within a step of " + fmt(run.max_step) + " s";
+      v.cls = std::string(name(routine)) + ": limit: a switch a boundary decides comes and goes within a step";
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -594,6 +633,7 @@ Checked check_model(const Model& m, Routine routine, double timeout, ReferenceCa
     if (const Reference* ref = cache->find(c.run)) {
       c.verdict = check(m, routine, c.run, *ref);
       attribute(m, routine, timeout, c.verdict, c.run);
+      as_fleeting_switch(m, routine, c.run, *ref, c.verdict);
       return c;
     }
   std::vector<double> times = c.run.out_time;
@@ -601,6 +641,7 @@ Checked check_model(const Model& m, Routine routine, double timeout, ReferenceCa
   Reference ref = solve(m, times, m.timend, c.run.defined_at);
   c.verdict = check(m, routine, c.run, ref);
   attribute(m, routine, timeout, c.verdict, c.run);
+  as_fleeting_switch(m, routine, c.run, ref, c.verdict);
   if (cache != nullptr) cache->kept.push_back({c.run, std::move(ref)});
   return c;
 }

@@ -93,15 +93,21 @@
 // heater the statements defined that the run lost, is a failure whatever
 // the temperatures.
 //
-// Two classes of the Gear routines' temperatures are limits of their method
-// that docs/GENERATED_PROGRAM.md states, told from the others: a TIMEM
-// window of a rule shorter than the run's longest step, without an event
-// array at its edges (a step may pass over it with no VARIABLES1 inside:
-// nothing shows the switch), and a model that the routine takes beyond the
-// bound without its rules and heaters too (its own accuracy: its error
-// test never rejects a step, and on some networks its error outgrows
-// kGearDrift N RELXCA Tabs, up to 45 times N RELXCA Tabs on 5,000 models
-// without rules or heaters).
+// Classes of the Gear routines' temperatures that are limits of their
+// method that docs/GENERATED_PROGRAM.md states, told from the others: a
+// TIMEM window of a rule shorter than the run's longest step, without an
+// event array at its edges (a step may pass over it with no VARIABLES1
+// inside: nothing shows the switch); a switch that a boundary the
+// statements set decides and that the same rule or heater makes again
+// within less than the run's longest step (likewise: the steps see the
+// letters only at their own VARIABLES1, and a solution that the switches
+// leave smooth asks for no shorter step), listed apart; and a model that
+// the routine takes beyond the bound without its rules and heaters too
+// (its own accuracy: its error test never rejects a step, and on some
+// networks its error outgrows kGearDrift N RELXCA Tabs, up to 45 times
+// N RELXCA Tabs on 5,000 models without rules or heaters), listed apart
+// where the run with them is off by at most kOwnAccuracySwitched times
+// what the network alone is.
 #pragma once
 
 #include <string>
@@ -114,6 +120,11 @@
 namespace rmodel {
 
 constexpr double kGearDrift = 3.0;
+// A Gear run off by up to this many times what its network alone (without
+// rules and heaters) is off, where that is beyond the bound too, is taken
+// as the routine's own accuracy (the largest of the 13 such runs of
+// 5,000 models: 2.5).
+constexpr double kOwnAccuracySwitched = 3.0;
 
 struct Verdict {
   bool pass = true;
