@@ -76,7 +76,7 @@
 // their own error over it (the loads switched in time included, which
 // they carry their history across): their cycles need not settle where
 // the largest change of the last ten cycles stays within the period's
-// bound (on the 16 such runs of 5,000 models, 0.013 K to 5.4 K, all
+// bound (on 12 of the 16 such runs of 5,000 models, 0.013 K to 5.4 K, all
 // within it), and fail to where it exceeds it. A node a rule holds for the whole period keeps
 // the temperature an earlier period held it at: it is held to the bound of
 // the first period, and its error reaches the other nodes as a boundary's
