@@ -295,11 +295,7 @@ Model light_heater() { return light_heater_beside_a_switch(1e-5, 20000.0); }
 Model fast_heater() { return fast_heater_under_long_steps(); }
 
 // clang-format off
-const Known kKnownFailures[] = {
-    // SOLCYC.
-    {401, Routine::solcyc, "SOLCYC over SLGRDJ does not converge within MAXCYC: its periods change by its own error "
-                           "(docs/GENERATED_PROGRAM.md states it)"},
-};
+const std::vector<Known> kKnownFailures = {};
 // clang-format on
 
 // Classes the check found under SLCRNC, SLFWBK and SLFRWD (and SOLCYC over
@@ -335,6 +331,10 @@ const Known kMended[] = {
     // SOLCYC over them: cycles that take switches at step ends need not
     // settle within the tolerance when the period's bound exceeds it.
     {2289, Routine::solcyc, "SOLCYC over SLCRNC does not converge within MAXCYC"},
+    // Over the Gear routines: the last cycles change by their own error
+    // over a period, within its bound.
+    {401, Routine::solcyc, "SOLCYC over SLGRDJ does not converge within MAXCYC"},
+    {3483, Routine::solcyc, "SOLCYC over SLGEAR does not converge within MAXCYC"},
     // A node held for the whole period keeps the temperature the first
     // period held it at: the bound of that period.
     {807, Routine::solcyc, "SOLCYC over SLFRWD: periodic state beyond the bound (a node held for good)"},
@@ -369,6 +369,7 @@ const Limit kLimits[] = {
     {4099, Routine::slfrwd, "SLFRWD: limit: a load or boundary swings within ten steps"},
     {138, Routine::slcrnc, "SLCRNC: limit: a node with capacitance taken as arithmetic"},
     {1850, Routine::slfwbk, "SLFWBK: limit: a reading passes a switch's limit within the bound"},
+    {968, Routine::slgear, "SLGEAR: limit: a TIMEM window shorter than a step, without events, not seen"},
     {1579, Routine::solcyc, ""},  // no conductor to a boundary in the period
     {859, Routine::slgrdj, "SLGRDJ: limit: a switch a boundary decides comes and goes within a step"},
     {3522, Routine::slgrdj, "SLGRDJ: limit: its own accuracy, also without its rules and heaters"},

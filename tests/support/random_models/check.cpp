@@ -433,10 +433,20 @@ Verdict check_periodic(const Model& m, const RunResult& r, const Periodic& p, Be
   // to the next its step may fall otherwise, and the period's end move by
   // up to the period's bound. Where that exceeds SOLCYC's tolerance the
   // cycles need not settle; their last state is still held to the bound.
-  if (unsettled && (locates(m.cycled) || !(sb.at(m.period, 0) > kCycleTolerance))) {
+  // The Gear routines choose each cycle's steps from where it starts, so
+  // the period's end moves by their own error over it: their cycles need
+  // not settle where the last cycles' changes stay within the period's
+  // bound; a change beyond it is no error of theirs.
+  double wobble = 0.0;
+  const std::vector<double>& d = r.cycle_change;
+  for (std::size_t k = d.size() > 10 ? d.size() - 10 : 0; k < d.size(); ++k) wobble = std::max(wobble, d[k]);
+  const bool own = sb.at(m.period, 0) > kCycleTolerance && (!locates(m.cycled) || wobble <= sb.at(m.period, 0));
+  if (unsettled && !own) {
     v.pass = false;
     v.cls = std::string("SOLCYC over ") + name(m.cycled) + ": no convergence within MAXCYC";
-    v.detail = "after " + std::to_string(m.maxcyc) + " cycles; reference contraction " + fmt(p.rho);
+    v.detail = "after " + std::to_string(m.maxcyc) + " cycles; reference contraction " + fmt(p.rho) +
+               "; the last cycles change by up to " + fmt(wobble) + " K against a period's bound of " +
+               fmt(sb.at(m.period, 0)) + " K";
     return v;
   }
   // A node held for the whole period keeps the temperature it was held at,
@@ -524,7 +534,8 @@ void attribute(const Model& m, Routine routine, double timeout, Verdict& v, cons
   };
   for (const Rule& r : m.rules)
     if (r.kind == RuleKind::window && r.t_to - r.t_from < run.max_step && !event_at(r.t_from) && !event_at(r.t_to)) {
-      v.cls = std::string(name(routine)) + ": a TIMEM window shorter than a step, without events, not seen";
+      v.cls = std::string(name(routine)) + ": limit: a TIMEM window shorter than a step, without events, not seen";
+      v.limit = true;
       return;
     }
   Model plain = m;

@@ -296,6 +296,7 @@ std::string encode(const RunResult& r) {
   o.put(r.v1_calls);
   o.put(r.v2_calls);
   o.put(r.cycles);
+  o.put(r.cycle_change);
   o.put(r.max_step);
   o.put(r.seconds);
   return o.b;
@@ -315,7 +316,7 @@ bool decode(const std::string& bytes, RunResult& r) {
   for (auto& v : r.out_temp)
     if (!o.get(v)) return false;
   return o.get(r.final_temp) && o.get(r.heaters) && o.get(r.defined_at) && o.get(r.v1_calls) && o.get(r.v2_calls) &&
-         o.get(r.cycles) && o.get(r.max_step) && o.get(r.seconds);
+         o.get(r.cycles) && o.get(r.cycle_change) && o.get(r.max_step) && o.get(r.seconds);
 }
 
 }  // namespace
@@ -374,6 +375,10 @@ RunResult run_in_process(const Model& m, Routine r) {
   for (const tna_test::Box& b : tna_test::boxes_of(text))
     out.boxes.push_back({b.header, b.problem, b.routine, b.code});
   out.box_text = tna_test::box_text(text);
+  // SOLCYC's report of each cycle: its largest change of a temperature.
+  const std::string delta = "Max delta T =";
+  for (std::size_t k = text.find(delta); k != std::string::npos; k = text.find(delta, k + 1))
+    out.cycle_change.push_back(std::strtod(text.c_str() + k + delta.size(), nullptr));
   // An unrecoverable error (ERROR) prints its lines outside a box.
   const std::size_t at = text.find("Unrecoverable error condition in module");
   if (at != std::string::npos) out.stop += text.substr(at, text.find('\n', at) - at);

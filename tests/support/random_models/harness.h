@@ -44,6 +44,7 @@ struct RunResult {
   std::vector<double> defined_at;       // per heater: the TIMEM / TIMEN its statement defined it at (NaN: not)
   long v1_calls = 0, v2_calls = 0;
   int cycles = 0;         // SOLCYC: the periods run (accepted steps that ended one)
+  std::vector<double> cycle_change;  // SOLCYC: each cycle's largest change of a temperature, from its listing
   double max_step = 0.0;  // largest DTIMEU of an accepted step
   double seconds = 0.0;   // processor time of the run
 };

@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +100,14 @@ int run_one(const Options& o) {
     std::printf("%s", listing(m, r).c_str());
     std::printf("  run: %ld VARIABLES1 calls, %ld steps, largest step %g s, %.3f s\n", c.run.v1_calls,
                 c.run.v2_calls, c.run.max_step, c.run.seconds);
+    if (!c.run.cycle_change.empty()) {
+      // The cycles' largest changes: the first ten and the last ten.
+      const std::vector<double>& d = c.run.cycle_change;
+      std::printf("  cycles' changes (K):");
+      for (std::size_t k = 0; k < d.size(); ++k)
+        if (k < 10 || k + 10 >= d.size()) std::printf("%s %.3g", k == 10 && d.size() > 20 ? " ..." : "", d[k]);
+      std::printf("\n");
+    }
     if (o.trace && r != Routine::solcyc) {
       // Each output against the reference, and the heaters' counters.
       std::vector<double> times = c.run.out_time;
