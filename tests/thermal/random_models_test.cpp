@@ -18,6 +18,7 @@
 // state as a limit of the routine's method is listed apart (kLimits).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -335,6 +336,12 @@ const Known kMended[] = {
     // over a period, within its bound.
     {401, Routine::solcyc, "SOLCYC over SLGRDJ does not converge within MAXCYC"},
     {3483, Routine::solcyc, "SOLCYC over SLGEAR does not converge within MAXCYC"},
+    // A node without capacitance whose load's window closes with the
+    // period: the cycle's end holds its balance with the load, the next
+    // period's start without it; either is the periodic state.
+    {195, Routine::solcyc, "SOLCYC over SLGEAR: periodic state beyond the bound at a zero-capacitance node"},
+    {3971, Routine::solcyc, "SOLCYC over SLGEAR: periodic state beyond the bound at a zero-capacitance node"},
+    {282, Routine::solcyc, "SOLCYC over SLGRDJ: periodic state beyond the bound at a zero-capacitance node"},
     // A node held for the whole period keeps the temperature the first
     // period held it at: the bound of that period.
     {807, Routine::solcyc, "SOLCYC over SLFRWD: periodic state beyond the bound (a node held for good)"},
@@ -370,6 +377,7 @@ const Limit kLimits[] = {
     {138, Routine::slcrnc, "SLCRNC: limit: a node with capacitance taken as arithmetic"},
     {1850, Routine::slfwbk, "SLFWBK: limit: a reading passes a switch's limit within the bound"},
     {968, Routine::slgear, "SLGEAR: limit: a TIMEM window shorter than a step, without events, not seen"},
+    {2556, Routine::solcyc, "SLGEAR: limit: a TIMEM window shorter than a step, without events, not seen"},
     {1579, Routine::solcyc, ""},  // no conductor to a boundary in the period
     {859, Routine::slgrdj, "SLGRDJ: limit: a switch a boundary decides comes and goes within a step"},
     {3522, Routine::slgrdj, "SLGRDJ: limit: its own accuracy, also without its rules and heaters"},
@@ -410,6 +418,57 @@ TEST(RandomModels, GearHandBuiltModelsPass) {
       const rmodel::Checked c = rmodel::check_model(m, r, 60.0, &cache);
       EXPECT_TRUE(c.verdict.pass && !c.verdict.rejected) << what << ":\n" << verdict_text(m, r, c);
     }
+  }
+}
+
+// A node without capacitance (2) joined only to a sink at 0 C by 2 W/K,
+// with 5 W while 60 <= TIMEM < 100 (event arrays at both edges); node 1
+// of 100 J/K with 1 W, 0.5 W/K to the sink.
+// Period 100 s: the load ends at the period's end, so the cycle's last
+// step ends with node 2 at its balance with the load, 2.5 C, and the next
+// period starts from 0 C there; node 1's periodic state is 2 C.
+Model load_ends_with_the_period(Routine cycled) {
+  Build b(300.0, 50.0);
+  b.node(K::diffusion, 10.0, 100.0, 1.0).node(K::zero_cap, 0.0).node(K::fixed_boundary, 0.0);
+  b.gl(1, 3, 0.5).gl(2, 3, 2.0);
+  rmodel::Node& z = b.m.nodes[1];
+  z.has_qs = z.qs_window = true;
+  z.qs.a = 5.0;
+  z.window_from = 60.0;
+  z.window_to = 100.0;
+  b.m.events = {{6, 60.0}, {6, 100.0}};
+  b.gear(1e-7, 1e-3, 60.0);
+  b.m.periodic = true;
+  b.m.period = 100.0;
+  b.m.cycled = cycled;
+  return b.m;
+}
+
+// SOLCYC leaves the state of its last cycle's end: a node without
+// capacitance in balance with the load of that instant, which switches off
+// at the period's end. The periodic reference has both sides.
+TEST(RandomModels, PeriodicStateAtALoadEndingWithThePeriod) {
+  if (!rmodel::reference_available()) GTEST_SKIP() << "built without SUNDIALS";
+  for (const Routine cycled : {Routine::slgear, Routine::slgrdj}) {
+    const Model m = load_ends_with_the_period(cycled);
+    ASSERT_EQ(rmodel::validate(m), "");
+    const rmodel::Periodic p = rmodel::periodic_state(m);
+    ASSERT_EQ(p.failed, "");
+    const double start[] = {2.0, 0.0, 0.0}, end[] = {2.0, 2.5, 0.0};
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(p.state[i], start[i], 1e-6) << "node " << i + 1;
+      EXPECT_NEAR(p.end[i], end[i], 1e-6) << "node " << i + 1;
+    }
+    const rmodel::Checked c = rmodel::check_model(m, Routine::solcyc);
+    EXPECT_TRUE(c.verdict.pass && !c.verdict.rejected) << verdict_text(m, Routine::solcyc, c);
+    // The cycles stop when one changes no node by more than the tolerance:
+    // node 1, whose period contracts by rho = exp(-0.5 * 100 / 100), stands
+    // up to that times rho / (1 - rho) from its periodic state.
+    const double rho = std::exp(-0.5);
+    const double settle = rmodel::kCycleTolerance * rho / (1.0 - rho) + 1e-5;
+    ASSERT_EQ(c.run.final_temp.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_NEAR(c.run.final_temp[i], end[i], settle) << rmodel::name(cycled) << ", node " << i + 1;
   }
 }
 

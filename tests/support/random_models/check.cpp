@@ -454,8 +454,14 @@ Verdict check_periodic(const Model& m, const RunResult& r, const Periodic& p, Be
   // reaches the other nodes as a boundary's would, without growing.
   StepBound first{locates(m.cycled), r.max_step, p.first.max_rate, sb.drift, &p.first};
   first.prepare(m, m.period);
+  // SOLCYC leaves the state of the last cycle's end, as its last step
+  // solved it; where a letter, heater or load switches at the period's end
+  // that is the state just before the switch (p.end), the start of the
+  // next period the one after it (p.state): either is the periodic state.
   auto error = [&](int i) {
-    return std::fabs(r.final_temp[static_cast<std::size_t>(i - 1)] - p.state[static_cast<std::size_t>(i - 1)]);
+    const std::size_t u = static_cast<std::size_t>(i - 1);
+    const double x = r.final_temp[u];
+    return std::min(std::fabs(x - p.state[u]), u < p.end.size() ? std::fabs(x - p.end[u]) : HUGE_VAL);
   };
   auto frozen = [&](int i) { return std::find(p.frozen.begin(), p.frozen.end(), i) != p.frozen.end(); };
   double kept = 0.0;
@@ -518,15 +524,18 @@ bool branches(const Model& m, Routine routine, const RunResult& r, const Referen
   return false;
 }
 
-// A failure of a Gear routine's temperatures that is not the switches'
-// doing gets a class of its own (check.h): a window of a TIMEM rule shorter
-// than the run's longest step with no event array at its edges, which a
-// step may pass over without any VARIABLES1 inside it; or a model whose
-// network alone, without its rules and heaters, the routine already takes
+// The temperatures of a Gear run (or of SOLCYC's periodic state over one)
 // beyond the bound.
-void attribute(const Model& m, Routine routine, double timeout, Verdict& v, const RunResult& run) {
-  if (!locates(routine) || v.pass || v.rejected || v.cls.find("temperature beyond the bound") == std::string::npos)
-    return;
+bool beyond_under_gear(Routine routine, const Verdict& v) {
+  return locates(routine) && !v.pass && !v.rejected && !v.limit &&
+         (v.cls.find("temperature beyond the bound") != std::string::npos ||
+          v.cls.find("periodic state beyond the bound") != std::string::npos);
+}
+
+// A window of a TIMEM rule shorter than the run's longest step, with no
+// event array at its edges: listed apart.
+bool as_unseen_window(const Model& m, Routine routine, const RunResult& run, Verdict& v) {
+  if (!beyond_under_gear(routine, v)) return false;
   auto event_at = [&m](double t) {
     for (const Model::Event& e : m.events)
       if (e.time == t) return true;
@@ -534,10 +543,24 @@ void attribute(const Model& m, Routine routine, double timeout, Verdict& v, cons
   };
   for (const Rule& r : m.rules)
     if (r.kind == RuleKind::window && r.t_to - r.t_from < run.max_step && !event_at(r.t_from) && !event_at(r.t_to)) {
+      v.detail = v.cls + "; " + v.detail + "; the window from " + fmt(r.t_from) + " s to " + fmt(r.t_to) +
+                 " s, the longest step " + fmt(run.max_step) + " s";
       v.cls = std::string(name(routine)) + ": limit: a TIMEM window shorter than a step, without events, not seen";
       v.limit = true;
-      return;
+      return true;
     }
+  return false;
+}
+
+// A failure of a Gear routine's temperatures that is not the switches'
+// doing gets a class of its own (check.h): a window of a TIMEM rule shorter
+// than the run's longest step with no event array at its edges, which a
+// step may pass over without any VARIABLES1 inside it; or a model whose
+// network alone, without its rules and heaters, the routine already takes
+// beyond the bound.
+void attribute(const Model& m, Routine routine, double timeout, Verdict& v, const RunResult& run) {
+  if (!beyond_under_gear(routine, v) || v.cls.find("temperature beyond the bound") == std::string::npos) return;
+  if (as_unseen_window(m, routine, run, v)) return;
   Model plain = m;
   plain.rules.clear();
   plain.heaters.clear();
@@ -568,9 +591,7 @@ void attribute(const Model& m, Routine routine, double timeout, Verdict& v, cons
 // no VARIABLES1 between them, and nothing in the solved temperatures asks
 // for a shorter step (check.h).
 void as_fleeting_switch(const Model& m, Routine routine, const RunResult& run, const Reference& ref, Verdict& v) {
-  if (!locates(routine) || v.pass || v.rejected || v.limit ||
-      v.cls.find("temperature beyond the bound") == std::string::npos)
-    return;
+  if (!beyond_under_gear(routine, v)) return;
   auto by_boundary = [&m](const Switch& s) {
     for (int i : s.read)
       if (m.node(i).kind == NodeKind::timed_boundary) return true;
@@ -614,6 +635,10 @@ Verdict check_cyclic(const Model& m, const RunResult& r, const Periodic& p) {
   as_heater_limit(m, m.cycled, r, p.last, beyond, v);
   as_wave_limit(m, m.cycled, r, beyond, v);
   if (m.cycled == Routine::slcrnc) as_arithmetic_limit(m, r, p.last, beyond, v);
+  // The Gear routines' periods, by the limits their runs are listed by:
+  // a window passed over, a switch that comes and goes within a step (the
+  // switches of the last period).
+  if (!as_unseen_window(m, m.cycled, r, v)) as_fleeting_switch(m, m.cycled, r, p.last, v);
   return v;
 }
 

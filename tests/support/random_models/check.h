@@ -80,9 +80,16 @@
 // within it), and fail to where it exceeds it. A node a rule holds for the whole period keeps
 // the temperature an earlier period held it at: it is held to the bound of
 // the first period, and its error reaches the other nodes as a boundary's
-// would. A group of nodes joined to no boundary during the period has no
-// periodic state of its own (its heat is a memory of the start): no
-// reference.
+// would. SOLCYC leaves the state its last cycle ended with, as the last
+// step solved it, with the loads, letters and heaters of the instant just
+// before the period's end; the next period starts with those of its start.
+// Where one of them switches at the period's end (a load's window that
+// closes with the period), a node that follows its balance at once (no
+// capacitance) stands otherwise at the two: the state is held to the
+// nearer of them (the three such nodes the check found stood 0.85 K to
+// 9.1 K from the start's balance, within 0.02 K of the end's). A group of
+// nodes joined to no boundary during the period has no periodic state of
+// its own (its heat is a memory of the start): no reference.
 //
 // Limits: a failure under SLCRNC, SLFWBK or SLFRWD of one of these kinds is
 // a limit of the routines' method that the guides state, listed apart
@@ -107,7 +114,10 @@
 // statements set decides and that the same rule or heater makes again
 // within less than the run's longest step (likewise: the steps see the
 // letters only at their own VARIABLES1, and a solution that the switches
-// leave smooth asks for no shorter step), listed apart; and a model that
+// leave smooth asks for no shorter step), listed apart, the first two also
+// where they take SOLCYC's periodic state over a Gear routine beyond its
+// bound (a step that passes over a window in every cycle leaves the state
+// of a model without it); and a model that
 // the routine takes beyond the bound without its rules and heaters too
 // (its own accuracy: its error test never rejects a step, and on some
 // networks its error outgrows kGearDrift N RELXCA Tabs, up to 45 times

@@ -800,7 +800,13 @@ Periodic periodic_state(const Model& m) {
   again.s.exists = run.s.exists;
   std::vector<double> y1 = y;
   note_letters(again);
-  if (!integrate(again, 0.0, m.period, y1, none_times, none_order, true)) {
+  // Its end asked for as an output: the state just before the end, with the
+  // letters, heaters and loads of that instant, besides the one they leave.
+  const std::vector<double> end_time{m.period};
+  const std::vector<std::size_t> end_order{0};
+  again.r.out_temp.assign(1, {});
+  again.r.out_right.assign(1, {});
+  if (!integrate(again, 0.0, m.period, y1, end_time, end_order, true)) {
     p.failed = again.r.failed;
     return p;
   }
@@ -841,6 +847,7 @@ Periodic periodic_state(const Model& m) {
   }
   const std::vector<double>& temps = again.s.temps(m.period, y1.data());
   p.state.assign(temps.begin() + 1, temps.end());
+  p.end = again.r.out_temp[0].empty() ? p.state : again.r.out_temp[0];
   p.last = again.r;
   return p;
 }

@@ -87,6 +87,11 @@ Reference solve(const Model& m, const std::vector<double>& times, double t_end,
 struct Periodic {
   std::string failed;
   std::vector<double> state;  // every node's temperature at the start (and end) of the periodic period
+  // Every node's temperature just before the period's end, with the
+  // letters, heaters and loads of that instant: where one of them switches
+  // at the period's end, a node that follows its balance at once (without
+  // capacitance, or tied to one) stands otherwise there than at the start.
+  std::vector<double> end;
   double rho = 0.0;           // contraction of the period's map (ratio of successive changes)
   int cycles = 0;
   Reference last;   // the last period, its switches and rates
