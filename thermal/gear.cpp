@@ -287,10 +287,15 @@ void S5OUTP(GearState& g) {
   // step whose end did not, keeps its state.
   g.letters.put_heaters();
   // A solved node without capacitance, or with a negligible one, follows
-  // the heat flows at once: an output after a jump of them (a load switched at an event time, a
-  // switch) whose polynomial reaches back across it shows the node's
-  // balance at the output's own time instead.
-  if (across_jump(g, tout)) balance_algebraic(g);
+  // the heat flows at once: it has no rate of its own for the polynomial
+  // to carry, and the error test holds the steps' ends, not what lies
+  // between them (where only such nodes are solved nothing bounds the step
+  // but DTMAX, and a load faster than the step passes between its ends).
+  // An output within the step, or after a jump of the heat flows (a load
+  // switched at an event time, a switch) whose polynomial reaches back
+  // across it, shows the node's balance at the output's own time: the
+  // loads of its VARIABLES1, the other nodes as interpolated.
+  if (tout < g.TH(g.r) - kThGearEndFraction * last_step(g) || across_jump(g, tout)) balance_algebraic(g);
   copy_tied();
   smallest_time_constant(g);
   OUTPUT();

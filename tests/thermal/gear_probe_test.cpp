@@ -402,6 +402,43 @@ TEST_F(SwitchedModels, ALoadSwitchedAtAnEventOnANodeThatFollowsItsBalance) {
     }
 }
 
+// A node that follows its balance, carrying a load faster than the steps:
+// node 2 (no capacitance, or 1E-6 J/K) joined by 2 W/K to node 1 and by
+// 2 W/K to the sink at 0 C, 10 + 8 sin(2 pi TIMEM / 90) W into it, DTMAX
+// 60 s, outputs every 7 s. Node 1 either is a boundary a letter holds (no
+// node with capacitance left: nothing but DTMAX bounds the steps) or has
+// 1E5 J/K (its time constant of 5E4 s lets the steps grow to DTMAX). At
+// every output node 2 stands at its balance with node 1 as the output
+// shows it, T2 = (Q + 2 T1) / 4; interpolated through steps of 60 s it was
+// up to 1.4E-3 K off (the random model of seed 362, a sine of 220 s on such
+// a node between boundaries, 0.10 K).
+TEST_F(SwitchedModels, AFastLoadOnANodeThatFollowsItsBalance) {
+  const double pi = std::acos(-1.0);
+  auto q = [pi](double t) { return 10.0 + 8.0 * std::sin(2.0 * pi * t / 90.0); };
+  for (const Routine& r : kRoutines)
+    for (const char status1 : {'B', 'D'})
+      for (const double c2 : {0.0, 1e-6}) {
+        SCOPED_TRACE(std::string(r.name) + " node 1 " + status1 + " C2 " + std::to_string(c2));
+        SetUp();
+        tna_test::Network net;
+        net.node(1, status1, 5.0).node(2, 'D', 5.0).node(3, 'B', 0.0);
+        net.gl(1, 2, 2.0);
+        net.gl(2, 3, 2.0);
+        build(net, 20000);
+        gar_thermalnodecapacitances(1) = 1e5;
+        gar_thermalnodecapacitances(2) = c2;
+        statements_ = [q] { gar_thermalnodeheatsourcesinternal(2) = q(GLOR.TIMEM); };
+        record(1, 2);
+        constants(700.0, 1e-7, 60.0, 1e-3, 1e-9);
+        GLOR.OUTINT = 7.0;
+        if (runs(r.run)) {
+          ASSERT_EQ(outs_.size(), 101u);
+          for (const Out& o : outs_) EXPECT_NEAR(o.t2, (q(o.time) + 2.0 * o.t1) / 4.0, 1e-5) << "at " << o.time;
+        }
+        TearDown();
+      }
+}
+
 // A band rule read from node 5, tied to node 1 (status "C", no
 // capacitance): GL 1-2 off while T5 < 50 C, on once T5 > 55 C, the band
 // kept in the letter; 20 W on node 1. Every VARIABLES1 sees node 5 copied

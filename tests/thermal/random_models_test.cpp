@@ -55,7 +55,7 @@ const std::uint64_t kPassing[] = {
 // heater counts against the crossings' timing (1327).
 const std::uint64_t kPassingGear[] = {
     16, 259, 163, 265, 90,  25,   85,   907,  73,   247, 54,  243, 65,  404, 607,  1598, 111,
-    819, 2518, 13, 1531, 2239, 2989, 40, 97, 641, 3323, 1025, 4905, 4942, 1802, 809, 1327,
+    819, 2518, 13, 1531, 2239, 2989, 40, 97, 641, 3323, 1025, 4905, 4942, 1802, 809, 1327, 362, 3473, 3522,
 };
 
 bool gear(Routine r) { return r == Routine::slgear || r == Routine::slgrdj; }
@@ -380,8 +380,10 @@ const Limit kLimits[] = {
     {2556, Routine::solcyc, "SLGEAR: limit: a TIMEM window shorter than a step, without events, not seen"},
     {1579, Routine::solcyc, ""},  // no conductor to a boundary in the period
     {859, Routine::slgrdj, "SLGRDJ: limit: a switch a boundary decides comes and goes within a step"},
-    {3522, Routine::slgrdj, "SLGRDJ: limit: its own accuracy, also without its rules and heaters"},
+    {1062, Routine::slgrdj, "SLGRDJ: limit: its own accuracy, also without its rules and heaters"},
     {2353, Routine::slgear, "SLGEAR: limit: its own accuracy, without any rule or heater"},
+    {1691, Routine::slgear, "SLGEAR: limit: its own accuracy, after its last switch"},
+    {1691, Routine::slgrdj, "SLGRDJ: limit: its own accuracy, after its last switch"},
 };
 
 TEST(RandomModels, StatedLimitsAreListedApart) {

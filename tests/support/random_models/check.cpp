@@ -384,6 +384,7 @@ Verdict check_run(const Model& m, Routine routine, const RunResult& r, const Ref
                fmt(w.bound) + " K; largest step " + fmt(r.max_step) + " s, " + std::to_string(ref.switches.size()) +
                " switches in the reference)";
     beyond.t = w.t;
+    v.t = w.t;
     beyond.err = w.err;
     beyond.bound = w.bound;
     auto read = [&](int i) {
@@ -611,6 +612,38 @@ void as_fleeting_switch(const Model& m, Routine routine, const RunResult& run, c
   }
 }
 
+// A failure of a Gear routine's temperatures that grows after every switch
+// the model can make, each at a known instant, has been placed: an output
+// after the last switch of the reference shows every node within 0.01 K of
+// it, and the worst exceedance comes later (check.h).
+void as_own_accuracy_after_switches(const Model& m, Routine routine, const RunResult& run, const Reference& ref,
+                                    Verdict& v) {
+  if (!locates(routine) || v.pass || v.rejected || v.limit ||
+      v.cls.find("temperature beyond the bound") == std::string::npos || !m.heaters.empty())
+    return;
+  for (const Rule& r : m.rules)
+    if (r.kind != RuleKind::window && r.kind != RuleKind::one_way_time) return;
+  double last = 0.0;
+  for (const Switch& s : ref.switches) last = std::max(last, s.t);
+  for (std::size_t k = 0; k < run.out_time.size() && run.out_time[k] < v.t; ++k) {
+    if (!(run.out_time[k] > last)) continue;
+    double most = 0.0;
+    for (int i = 1; i <= m.node_count(); ++i) {
+      if (!compared(m, i)) continue;
+      const auto u = static_cast<std::size_t>(i - 1);
+      double e = std::fabs(run.out_temp[k][u] - ref.out_temp[k][u]);
+      if (!ref.out_right[k].empty()) e = std::min(e, std::fabs(run.out_temp[k][u] - ref.out_right[k][u]));
+      most = std::max(most, e);
+    }
+    if (!(most <= 0.01)) continue;
+    v.limit = true;
+    v.detail += "; within " + fmt(most) + " K at " + fmt(run.out_time[k]) + " s, after its last switch at " +
+                fmt(last) + " s";
+    v.cls = std::string(name(routine)) + ": limit: its own accuracy, after its last switch";
+    return;
+  }
+}
+
 }  // namespace
 
 Verdict check(const Model& m, Routine routine, const RunResult& r, const Reference& ref) {
@@ -670,6 +703,7 @@ Checked check_model(const Model& m, Routine routine, double timeout, ReferenceCa
       c.verdict = check(m, routine, c.run, *ref);
       attribute(m, routine, timeout, c.verdict, c.run);
       as_fleeting_switch(m, routine, c.run, *ref, c.verdict);
+      as_own_accuracy_after_switches(m, routine, c.run, *ref, c.verdict);
       return c;
     }
   std::vector<double> times = c.run.out_time;
@@ -678,6 +712,7 @@ Checked check_model(const Model& m, Routine routine, double timeout, ReferenceCa
   c.verdict = check(m, routine, c.run, ref);
   attribute(m, routine, timeout, c.verdict, c.run);
   as_fleeting_switch(m, routine, c.run, ref, c.verdict);
+  as_own_accuracy_after_switches(m, routine, c.run, ref, c.verdict);
   if (cache != nullptr) cache->kept.push_back({c.run, std::move(ref)});
   return c;
 }

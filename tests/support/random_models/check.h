@@ -123,7 +123,17 @@
 // networks its error outgrows kGearDrift N RELXCA Tabs, up to 45 times
 // N RELXCA Tabs on 5,000 models without rules or heaters), listed apart
 // where the run with them is off by at most kOwnAccuracySwitched times
-// what the network alone is.
+// what the network alone is. Where every switch the model can make falls
+// at a known instant (no heater, no rule that reads a temperature), an
+// output after the last of them within 0.01 K of the reference shows the
+// switches placed: from there the run integrates the network alone, with
+// its letters fixed, from the reference's state, and an error that grows
+// after that output is the routine's own accuracy too, listed apart,
+// whatever the network without its rules does (its steps, and so its
+// error, differ from the run's: seed 1691 under SLGEAR, off by 0.052 K at
+// its end, 588 s after its last switch and 386 s after an output within
+// 1.8E-3 K, its error grown over the last 30 s at order 4, passes without
+// its rules).
 #pragma once
 
 #include <string>
@@ -148,6 +158,7 @@ struct Verdict {
   std::string cls;        // the failure's class
   std::string detail;     // the worst exceedance, readable
   double ratio = 0.0;     // the largest |T - Tref| / bound of the run's temperatures
+  double t = -1.0;        // the time of the worst exceedance of the temperatures (-1: none)
   bool limit = false;     // a failure of a kind the guides state as a limit of the routine's method
 };
 
