@@ -374,6 +374,7 @@ const Limit kLimits[] = {
     {920, Routine::solcyc, "SLFWBK: limit: a heater crosses its band by its own power within a step"},
     {9, Routine::slcrnc, "SLCRNC: limit: a load or boundary swings within ten steps"},
     {4099, Routine::slfrwd, "SLFRWD: limit: a load or boundary swings within ten steps"},
+    {4338, Routine::slgear, "SLGEAR: limit: a load or boundary swings within ten steps"},
     {138, Routine::slcrnc, "SLCRNC: limit: a node with capacitance taken as arithmetic"},
     {1850, Routine::slfwbk, "SLFWBK: limit: a reading passes a switch's limit within the bound"},
     {968, Routine::slgear, "SLGEAR: limit: a TIMEM window shorter than a step, without events, not seen"},
