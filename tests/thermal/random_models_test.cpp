@@ -52,10 +52,11 @@ const std::uint64_t kPassing[] = {
 // before the statements, or counted by its last pass (40 97 641 3323 1025
 // 4905 4942); a switch taken at the start with letters that switch later
 // (1802); a restart's first step under a load that follows the time (809);
-// heater counts against the crossings' timing (1327).
+// heater counts against the crossings' timing (1327); a heater VARIABLES2
+// defined, heating an output within its step (4675 2090).
 const std::uint64_t kPassingGear[] = {
-    16, 259, 163, 265, 90,  25,   85,   907,  73,   247, 54,  243, 65,  404, 607,  1598, 111,
-    819, 2518, 13, 1531, 2239, 2989, 40, 97, 641, 3323, 1025, 4905, 4942, 1802, 809, 1327, 362, 3473, 3522,
+    16, 259,  163,  265,  90, 25, 85,  907,  73,   247,  54,   243,  65,  404,  607, 1598, 111,  819,  2518,
+    13, 1531, 2239, 2989, 40, 97, 641, 3323, 1025, 4905, 4942, 1802, 809, 1327, 362, 3473, 3522, 4675, 2090,
 };
 
 bool gear(Routine r) { return r == Routine::slgear || r == Routine::slgrdj; }
