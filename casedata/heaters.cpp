@@ -365,6 +365,14 @@ void htr_switch_power(const htr_HeaterRecord& h, int from, int to) {
                       [sign](int node, double, double power) { gar_thermalnodeheatsourcesinternal(node) += sign * power; });
 }
 
+void htr_remove_power(const htr_HeaterRecord& h) {
+  if (!(h.demandPower > 0.0) || h.heaterPower == 0.0) return;
+  const double f = h.heaterPower / h.demandPower;
+  for_each_node_power(h, "(htr) CalcPowerTrans", [f](int node, double, double power) {
+    gar_thermalnodeheatsourcesinternal(node) -= f * power;
+  });
+}
+
 void htr_step_start(const HtrStepRule& rule) {
   mstep = rule;
   mstepopen = true;

@@ -157,6 +157,11 @@ void htr_switch_power(const htr_HeaterRecord& h, int from, int to);
 // last one did not heat by. The record is not changed.
 void htr_add_power(const htr_HeaterRecord& h);
 
+// Takes from the internal heat source (QI) of each power node of heater h
+// the power the last transient VARIABLES1 update gave it (its heaterPower,
+// shared as its demand). The record is not changed.
+void htr_remove_power(const htr_HeaterRecord& h);
+
 // The state the on/off thermostat of heater h decides from `state` (0 off,
 // 1 on) at the present temperatures; nothing is changed.
 int htr_thermostat_decision(const htr_HeaterRecord& h, int state);

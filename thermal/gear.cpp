@@ -198,7 +198,9 @@ void S5CHCK(GearState& g) {
   if (e <= kThGearErrorFactor * GLOR.RELXCA) {
     // A proportional heater counts the step by the regime it was solved in.
     g.letters.count_regimes();
+    g.heater_before2 = mlastheater;
     V20001();
+    g.defined2 = mlastheater != g.heater_before2;
     note_variables2_moves(g);
     S5STUP(g);
     g.stop = 0;
@@ -286,6 +288,13 @@ void S5OUTP(GearState& g) {
   // its VARIABLES1 alone would switch, at an instant within an accepted
   // step whose end did not, keeps its state.
   g.letters.put_heaters();
+  const bool within = tout < g.TH(g.r) - kThGearEndFraction * last_step(g);
+  // A heater the step's VARIABLES2 defined heats from the step's end: an
+  // output within the step shows the loads without it.
+  if (within && g.defined2)
+    for (const htr_HeaterRecord* h = g.heater_before2 != nullptr ? g.heater_before2->nextHeater : mfirstheater;
+         h != nullptr; h = h->nextHeater)
+      htr_remove_power(*h);
   // A solved node without capacitance, or with a negligible one, follows
   // the heat flows at once: it has no rate of its own for the polynomial
   // to carry, and the error test holds the steps' ends, not what lies
@@ -295,7 +304,7 @@ void S5OUTP(GearState& g) {
   // switched at an event time, a switch) whose polynomial reaches back
   // across it, shows the node's balance at the output's own time: the
   // loads of its VARIABLES1, the other nodes as interpolated.
-  if (tout < g.TH(g.r) - kThGearEndFraction * last_step(g) || across_jump(g, tout)) balance_algebraic(g);
+  if (within || across_jump(g, tout)) balance_algebraic(g);
   copy_tied();
   smallest_time_constant(g);
   OUTPUT();

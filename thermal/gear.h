@@ -148,6 +148,11 @@ struct GearState {
   std::vector<double> history_term;
   double history_alpha = 0.0, history_timen = 0.0;
   bool moved2 = false;  // the VARIABLES2 of the step just accepted moved a solved node's temperature
+  // The last heater of the list before the VARIABLES2 of the step just
+  // accepted (null: none), and whether that VARIABLES2 defined heaters
+  // after it: they heat from the step's end.
+  const htr_HeaterRecord* heater_before2 = nullptr;
+  bool defined2 = false;
   // The newest time of the history at which the heat flows may have jumped
   // (the start of a history restarted with a switch, or the end of a step
   // placed on an event time): the solved nodes without capacitance, whose

@@ -439,6 +439,54 @@ TEST_F(SwitchedModels, AFastLoadOnANodeThatFollowsItsBalance) {
       }
 }
 
+// A heater that VARIABLES2 defines heats from the end of its step: node 2
+// (no capacitance, or 1E-6 J/K) joined by 2 W/K to node 1 (a boundary at
+// 5 C, or 1E5 J/K from 5 C) and by 2 W/K to the sink at 0 C, an on/off
+// heater of 10 W on node 2, always on, defined once TIMEN >= 100 s (no
+// event array: the step that passes 100 s ends where DTMAX puts it), DTMAX
+// 60 s, outputs every 7 s. Node 2 shows its balance with node 1 at every
+// output after the start, T2 = (Q + 2 T1) / 4, Q the heater's 10 W from the definition's
+// step end on and 0 W before it; an output within that step showed the
+// heater's 10 W, 2.5 K too warm (the random model of seed 4675, 1.03 K).
+TEST_F(SwitchedModels, AHeaterDefinedInVariables2HeatsFromItsStepsEnd) {
+  for (const Routine& r : kRoutines)
+    for (const char status1 : {'B', 'D'})
+      for (const double c2 : {0.0, 1e-6}) {
+        SCOPED_TRACE(std::string(r.name) + " node 1 " + status1 + " C2 " + std::to_string(c2));
+        SetUp();
+        tna_test::Network net;
+        net.node(1, status1, 5.0).node(2, 'D', 5.0).node(3, 'B', 0.0);
+        net.gl(1, 2, 2.0);
+        net.gl(2, 3, 2.0);
+        build(net, 20000);
+        gar_thermalnodecapacitances(1) = 1e5;
+        gar_thermalnodecapacitances(2) = c2;
+        GLOI.MODEL = 1;
+        if (mfirstheater != nullptr) htr_clear_for_tests();
+        double defined = -1.0;
+        tna_test::model.variables2 = [&defined] {
+          if (defined >= 0.0 || GLOR.TIMEN < 100.0) return;
+          defined = GLOR.TIMEN;
+          htr_define("LATE", "#1", 1000.0, 1001.0, 1, "#2", 0, 0, 10.0, 0, 0.0, 1.0, 1, 1, 1, 1.0, 1.0, 0.0);
+        };
+        record(1, 2);
+        constants(400.0, 1e-7, 60.0, 1e-3, 1e-9);
+        GLOR.OUTINT = 7.0;
+        if (runs(r.run)) {
+          ASSERT_GT(defined, 100.0);
+          int within = 0;
+          for (const Out& o : outs_) {
+            if (o.time == 0.0) continue;  // the temperatures given
+            const double q = o.time >= defined ? 10.0 : 0.0;
+            if (o.time > 100.0 && o.time < defined) ++within;
+            EXPECT_NEAR(o.t2, (q + 2.0 * o.t1) / 4.0, 1e-5) << "at " << o.time << ", defined at " << defined;
+          }
+          EXPECT_GT(within, 0) << "no output within the defining step";
+        }
+        TearDown();
+      }
+}
+
 // A band rule read from node 5, tied to node 1 (status "C", no
 // capacitance): GL 1-2 off while T5 < 50 C, on once T5 > 55 C, the band
 // kept in the letter; 20 W on node 1. Every VARIABLES1 sees node 5 copied

@@ -52,10 +52,11 @@ const std::uint64_t kPassing[] = {
 // before the statements, or counted by its last pass (40 97 641 3323 1025
 // 4905 4942); a switch taken at the start with letters that switch later
 // (1802); a restart's first step under a load that follows the time (809);
-// heater counts against the crossings' timing (1327).
+// heater counts against the crossings' timing (1327); a heater VARIABLES2
+// defined, heating an output within its step (4675 2090).
 const std::uint64_t kPassingGear[] = {
-    16, 259, 163, 265, 90,  25,   85,   907,  73,   247, 54,  243, 65,  404, 607,  1598, 111,
-    819, 2518, 13, 1531, 2239, 2989, 40, 97, 641, 3323, 1025, 4905, 4942, 1802, 809, 1327, 362, 3473, 3522,
+    16, 259,  163,  265,  90, 25, 85,  907,  73,   247,  54,   243,  65,  404,  607, 1598, 111,  819,  2518,
+    13, 1531, 2239, 2989, 40, 97, 641, 3323, 1025, 4905, 4942, 1802, 809, 1327, 362, 3473, 3522, 4675, 2090,
 };
 
 bool gear(Routine r) { return r == Routine::slgear || r == Routine::slgrdj; }
@@ -374,6 +375,7 @@ const Limit kLimits[] = {
     {920, Routine::solcyc, "SLFWBK: limit: a heater crosses its band by its own power within a step"},
     {9, Routine::slcrnc, "SLCRNC: limit: a load or boundary swings within ten steps"},
     {4099, Routine::slfrwd, "SLFRWD: limit: a load or boundary swings within ten steps"},
+    {4338, Routine::slgear, "SLGEAR: limit: a load or boundary swings within ten steps"},
     {138, Routine::slcrnc, "SLCRNC: limit: a node with capacitance taken as arithmetic"},
     {1850, Routine::slfwbk, "SLFWBK: limit: a reading passes a switch's limit within the bound"},
     {968, Routine::slgear, "SLGEAR: limit: a TIMEM window shorter than a step, without events, not seen"},

@@ -271,9 +271,13 @@ double shortest_wave(const Model& m) {
 // A failure of a model whose load or boundary swings within ten steps of
 // the run: the steps sample it, not follow it, and on nodes that little
 // joins to a boundary the sampling errors add up from step to step
-// (docs/GENERATED_PROGRAM.md, "How large the error of a step is").
+// (docs/GENERATED_PROGRAM.md, "How large the error of a step is"). So too
+// under the Gear routines, whose error test sees the temperatures a wave
+// moves, not the wave: a load on a node of large capacitance lets their
+// steps grow past its period ("What the Gear routines do not follow"),
+// where none of their own classes took the failure.
 void as_wave_limit(const Model& m, Routine routine, const RunResult& r, const Beyond& b, Verdict& v) {
-  if (v.pass || v.rejected || v.limit || locates(routine) || b.t < 0.0) return;
+  if (v.pass || v.rejected || v.limit || b.t < 0.0) return;
   const double h = r.max_step;
   const double w = shortest_wave(m);
   if (!(w > 0.0 && w < 10.0 * h)) return;
@@ -646,11 +650,13 @@ void as_own_accuracy_after_switches(const Model& m, Routine routine, const RunRe
 
 }  // namespace
 
-Verdict check(const Model& m, Routine routine, const RunResult& r, const Reference& ref) {
-  Beyond beyond;
+// The check, its worst exceedance kept in `beyond` (for the Gear
+// routines' wave limit, told after their own classes).
+static Verdict check_keeping(const Model& m, Routine routine, const RunResult& r, const Reference& ref,
+                             Beyond& beyond) {
   Verdict v = check_run(m, routine, r, ref, beyond);
   as_heater_limit(m, routine, r, ref, beyond, v);
-  as_wave_limit(m, routine, r, beyond, v);
+  if (!locates(routine)) as_wave_limit(m, routine, r, beyond, v);
   if (routine == Routine::slcrnc) as_arithmetic_limit(m, r, ref, beyond, v);
   if (!v.pass && !v.rejected && !v.limit && !locates(routine) && !below_absolute_zero(r) &&
       branches(m, routine, r, ref, beyond)) {
@@ -662,16 +668,31 @@ Verdict check(const Model& m, Routine routine, const RunResult& r, const Referen
   return v;
 }
 
+Verdict check(const Model& m, Routine routine, const RunResult& r, const Reference& ref) {
+  Beyond beyond;
+  return check_keeping(m, routine, r, ref, beyond);
+}
+
+// The Gear routines' classes of a failure, the wave limit the last.
+static void gear_classes(const Model& m, Routine routine, double timeout, const RunResult& run, const Reference& ref,
+                         const Beyond& beyond, Verdict& v) {
+  attribute(m, routine, timeout, v, run);
+  as_fleeting_switch(m, routine, run, ref, v);
+  as_own_accuracy_after_switches(m, routine, run, ref, v);
+  if (locates(routine)) as_wave_limit(m, routine, run, beyond, v);
+}
+
 Verdict check_cyclic(const Model& m, const RunResult& r, const Periodic& p) {
   Beyond beyond;
   Verdict v = check_periodic(m, r, p, beyond);
   as_heater_limit(m, m.cycled, r, p.last, beyond, v);
-  as_wave_limit(m, m.cycled, r, beyond, v);
+  if (!locates(m.cycled)) as_wave_limit(m, m.cycled, r, beyond, v);
   if (m.cycled == Routine::slcrnc) as_arithmetic_limit(m, r, p.last, beyond, v);
   // The Gear routines' periods, by the limits their runs are listed by:
   // a window passed over, a switch that comes and goes within a step (the
-  // switches of the last period).
+  // switches of the last period), a wave within ten steps.
   if (!as_unseen_window(m, m.cycled, r, v)) as_fleeting_switch(m, m.cycled, r, p.last, v);
+  if (locates(m.cycled)) as_wave_limit(m, m.cycled, r, beyond, v);
   return v;
 }
 
@@ -700,19 +721,17 @@ Checked check_model(const Model& m, Routine routine, double timeout, ReferenceCa
   c.run = run_isolated(m, routine, timeout);
   if (cache != nullptr)
     if (const Reference* ref = cache->find(c.run)) {
-      c.verdict = check(m, routine, c.run, *ref);
-      attribute(m, routine, timeout, c.verdict, c.run);
-      as_fleeting_switch(m, routine, c.run, *ref, c.verdict);
-      as_own_accuracy_after_switches(m, routine, c.run, *ref, c.verdict);
+      Beyond beyond;
+      c.verdict = check_keeping(m, routine, c.run, *ref, beyond);
+      gear_classes(m, routine, timeout, c.run, *ref, beyond, c.verdict);
       return c;
     }
   std::vector<double> times = c.run.out_time;
   for (double& t : times) t = std::min(std::max(t, 0.0), m.timend);
   Reference ref = solve(m, times, m.timend, c.run.defined_at);
-  c.verdict = check(m, routine, c.run, ref);
-  attribute(m, routine, timeout, c.verdict, c.run);
-  as_fleeting_switch(m, routine, c.run, ref, c.verdict);
-  as_own_accuracy_after_switches(m, routine, c.run, ref, c.verdict);
+  Beyond beyond;
+  c.verdict = check_keeping(m, routine, c.run, ref, beyond);
+  gear_classes(m, routine, timeout, c.run, ref, beyond, c.verdict);
   if (cache != nullptr) cache->kept.push_back({c.run, std::move(ref)});
   return c;
 }

@@ -96,7 +96,8 @@
 // (Verdict::limit): a heater whose own power carries its reading across
 // its whole band within a step of the run (its thermostat, decided once a
 // step, swings the node instead of holding it); a load or boundary wave
-// shorter than ten steps (the steps sample it); a node with capacitance
+// shorter than ten steps (the steps sample it; under the Gear routines
+// too); a node with capacitance
 // whose time constant falls within ARITH x the step under SLCRNC (balanced
 // as if it had none); and a reading that passes a switch's limit within
 // the bound (the reference switches otherwise with every limit moved by the
