@@ -383,6 +383,8 @@ const Limit kLimits[] = {
     {1579, Routine::solcyc, ""},  // no conductor to a boundary in the period
     {859, Routine::slgrdj, "SLGRDJ: limit: a switch a boundary decides comes and goes within a step"},
     {1062, Routine::slgrdj, "SLGRDJ: limit: its own accuracy, also without its rules and heaters"},
+    // A rule switches a conductor for good at the start: the network alone has it switched.
+    {4590, Routine::slgrdj, "SLGRDJ: limit: its own accuracy, also without its rules and heaters"},
     {2353, Routine::slgear, "SLGEAR: limit: its own accuracy, without any rule or heater"},
     {1691, Routine::slgear, "SLGEAR: limit: its own accuracy, after its last switch"},
     {1691, Routine::slgrdj, "SLGRDJ: limit: its own accuracy, after its last switch"},

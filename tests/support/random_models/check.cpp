@@ -567,6 +567,18 @@ void attribute(const Model& m, Routine routine, double timeout, Verdict& v, cons
   if (!beyond_under_gear(routine, v) || v.cls.find("temperature beyond the bound") == std::string::npos) return;
   if (as_unseen_window(m, routine, run, v)) return;
   Model plain = m;
+  // A rule that switches a conductor for good at the start (its reading,
+  // on a node with capacitance, already past its limit) leaves the network
+  // with the other activity throughout: that is the network alone.
+  for (const Rule& x : m.rules) {
+    const bool for_good = x.kind == RuleKind::one_way_time ||
+                          (x.kind == RuleKind::one_way_temp && m.node(x.reading).kind == NodeKind::diffusion &&
+                           m.node(x.reading).cap > 0.0);
+    if (!for_good || x.conductor == 0 || x.decide(0.0, x.reads_temperature() ? m.node(x.reading).t0 : 0.0, 0) != 1)
+      continue;
+    Conductor& c = plain.conductors[static_cast<std::size_t>(x.conductor - 1)];
+    c.active0 = !c.active0;
+  }
   plain.rules.clear();
   plain.heaters.clear();
   if (!validate(plain).empty() || (m.rules.empty() && m.heaters.empty())) {

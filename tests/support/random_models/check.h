@@ -120,9 +120,11 @@
 // bound (a step that passes over a window in every cycle leaves the state
 // of a model without it); and a model that
 // the routine takes beyond the bound without its rules and heaters too
-// (its own accuracy: its error test never rejects a step, and on some
-// networks its error outgrows kGearDrift N RELXCA Tabs, up to 45 times
-// N RELXCA Tabs on 5,000 models without rules or heaters), listed apart
+// (a conductor that a rule switches for good at the start taken with its
+// letter switched: that is the network the run solves; its own accuracy:
+// its error test never rejects a step, and on some networks its error
+// outgrows kGearDrift N RELXCA Tabs, up to 45 times N RELXCA Tabs on
+// 5,000 models without rules or heaters), listed apart
 // where the run with them is off by at most kOwnAccuracySwitched times
 // what the network alone is. Where every switch the model can make falls
 // at a known instant (no heater, no rule that reads a temperature), an
