@@ -178,6 +178,18 @@ double proportional(htr_HeaterRecord& h, double t, std::string_view degenerate) 
   return (h.offTemperature - t) / (h.offTemperature - h.onTemperature);
 }
 
+// The share of its power a proportional heater gives at measured
+// temperature t, its record unchanged: all at or below the On temperature,
+// none at or above the Off temperature, linear in between (all where the
+// band is too narrow to divide by).
+double proportional_share(const htr_HeaterRecord& h, double t) {
+  const double band = h.offTemperature - h.onTemperature;
+  return t <= h.onTemperature    ? 1.0
+         : t >= h.offTemperature ? 0.0
+         : band > kTiny          ? (h.offTemperature - t) / band
+                                 : 1.0;
+}
+
 void clear_power_nodes() {
   for (const htr_HeaterRecord* h = mfirstheater; h != nullptr; h = h->nextHeater)
     for (int i = 1; i <= h->numPowerNodes; ++i) gar_thermalnodeheatsourcesinternal(h->powerNodes(i)) = 0.0;
@@ -271,12 +283,8 @@ void htr_proportional_after_statements() {
     double t = 0.0;
     measure_at(h, t);
     if (t == h.measuredTemperature) continue;
-    const double band = h.offTemperature - h.onTemperature;
-    if (!(band > kTiny)) continue;
-    auto factor = [&h, band](double x) {
-      return x <= h.onTemperature ? 1.0 : x >= h.offTemperature ? 0.0 : (h.offTemperature - x) / band;
-    };
-    const double from = factor(h.measuredTemperature), to = factor(t);
+    if (!(h.offTemperature - h.onTemperature > kTiny)) continue;
+    const double from = proportional_share(h, h.measuredTemperature), to = proportional_share(h, t);
     h.measuredTemperature = t;
     if (to == from) continue;
     double demand = 0.0, applied = 0.0;
@@ -346,11 +354,7 @@ void htr_add_power(const htr_HeaterRecord& h) {
   if (h.transientMode == 2) {
     double t = 0.0;
     measure_at(h, t);
-    const double band = h.offTemperature - h.onTemperature;
-    f = t <= h.onTemperature    ? 1.0
-        : t >= h.offTemperature ? 0.0
-        : band > kTiny          ? (h.offTemperature - t) / band
-                                : 1.0;
+    f = proportional_share(h, t);
   }
   if (f == 0.0) return;
   for_each_node_power(h, "(htr) CalcPowerTrans", [f](int node, double, double power) {
