@@ -1,6 +1,7 @@
 // The fluid local list of one model (SFPCSA): per fluid node its mass-flow
 // links, then the GL, GR and GF conductors that touch it.
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,17 @@ void SFPCSA(ModelLists& l, int& status) {
     status = 4;
   };
 
+  // The directory's words come from the database: their difference (and
+  // the counts' sum) is taken wide, so that no word can overflow it.
   const int lbase = l.directory(md_massflowlinkbase, m);
-  const int nlm = l.directory(md_massflowlinkbase, m + 1) - lbase;
+  const long long links_wide = static_cast<long long>(l.directory(md_massflowlinkbase, m + 1)) - lbase;
+  const int nlm = static_cast<int>(std::clamp<long long>(links_wide, INT_MIN, INT_MAX));
   int touch[3] = {0, 0, 0};
   for (int k = 1; k <= 3 && k <= fluidcounts.size(); ++k) touch[k - 1] = std::max(0, fluidcounts(k));
-  if (nlm <= 0 && touch[0] + touch[1] + touch[2] == 0) return;
-  if (nlm < 0 || lbase < 0 || 2LL * (lbase + nlm) > gar_massflowlinkcondnodepairs.size()) {
-    fail("The model's mass-flow links " + std::to_string(lbase + 1) + " to " + std::to_string(lbase + nlm) +
+  if (nlm <= 0 && touch[0] == 0 && touch[1] == 0 && touch[2] == 0) return;
+  const long long lend = static_cast<long long>(lbase) + nlm;
+  if (nlm < 0 || lbase < 0 || 2LL * lend > gar_massflowlinkcondnodepairs.size()) {
+    fail("The model's mass-flow links " + std::to_string(lbase + 1LL) + " to " + std::to_string(lend) +
          " lie beyond the " + std::to_string(gar_massflowlinkcondnodepairs.size() / 2) +
          " links of FLAGS word 33");
     return;

@@ -131,7 +131,7 @@ struct PairFault {
     pair = j;
     before = prev;
   }
-  bool any() const { return what != None || fluid[0] + fluid[1] + fluid[2] > 0; }
+  bool any() const { return what != None || fluid[0] > 0 || fluid[1] > 0 || fluid[2] > 0; }
 };
 
 // The order a cursor over a pair list relies on, checked one pair at a
