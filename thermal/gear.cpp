@@ -323,9 +323,17 @@ void S5ORDR(GearState& g) {
   const double tn = GLOR.TIMEN, relxca = GLOR.RELXCA;
   double s = 0.0, best = 0.0;
   int chosen = g.k;
+  // The order falls by at most one an evaluation. Each order's estimate
+  // reads one sample of its difference, which passes near zero wherever
+  // that derivative of the solution does (a wave load every half period);
+  // taken from a high order at once, such an order would run the steps to
+  // the next evaluation at the same length, and the error test, which
+  // holds the corrector's last increment, never sees its error.
+  const int kmin = g.k > 1 ? g.k - 1 : 1;
   for (int q = 1; q <= kmax; ++q) {
-    const double e = weighted_norm(g, GearState::ring(g.r - q - 1));
     s = s + 1.0 / (tn - g.TH(GearState::ring(g.r - q)));
+    if (q < kmin) continue;
+    const double e = weighted_norm(g, GearState::ring(g.r - q - 1));
     const double eq = e / ((tn - g.TH(GearState::ring(g.r - q - 1))) * s);
     double ratio = kThGearGrowth[q];
     if (!(std::fabs(eq) < kThZero)) {

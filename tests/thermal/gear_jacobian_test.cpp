@@ -510,18 +510,43 @@ TEST_F(GearCorrector, EveryPassMatchesTheDenseJacobian) {
 // halves of the way to an event within two steps) meets the event after
 // the first half within the last bit of the step, so that a difference in
 // round-off may add a step there; that is the rule's, whatever the
-// corrector.
+// corrector. The same rule meets TIMEND so: after a step that took half
+// the way there, the rest is one step of DTIMEU to round-off, and one run
+// may take it in two halves. Both runs take the same steps up to that last
+// stretch, and their outputs before it agree to round-off.
 TEST_F(GearCorrector, WholeRunsTakeTheDenseCorrectorsStepsToItsTemperatures) {
   for (const Changes c : kAllChanges) {
     const Record sparse = run(c, false, SLGEAR);
     TearDown();
     SetUp();
     const Record dense = run(c, false, [] { s5_drive("SLGEAR", gear_test::gear_loop<gear_test::dense_newton>); });
-    EXPECT_EQ(sparse.steps, dense.steps);
     EXPECT_GT(sparse.steps, 20);
     ASSERT_EQ(sparse.times.size(), 13u);
-    // Round-off apart, far inside the corrector's tolerance.
-    EXPECT_LT(apart(sparse, dense), 1e-3 * GLOR.RELXCA);
+    // The steps agree up to the end of the shorter list, where only the
+    // halves of the last stretch to TIMEND may differ.
+    const Record& more = sparse.steps >= dense.steps ? sparse : dense;
+    const Record& fewer = sparse.steps >= dense.steps ? dense : sparse;
+    ASSERT_LE(more.steps - fewer.steps, 1);
+    ASSERT_GE(fewer.ends.size(), 2u);
+    const std::size_t same = fewer.ends.size() - 1;
+    for (std::size_t n = 0; n < same; ++n) EXPECT_NEAR(more.ends[n], fewer.ends[n], 1e-9 * more.ends[n]) << n;
+    EXPECT_EQ(more.ends.back(), fewer.ends.back());
+    if (more.steps > fewer.steps) {
+      // The extra end halves the last stretch.
+      const double from = fewer.ends[same - 1], to = fewer.ends[same];
+      EXPECT_NEAR(more.ends[same], 0.5 * (from + to), 1e-9 * to);
+    }
+    // Round-off apart, far inside the corrector's tolerance, at every
+    // output before that last stretch.
+    Record a = sparse, b = dense;
+    while (!a.times.empty() && a.times.back() > fewer.ends[same - 1]) {
+      a.times.pop_back();
+      a.temps.pop_back();
+      b.times.pop_back();
+      b.temps.pop_back();
+    }
+    EXPECT_GE(a.times.size(), 12u);
+    EXPECT_LT(apart(a, b), 1e-3 * GLOR.RELXCA);
     TearDown();
     SetUp();
   }

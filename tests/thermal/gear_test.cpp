@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <sstream>
@@ -180,6 +182,63 @@ TEST_F(GearSolution, TighterAccuracyGivesSmallerErrorsAndMoreSteps) {
   }
   EXPECT_LT(err[1], err[0] / 10.0);
   EXPECT_GT(steps[1], steps[0]);
+}
+
+// A node driven by a wave load alone: its temperature is the load's
+// integral. The order choice reads one sample of each difference; where the
+// wave's derivative of that order passes zero at an evaluation, a low
+// order's estimate is near zero too. Taken from a high order at once, that
+// order would run the next steps at the same length unchecked (the error
+// test holds the corrector's last increment): 0.05 K off at RELXCA 1E-7. The
+// order falls by one an evaluation, so every phase of the wave, under both
+// routines, stays within the accuracy asked.
+TEST_F(GearSolution, WaveLoadIntegralHoldsItsAccuracyAtEveryPhase) {
+  constexpr double kC = 89.1241491, kMean = 5.54889783, kAmp = 2.34841956, kPeriod = 413.019566, kT0 = 22.0;
+  const double w = 2.0 * std::acos(-1.0) / kPeriod;
+  struct Routine {
+    const char* name;
+    void (*run)();
+  };
+  for (const Routine r : {Routine{"SLGEAR", SLGEAR}, Routine{"SLGRDJ", SLGRDJ}}) {
+    double worst = 0.0;
+    for (int n = 0; n < 16; ++n) {
+      const double phase = 2.0 * std::acos(-1.0) * n / 16.0;
+      outs_.clear();
+      SetUp();
+      GLOR.RELXCA = 1e-7;
+      GLOR.DTIMEI = 0.0123398141;
+      GLOR.DTMIN = 1e-9;
+      GLOR.DTMAX = 60.0;
+      GLOR.TIMEND = 2478.1174;
+      GLOR.OUTINT = 145.771611;
+      // A conductor too small to matter (its time constant is 1E14 s).
+      tna_test::Network net;
+      net.node(1, 'D', kT0).node(2, 'B', 0.0);
+      net.gl(1, 2, 1e-12);
+      build(net, {{1, kC}});
+      const int n1 = net.index(1);
+      tna_test::model.variables1 = [n1, w, phase] {
+        gar_thermalnodeheatsourcesinternal(n1) = kMean + kAmp * std::sin(w * GLOR.TIMEM + phase);
+      };
+      record_outputs();
+      int steps = 0;
+      tna_test::model.variables2 = [&steps] { ++steps; };
+      r.run();
+      ASSERT_EQ(outs_.size(), 19u) << r.name << ", phase " << n;
+      // Each step's error is held to RELXCA of the weight (the largest
+      // absolute temperature, below 450 K here); the steps' errors add.
+      const double bound = 2.0 * steps * GLOR.RELXCA * 450.0;
+      const auto integral = [&](double t) { return kMean * t - kAmp / w * std::cos(w * t + phase); };
+      for (const Out& o : outs_) {
+        const double exact = kT0 + (integral(o.time) - integral(0.0)) / kC;
+        worst = std::max(worst, std::fabs(o.t[0] - exact) / bound);
+        EXPECT_NEAR(o.t[0], exact, bound)
+            << r.name << ", phase " << n << " at " << o.time << ", " << steps << " steps";
+      }
+      TearDown();
+    }
+    std::printf("%s: largest error %.3g of the bound\n", r.name, worst);
+  }
 }
 
 TEST_F(GearSolution, StiffPairFollowsBothTimeConstantsWithLongSteps) {

@@ -53,10 +53,14 @@ const std::uint64_t kPassing[] = {
 // 4905 4942); a switch taken at the start with letters that switch later
 // (1802); a restart's first step under a load that follows the time (809);
 // heater counts against the crossings' timing (1327); a heater VARIABLES2
-// defined, heating an output within its step (4675 2090).
+// defined, heating an output within its step (4675 2090); an order taken
+// too low at once by the order choice, whose steps at that order went
+// unchecked until the next choice (1583 1763 3549 3093 3374 480 1062 4590
+// 1691 4338).
 const std::uint64_t kPassingGear[] = {
-    16, 259,  163,  265,  90, 25, 85,  907,  73,   247,  54,   243,  65,  404,  607, 1598, 111,  819,  2518,
-    13, 1531, 2239, 2989, 40, 97, 641, 3323, 1025, 4905, 4942, 1802, 809, 1327, 362, 3473, 3522, 4675, 2090,
+    16,   259, 163,  265,  90,   25,   85,   907,  73,   247,  54,   243,  65,   404,  607,  1598,
+    111,  819, 2518, 13,   1531, 2239, 2989, 40,   97,   641,  3323, 1025, 4905, 4942, 1802, 809,
+    1327, 362, 3473, 3522, 4675, 2090, 1583, 1763, 3549, 3093, 3374, 480,  1062, 4590, 1691, 4338,
 };
 
 bool gear(Routine r) { return r == Routine::slgear || r == Routine::slgrdj; }
@@ -375,19 +379,14 @@ const Limit kLimits[] = {
     {920, Routine::solcyc, "SLFWBK: limit: a heater crosses its band by its own power within a step"},
     {9, Routine::slcrnc, "SLCRNC: limit: a load or boundary swings within ten steps"},
     {4099, Routine::slfrwd, "SLFRWD: limit: a load or boundary swings within ten steps"},
-    {4338, Routine::slgear, "SLGEAR: limit: a load or boundary swings within ten steps"},
+    {358, Routine::slgear, "SLGEAR: limit: a load or boundary swings within ten steps"},
     {138, Routine::slcrnc, "SLCRNC: limit: a node with capacitance taken as arithmetic"},
     {1850, Routine::slfwbk, "SLFWBK: limit: a reading passes a switch's limit within the bound"},
     {968, Routine::slgear, "SLGEAR: limit: a TIMEM window shorter than a step, without events, not seen"},
     {2556, Routine::solcyc, "SLGEAR: limit: a TIMEM window shorter than a step, without events, not seen"},
     {1579, Routine::solcyc, ""},  // no conductor to a boundary in the period
     {859, Routine::slgrdj, "SLGRDJ: limit: a switch a boundary decides comes and goes within a step"},
-    {1062, Routine::slgrdj, "SLGRDJ: limit: its own accuracy, also without its rules and heaters"},
-    // A rule switches a conductor for good at the start: the network alone has it switched.
-    {4590, Routine::slgrdj, "SLGRDJ: limit: its own accuracy, also without its rules and heaters"},
     {2353, Routine::slgear, "SLGEAR: limit: its own accuracy, without any rule or heater"},
-    {1691, Routine::slgear, "SLGEAR: limit: its own accuracy, after its last switch"},
-    {1691, Routine::slgrdj, "SLGRDJ: limit: its own accuracy, after its last switch"},
 };
 
 TEST(RandomModels, StatedLimitsAreListedApart) {
