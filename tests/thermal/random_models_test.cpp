@@ -325,6 +325,12 @@ const Known kMended[] = {
     // the reading's error; a proportional heater's band; the reference's
     // crossings of a reading that moves by itself.
     {1605, Routine::slcrnc, "a heater switch moved by its reading's error"},
+    // Under the Gear routines, by their reading's drift: a slow crossing, a
+    // rule whose reading lingers at its limit (545 switches).
+    {2908, Routine::slgear, "a switch moved by its reading's drift: a slow crossing"},
+    {2503, Routine::slgrdj, "a switch moved by its reading's drift: a slow crossing"},
+    {1504, Routine::slgear, "a switch moved by its reading's drift"},
+    {3070, Routine::slgrdj, "a rule whose reading lingers at its limit"},
     {2556, Routine::slcrnc, "a heater reading a statement-set boundary: crossings within a step of CVODE"},
     // The routines.
     {0, Routine::slcrnc, "fatal (S9Arth): an arithmetic node loses its conductors within the step",
@@ -379,13 +385,13 @@ const Limit kLimits[] = {
     {920, Routine::solcyc, "SLFWBK: limit: a heater crosses its band by its own power within a step"},
     {9, Routine::slcrnc, "SLCRNC: limit: a load or boundary swings within ten steps"},
     {4099, Routine::slfrwd, "SLFRWD: limit: a load or boundary swings within ten steps"},
-    {358, Routine::slgear, "SLGEAR: limit: a load or boundary swings within ten steps"},
     {138, Routine::slcrnc, "SLCRNC: limit: a node with capacitance taken as arithmetic"},
     {1850, Routine::slfwbk, "SLFWBK: limit: a reading passes a switch's limit within the bound"},
     {968, Routine::slgear, "SLGEAR: limit: a TIMEM window shorter than a step, without events, not seen"},
     {2556, Routine::solcyc, "SLGEAR: limit: a TIMEM window shorter than a step, without events, not seen"},
     {1579, Routine::solcyc, ""},  // no conductor to a boundary in the period
     {859, Routine::slgrdj, "SLGRDJ: limit: a switch a boundary decides comes and goes within a step"},
+    {3265, Routine::slgear, "SLGEAR: limit: a boundary passes a switch's limit and back within a step"},
     {2353, Routine::slgear, "SLGEAR: limit: its own accuracy, without any rule or heater"},
 };
 

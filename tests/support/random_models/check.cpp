@@ -68,8 +68,11 @@ struct StepBound {
     double b = 0.01 + (gear ? drift : h * rate);
     for (std::size_t k = 0; k < ref->switches.size() && k < upto; ++k) {
       const Switch& s = ref->switches[k];
-      if (!(s.t <= t + h && (!gear || in_time(s)))) continue;
-      const double late = h + (k < shift.size() ? shift[k] : 0.0);
+      const double moved = k < shift.size() ? shift[k] : 0.0;
+      if (!(s.t <= t + h && (!gear || in_time(s) || moved > 0.0))) continue;
+      // The Gear routines place a switch where their own reading crosses:
+      // no step late, but moved by the reading's error.
+      const double late = gear && !in_time(s) ? moved : h + moved;
       // Across a band the power moves by the share of it the reading
       // crosses in that time.
       const double share = s.band > 0.0 ? std::min(1.0, late * s.slope / s.band) : 1.0;
@@ -86,13 +89,14 @@ struct StepBound {
   // rate later or earlier, besides the step (never beyond the run's end).
   void prepare(const Model& m, double t_end) {
     shift.assign(ref->switches.size(), 0.0);
-    if (gear) return;
     for (std::size_t k = 0; k < ref->switches.size(); ++k) {
       const Switch& s = ref->switches[k];
       if (s.read.empty()) continue;
       double e = 0.0;
+      // The Gear routines' reading is off by their drift and what earlier
+      // switches moved, not by the allowance of 0.01 K.
       for (int i : s.read)
-        if (compared(m, i)) e = std::max(e, at(s.t, i, k));
+        if (compared(m, i)) e = std::max(e, at(s.t, i, k) - (gear ? 0.01 : 0.0));
       const double rest = std::max(0.0, t_end - s.t);
       shift[k] = s.slope > 0.0 ? std::min(e / s.slope, rest) : rest;
       if (e == 0.0) shift[k] = 0.0;
@@ -271,11 +275,9 @@ double shortest_wave(const Model& m) {
 // A failure of a model whose load or boundary swings within ten steps of
 // the run: the steps sample it, not follow it, and on nodes that little
 // joins to a boundary the sampling errors add up from step to step
-// (docs/GENERATED_PROGRAM.md, "How large the error of a step is"). So too
-// under the Gear routines, whose error test sees the temperatures a wave
-// moves, not the wave: a load on a node of large capacitance lets their
-// steps grow past its period ("What the Gear routines do not follow"),
-// where none of their own classes took the failure.
+// (docs/GENERATED_PROGRAM.md, "How large the error of a step is"). Not
+// under the Gear routines, whose order and step choice follows a wave
+// within their accuracy.
 void as_wave_limit(const Model& m, Routine routine, const RunResult& r, const Beyond& b, Verdict& v) {
   if (v.pass || v.rejected || v.limit || b.t < 0.0) return;
   const double h = r.max_step;
@@ -606,7 +608,9 @@ void attribute(const Model& m, Routine routine, double timeout, Verdict& v, cons
 // such a boundary) and whose rule or heater switches again
 // within less than the run's longest step: a step may pass over both with
 // no VARIABLES1 between them, and nothing in the solved temperatures asks
-// for a shorter step (check.h).
+// for a shorter step; or whose boundary alone decides it and is back over
+// the limit within such a step, a step passing over the whole excursion
+// (check.h).
 void as_fleeting_switch(const Model& m, Routine routine, const RunResult& run, const Reference& ref, Verdict& v) {
   if (!beyond_under_gear(routine, v)) return;
   auto by_boundary = [&m](const Switch& s) {
@@ -624,6 +628,26 @@ void as_fleeting_switch(const Model& m, Routine routine, const RunResult& run, c
                  fmt(ref.switches[j].t) + " s, within a step of " + fmt(run.max_step) + " s";
       v.cls = std::string(name(routine)) + ": limit: a switch a boundary decides comes and goes within a step";
       return;
+    }
+  }
+  for (const Switch& a : ref.switches) {
+    if (!by_boundary(a)) continue;
+    // A switch read from a boundary alone, which passes the limit and comes
+    // back over it within a step: the rule or heater keeps its new state
+    // (a band), but a step may pass over the boundary's whole excursion.
+    if (a.read.size() == 1) {
+      const Wave& w = m.node(a.read[0]).boundary;
+      const double level = w.at(a.t), dt = run.max_step / 400.0;
+      const double side = w.at(a.t + dt) - level;
+      for (double t = a.t + dt; side != 0.0 && t < a.t + run.max_step; t += dt) {
+        if ((w.at(t) - level) * side > 0.0) continue;
+        v.limit = true;
+        v.detail = v.cls + "; " + v.detail + "; " + a.what + " switches at " + fmt(a.t) +
+                   " s, where its boundary passes the limit and is back over it at " + fmt(t) +
+                   " s, within a step of " + fmt(run.max_step) + " s";
+        v.cls = std::string(name(routine)) + ": limit: a boundary passes a switch's limit and back within a step";
+        return;
+      }
     }
   }
 }
@@ -662,8 +686,7 @@ void as_own_accuracy_after_switches(const Model& m, Routine routine, const RunRe
 
 }  // namespace
 
-// The check, its worst exceedance kept in `beyond` (for the Gear
-// routines' wave limit, told after their own classes).
+// The check, its worst exceedance kept in `beyond`.
 static Verdict check_keeping(const Model& m, Routine routine, const RunResult& r, const Reference& ref,
                              Beyond& beyond) {
   Verdict v = check_run(m, routine, r, ref, beyond);
@@ -685,13 +708,12 @@ Verdict check(const Model& m, Routine routine, const RunResult& r, const Referen
   return check_keeping(m, routine, r, ref, beyond);
 }
 
-// The Gear routines' classes of a failure, the wave limit the last.
+// The Gear routines' classes of a failure.
 static void gear_classes(const Model& m, Routine routine, double timeout, const RunResult& run, const Reference& ref,
-                         const Beyond& beyond, Verdict& v) {
+                         Verdict& v) {
   attribute(m, routine, timeout, v, run);
   as_fleeting_switch(m, routine, run, ref, v);
   as_own_accuracy_after_switches(m, routine, run, ref, v);
-  if (locates(routine)) as_wave_limit(m, routine, run, beyond, v);
 }
 
 Verdict check_cyclic(const Model& m, const RunResult& r, const Periodic& p) {
@@ -702,9 +724,8 @@ Verdict check_cyclic(const Model& m, const RunResult& r, const Periodic& p) {
   if (m.cycled == Routine::slcrnc) as_arithmetic_limit(m, r, p.last, beyond, v);
   // The Gear routines' periods, by the limits their runs are listed by:
   // a window passed over, a switch that comes and goes within a step (the
-  // switches of the last period), a wave within ten steps.
+  // switches of the last period).
   if (!as_unseen_window(m, m.cycled, r, v)) as_fleeting_switch(m, m.cycled, r, p.last, v);
-  if (locates(m.cycled)) as_wave_limit(m, m.cycled, r, beyond, v);
   return v;
 }
 
@@ -735,7 +756,7 @@ Checked check_model(const Model& m, Routine routine, double timeout, ReferenceCa
     if (const Reference* ref = cache->find(c.run)) {
       Beyond beyond;
       c.verdict = check_keeping(m, routine, c.run, *ref, beyond);
-      gear_classes(m, routine, timeout, c.run, *ref, beyond, c.verdict);
+      gear_classes(m, routine, timeout, c.run, *ref, c.verdict);
       return c;
     }
   std::vector<double> times = c.run.out_time;
@@ -743,7 +764,7 @@ Checked check_model(const Model& m, Routine routine, double timeout, ReferenceCa
   Reference ref = solve(m, times, m.timend, c.run.defined_at);
   Beyond beyond;
   c.verdict = check_keeping(m, routine, c.run, ref, beyond);
-  gear_classes(m, routine, timeout, c.run, ref, beyond, c.verdict);
+  gear_classes(m, routine, timeout, c.run, ref, c.verdict);
   if (cache != nullptr) cache->kept.push_back({c.run, std::move(ref)});
   return c;
 }

@@ -12,7 +12,11 @@
 // A load switched in time (the window of a statement, its edges given as
 // event times) is no letter: the routines end a step on it but carry their
 // history across it, so it costs them what it costs the others (below).
-// The generated Gear runs use RELXCA 1E-7.
+// A switch a reading decides comes where the run's own reading crosses
+// the limit; that reading may stand off the reference's by its drift (the
+// bound less the 0.01 K), so the switch may come that drift over the
+// reading's rate r early or late, its offset that time J (below, without
+// the step: they locate it). The generated Gear runs use RELXCA 1E-7.
 //
 // SLCRNC, SLFWBK and SLFRWD take a switch at a step's start or end: a
 // switch that falls within a step of length h comes in up to h late or
@@ -96,8 +100,7 @@
 // (Verdict::limit): a heater whose own power carries its reading across
 // its whole band within a step of the run (its thermostat, decided once a
 // step, swings the node instead of holding it); a load or boundary wave
-// shorter than ten steps (the steps sample it; under the Gear routines
-// too); a node with capacitance
+// shorter than ten steps (the steps sample it); a node with capacitance
 // whose time constant falls within ARITH x the step under SLCRNC (balanced
 // as if it had none); and a reading that passes a switch's limit within
 // the bound (the reference switches otherwise with every limit moved by the
@@ -115,7 +118,10 @@
 // statements set decides and that the same rule or heater makes again
 // within less than the run's longest step (likewise: the steps see the
 // letters only at their own VARIABLES1, and a solution that the switches
-// leave smooth asks for no shorter step), listed apart, the first two also
+// leave smooth asks for no shorter step), or that a boundary decides alone
+// where it passes the limit and is back over it within that step (a band
+// keeps the new state after it; the step may pass over the excursion),
+// listed apart, the first two also
 // where they take SOLCYC's periodic state over a Gear routine beyond its
 // bound (a step that passes over a window in every cycle leaves the state
 // of a model without it); and a model that
@@ -123,7 +129,7 @@
 // (a conductor that a rule switches for good at the start taken with its
 // letter switched: that is the network the run solves; its own accuracy:
 // its error test never rejects a step, and on some networks its error
-// outgrows kGearDrift N RELXCA Tabs, up to 45 times N RELXCA Tabs on
+// outgrows kGearDrift N RELXCA Tabs, up to 6 times N RELXCA Tabs on
 // 5,000 models without rules or heaters), listed apart
 // where the run with them is off by at most kOwnAccuracySwitched times
 // what the network alone is. Where every switch the model can make falls
@@ -133,10 +139,7 @@
 // its letters fixed, from the reference's state, and an error that grows
 // after that output is the routine's own accuracy too, listed apart,
 // whatever the network without its rules does (its steps, and so its
-// error, differ from the run's: seed 1691 under SLGEAR, off by 0.052 K at
-// its end, 588 s after its last switch and 386 s after an output within
-// 1.8E-3 K, its error grown over the last 30 s at order 4, passes without
-// its rules).
+// error, differ from the run's).
 #pragma once
 
 #include <string>
