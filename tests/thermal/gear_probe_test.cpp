@@ -119,7 +119,7 @@ void heater(const char* name, const char* measured, double on, double off, doubl
 // solution within the routine's own error (0.011 K at RELXCA 1E-3, 0.0015
 // K at 1E-5). Node 1's error is the routine's own too: at 1E-3 that of its
 // cooling before the first switch (0.19 K at 200 s), at 1E-5 the phase its
-// steps' error gives the heater's 160 cycles (up to 0.085 K, the figures
+// steps' error gives the heater's 160 cycles (up to 0.040 K, the figures
 // of docs/GENERATED_PROGRAM.md below): at 1E-8 both nodes are within
 // 0.01 K.
 TEST_F(SwitchedModels, ALightHeaterBesideAConductorSwitch) {
@@ -129,7 +129,7 @@ TEST_F(SwitchedModels, ALightHeaterBesideAConductorSwitch) {
   for (const Routine& r : kRoutines)
     for (const bool by_band : {false, true})
       for (const Accuracy a :
-           {Accuracy{1e-3, 0.2, 0.012}, Accuracy{1e-5, 0.09, 0.002}, Accuracy{1e-8, 0.01, 0.01}}) {
+           {Accuracy{1e-3, 0.2, 0.012}, Accuracy{1e-5, 0.045, 0.002}, Accuracy{1e-8, 0.01, 0.01}}) {
         const double relxca = a.relxca;
         SCOPED_TRACE(std::string(r.name) + (by_band ? ", GL by its band" : ", GL at 1000 s") + ", RELXCA " +
                      std::to_string(relxca));
