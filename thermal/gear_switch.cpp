@@ -484,11 +484,13 @@ double restart_rate(GearState& g, int i, double step) {
 // gives it, weighted as restart_step weighs: the heat sources the
 // statements, the analysis case and the heaters set change with the time
 // and the temperatures (a load that follows the time, a proportional
-// heater's power), which the heat balances of restart_step hold as the
+// heater's power), and so do the temperatures they set (a boundary that
+// follows the time), which the heat balances of restart_step hold as the
 // VARIABLES1 that showed the switch left them. VARIABLES1 is asked, as a
 // probe asks (the tied nodes copied; everything it changed put back), at
 // an instant just after TIMEO with the temperatures as they stand, and,
-// unless it gave those nodes the sources they had, again a little later
+// unless it gave those nodes the sources they had and every node the
+// temperature it had, again a little later
 // with the marked nodes moved on along the rates the first gave: the
 // change of those rates over the time between (the heat balances without
 // the history term, alpha 0).
@@ -523,6 +525,9 @@ double probed_part(GearState& g, std::size_t count) {
     const int i = g.sw.near[k];
     same = same && sources(i) == first[static_cast<std::size_t>(i - 1)];
   }
+  // A temperature the statements set (a boundary that follows the time)
+  // moves the rates of the nodes it joins as a load does.
+  for (int j = 1; same && j <= g.net.nt; ++j) same = g.net.t(j) == g.sw.pass_t[static_cast<std::size_t>(j - 1)];
   double a = 0.0;
   if (!same) {
     for (const int i : g.sw.near) first[static_cast<std::size_t>(i - 1)] = rate(i);

@@ -56,11 +56,12 @@ const std::uint64_t kPassing[] = {
 // defined, heating an output within its step (4675 2090); an order taken
 // too low at once by the order choice, whose steps at that order went
 // unchecked until the next choice (1583 1763 3549 3093 3374 480 1062 4590
-// 1691 4338).
+// 1691 4338); a restart's first steps beside a boundary that follows the
+// time, taken at order 1 as if the boundary stood still (421).
 const std::uint64_t kPassingGear[] = {
-    16,   259, 163,  265,  90,   25,   85,   907,  73,   247,  54,   243,  65,   404,  607,  1598,
-    111,  819, 2518, 13,   1531, 2239, 2989, 40,   97,   641,  3323, 1025, 4905, 4942, 1802, 809,
-    1327, 362, 3473, 3522, 4675, 2090, 1583, 1763, 3549, 3093, 3374, 480,  1062, 4590, 1691, 4338,
+    16,   259,  163,  265,  90,   25,   85,   907,  73,   247,  54,   243,  65,   404,  607, 1598, 111,
+    819,  2518, 13,   1531, 2239, 2989, 40,   97,   641,  3323, 1025, 4905, 4942, 1802, 809, 1327, 362,
+    3473, 3522, 4675, 2090, 1583, 1763, 3549, 3093, 3374, 480,  1062, 4590, 1691, 4338, 421,
 };
 
 bool gear(Routine r) { return r == Routine::slgear || r == Routine::slgrdj; }
