@@ -394,6 +394,8 @@ const Limit kLimits[] = {
     {859, Routine::slgrdj, "SLGRDJ: limit: a switch a boundary decides comes and goes within a step"},
     {3265, Routine::slgear, "SLGEAR: limit: a boundary passes a switch's limit and back within a step"},
     {2353, Routine::slgear, "SLGEAR: limit: its own accuracy, without any rule or heater"},
+    {4296, Routine::slgear,
+     "SLGEAR: limit: a proportional heater's gain magnifies its reading's error at a node without capacitance"},
 };
 
 TEST(RandomModels, StatedLimitsAreListedApart) {

@@ -193,6 +193,7 @@ void heater_check(const Model& m, Routine routine, const RunResult& r, const Ref
 // and the bound of the nodes the rules and heaters read there.
 struct Beyond {
   double t = -1.0, err = 0.0, bound = 0.0, e = 0.0;
+  int node = 0;
 };
 
 // Whether the run took a node below absolute zero: a failure, never a
@@ -303,6 +304,61 @@ void as_wave_limit(const Model& m, Routine routine, const RunResult& r, const Be
   v.cls = std::string(name(routine)) + ": limit: a load or boundary swings within ten steps";
 }
 
+// A failure at a node without capacitance that a proportional heater
+// heats while its reading stands within its band: the heater's gain, its
+// power over its band, turns the run's error of the reading (within its
+// bound) into an error of that power, which the node's conductors alone
+// take up. Its error may be that power error over their sum (every
+// conductor counted, radiation linearised at the hottest temperatures of
+// the reference, so the gain is the smallest it can be) (check.h).
+void as_gain_limit(const Model& m, Routine routine, const RunResult& r, const Reference& ref, const Beyond& b,
+                   Verdict& v) {
+  if (v.pass || v.rejected || v.limit || b.t < 0.0 || b.node == 0 || ref.hi.size() < m.nodes.size()) return;
+  const int p = b.node;
+  if (m.node(p).kind != NodeKind::zero_cap) return;
+  std::size_t k = 0;
+  while (k < r.out_time.size() && r.out_time[k] != b.t) ++k;
+  if (k >= r.out_time.size() || k >= ref.out_temp.size()) return;
+  double g = 0.0;
+  for (const Conductor& c : m.conductors) {
+    if (c.latch || (m.effective(c.a) != p && m.effective(c.b) != p)) continue;
+    const std::size_t a = static_cast<std::size_t>(m.effective(c.a)), e = static_cast<std::size_t>(m.effective(c.b));
+    double x = c.g;
+    if (c.radiative) {
+      const double ta = ref.hi[a - 1] + 273.15, tb = ref.hi[e - 1] + 273.15;
+      x = 5.670374e-8 * c.g * (ta + tb) * (ta * ta + tb * tb);
+    }
+    g += x;
+  }
+  if (!(g > 0.0)) return;
+  // A heater's reading from a list of temperatures (its mean, minimum or maximum).
+  auto reading = [&m](const Heater& x, const std::vector<double>& t) {
+    double sum = 0.0, lo = 1e300, hi = -1e300;
+    for (int i : x.measured) {
+      const double y = t[static_cast<std::size_t>(m.effective(i) - 1)];
+      sum += y;
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+    }
+    return x.method == 1 ? sum / static_cast<double>(x.measured.size()) : x.method == 2 ? lo : hi;
+  };
+  double allow = 0.0;
+  for (const Heater& x : m.heaters) {
+    if (x.mode != 2 || !(x.off > x.on) || std::find(x.power.begin(), x.power.end(), p) == x.power.end()) continue;
+    const double want = reading(x, ref.out_temp[k]), got = reading(x, r.out_temp[k]);
+    const double e = std::fabs(got - want);
+    if (!(want >= x.on - e && want <= x.off + e)) continue;
+    const double gain = x.load / static_cast<double>(x.power.size()) / (x.off - x.on);
+    allow += gain * e / g;
+  }
+  if (!(allow > 0.0) || !within(b, r, allow)) return;
+  v.limit = true;
+  v.detail = v.cls + "; " + v.detail + "; a proportional heater's gain over the node's " + fmt(g) +
+             " W/K makes " + fmt(allow) + " K of its reading's error there";
+  v.cls = std::string(name(routine)) +
+          ": limit: a proportional heater's gain magnifies its reading's error at a node without capacitance";
+}
+
 // A failure under SLCRNC of a model in which a node with capacitance may
 // be taken as arithmetic: its time constant, every conductor counted and
 // radiation linearised at the hottest temperatures of the reference, within
@@ -390,6 +446,7 @@ Verdict check_run(const Model& m, Routine routine, const RunResult& r, const Ref
                fmt(w.bound) + " K; largest step " + fmt(r.max_step) + " s, " + std::to_string(ref.switches.size()) +
                " switches in the reference)";
     beyond.t = w.t;
+    beyond.node = w.node;
     v.t = w.t;
     beyond.err = w.err;
     beyond.bound = w.bound;
@@ -710,10 +767,11 @@ Verdict check(const Model& m, Routine routine, const RunResult& r, const Referen
 
 // The Gear routines' classes of a failure.
 static void gear_classes(const Model& m, Routine routine, double timeout, const RunResult& run, const Reference& ref,
-                         Verdict& v) {
+                         const Beyond& beyond, Verdict& v) {
   attribute(m, routine, timeout, v, run);
   as_fleeting_switch(m, routine, run, ref, v);
   as_own_accuracy_after_switches(m, routine, run, ref, v);
+  as_gain_limit(m, routine, run, ref, beyond, v);
 }
 
 Verdict check_cyclic(const Model& m, const RunResult& r, const Periodic& p) {
@@ -756,7 +814,7 @@ Checked check_model(const Model& m, Routine routine, double timeout, ReferenceCa
     if (const Reference* ref = cache->find(c.run)) {
       Beyond beyond;
       c.verdict = check_keeping(m, routine, c.run, *ref, beyond);
-      gear_classes(m, routine, timeout, c.run, *ref, c.verdict);
+      gear_classes(m, routine, timeout, c.run, *ref, beyond, c.verdict);
       return c;
     }
   std::vector<double> times = c.run.out_time;
@@ -764,7 +822,7 @@ Checked check_model(const Model& m, Routine routine, double timeout, ReferenceCa
   Reference ref = solve(m, times, m.timend, c.run.defined_at);
   Beyond beyond;
   c.verdict = check_keeping(m, routine, c.run, ref, beyond);
-  gear_classes(m, routine, timeout, c.run, ref, c.verdict);
+  gear_classes(m, routine, timeout, c.run, ref, beyond, c.verdict);
   if (cache != nullptr) cache->kept.push_back({c.run, std::move(ref)});
   return c;
 }

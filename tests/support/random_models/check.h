@@ -139,7 +139,12 @@
 // its letters fixed, from the reference's state, and an error that grows
 // after that output is the routine's own accuracy too, listed apart,
 // whatever the network without its rules does (its steps, and so its
-// error, differ from the run's).
+// error, differ from the run's). A failure at a node without capacitance
+// that a proportional heater heats while its reading stands within its
+// band, within the bound plus the heater's gain (its power over its band,
+// over the node's conductance sum) times the run's error of the reading
+// there, is listed apart too: the gain magnifies an error of the reading
+// that lies within its bound.
 #pragma once
 
 #include <string>
