@@ -525,9 +525,11 @@ double probed_part(GearState& g, std::size_t count) {
     const int i = g.sw.near[k];
     same = same && sources(i) == first[static_cast<std::size_t>(i - 1)];
   }
-  // A temperature the statements set (a boundary that follows the time)
-  // moves the rates of the nodes it joins as a load does.
-  for (int j = 1; same && j <= g.net.nt; ++j) same = g.net.t(j) == g.sw.pass_t[static_cast<std::size_t>(j - 1)];
+  // A boundary temperature the statements set (one that follows the time)
+  // moves the rates of the nodes it joins as a load does; the tied copies
+  // follow their sources.
+  for (int j = 1; same && j <= g.net.nt; ++j)
+    same = g.net.tstat(j).c[0] != 'B' || g.net.t(j) == g.sw.pass_t[static_cast<std::size_t>(j - 1)];
   double a = 0.0;
   if (!same) {
     for (const int i : g.sw.near) first[static_cast<std::size_t>(i - 1)] = rate(i);
