@@ -489,7 +489,7 @@ double restart_rate(GearState& g, int i, double step) {
 // VARIABLES1 that showed the switch left them. VARIABLES1 is asked, as a
 // probe asks (the tied nodes copied; everything it changed put back), at
 // an instant just after TIMEO with the temperatures as they stand, and,
-// unless it gave those nodes the sources they had and every node the
+// unless it gave those nodes the sources they had and every boundary the
 // temperature it had, again a little later
 // with the marked nodes moved on along the rates the first gave: the
 // change of those rates over the time between (the heat balances without
