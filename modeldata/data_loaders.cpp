@@ -154,7 +154,7 @@ int check_descriptor_lengths(LoadSection& s, int base, int words, int first, int
       expected = "at least " + std::to_string(head) + " expected: " + form + " " + word;
     } else {
       const int n = gar_arrayinfolist(base + p + head - 1);
-      const std::int64_t need = head + std::max(0, n);
+      const std::int64_t need = std::int64_t{head} + std::max(0, n);
       if (room >= need) continue;
       expected = std::to_string(need) + " expected: " + form + " = " + std::to_string(n) + " (" + word + ")";
     }
