@@ -109,6 +109,34 @@ void S9ARTH(const CnStep& s, ThCInts arith, double dampt, double dtimeu, int nlo
     archange(i) = 1.0 + relxca;
     tarith0(i) = t(i);
   }
+  // The solved arithmetic nodes that reach a node of another kind (a node
+  // not solved, a node with capacitance solved as such, a fluid node)
+  // through the step's conductors: from those joined to one directly,
+  // along the others.
+  const ThInts reached = s.reached, queue = s.queue;
+  const ThCInts arithmask = s.arithmask;
+  const auto in_balance = [&dnodemask, &arithmask, nt](int k) {
+    return k <= nt && dnodemask(k) == 1 && arithmask(k) == 1;
+  };
+  std::int64_t tail = 0;
+  for (std::int64_t a = 1; a <= na; ++a) {
+    const int i = arith(a);
+    reached(i) = dnodemask(i) == 1 ? 0 : 1;
+    for (int e = list.gl_begin(i), last = list.end(i); reached(i) == 0 && e < last; ++e) {
+      if (in_balance(list.neighbour(e))) continue;
+      reached(i) = 1;
+      queue(++tail) = i;
+    }
+  }
+  for (std::int64_t head = 1; head <= tail; ++head) {
+    const int i = queue(head);
+    for (int e = list.gl_begin(i), last = list.end(i); e < last; ++e) {
+      const int k = list.neighbour(e);
+      if (!in_balance(k) || reached(k) != 0) continue;
+      reached(k) = 1;
+      queue(++tail) = k;
+    }
+  }
   LoopGuard guard("S9ARTH");
   for (int s = 1;; ++s) {
     guard.pass();
@@ -122,14 +150,20 @@ void S9ARTH(const CnStep& s, ThCInts arith, double dampt, double dtimeu, int nlo
       double g, gt, r, rt;
       SCONDSUMSABSTEMPGRT4(net, list, i, t, tabs4, g, gt, r, rt);
       const double q = qsum(i);
+      const double c = net.cap(i);
       double d;
-      if (std::fabs(g) < kThZero && std::fabs(r) < kThZero) {
+      if (reached(i) == 0 && std::fabs(c) >= kThZero) {
         // A node with capacitance, arithmetic at the step's start, whose
-        // conductors a statement switched off within the step has no
-        // balance: its sources warm it through its capacitance.
-        const double c = net.cap(i);
-        if (std::fabs(c) >= kThZero) d = tstepold(i) + dtimeu * q / c - t(i);
-        else d = std::fabs(q) > kThZero ? kThNoConductorJump : 0.0;
+        // group a statement cut off from every other node within the step
+        // has no balance: the group's sources warm it through its
+        // capacitance (an implicit Euler step from the step's start, its
+        // neighbours in the group as they stand).
+        const double ta = t(i) + tabs;
+        const double rate = (((q + gt) + rt) - ta * (g + r * tabs3(i))) / c;
+        d = ((tstepold(i) + dtimeu * rate) - t(i)) / (1.0 + dtimeu * (g + 4.0 * r * tabs3(i)) / c);
+      } else if (std::fabs(g) < kThZero && std::fabs(r) < kThZero) {
+        // Cut off alone without capacitance: no balance and nothing to warm.
+        d = std::fabs(q) > kThZero ? kThNoConductorJump : 0.0;
       } else if (std::fabs(g) < kThZero) {
         d = std::sqrt(std::sqrt((q + rt) / r)) - tabs - t(i);
       } else if (std::fabs(r) < kThZero) {

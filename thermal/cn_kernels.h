@@ -74,10 +74,13 @@ inline void SCONDSUMSABSTEMPGRT4(const ThNetwork& net, const ThCountingList& lis
 struct CnStep {
   const ThNetwork& net;
   const ThCountingList& list;
-  ThCInts dnodemask;
+  ThCInts dnodemask, arithmask;
   ThCReals qsum, tstepold;
   ThReals ratestepold, tabs3, tabs4;
   ThReals asnap1, asnap2, archange, tarith0;
+  // Scratch of nt words for the balance of the arithmetic nodes: whether
+  // each reaches another node through the step's conductors, and a queue.
+  ThInts reached, queue;
 };
 
 // Damped Newton correction of capacitive node i (capacitance net.cap(i),
@@ -93,7 +96,10 @@ void S9TCLC(const CnStep& s, double dampt, double dtimeu, int i, double g, doubl
 // temperatures net.t, those with dnodemask 1 taking part: point sweeps until
 // the largest correction is at most relxca or nloop sweeps, with
 // extrapolation (S9EXTR 4, 1) of the arithmetic nodes after each sweep that
-// did not settle. A node above 1.0E10 (or not a number) is fatal: "SLCRNC:
+// did not settle. A group of arithmetic nodes that no conductor of the step
+// joins to any other node (a statement switched its last one off within
+// the step) has no balance: its nodes with capacitance warm through it by
+// an implicit Euler step from the step's start. A node above 1.0E10 (or not a number) is fatal: "SLCRNC:
 // Temperature > 1.0D10 detected" + node context, severity 4, code 1, routine
 // "S9Arth". Finally raises relxcc/nrlxcc with each node's total change in
 // the balance (every other node's change being 0).

@@ -85,6 +85,7 @@ CnStep cn_step(S9SlveWork& w) {
   return {.net = w.net,
           .list = w.counting,
           .dnodemask = w.dnodemask,
+          .arithmask = w.arithmask,
           .qsum = w.qsum,
           .tstepold = w.tstepold,
           .ratestepold = w.ratestepold,
@@ -93,7 +94,9 @@ CnStep cn_step(S9SlveWork& w) {
           .asnap1 = w.asnap1,
           .asnap2 = w.asnap2,
           .archange = w.archange,
-          .tarith0 = w.tarith0};
+          .tarith0 = w.tarith0,
+          .reached = w.reached,
+          .queue = w.queue};
 }
 
 void balance_arithmetic(const CnStep& s, const S9SlveWork& w) {
@@ -257,7 +260,7 @@ bool S9TIME(S9SlveWork& w) {
 void S9SLVE(S9SlveWork& w) {
   const ThNetwork& n = w.net;
   const int nt = n.nt;
-  std::vector<std::int32_t> dmask, amask, arithnodes, othernodes;
+  std::vector<std::int32_t> dmask, amask, arithnodes, othernodes, reached, queue;
   std::vector<double> qsum, tabs3, tabs4;
   ThCountingStore counting;
   w.dnodemask = th_take_scratch(dmask, nt);
@@ -268,6 +271,8 @@ void S9SLVE(S9SlveWork& w) {
   w.counting = th_counting_list(n, counting);
   w.arithnodes = th_take_scratch(arithnodes, nt);
   w.othernodes = th_take_scratch(othernodes, nt);
+  w.reached = th_take_scratch(reached, nt);
+  w.queue = th_take_scratch(queue, nt);
   w.narith = w.nother = 0;
 
   bool masks_built = false;

@@ -38,6 +38,8 @@ struct S9SlveWork {
   ThReals qsum, tabs3, tabs4;
   ThCountingList counting;
   ThInts arithnodes, othernodes;
+  // Scratch of the arithmetic balance (CnStep::reached, queue).
+  ThInts reached, queue;
   int narith = 0, nother = 0;
   // Step-loop counters.
   int steps = 0, nrel = 0, ndtp = 0, ndtr = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "thermal/cn_kernels.h"
@@ -498,6 +499,47 @@ TEST_F(CrankNicolson, AnArithmeticNodeCutOffWithinItsStepWarmsThroughItsCapacita
   const std::vector<double> expect = {4.0, 4.0, 6.0, 8.0, 10.0, 12.0};
   ASSERT_EQ(ends.size(), expect.size()) << listing();
   for (std::size_t k = 0; k < ends.size(); ++k) EXPECT_NEAR(ends[k], expect[k], 1e-6) << k;
+}
+
+// So too a group: node 1 (2 J/K, ARITH 10 against 1 s steps) at its
+// balance of 6 C under 4 W, joined by 1 W/K to the sink at 0 C and by 1 W/K
+// to node 2 (no capacitance, 2 W), loses its conductor to the sink from
+// TIMEM = 2.5 s on. The two are then a group of arithmetic nodes that no
+// conductor joins to any other node: their balance has no solution, and
+// their 6 W warm node 1 through its capacitance, 3 K/s, node 2 standing
+// 2 K above it. The sweeps drove both to 4E6 K before, and the run ended
+// normally.
+TEST_F(CrankNicolson, AGroupOfArithmeticNodesCutOffWarmsThroughItsCapacitance) {
+  tna_test::Network net;
+  net.node(1, 'D', 6.0).node(2, 'D', 8.0).node(3, 'B', 0.0);
+  net.gl(1, 3, 1.0);
+  net.gl(1, 2, 1.0);
+  build(net);
+  fresh_listing();
+  gar_thermalnodecapacitances(1) = 2.0;
+  gar_thermalnodecapacitances(2) = 0.0;
+  gar_thermalnodeheatsourcesinternal(1) = 4.0;
+  gar_thermalnodeheatsourcesinternal(2) = 2.0;
+  GLOR.ARITH = 10.0;
+  GLOR.DTIMEI = 1.0;
+  GLOR.DTMAX = 1.0;
+  GLOR.TIMEND = 6.0;
+  GLOR.OUTINT = 1.0;
+  std::vector<std::pair<double, double>> ends;
+  tna_test::model.variables1 = [] {
+    if (GLOR.TIMEM >= 2.5 && gar_linearcondacts(1).c[0] == 'A') {
+      gar_linearcondacts(1) = "I";
+      stat_setstatst(1);
+    }
+  };
+  tna_test::model.variables2 = [&ends] { ends.push_back({gar_thermalnodetemps(1), gar_thermalnodetemps(2)}); };
+  SLCRNC();
+  const std::vector<double> expect = {6.0, 6.0, 9.0, 12.0, 15.0, 18.0};
+  ASSERT_EQ(ends.size(), expect.size()) << listing();
+  for (std::size_t k = 0; k < ends.size(); ++k) {
+    EXPECT_NEAR(ends[k].first, expect[k], 1e-4) << k;
+    EXPECT_NEAR(ends[k].second, expect[k] + 2.0, 1e-4) << k;
+  }
 }
 
 // A corrected temperature above 1.0E10 prints its block and ends the run

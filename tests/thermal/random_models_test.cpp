@@ -337,6 +337,7 @@ const Known kMended[] = {
     {0, Routine::slcrnc, "fatal (S9Arth): an arithmetic node loses its conductors within the step",
      arithmetic_cut_off},
     {3739, Routine::slcrnc, "fatal (S9Arth): an arithmetic node loses its conductors within the step"},
+    {5293, Routine::slcrnc, "4E6 K: a group of arithmetic nodes cut off from every other node within the step"},
     {373, Routine::slfrwd, "unstable after a switch adds a conductor: the step is that of the network before it"},
     {805, Routine::slfrwd, "unrecoverable: unstable after a switch adds a conductor"},
     {34, Routine::slfrwd, "unrecoverable: a proportional heater of high gain under the explicit step"},
