@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "casedata/heaters.h"
 #include "casedata/status_flag.h"
@@ -428,6 +429,30 @@ void conductor_ends(GearState& g) {
       if (j <= nt) g.sw.ends[2 * c + 1] = j;
     }
   }
+  // A conductor of a tied copy moves the node it copies: the copy has no
+  // balance of its own, its source takes its conductors in.
+  const ThNetwork& net = g.net;
+  if (net.lencopy < 2 || net.lenthermal < net.lencopy || net.lenthermal > net.pcs.size()) return;
+  std::vector<int> source;
+  try {
+    source.resize(static_cast<std::size_t>(nt) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    th_allocation_failed();
+  }
+  const std::int64_t b = static_cast<std::int64_t>(net.lenthermal) - net.lencopy;
+  const std::int64_t end = net.lenthermal;
+  const int groups = net.pcs(b + 2);
+  std::int64_t pos = b + 3;
+  for (int k = 1; k <= groups && pos + 1 <= end; ++k) {
+    const int from = net.pcs(pos), n = net.pcs(pos + 1);
+    for (int m = 1; m <= n && pos + 1 + m <= end; ++m) {
+      const int to = net.pcs(pos + 1 + m);
+      if (to >= 1 && to <= nt && from >= 1 && from <= nt) source[static_cast<std::size_t>(to)] = from;
+    }
+    pos += static_cast<std::int64_t>(n) + 2;
+  }
+  for (int& e : g.sw.ends)
+    if (e >= 1 && e <= nt && source[static_cast<std::size_t>(e)] != 0) e = source[static_cast<std::size_t>(e)];
 }
 
 // Marks node i (once) and lists it.
@@ -469,6 +494,12 @@ void mark_neighbours(GearState& g, std::size_t from) {
   }
 }
 
+// The longest the first step of a restarted history can be: the step the
+// order and step choice last made, or the time to TIMEND where that is
+// shorter. A node whose capacitance is negligible only within a longer
+// step than it can take has a rate of its own there.
+double restart_span(const GearState& g) { return std::fmin(g.nominal, GLOR.TIMEND - GLOR.TIMEO); }
+
 // The rate of change of solved node i under the heat balances as they
 // stand (alpha 0: no history term), for a restart whose first step is
 // about `step`; a node that follows its balance within it (no capacitance,
@@ -505,7 +536,7 @@ double probed_part(GearState& g, std::size_t count) {
   auto sources = [&g](int i) {
     return (((g.net.qa(i) + g.net.qe(i)) + g.net.qi(i)) + g.net.qr(i)) + g.net.qs(i);
   };
-  const double step = g.nominal;
+  const double step = restart_span(g);
   auto rate = [&g, step](int i) { return restart_rate(g, i, step); };
   auto variables1 = [&g](double t) {
     copy_tied(g);
@@ -604,7 +635,7 @@ double restart_step(GearState& g) {
   const std::size_t inner = g.sw.near.size();
   if (local) mark_neighbours(g, switched);
   for (const int i : g.sw.near) g.slab(9, i) = 0.0;
-  const double step = g.nominal;
+  const double step = restart_span(g);
   auto rate = [&g, step](int i) { return restart_rate(g, i, step); };
   double vmax = 0.0;
   for (const int i : g.sw.near) {

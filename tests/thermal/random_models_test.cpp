@@ -57,11 +57,14 @@ const std::uint64_t kPassing[] = {
 // too low at once by the order choice, whose steps at that order went
 // unchecked until the next choice (1583 1763 3549 3093 3374 480 1062 4590
 // 1691 4338); a restart's first steps beside a boundary that follows the
-// time, taken at order 1 as if the boundary stood still (421).
+// time, taken at order 1 as if the boundary stood still (421); a restart
+// that did not see the node a switched conductor of a tied copy moves
+// (6970), or took a node of small time constant as following its balance
+// within a step longer than the time left (5485).
 const std::uint64_t kPassingGear[] = {
     16,   259,  163,  265,  90,   25,   85,   907,  73,   247,  54,   243,  65,   404,  607, 1598, 111,
     819,  2518, 13,   1531, 2239, 2989, 40,   97,   641,  3323, 1025, 4905, 4942, 1802, 809, 1327, 362,
-    3473, 3522, 4675, 2090, 1583, 1763, 3549, 3093, 3374, 480,  1062, 4590, 1691, 4338, 421,
+    3473, 3522, 4675, 2090, 1583, 1763, 3549, 3093, 3374, 480,  1062, 4590, 1691, 4338, 421, 6970, 5485,
 };
 
 bool gear(Routine r) { return r == Routine::slgear || r == Routine::slgrdj; }
