@@ -335,6 +335,7 @@ const Known kMended[] = {
     {2503, Routine::slgrdj, "a switch moved by its reading's drift: a slow crossing"},
     {1504, Routine::slgear, "a switch moved by its reading's drift"},
     {3070, Routine::slgrdj, "a rule whose reading lingers at its limit"},
+    {6588, Routine::slgear, "switch count of a proportional heater whose reading settles on its off limit"},
     {2556, Routine::slcrnc, "a heater reading a statement-set boundary: crossings within a step of CVODE"},
     // The routines.
     {0, Routine::slcrnc, "fatal (S9Arth): an arithmetic node loses its conductors within the step",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <regex>
 
@@ -155,6 +156,14 @@ void heater_check(const Model& m, Routine routine, const RunResult& r, const Ref
       // on-time's allowance, gains or loses a switch-on for each of its
       // cycles that the shift spans.
       count_allow = 1 + static_cast<int>(on_allow * std::max(1, want.switches) / std::max(want.elapsed, 1e-9));
+      // While the reference's reading lingers within the run's drift of a
+      // limit (a proportional heater's reading settling on its off
+      // temperature), the run may switch it at any step: over more than 1 %
+      // of its life, its count is left to the temperatures.
+      double e = 0.0;
+      for (int i : x.measured)
+        if (compared(m, i)) e = std::max(e, sb.at(m.timend, i) - 0.01);
+      if (e > 0.0 && near_time(ref, k, e) > 0.01 * want.elapsed) count_allow = std::numeric_limits<int>::max();
     } else {
       // Each of the reference's switches may come a step late or early; and
       // the run's reading may stand off the reference's by the bound of its

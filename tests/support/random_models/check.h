@@ -54,7 +54,10 @@
 // crossing at 1E-3 K/s), and the switch count must match to one more for
 // each of the heater's cycles that allowance spans (a thermostat cycling
 // 1811 times in 4796 s, its instants shifted by the steps' error, may gain
-// or lose a few). Under the others the counters count what the steps applied
+// or lose a few); where the reference's reading lingers within the run's
+// drift of a limit for more than 1 % of the heater's life (a proportional
+// heater's reading settling on its off temperature), the run may switch it
+// at any step, and its count is not held. Under the others the counters count what the steps applied
 // (heater_long_steps_test holds them to that heat), which the reference's
 // switch times bound: each of the heater's n switches may come a step
 // late or early, and a reading off by e moves them by the time the
