@@ -99,7 +99,8 @@ void S9TCLC(const CnStep& s, double dampt, double dtimeu, int i, double g, doubl
 // did not settle. A group of arithmetic nodes that no conductor of the step
 // joins to any other node (a statement switched its last one off within
 // the step) has no balance: its nodes with capacitance warm through it by
-// an implicit Euler step from the step's start. A node above 1.0E10 (or not a number) is fatal: "SLCRNC:
+// an implicit Euler step from the step's start. A node above 1.0E10 (or
+// not a number) is fatal: "SLCRNC:
 // Temperature > 1.0D10 detected" + node context, severity 4, code 1, routine
 // "S9Arth". Finally raises relxcc/nrlxcc with each node's total change in
 // the balance (every other node's change being 0).

@@ -432,25 +432,16 @@ void conductor_ends(GearState& g) {
   // A conductor of a tied copy moves the node it copies: the copy has no
   // balance of its own, its source takes its conductors in.
   const ThNetwork& net = g.net;
-  if (net.lencopy < 2 || net.lenthermal < net.lencopy || net.lenthermal > net.pcs.size()) return;
+  if (net.lencopy < 2) return;
   std::vector<int> source;
   try {
     source.resize(static_cast<std::size_t>(nt) + 1, 0);
   } catch (const std::bad_alloc&) {
     th_allocation_failed();
   }
-  const std::int64_t b = static_cast<std::int64_t>(net.lenthermal) - net.lencopy;
-  const std::int64_t end = net.lenthermal;
-  const int groups = net.pcs(b + 2);
-  std::int64_t pos = b + 3;
-  for (int k = 1; k <= groups && pos + 1 <= end; ++k) {
-    const int from = net.pcs(pos), n = net.pcs(pos + 1);
-    for (int m = 1; m <= n && pos + 1 + m <= end; ++m) {
-      const int to = net.pcs(pos + 1 + m);
-      if (to >= 1 && to <= nt && from >= 1 && from <= nt) source[static_cast<std::size_t>(to)] = from;
-    }
-    pos += static_cast<std::int64_t>(n) + 2;
-  }
+  ssn_each_copy(net.lenthermal, net.lencopy, net.pcs, "SSNCNT", [&source, nt](int from, int to) {
+    if (to >= 1 && to <= nt && from >= 1 && from <= nt) source[static_cast<std::size_t>(to)] = from;
+  });
   for (int& e : g.sw.ends)
     if (e >= 1 && e <= nt && source[static_cast<std::size_t>(e)] != 0) e = source[static_cast<std::size_t>(e)];
 }

@@ -44,6 +44,20 @@ class SwitchedModels : public cn_test::Transient {
     double time, t1, t2;
   };
 
+  // Node 2 (capacitance c2: none, or a negligible one) joined by 2 W/K to
+  // node 1 (status1: a boundary at 5 C, or 1E5 J/K from 5 C) and by 2 W/K to
+  // the sink (node 3) at 0 C: node 2 follows its balance, T2 = (Q + 2 T1) /
+  // 4 under a load Q.
+  void balance_node(char status1, double c2) {
+    tna_test::Network net;
+    net.node(1, status1, 5.0).node(2, 'D', 5.0).node(3, 'B', 0.0);
+    net.gl(1, 2, 2.0);
+    net.gl(2, 3, 2.0);
+    build(net, 20000);
+    gar_thermalnodecapacitances(1) = 1e5;
+    gar_thermalnodecapacitances(2) = c2;
+  }
+
   // Records node `a` and node `b` (indices) at every output, counts the
   // calls of VARIABLES1 (the statements run from `statements`).
   void record(int a, int b) {
@@ -420,13 +434,7 @@ TEST_F(SwitchedModels, AFastLoadOnANodeThatFollowsItsBalance) {
       for (const double c2 : {0.0, 1e-6}) {
         SCOPED_TRACE(std::string(r.name) + " node 1 " + status1 + " C2 " + std::to_string(c2));
         SetUp();
-        tna_test::Network net;
-        net.node(1, status1, 5.0).node(2, 'D', 5.0).node(3, 'B', 0.0);
-        net.gl(1, 2, 2.0);
-        net.gl(2, 3, 2.0);
-        build(net, 20000);
-        gar_thermalnodecapacitances(1) = 1e5;
-        gar_thermalnodecapacitances(2) = c2;
+        balance_node(status1, c2);
         statements_ = [q] { gar_thermalnodeheatsourcesinternal(2) = q(GLOR.TIMEM); };
         record(1, 2);
         constants(700.0, 1e-7, 60.0, 1e-3, 1e-9);
@@ -454,13 +462,7 @@ TEST_F(SwitchedModels, AHeaterDefinedInVariables2HeatsFromItsStepsEnd) {
       for (const double c2 : {0.0, 1e-6}) {
         SCOPED_TRACE(std::string(r.name) + " node 1 " + status1 + " C2 " + std::to_string(c2));
         SetUp();
-        tna_test::Network net;
-        net.node(1, status1, 5.0).node(2, 'D', 5.0).node(3, 'B', 0.0);
-        net.gl(1, 2, 2.0);
-        net.gl(2, 3, 2.0);
-        build(net, 20000);
-        gar_thermalnodecapacitances(1) = 1e5;
-        gar_thermalnodecapacitances(2) = c2;
+        balance_node(status1, c2);
         GLOI.MODEL = 1;
         if (mfirstheater != nullptr) htr_clear_for_tests();
         double defined = -1.0;

@@ -146,6 +146,11 @@ void heater_check(const Model& m, Routine routine, const RunResult& r, const Ref
     const bool fast = ref.heater_gap[k] < 2.0 * h;
     double on_allow = 1.0 + 1e-3 * want.elapsed;
     int count_allow = 1;
+    // How far the run's reading may stand off the reference's: the bound of
+    // its nodes (under the Gear routines their drift, without the 0.01 K).
+    double e = 0.0;
+    for (int i : x.measured)
+      if (compared(m, i)) e = std::max(e, sb.at(m.timend, i) - (gear ? 0.01 : 0.0));
     if (gear) {
       // The Gear routines place each switch where their temperatures cross
       // the band: a switch whose reading crosses at the rate r comes up to
@@ -160,18 +165,12 @@ void heater_check(const Model& m, Routine routine, const RunResult& r, const Ref
       // limit (a proportional heater's reading settling on its off
       // temperature), the run may switch it at any step: over more than 1 %
       // of its life, its count is left to the temperatures.
-      double e = 0.0;
-      for (int i : x.measured)
-        if (compared(m, i)) e = std::max(e, sb.at(m.timend, i) - 0.01);
       if (e > 0.0 && near_time(ref, k, e) > 0.01 * want.elapsed) count_allow = std::numeric_limits<int>::max();
     } else {
       // Each of the reference's switches may come a step late or early; and
       // the run's reading may stand off the reference's by the bound of its
       // nodes, which moves the switches by the time the reference's reading
       // spends that close to a limit.
-      double e = 0.0;
-      for (int i : x.measured)
-        if (compared(m, i)) e = std::max(e, sb.at(m.timend, i));
       const double near = near_time(ref, k, e);
       on_allow = 0.05 * want.on_time + h * (1.0 + n) + near;
       // A heater that switches on and off by itself lags a step at each
@@ -313,6 +312,26 @@ void as_wave_limit(const Model& m, Routine routine, const RunResult& r, const Be
   v.cls = std::string(name(routine)) + ": limit: a load or boundary swings within ten steps";
 }
 
+// Each node's conductance sum by node number (a tied copy's conductors
+// counted at the node it copies, each conductor at both its ends), every
+// conductor counted, radiation linearised at the hottest temperatures of
+// the reference.
+std::vector<double> conductance_sums(const Model& m, const Reference& ref) {
+  std::vector<double> g(m.nodes.size() + 1, 0.0);
+  for (const Conductor& c : m.conductors) {
+    if (c.latch) continue;
+    const std::size_t a = static_cast<std::size_t>(m.effective(c.a)), b = static_cast<std::size_t>(m.effective(c.b));
+    double x = c.g;
+    if (c.radiative) {
+      const double ta = ref.hi[a - 1] + 273.15, tb = ref.hi[b - 1] + 273.15;
+      x = 5.670374e-8 * c.g * (ta + tb) * (ta * ta + tb * tb);
+    }
+    g[a] += x;
+    g[b] += x;
+  }
+  return g;
+}
+
 // A failure at a node without capacitance that a proportional heater
 // heats while its reading stands within its band: the heater's gain, its
 // power over its band, turns the run's error of the reading (within its
@@ -328,28 +347,11 @@ void as_gain_limit(const Model& m, Routine routine, const RunResult& r, const Re
   std::size_t k = 0;
   while (k < r.out_time.size() && r.out_time[k] != b.t) ++k;
   if (k >= r.out_time.size() || k >= ref.out_temp.size()) return;
-  double g = 0.0;
-  for (const Conductor& c : m.conductors) {
-    if (c.latch || (m.effective(c.a) != p && m.effective(c.b) != p)) continue;
-    const std::size_t a = static_cast<std::size_t>(m.effective(c.a)), e = static_cast<std::size_t>(m.effective(c.b));
-    double x = c.g;
-    if (c.radiative) {
-      const double ta = ref.hi[a - 1] + 273.15, tb = ref.hi[e - 1] + 273.15;
-      x = 5.670374e-8 * c.g * (ta + tb) * (ta * ta + tb * tb);
-    }
-    g += x;
-  }
+  const double g = conductance_sums(m, ref)[static_cast<std::size_t>(p)];
   if (!(g > 0.0)) return;
-  // A heater's reading from a list of temperatures (its mean, minimum or maximum).
+  // A heater's reading from the temperatures of one output (by index).
   auto reading = [&m](const Heater& x, const std::vector<double>& t) {
-    double sum = 0.0, lo = 1e300, hi = -1e300;
-    for (int i : x.measured) {
-      const double y = t[static_cast<std::size_t>(m.effective(i) - 1)];
-      sum += y;
-      lo = std::min(lo, y);
-      hi = std::max(hi, y);
-    }
-    return x.method == 1 ? sum / static_cast<double>(x.measured.size()) : x.method == 2 ? lo : hi;
+    return x.reading([&m, &t](int i) { return t[static_cast<std::size_t>(m.effective(i) - 1)]; });
   };
   double allow = 0.0;
   for (const Heater& x : m.heaters) {
@@ -377,18 +379,7 @@ void as_gain_limit(const Model& m, Routine routine, const RunResult& r, const Re
 void as_arithmetic_limit(const Model& m, const RunResult& r, const Reference& ref, const Beyond& b, Verdict& v) {
   if (v.pass || v.rejected || v.limit || ref.hi.size() < m.nodes.size() || b.t < 0.0) return;
   const double limit = m.crnc.arith * r.max_step;
-  std::vector<double> g(m.nodes.size() + 1, 0.0);
-  for (const Conductor& c : m.conductors) {
-    if (c.latch) continue;
-    const std::size_t a = static_cast<std::size_t>(m.effective(c.a)), b = static_cast<std::size_t>(m.effective(c.b));
-    double x = c.g;
-    if (c.radiative) {
-      const double ta = ref.hi[a - 1] + 273.15, tb = ref.hi[b - 1] + 273.15;
-      x = 5.670374e-8 * c.g * (ta + tb) * (ta * ta + tb * tb);
-    }
-    g[a] += x;
-    g[b] += x;
-  }
+  const std::vector<double> g = conductance_sums(m, ref);
   for (const Node& n : m.nodes) {
     if (n.kind != NodeKind::diffusion || !(g[static_cast<std::size_t>(n.num)] > 0.0)) continue;
     const double tau = n.cap / g[static_cast<std::size_t>(n.num)];

@@ -123,6 +123,19 @@ struct Heater {
   // The thermostat state the reading gives from `before`, and the factor.
   int decide(double temp, int before) const;
   double factor(double temp) const;  // mode 2: 1 below on, 0 above off, linear between
+  // Its reading from temp(num), the temperature of measured node num: their
+  // mean, minimum or maximum by its method.
+  template <class Temp>
+  double reading(Temp&& temp) const {
+    double v = method == 1 ? 0.0 : temp(measured[0]);
+    for (int x : measured) {
+      const double y = temp(x);
+      if (method == 1) v += y;
+      if (method == 2) v = y < v ? y : v;
+      if (method == 3) v = y > v ? y : v;
+    }
+    return method == 1 ? v / static_cast<double>(measured.size()) : v;
+  }
 };
 
 enum class Routine { slcrnc, slfwbk, slfrwd, slgear, slgrdj, solcyc };

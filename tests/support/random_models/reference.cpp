@@ -103,14 +103,7 @@ class System {
     return false;
   }
   double measured(const Heater& h, const std::vector<double>& t) const {
-    double v = h.method == 1 ? 0.0 : t[static_cast<std::size_t>(h.measured[0])];
-    for (int x : h.measured) {
-      const double y = t[static_cast<std::size_t>(x)];
-      if (h.method == 1) v += y;
-      if (h.method == 2) v = std::min(v, y);
-      if (h.method == 3) v = std::max(v, y);
-    }
-    return h.method == 1 ? v / static_cast<double>(h.measured.size()) : v;
+    return h.reading([&t](int x) { return t[static_cast<std::size_t>(x)]; });
   }
   bool heater_on(std::size_t k, const std::vector<double>& t) const {
     if (!exists[k]) return false;
